@@ -1,0 +1,68 @@
+# zt_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
+# Builds every .cpp below the calling folder (except tests/) into a static library. Every folder
+# that holds a header becomes a public include folder: file names carry the library suffix
+# (Stream_GP.h, Item_SOUND.h), so they are unique across the tree.
+# When tests/ exists, its .cpp files make one GoogleTest binary <target>_tests, registered with CTest.
+function(zt_library target)
+  cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.hpp")
+  list(FILTER srcs EXCLUDE REGEX "^${dir}/tests/")
+  list(FILTER hdrs EXCLUDE REGEX "^${dir}/tests/")
+  set(incdirs "${dir}")
+  foreach(h IN LISTS hdrs)
+    get_filename_component(hd "${h}" DIRECTORY)
+    list(APPEND incdirs "${hd}")
+  endforeach()
+  list(REMOVE_DUPLICATES incdirs)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${incdirs})
+    target_link_libraries(${target} PUBLIC ${ZL_DEPS} PRIVATE ${ZL_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${incdirs})
+    target_link_libraries(${target} INTERFACE ${ZL_DEPS})
+  endif()
+  zt_tests(${target} ${target} ${ZL_TEST_DEPS})
+endfunction()
+
+# zt_tests(<name> <libs>...): tests/*.cpp of the calling folder as one GoogleTest binary.
+function(zt_tests name)
+  if(NOT ZT_BUILD_TESTS OR NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    return()
+  endif()
+  file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT tsrcs)
+    return()
+  endif()
+  add_executable(${name}_tests ${tsrcs})
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  target_compile_definitions(${name}_tests PRIVATE
+    ZT_VECTORS_DIR="${ZT_VECTORS_DIR}" ZT_BUNDLE_DIR="${ZT_BUNDLE_DIR}"
+    ZT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zt_bundle(<target> <name> <kind: vst|component> [DEPS ...]): a plug-in bundle laid out as
+# <name>.<kind>/Contents/x86_64-linux/<name>.so with Contents/Resources beside it.
+function(zt_bundle target name kind)
+  cmake_parse_arguments(ZB "" "RESOURCES" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} MODULE ${ZB_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ZB_DEPS})
+  set(contents "${ZT_BUNDLE_DIR}/${name}.${kind}/Contents")
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${name}"
+    LIBRARY_OUTPUT_DIRECTORY "${contents}/x86_64-linux"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  if(ZB_RESOURCES AND EXISTS "${ZB_RESOURCES}")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${ZB_RESOURCES}" "${contents}/Resources")
+  else()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${contents}/Resources")
+  endif()
+endfunction()
