@@ -1,0 +1,42 @@
+#pragma once
+// Named trace lines "<group>: <text>" on the trace file or standard error, filtered by group.
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "CharSequence_GP.h"
+
+namespace ZT::GP {
+
+class DebugTrace {
+public:
+    // Which groups are printed besides the absent, empty and '+' groups, which always are.
+    enum eMode : int32_t {
+        eModeNone = 0,    // no other group
+        eModeListed = 1,  // groups matching the set (a leading '-' ignored)
+        eModeAll = 2,     // every group without '-'; a '-' group only when the rest matches the set
+    };
+
+    // Any thread. Prints one line when the group is enabled; the group may be null.
+    static void printLine(const char* group, CharSequence<char> text);
+    // Callers that build an expensive text ask first.
+    static bool isGroupEnabled(const char* group);
+    // Start-up and shut-down only, while no other thread traces.
+    static void clearGroupFilter();
+
+    // Read without a lock: change only while no other thread traces.
+    static inline int32_t s_theMode = eModeNone;
+};
+
+// Group names of the filter; an entry matches a group equal to it or starting with it and '.'.
+extern std::set<std::string> s_setDebugTraceGroups;
+// The trace file; null sends trace lines to standard error.
+extern FILE* s_fErr;
+
+// Closes the trace file when one is open.
+void fcloseall();
+// Flushes the trace file when one is open.
+void flushTraceFile();
+
+}  // namespace ZT::GP

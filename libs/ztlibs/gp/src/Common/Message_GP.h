@@ -1,0 +1,44 @@
+#pragma once
+// Modal message box with a fixed button set, a default button and an icon. A process-wide functor
+// can take the place of the box (tests, hosts without a window system).
+#include <functional>
+
+#include "CharSequence_GP.h"
+
+namespace ZT::GP {
+
+class Message {
+public:
+    enum eType { eOk = 0, eOkCancel = 1, eYesNo = 2, eYesNoCancel = 3, eRetryCancel = 4, eAbortRetryIgnore = 5 };
+    enum eButton {
+        eButtonOk = 0,
+        eButtonCancel = 1,
+        eButtonYes = 2,
+        eButtonNo = 3,
+        eButtonAbort = 4,
+        eButtonRetry = 5,
+        eButtonIgnore = 6,
+        eButtonNone = 7,  // no default button
+    };
+    enum eIcon {
+        eIconInformation = 0,
+        eIconCritical = 1,
+        eIconWarning = 2,
+        eIconQuestion = 3,
+        eIconNote = 4,
+        eIconDefault = 5,  // and above: the box's own style
+    };
+
+    using ShowFunctor = std::function<eButton(CharSequence<char> text, eType type, eButton defaultButton,
+                                              eIcon icon, const char* title)>;
+
+    // Main thread (or the failing thread of an assertion). A null title shows the application
+    // name. Returns the button that closed the box; an unknown type shows nothing and returns
+    // the default button.
+    static eButton show(CharSequence<char> text, eType type, eButton defaultButton, eIcon icon,
+                        const char* title);
+
+    static inline ShowFunctor s_showMessageFunctor;
+};
+
+}  // namespace ZT::GP
