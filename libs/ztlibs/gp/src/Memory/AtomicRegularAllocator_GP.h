@@ -1,0 +1,97 @@
+#pragma once
+// Lock-free allocator of fixed-size items for real-time code: any thread, the audio thread
+// included, takes and returns items with compare-and-swap. Packets are only added (the only
+// heap calls), never returned before destruction.
+//
+// Both list heads are tagged: the low 48 bits hold the pointer, the high 16 bits a counter
+// raised by every change, so a head that was popped and pushed again between a thread's read
+// and its swap makes the swap fail (no ABA).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace ZT::GP::Atomic {
+
+class RegularAllocator {
+public:
+    enum eFlags : uint32_t {
+        eAlign32 = 1u << 2,  // 32-byte slot header, items aligned to 32 bytes
+    };
+
+    // growCount 0 means packets of initialCount. Adds the first packet of initialCount slots
+    // (check getPacketCount() when the heap may refuse it).
+    RegularAllocator(size_t itemSize, size_t initialCount, size_t growCount, uint32_t flags = 0);
+    RegularAllocator(const RegularAllocator&) = delete;
+    RegularAllocator& operator=(const RegularAllocator&) = delete;
+    virtual ~RegularAllocator();  // frees every packet
+
+    // Adds a packet of count slots; false when the heap refuses the block (or count is 0).
+    bool allocNewPacket(size_t count);
+
+    // Any thread, lock-free. Null only when a packet was needed and the heap refused it.
+    void* allocate()
+    {
+        for (;;) {
+            uint64_t head = m_freeHead.load(std::memory_order_acquire);
+            while (pointerOf(head) != 0) {
+                std::atomic<uint64_t>* slot = linkOf(pointerOf(head));
+                // The slot's memory stays valid (packets are never freed while in use); when
+                // it was taken meanwhile, the tag has changed and the swap below fails.
+                const uint64_t next = slot->load(std::memory_order_relaxed);
+                if (m_freeHead.compare_exchange_weak(head, tagged(next, head),
+                                                     std::memory_order_acquire,
+                                                     std::memory_order_acquire))
+                    return reinterpret_cast<uint8_t*>(pointerOf(head)) + m_iItemOffset;
+            }
+            if (!allocNewPacket(m_iGrowCount))
+                return nullptr;
+        }
+    }
+
+    // Any thread, lock-free. A null item is ignored.
+    void deallocate(void* item)
+    {
+        if (item == nullptr)
+            return;
+        const uint64_t slot = reinterpret_cast<uint64_t>(static_cast<uint8_t*>(item) - m_iItemOffset);
+        pushChain(slot, slot);
+    }
+
+    size_t getItemSize() const { return m_iItemSize; }
+    size_t getSlotSize() const { return m_iSlotSize; }
+    size_t getGrowCount() const { return m_iGrowCount; }
+    size_t getItemOffset() const { return m_iItemOffset; }
+    // Statistics, not synchronised with concurrent growth.
+    size_t getPacketCount() const;
+
+private:
+    static constexpr uint64_t kPointerMask = (uint64_t(1) << 48) - 1;
+    static uint64_t pointerOf(uint64_t head) { return head & kPointerMask; }
+    // next's pointer with the counter of head raised by one.
+    static uint64_t tagged(uint64_t pointer, uint64_t head)
+    {
+        return (pointer & kPointerMask) | ((head & ~kPointerMask) + (uint64_t(1) << 48));
+    }
+    static std::atomic<uint64_t>* linkOf(uint64_t slot) { return reinterpret_cast<std::atomic<uint64_t>*>(slot); }
+    // Puts the chain first..last (linked through their headers) in front of the free list.
+    void pushChain(uint64_t first, uint64_t last)
+    {
+        uint64_t head = m_freeHead.load(std::memory_order_relaxed);
+        do {
+            linkOf(last)->store(pointerOf(head), std::memory_order_relaxed);
+        } while (!m_freeHead.compare_exchange_weak(head, tagged(first, head), std::memory_order_release,
+                                                   std::memory_order_relaxed));
+    }
+
+    size_t m_iItemSize;
+    size_t m_iSlotSize;
+    size_t m_iGrowCount;
+    uint32_t m_iFlags;
+    size_t m_iPacketHeaderSize;
+    size_t m_iItemOffset;
+    bool m_bOwnsPackets = true;
+    std::atomic<uint64_t> m_packetHead{0};  // newest packet, tagged
+    std::atomic<uint64_t> m_freeHead{0};    // first free slot, tagged
+};
+
+}  // namespace ZT::GP::Atomic
