@@ -1,0 +1,16 @@
+#pragma once
+// Start-up and shut-down of the platform UI layer, called in the module's start-up order.
+namespace ZT::UIA {
+
+class Lib {
+public:
+    // Key tables, menus, standard cursors and cross-thread posting. Asserts when called twice.
+    static bool init();
+    static void deInit();
+    static bool isInitialized() { return s_bInitialized; }
+
+private:
+    static inline bool s_bInitialized = false;
+};
+
+}  // namespace ZT::UIA
