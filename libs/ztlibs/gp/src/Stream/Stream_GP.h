@@ -48,8 +48,8 @@ public:
     uint64_t readU64();
     float readF32();
     double readF64();
-    // Counts read from the data are bounded by the bytes the storage still holds: a count
-    // beyond them reads what is left and leaves the storage in the error state.
+    // A count beyond the bytes the storage holds gives the bytes that are there and leaves
+    // the storage in the error state; the buffer grows only with what arrives.
     std::string readString();
     std::string readWString();  // UTF-8; invalid UTF-16 is dropped
     // u8 length, then the bytes; a NUL-terminated copy made with new[] (caller delete[]s it).
@@ -58,8 +58,6 @@ public:
 private:
     void writeOrdered(const void* value, size_t width);
     void readOrdered(void* value, size_t width);
-    // Bytes between the position and the end of the storage; -1 when it cannot tell.
-    int64_t remainingBytes();
 
     IStorage* m_pStorage;
     Endian::eByteOrder m_byteOrder = Endian::eLittleEndian;

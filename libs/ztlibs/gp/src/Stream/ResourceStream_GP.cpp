@@ -1,0 +1,7 @@
+#include "ResourceStream_GP.h"
+
+namespace ZT::GP {
+
+ResourceStream::~ResourceStream() = default;
+
+}  // namespace ZT::GP

@@ -1,0 +1,262 @@
+#include "Stream_GP.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+
+namespace ZT::GP {
+
+namespace {
+
+constexpr size_t kFirstChunk = 64 * 1024;
+
+void reverseBytes(uint8_t* p, size_t n)
+{
+    std::reverse(p, p + n);
+}
+
+// Text conversions of the wide strings. Both are lenient: an illegal or incomplete sequence
+// contributes nothing and decoding resumes at the byte (unit) that broke it.
+
+bool isTrail(uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+std::u16string utf8ToUtf16Lenient(const std::string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t lead = p[i];
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        size_t trail;
+        char32_t cp;
+        char32_t min;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1; cp = lead & 0x1F; min = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2; cp = lead & 0x0F; min = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3; cp = lead & 0x07; min = 0x10000;
+        } else {
+            ++i;  // a stray trail byte or a lead that no valid sequence has
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= trail && i + k < n && isTrail(p[i + k]); ++k)
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        if (k <= trail) {
+            i += k;  // incomplete: drop what was read, resume at the offending byte
+            continue;
+        }
+        i += k;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            continue;  // overlong, out of range or an encoded surrogate
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8Lenient(const char16_t* units, size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xDC00 && cp <= 0xDFFF)
+            continue;  // trail without lead
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 1 >= n || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                continue;  // lead without trail
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Stream::~Stream() = default;
+
+void Stream::writeOrdered(const void* value, size_t width)
+{
+    uint8_t bytes[8];
+    std::memcpy(bytes, value, width);
+    if (m_byteOrder != Endian::eLittleEndian)
+        reverseBytes(bytes, width);
+    m_pStorage->write(bytes, width);
+}
+
+void Stream::readOrdered(void* value, size_t width)
+{
+    // Bytes a short read does not deliver stay 0.
+    uint8_t bytes[8] = {};
+    m_pStorage->read(bytes, width);
+    if (m_byteOrder != Endian::eLittleEndian)
+        reverseBytes(bytes, width);
+    std::memcpy(value, bytes, width);
+}
+
+void Stream::writeU8(uint8_t v) { m_pStorage->write(&v, 1); }
+void Stream::writeS8(int8_t v) { m_pStorage->write(&v, 1); }
+void Stream::writeBoolean(bool v)
+{
+    const uint8_t b = v ? 1 : 0;
+    m_pStorage->write(&b, 1);
+}
+void Stream::writeU16(uint16_t v) { writeOrdered(&v, sizeof v); }
+void Stream::writeS32(int32_t v) { writeOrdered(&v, sizeof v); }
+void Stream::writeU32(uint32_t v) { writeOrdered(&v, sizeof v); }
+void Stream::writeU64(uint64_t v) { writeOrdered(&v, sizeof v); }
+void Stream::writeF32(float v) { writeOrdered(&v, sizeof v); }
+void Stream::writeF64(double v) { writeOrdered(&v, sizeof v); }
+
+void Stream::writeString(const std::string& s)
+{
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    writeU32(n);
+    if (n > 0)
+        m_pStorage->write(s.data(), n);
+}
+
+void Stream::writeWString(const std::string& utf8)
+{
+    std::u16string units = utf8ToUtf16Lenient(utf8);
+    const uint32_t n = static_cast<uint32_t>(units.size());
+    writeU32(n);
+    if (n == 0)
+        return;
+    if (m_byteOrder != Endian::eLittleEndian) {
+        for (char16_t& u : units)
+            u = static_cast<char16_t>((u >> 8) | (u << 8));
+    }
+    m_pStorage->write(units.data(), size_t(n) * 2);
+}
+
+void Stream::writeRaw(const void* data, size_t n)
+{
+    if (n > 0)
+        m_pStorage->write(data, n);
+}
+
+uint8_t Stream::readU8()
+{
+    uint8_t v = 0;
+    m_pStorage->read(&v, 1);
+    return v;
+}
+
+int8_t Stream::readS8()
+{
+    int8_t v = 0;
+    m_pStorage->read(&v, 1);
+    return v;
+}
+
+bool Stream::readBoolean()
+{
+    return readU8() != 0;
+}
+
+uint16_t Stream::readU16() { uint16_t v; readOrdered(&v, sizeof v); return v; }
+int32_t Stream::readS32() { int32_t v; readOrdered(&v, sizeof v); return v; }
+uint32_t Stream::readU32() { uint32_t v; readOrdered(&v, sizeof v); return v; }
+uint64_t Stream::readU64() { uint64_t v; readOrdered(&v, sizeof v); return v; }
+float Stream::readF32() { float v; readOrdered(&v, sizeof v); return v; }
+double Stream::readF64() { double v; readOrdered(&v, sizeof v); return v; }
+
+std::string Stream::readString()
+{
+    const uint32_t n = readU32();
+    std::string s;
+    // The buffer grows with what actually arrives (doubling, from 64 KiB), so a count from
+    // damaged data cannot make us allocate far beyond the bytes the storage holds. A short
+    // read leaves the storage in the error state and the string holds the bytes that came.
+    size_t got = 0;
+    while (got < n) {
+        const size_t step = std::min<size_t>(n - got, std::max<size_t>(kFirstChunk, got));
+        s.resize(got + step);
+        const size_t r = m_pStorage->read(s.data() + got, step);
+        got += r;
+        if (r < step)
+            break;
+    }
+    s.resize(got);
+    return s;
+}
+
+std::string Stream::readWString()
+{
+    const uint32_t n = readU32();
+    if (n == 0)
+        return std::string();
+    // Up to 1023 units decode from a local buffer: no heap call for the usual names.
+    char16_t local[1024];
+    std::vector<char16_t> heap;
+    char16_t* units = local;
+    size_t got = 0;  // whole units
+    if (n <= 1023) {
+        got = m_pStorage->read(local, size_t(n) * 2) / 2;
+    } else {
+        // Grown with what arrives, as in readString.
+        while (got < n) {
+            const size_t step = std::min<size_t>(n - got, std::max<size_t>(kFirstChunk / 2, got));
+            heap.resize(got + step);
+            const size_t r = m_pStorage->read(heap.data() + got, step * 2);
+            got += r / 2;
+            if (r < step * 2)
+                break;
+        }
+        units = heap.data();
+    }
+    if (m_byteOrder != Endian::eLittleEndian) {
+        for (size_t i = 0; i < got; ++i)
+            units[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
+    }
+    return utf16ToUtf8Lenient(units, got);
+}
+
+char* Stream::readShortCString()
+{
+    const uint8_t n = readU8();
+    char* s = new char[size_t(n) + 1];
+    std::memset(s, 0, size_t(n) + 1);  // bytes that do not arrive read as 0
+    if (n > 0)
+        m_pStorage->read(s, n);
+    return s;
+}
+
+}  // namespace ZT::GP
