@@ -24,8 +24,9 @@ public:
         bool isURL = false;
     };
 
-    // The constructing thread becomes the main thread.
-    explicit HeadlessWindowSystem(eClock clock = eClock::Virtual);
+    // The constructing thread becomes the main thread. With recordLaunches, URL and program
+    // requests are only recorded (tests); otherwise they are started without a shell.
+    explicit HeadlessWindowSystem(eClock clock = eClock::Virtual, bool recordLaunches = true);
     ~HeadlessWindowSystem() override;
 
     void post(std::function<void()> fn) override;
@@ -76,6 +77,7 @@ private:
     uint64_t nextDue() const;
 
     const eClock m_eClock;
+    const bool m_bRecordLaunches;
     const std::chrono::steady_clock::time_point m_origin;
     uint64_t m_iVirtualMicros = 0;
     std::thread::id m_mainThread;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ZT::UIA {
@@ -55,8 +56,10 @@ class EventTimerManager {
 public:
     static constexpr uint32_t kDefaultPeriodMs = 40;
 
-    // Sets the process-wide singleton. A null bridge makes the window-system bridge.
-    explicit EventTimerManager(std::unique_ptr<AbstractEventTimerManagerOsBridge> bridge = nullptr);
+    using BridgeFactory = std::function<std::unique_ptr<AbstractEventTimerManagerOsBridge>(EventTimerManager&)>;
+
+    // Sets the process-wide singleton. Without a factory the bridge is the window system's timer.
+    explicit EventTimerManager(const BridgeFactory& makeBridge = {});
     ~EventTimerManager();
     EventTimerManager(const EventTimerManager&) = delete;
     EventTimerManager& operator=(const EventTimerManager&) = delete;
