@@ -1,0 +1,16 @@
+#pragma once
+// Start-up and shut-down of the widget toolkit, called in the module's start-up order.
+namespace ZT::TGK {
+
+class Lib {
+public:
+    // Main thread. A second init without deInit is a failed assertion.
+    static bool init();
+    static void deInit();
+    static bool isInitialized() { return s_bInitialized; }
+
+private:
+    static inline bool s_bInitialized = false;
+};
+
+}  // namespace ZT::TGK
