@@ -1,0 +1,128 @@
+// Typed stream writes and reads of a record of mixed values, against memcpy of the same bytes
+// (the plain reference: what the stream adds is the per-value storage call and byte ordering).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "MemoryStream_GP.h"
+
+using ZT::GP::Endian;
+using ZT::GP::IStorage;
+using ZT::GP::MemoryStream;
+
+namespace {
+
+constexpr int kRecords = 1024;
+constexpr size_t kRecordBytes = 4 + 4 + 8 + 2 + 1;  // u32, f32, f64, u16, bool
+
+void writeRecords(MemoryStream& s)
+{
+    for (int i = 0; i < kRecords; ++i) {
+        s.writeU32(static_cast<uint32_t>(i));
+        s.writeF32(static_cast<float>(i) * 0.5f);
+        s.writeF64(static_cast<double>(i) * 0.25);
+        s.writeU16(static_cast<uint16_t>(i));
+        s.writeBoolean((i & 1) != 0);
+    }
+}
+
+void BM_StreamWrite(benchmark::State& state)
+{
+    MemoryStream s;
+    s.m_storage.init(IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
+    s.setByteOrder(static_cast<Endian::eByteOrder>(state.range(0)));
+    for (auto _ : state) {
+        s.m_storage.seek(0, IStorage::eSeekStart);
+        writeRecords(s);
+        benchmark::DoNotOptimize(s.getData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<int64_t>(kRecordBytes));
+}
+BENCHMARK(BM_StreamWrite)->Arg(Endian::eLittleEndian)->Arg(Endian::eBigEndian);
+
+void BM_StreamRead(benchmark::State& state)
+{
+    MemoryStream w;
+    w.m_storage.init(IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
+    w.setByteOrder(static_cast<Endian::eByteOrder>(state.range(0)));
+    writeRecords(w);
+    for (auto _ : state) {
+        w.m_storage.seek(0, IStorage::eSeekStart);
+        double sum = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            sum += w.readU32();
+            sum += w.readF32();
+            sum += w.readF64();
+            sum += w.readU16();
+            sum += w.readBoolean();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<int64_t>(kRecordBytes));
+}
+BENCHMARK(BM_StreamRead)->Arg(Endian::eLittleEndian)->Arg(Endian::eBigEndian);
+
+// Reference: the same values copied field by field with memcpy into a flat buffer.
+void BM_MemcpyWrite(benchmark::State& state)
+{
+    std::vector<uint8_t> buf(kRecords * kRecordBytes);
+    for (auto _ : state) {
+        uint8_t* p = buf.data();
+        for (int i = 0; i < kRecords; ++i) {
+            const uint32_t a = static_cast<uint32_t>(i);
+            const float b = static_cast<float>(i) * 0.5f;
+            const double c = static_cast<double>(i) * 0.25;
+            const uint16_t d = static_cast<uint16_t>(i);
+            const uint8_t e = (i & 1) != 0;
+            std::memcpy(p, &a, 4); p += 4;
+            std::memcpy(p, &b, 4); p += 4;
+            std::memcpy(p, &c, 8); p += 8;
+            std::memcpy(p, &d, 2); p += 2;
+            std::memcpy(p, &e, 1); p += 1;
+        }
+        benchmark::DoNotOptimize(buf.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<int64_t>(kRecordBytes));
+}
+BENCHMARK(BM_MemcpyWrite);
+
+void BM_MemcpyRead(benchmark::State& state)
+{
+    std::vector<uint8_t> buf(kRecords * kRecordBytes, 1);
+    for (auto _ : state) {
+        const uint8_t* p = buf.data();
+        double sum = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            uint32_t a; float b; double c; uint16_t d; uint8_t e;
+            std::memcpy(&a, p, 4); p += 4;
+            std::memcpy(&b, p, 4); p += 4;
+            std::memcpy(&c, p, 8); p += 8;
+            std::memcpy(&d, p, 2); p += 2;
+            std::memcpy(&e, p, 1); p += 1;
+            sum += a + b + c + d + (e != 0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<int64_t>(kRecordBytes));
+}
+BENCHMARK(BM_MemcpyRead);
+
+void BM_StreamWString(benchmark::State& state)
+{
+    MemoryStream s;
+    s.m_storage.init(IStorage::eReadWrite, size_t(0x10000), size_t(0x10000));
+    const std::string text = "Pr\xC3\xA9sence \xE2\x80\x94 Low Shelf 120 Hz";
+    for (auto _ : state) {
+        s.m_storage.seek(0, IStorage::eSeekStart);
+        s.writeWString(text);
+        s.m_storage.seek(0, IStorage::eSeekStart);
+        benchmark::DoNotOptimize(s.readWString());
+    }
+}
+BENCHMARK(BM_StreamWString);
+
+}  // namespace
