@@ -3,6 +3,7 @@
 #include "AsyncEventTarget_UIA.h"
 #include "Init_UIA.h"
 #include "Assertion_GP.h"
+#include "Init_GP.h"
 #include "UiaTestSupport.h"
 
 #include <string>
@@ -93,6 +94,8 @@ TEST_F(ModuleTest, StartupAndShutdownRunInOrderAndAreRepeatable) {
         ZT::GP::Assertion::setSilent(true);
         ASSERT_TRUE(DETAIL::AppModuleStartup::init()) << "round " << round;
         EXPECT_FALSE(ZT::GP::Assertion::isSilent());
+        // The bundle is known, so the text domains got a locale (empty: the library chooses).
+        EXPECT_NE(ZT::GP::Lib::getLocale(), nullptr);
         EXPECT_TRUE(module.getInitResult());
         EXPECT_TRUE(Lib::isInitialized());
         EXPECT_TRUE(AsyncEventTargetImpl::isInitialized());

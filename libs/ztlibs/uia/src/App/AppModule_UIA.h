@@ -30,8 +30,10 @@ public:
     bool create();
     bool getInitResult() const { return m_bInitResult; }
 
-    // False when one is attached. Otherwise attaches it (owned from now on), gives it this module
-    // as owner and calls its init; a failed init is undone with deInit(false) and gives false.
+    // False when one is attached (or for null); the caller then keeps the refused application.
+    // Otherwise attaches it (owned from now on), gives it this module as owner and calls its
+    // init; a failed init is undone with deInit(false) and gives false, and the application stays
+    // attached until destroyApplication or the module's destruction.
     bool attachApplication(IApplication* application);
     bool isApplicationAttached() const { return m_pApplication != nullptr; }
     IApplication* getApplication() const { return m_pApplication.get(); }
