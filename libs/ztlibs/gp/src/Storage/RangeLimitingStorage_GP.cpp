@@ -4,6 +4,17 @@
 
 namespace ZT::GP {
 
+namespace {
+
+// O + L, saturated: offset and length may come from damaged container data.
+int64_t windowEnd(int64_t offset, int64_t length)
+{
+    int64_t end;
+    return __builtin_add_overflow(offset, length, &end) ? INT64_MAX : end;
+}
+
+}  // namespace
+
 RangeLimitingStorage::~RangeLimitingStorage()
 {
     deInit();
@@ -35,9 +46,9 @@ size_t RangeLimitingStorage::read(void* dst, size_t n)
         return 0;
     if (m_iLength != 0) {
         const int64_t p = m_pInner->getPos64();
-        if (p < m_iOffset || p > m_iOffset + m_iLength)
+        if (p < m_iOffset || p > windowEnd(m_iOffset, m_iLength))
             return 0;
-        n = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(m_iOffset + m_iLength - p)));
+        n = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(windowEnd(m_iOffset, m_iLength) - p)));
     }
     return m_pInner->read(dst, n);
 }
@@ -56,7 +67,7 @@ int64_t RangeLimitingStorage::getPos64() const
     const int64_t p = m_pInner->getPos64();
     if (p < m_iOffset)
         return -1;
-    if (m_iLength != 0 && p > m_iOffset + m_iLength)
+    if (m_iLength != 0 && p > windowEnd(m_iOffset, m_iLength))
         return -1;
     return p - m_iOffset;
 }
@@ -81,7 +92,7 @@ void RangeLimitingStorage::seek64(int64_t offset, eSeekMode mode)
     }
     case eSeekEnd:
         if (m_iLength != 0)
-            m_pInner->seek64(m_iOffset + m_iLength, eSeekStart);
+            m_pInner->seek64(windowEnd(m_iOffset, m_iLength), eSeekStart);
         else
             m_pInner->seek64(0, eSeekEnd);
         break;
@@ -99,9 +110,9 @@ void RangeLimitingStorage::seek64(int64_t offset, eSeekMode mode)
     const int64_t p = m_pInner->getPos64();
     if (p < m_iOffset)
         m_state = eError;
-    else if (m_iLength != 0 && p > m_iOffset + m_iLength)
+    else if (m_iLength != 0 && p > windowEnd(m_iOffset, m_iLength))
         m_state = eError;
-    else if (m_iLength != 0 && p == m_iOffset + m_iLength)
+    else if (m_iLength != 0 && p == windowEnd(m_iOffset, m_iLength))
         m_state = eAtEnd;
     else
         m_state = eOpen;

@@ -1,11 +1,10 @@
 #include "Stream_GP.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "Utf_GP.h"
 
 namespace ZT::GP {
 
@@ -16,95 +15,6 @@ constexpr size_t kFirstChunk = 64 * 1024;
 void reverseBytes(uint8_t* p, size_t n)
 {
     std::reverse(p, p + n);
-}
-
-// Text conversions of the wide strings. Both are lenient: an illegal or incomplete sequence
-// contributes nothing and decoding resumes at the byte (unit) that broke it.
-
-bool isTrail(uint8_t b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-std::u16string utf8ToUtf16Lenient(const std::string& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t lead = p[i];
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        size_t trail;
-        char32_t cp;
-        char32_t min;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1; cp = lead & 0x1F; min = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail = 2; cp = lead & 0x0F; min = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail = 3; cp = lead & 0x07; min = 0x10000;
-        } else {
-            ++i;  // a stray trail byte or a lead that no valid sequence has
-            continue;
-        }
-        size_t k = 1;
-        for (; k <= trail && i + k < n && isTrail(p[i + k]); ++k)
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        if (k <= trail) {
-            i += k;  // incomplete: drop what was read, resume at the offending byte
-            continue;
-        }
-        i += k;
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            continue;  // overlong, out of range or an encoded surrogate
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::string utf16ToUtf8Lenient(const char16_t* units, size_t n)
-{
-    std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xDC00 && cp <= 0xDFFF)
-            continue;  // trail without lead
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 >= n || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
-                continue;  // lead without trail
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -154,16 +64,20 @@ void Stream::writeString(const std::string& s)
 
 void Stream::writeWString(const std::string& utf8)
 {
-    std::u16string units = utf8ToUtf16Lenient(utf8);
-    const uint32_t n = static_cast<uint32_t>(units.size());
+    // Lenient: an illegal or incomplete sequence contributes nothing.
+    const details::utf_to_utf_chseqref<unsigned short, char> converted(utf8);
+    const uint32_t n = static_cast<uint32_t>(converted.size());
     writeU32(n);
     if (n == 0)
         return;
-    if (m_byteOrder != Endian::eLittleEndian) {
-        for (char16_t& u : units)
-            u = static_cast<char16_t>((u >> 8) | (u << 8));
+    if (m_byteOrder == Endian::eLittleEndian) {
+        m_pStorage->write(converted.data(), size_t(n) * 2);
+        return;
     }
-    m_pStorage->write(units.data(), size_t(n) * 2);
+    std::u16string swapped = converted.str();
+    for (char16_t& u : swapped)
+        u = static_cast<char16_t>((u >> 8) | (u << 8));
+    m_pStorage->write(swapped.data(), size_t(n) * 2);
 }
 
 void Stream::writeRaw(const void* data, size_t n)
@@ -246,7 +160,7 @@ std::string Stream::readWString()
         for (size_t i = 0; i < got; ++i)
             units[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
     }
-    return utf16ToUtf8Lenient(units, got);
+    return utf_to_utf<char, char16_t, true>::apply(units, got);
 }
 
 char* Stream::readShortCString()
