@@ -1,8 +1,11 @@
 // The lock-free fixed-size allocator against new/delete of the same size, single-threaded and
-// with several threads taking and returning items at once.
+// with several threads taking and returning items at once. The counter x_reference of the
+// single-threaded run is its time as a multiple of new/delete's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "AtomicRegularAllocator_GP.h"
 #include "RegularAllocator_GP.h"
@@ -18,10 +21,38 @@ ZT::GP::Atomic::RegularAllocator& sharedPool()
     return pool;
 }
 
+void newDeleteBatch()
+{
+    void* items[kBatch];
+    for (void*& p : items)
+        p = new uint8_t[kItem];
+    benchmark::DoNotOptimize(items);
+    for (void* p : items)
+        delete[] static_cast<uint8_t*>(p);
+}
+
+// Seconds per new/delete batch on this thread, measured for 50 ms.
+double referenceSeconds()
+{
+    using Clock = std::chrono::steady_clock;
+    int calls = 0;
+    const auto start = Clock::now();
+    auto now = start;
+    do {
+        for (int i = 0; i < 64; ++i)
+            newDeleteBatch();
+        calls += 64;
+        now = Clock::now();
+    } while (now - start < std::chrono::milliseconds(50));
+    return std::chrono::duration<double>(now - start).count() / calls;
+}
+
 void BM_AtomicAllocatorBatch(benchmark::State& state)
 {
     auto& pool = sharedPool();
+    const double ref = state.threads() == 1 ? referenceSeconds() : 0.0;
     void* items[kBatch];
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (void*& p : items)
             p = pool.allocate();
@@ -29,20 +60,18 @@ void BM_AtomicAllocatorBatch(benchmark::State& state)
         for (void* p : items)
             pool.deallocate(p);
     }
+    if (ref > 0.0) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["x_reference"] = elapsed / static_cast<double>(state.iterations()) / ref;
+    }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_AtomicAllocatorBatch)->ThreadRange(1, 4)->UseRealTime();
 
 void BM_NewDeleteBatch(benchmark::State& state)
 {
-    void* items[kBatch];
-    for (auto _ : state) {
-        for (void*& p : items)
-            p = new uint8_t[kItem];
-        benchmark::DoNotOptimize(items);
-        for (void* p : items)
-            delete[] static_cast<uint8_t*>(p);
-    }
+    for (auto _ : state)
+        newDeleteBatch();
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_NewDeleteBatch)->ThreadRange(1, 4)->UseRealTime();

@@ -5,6 +5,23 @@
 
 namespace ZT::GP {
 
+namespace {
+
+// Streams move values of 1 to 8 bytes one call at a time; a fixed-size copy of those avoids
+// a library call per value.
+inline void copyBytes(uint8_t* dst, const uint8_t* src, size_t n)
+{
+    switch (n) {
+    case 1: *dst = *src; return;
+    case 2: std::memcpy(dst, src, 2); return;
+    case 4: std::memcpy(dst, src, 4); return;
+    case 8: std::memcpy(dst, src, 8); return;
+    default: std::memcpy(dst, src, n); return;
+    }
+}
+
+}  // namespace
+
 MemoryStorage::~MemoryStorage()
 {
     releaseBuffer();
@@ -78,7 +95,7 @@ size_t MemoryStorage::read(void* dst, size_t n)
         m_state = eError;
     }
     if (n != 0)
-        std::memcpy(dst, m_pBuffer + m_iPosition, n);
+        copyBytes(static_cast<uint8_t*>(dst), m_pBuffer + m_iPosition, n);
     m_iPosition += n;
     if (m_iPosition >= m_iSize && m_state != eError)
         m_state = eAtEnd;
@@ -92,7 +109,7 @@ size_t MemoryStorage::write(const void* src, size_t n)
     if (n > m_iSize - m_iPosition)
         n = growFor(n);
     if (n != 0)
-        std::memcpy(m_pBuffer + m_iPosition, src, n);
+        copyBytes(m_pBuffer + m_iPosition, static_cast<const uint8_t*>(src), n);
     m_iPosition += n;
     if (m_iPosition >= m_iSize && m_state != eError)
         m_state = eAtEnd;

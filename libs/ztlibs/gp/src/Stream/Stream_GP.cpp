@@ -12,33 +12,34 @@ namespace {
 
 constexpr size_t kFirstChunk = 64 * 1024;
 
-void reverseBytes(uint8_t* p, size_t n)
+// Fixed widths let the compiler turn the copies and the reversal into single moves and a
+// byte swap: every value of every chunk and file passes here.
+template <size_t W>
+void writeOrdered(IStorage* storage, Endian::eByteOrder order, const void* value)
 {
-    std::reverse(p, p + n);
+    uint8_t bytes[W];
+    std::memcpy(bytes, value, W);
+    if (order != Endian::eLittleEndian)
+        std::reverse(bytes, bytes + W);
+    storage->write(bytes, W);
+}
+
+template <class T>
+T readOrdered(IStorage* storage, Endian::eByteOrder order)
+{
+    // Bytes a short read does not deliver stay 0.
+    uint8_t bytes[sizeof(T)] = {};
+    storage->read(bytes, sizeof(T));
+    if (order != Endian::eLittleEndian)
+        std::reverse(bytes, bytes + sizeof(T));
+    T v;
+    std::memcpy(&v, bytes, sizeof(T));
+    return v;
 }
 
 }  // namespace
 
 Stream::~Stream() = default;
-
-void Stream::writeOrdered(const void* value, size_t width)
-{
-    uint8_t bytes[8];
-    std::memcpy(bytes, value, width);
-    if (m_byteOrder != Endian::eLittleEndian)
-        reverseBytes(bytes, width);
-    m_pStorage->write(bytes, width);
-}
-
-void Stream::readOrdered(void* value, size_t width)
-{
-    // Bytes a short read does not deliver stay 0.
-    uint8_t bytes[8] = {};
-    m_pStorage->read(bytes, width);
-    if (m_byteOrder != Endian::eLittleEndian)
-        reverseBytes(bytes, width);
-    std::memcpy(value, bytes, width);
-}
 
 void Stream::writeU8(uint8_t v) { m_pStorage->write(&v, 1); }
 void Stream::writeS8(int8_t v) { m_pStorage->write(&v, 1); }
@@ -47,12 +48,12 @@ void Stream::writeBoolean(bool v)
     const uint8_t b = v ? 1 : 0;
     m_pStorage->write(&b, 1);
 }
-void Stream::writeU16(uint16_t v) { writeOrdered(&v, sizeof v); }
-void Stream::writeS32(int32_t v) { writeOrdered(&v, sizeof v); }
-void Stream::writeU32(uint32_t v) { writeOrdered(&v, sizeof v); }
-void Stream::writeU64(uint64_t v) { writeOrdered(&v, sizeof v); }
-void Stream::writeF32(float v) { writeOrdered(&v, sizeof v); }
-void Stream::writeF64(double v) { writeOrdered(&v, sizeof v); }
+void Stream::writeU16(uint16_t v) { writeOrdered<sizeof v>(m_pStorage, m_byteOrder, &v); }
+void Stream::writeS32(int32_t v) { writeOrdered<sizeof v>(m_pStorage, m_byteOrder, &v); }
+void Stream::writeU32(uint32_t v) { writeOrdered<sizeof v>(m_pStorage, m_byteOrder, &v); }
+void Stream::writeU64(uint64_t v) { writeOrdered<sizeof v>(m_pStorage, m_byteOrder, &v); }
+void Stream::writeF32(float v) { writeOrdered<sizeof v>(m_pStorage, m_byteOrder, &v); }
+void Stream::writeF64(double v) { writeOrdered<sizeof v>(m_pStorage, m_byteOrder, &v); }
 
 void Stream::writeString(const std::string& s)
 {
@@ -105,12 +106,12 @@ bool Stream::readBoolean()
     return readU8() != 0;
 }
 
-uint16_t Stream::readU16() { uint16_t v; readOrdered(&v, sizeof v); return v; }
-int32_t Stream::readS32() { int32_t v; readOrdered(&v, sizeof v); return v; }
-uint32_t Stream::readU32() { uint32_t v; readOrdered(&v, sizeof v); return v; }
-uint64_t Stream::readU64() { uint64_t v; readOrdered(&v, sizeof v); return v; }
-float Stream::readF32() { float v; readOrdered(&v, sizeof v); return v; }
-double Stream::readF64() { double v; readOrdered(&v, sizeof v); return v; }
+uint16_t Stream::readU16() { return readOrdered<uint16_t>(m_pStorage, m_byteOrder); }
+int32_t Stream::readS32() { return readOrdered<int32_t>(m_pStorage, m_byteOrder); }
+uint32_t Stream::readU32() { return readOrdered<uint32_t>(m_pStorage, m_byteOrder); }
+uint64_t Stream::readU64() { return readOrdered<uint64_t>(m_pStorage, m_byteOrder); }
+float Stream::readF32() { return readOrdered<float>(m_pStorage, m_byteOrder); }
+double Stream::readF64() { return readOrdered<double>(m_pStorage, m_byteOrder); }
 
 std::string Stream::readString()
 {

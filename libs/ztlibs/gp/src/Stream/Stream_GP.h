@@ -56,9 +56,6 @@ public:
     char* readShortCString();
 
 private:
-    void writeOrdered(const void* value, size_t width);
-    void readOrdered(void* value, size_t width);
-
     IStorage* m_pStorage;
     Endian::eByteOrder m_byteOrder = Endian::eLittleEndian;
 };
