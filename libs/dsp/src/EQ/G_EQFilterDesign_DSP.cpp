@@ -41,13 +41,17 @@ void lowShelf(Biquad& bq, double A, double f, double S) {
     bq.a2 = ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
 }
 
+// The pass designs degenerate well before the Nyquist frequency (alpha grows without bound as
+// sin w goes to 0, leaving a pole on the unit circle), so they are held at or below 0.45 of the rate.
+double passSafe(const Biquad& bq, double f) { return std::min(f, Biquad::kNyquistMargin * bq.sampleRate); }
+
 // ln 2 / 2: turns a bandwidth in octaves into the sinh argument.
 constexpr double kHalfLn2 = 0.34657359027997264;
 
 // Second-order high-pass (highPass) or low-pass, bandwidth bw in octaves.
 void pass2(Biquad& bq, double f, double bw, bool highPass) {
     if (f == 0.0) return bq.setIdentity();
-    f = bq.nyquistSafe(f);
+    f = passSafe(bq, f);
     const double w = 2.0 * CSL_PI * f / bq.sampleRate;
     const double cw = std::cos(w);
     const double sw = std::sin(w);
@@ -67,7 +71,7 @@ void pass2(Biquad& bq, double f, double bw, bool highPass) {
 
 void highPass1(Biquad& bq, double f) {
     if (f == 0.0) return bq.setIdentity();
-    f = bq.nyquistSafe(f);
+    f = passSafe(bq, f);
     const double W = 2.0 * CSL_PI * f;
     const double K = W / std::tan(CSL_PI * f / bq.sampleRate);
     bq.b0 = K / (W + K);
