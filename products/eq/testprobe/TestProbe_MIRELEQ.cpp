@@ -1,0 +1,36 @@
+// Built only into the test variant of the bundle: lets tests that load the bundle as a host
+// does look at the process-wide start-up state.
+#include <cstdint>
+
+#include "AppModule_EFK.h"
+#include "Init_EFK.h"
+#include "Init_GP.h"
+#include "Init_TGK.h"
+#include "Init_UIA.h"
+#include "Lib_SOUND.h"
+#include "Registry_GP.h"
+#include "StartupComponent_EFK.h"
+
+#define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+ZT_TEST_EXPORT int32_t ZTTestInstanceCount() {
+    return ZT::EFK::APP::StartupComponent::s_iInstanceCount;
+}
+
+// One bit per started part, in start-up order: general-purpose library, registry, UI layer,
+// widget toolkit, sound container, framework, application attached.
+ZT_TEST_EXPORT uint32_t ZTTestModuleState() {
+    uint32_t state = 0;
+    if (ZT::GP::Lib::isInitialized()) state |= 1u << 0;
+    if (ZT::GP::Registry::isInitialized()) state |= 1u << 1;
+    if (ZT::UIA::Lib::isInitialized()) state |= 1u << 2;
+    if (ZT::TGK::Lib::isInitialized()) state |= 1u << 3;
+    if (ZT::SOUND::Lib::isInitialized()) state |= 1u << 4;
+    if (ZT::EFK::Lib::isInitialized()) state |= 1u << 5;
+    if (ZT::EFK::APP::AppModule::getInstance().isApplicationAttached()) state |= 1u << 6;
+    return state;
+}
+
+ZT_TEST_EXPORT const void* ZTTestApplication() {
+    return ZT::EFK::APP::AppModule::getInstance().getApplication();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The application object of a VST 2 bundle: target of the application events.
+#include "AppHeadlessVST2_EFK.h"
+#include "App_TGK.h"
+#include "PlugIn_EFK.h"
+
+namespace ZT::EFK::APP {
+
+class AudioClass;
+
+class App : public ZT::VST2::AppHeadless<ZT::TGK::App, AudioClass, PlugIn> {
+public:
+    App() = default;
+    // Main thread, attachment to the module.
+    bool init() override;
+    void deInit(bool initResult) override;
+};
+
+}  // namespace ZT::EFK::APP

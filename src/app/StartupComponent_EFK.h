@@ -1,0 +1,31 @@
+#pragma once
+// Process-wide instance bookkeeping behind the exported entry points. Main thread only (hosts
+// create and close instances there), so the count needs no lock.
+#include <cstdint>
+
+#include "AEffect_VST2.h"
+
+namespace ZT::EFK::APP {
+
+class StartupComponent {
+public:
+    // Starts the module for the first instance, then asks the application for a new instance.
+    // Null when the host is no VST 2 host or no instance could be made. Never throws.
+    static AEffect* createInstance(audioMasterCallback host, uint32_t uniqueId, uint32_t numInputs,
+                                   uint32_t numOutputs);
+    // Installed in every AEffect handed out: forwards to the adapter's dispatcher and does the
+    // bookkeeping after the close opcode.
+    static VstIntPtr myDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt);
+
+    // Instances created and not yet closed.
+    static inline int32_t s_iInstanceCount = 0;
+    // The adapter's dispatcher; the same for every instance of the bundle.
+    static inline AEffectDispatcherProc s_pOldDispatcher = nullptr;
+
+private:
+    // One instance is gone: the last one shuts the module down.
+    static void closeOne();
+};
+
+}  // namespace ZT::EFK::APP

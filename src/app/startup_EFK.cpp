@@ -1,0 +1,106 @@
+// The exported entry points of a VST 2 bundle and the module object's construction at load.
+#include "AppEvents_EFK.h"
+#include "AppModule_EFK.h"
+#include "CurrentDSOHandle_GP.h"
+#include "EventTarget_UIA.h"
+#include "PlugIn_EFK.h"
+#include "ProductConfig_EFK.h"
+#include "StartupComponent_EFK.h"
+
+namespace ZT::EFK::APP {
+
+namespace {
+
+// Constructing the module at load makes it the platform layer's current module.
+struct ModuleAtLoad {
+    ModuleAtLoad() { theAppModule = &AppModule::getInstance(); }
+} s_moduleAtLoad;
+
+}  // namespace
+
+AEffect* StartupComponent::createInstance(audioMasterCallback host, uint32_t uniqueId, uint32_t numInputs,
+                                          uint32_t numOutputs) {
+    try {
+        if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0) return nullptr;
+        if (s_iInstanceCount == 0) {
+            bool started = false;
+            try {
+                started = ZT::UIA::DETAIL::AppModuleStartup::init();
+            } catch (...) {
+                started = false;
+            }
+            if (!started) {
+                // The module has undone its own steps; this also clears what the platform
+                // layer's part of the start-up left.
+                ZT::UIA::DETAIL::AppModuleStartup::deInit();
+                ZT::GP::releaseCurrentDSOHandle();
+                return nullptr;
+            }
+        }
+        ++s_iInstanceCount;
+
+        CreatePlugInEventData record;
+        record.hostCallback = host;
+        record.uniqueId = uniqueId;
+        record.numInputs = numInputs;
+        record.numOutputs = numOutputs;
+        bool created = false;
+        try {
+            ZT::UIA::AppModule* module = ZT::UIA::AppModule::getCurrentModule();
+            auto* target = module ? dynamic_cast<ZT::UIA::EventTarget*>(module->getApplication()) : nullptr;
+            created = target && target->sendEvent(kEventCreatePlugIn, &record);
+        } catch (...) {
+            created = false;
+        }
+        if (!created || !record.plugIn) {
+            closeOne();
+            return nullptr;
+        }
+        AEffect* effect = record.plugIn->getAeffect();
+        s_pOldDispatcher = effect->dispatcher;
+        effect->dispatcher = &StartupComponent::myDispatcher;
+        return effect;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void StartupComponent::closeOne() {
+    try {
+        if (s_iInstanceCount == 1) ZT::UIA::DETAIL::AppModuleStartup::deInit();
+    } catch (...) {
+    }
+    if (s_iInstanceCount > 0) --s_iInstanceCount;
+    ZT::GP::releaseCurrentDSOHandle();
+}
+
+VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                         void* ptr, float opt) {
+    VstIntPtr result = 0;
+    try {
+        if (s_pOldDispatcher) result = s_pOldDispatcher(effect, opcode, index, value, ptr, opt);
+    } catch (...) {
+        result = 0;
+    }
+    if (opcode == effClose) closeOne();
+    return result;
+}
+
+}  // namespace ZT::EFK::APP
+
+#define ZT_EXPORT extern "C" __attribute__((visibility("default")))
+
+ZT_EXPORT AEffect* ZTCreatePlugInInstance(audioMasterCallback host, uint32_t uniqueId, uint32_t numInputs,
+                                          uint32_t numOutputs) {
+    return ZT::EFK::APP::StartupComponent::createInstance(host, uniqueId, numInputs, numOutputs);
+}
+
+ZT_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
+    try {
+        const ZT::EFK::APP::ProductConfig& product = ZT::EFK::APP::getProductConfig();
+        return ZT::EFK::APP::StartupComponent::createInstance(host, product.uniqueId, product.numInputs,
+                                                              product.numOutputs);
+    } catch (...) {
+        return nullptr;
+    }
+}
