@@ -1,0 +1,103 @@
+// Equaliser core per stereo frame, in its lightest (4 stages) and heaviest (11 stages) mode, beside
+// a plain direct-form I biquad cascade in double with the same number of sections per channel.
+// The ratio (core time / cascade time) compares across machines.
+#include "G_EQ_DSP.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+using ZT::DSP::CSL::G_EQ;
+
+namespace {
+
+constexpr unsigned int kBlock = 128;
+
+struct Section {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+// Reference: each channel through its own cascade, one section after another over the block.
+void cascade(std::vector<Section>& secs, float* buf, unsigned int n) {
+    for (Section& s : secs) {
+        for (unsigned int i = 0; i < n; ++i) {
+            const double x = buf[i];
+            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+            s.x2 = s.x1;
+            s.x1 = x;
+            s.y2 = s.y1;
+            s.y1 = y;
+            buf[i] = static_cast<float>(y);
+        }
+    }
+}
+
+void BM_EqCore(benchmark::State& state) {
+    const float rate = static_cast<float>(state.range(0));
+    const bool heavy = state.range(1) != 0;
+    auto eq = std::make_unique<G_EQ>(false);
+    eq->onInit();
+    eq->setNumInputChannels(2);
+    eq->setNumOutputChannels(2);
+    eq->onSetSampleRate(rate, kBlock);
+    // Heaviest: bank G, both shelving bands, high- and low-pass on (11 stages).
+    // Lightest: bank E, both peaking bands, filters off (4 stages).
+    const float k[16] = {0.7f, 0.6f, heavy ? 0.0f : 1.0f, 0.3f, 0.4f, 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.3f,
+                         heavy ? 0.0f : 1.0f, 0.3f, 0.4f, heavy ? 1.0f : 0.0f, heavy ? 1.0f : 0.0f};
+    eq->setParameter(G_EQ::EQ_Mode, heavy ? 0.0f : 1.0f);
+    for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, k[s]);
+    eq->setParameter(G_EQ::Output_Gain, 0.5f);
+    eq->onResume();
+    const int sections = heavy ? 11 : 4;
+
+    std::vector<Section> refL, refR;
+    for (int i = 0; i < sections; ++i) {
+        const auto& b = eq->getBiquad(3, 0); // a realistic peaking section
+        refL.push_back({b.b0, b.b1, b.b2, b.a1, b.a2});
+    }
+    refR = refL;
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> L(kBlock), R(kBlock);
+    for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
+    float* ch[2] = {L.data(), R.data()};
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tCore{}, tRef{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        eq->processAudio(ch, ch, kBlock, nullptr, 0);
+        const auto t1 = Clock::now();
+        cascade(refL, L.data(), kBlock);
+        cascade(refR, R.data(), kBlock);
+        const auto t2 = Clock::now();
+        tCore += t1 - t0;
+        tRef += t2 - t1;
+        benchmark::DoNotOptimize(L.data());
+        benchmark::ClobberMemory();
+        // keep the signal from decaying into denormals or growing
+        for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    const double core = std::chrono::duration<double, std::nano>(tCore).count() / frames;
+    const double ref = std::chrono::duration<double, std::nano>(tRef).count() / frames;
+    state.counters["core_ns_per_stereo_frame"] = core;
+    state.counters["cascade_ns_per_stereo_frame"] = ref;
+    state.counters["core_ns_per_sample_channel"] = core / 2;
+    state.counters["ratio_core_to_cascade"] = ref > 0 ? core / ref : 0;
+    state.counters["sections"] = sections;
+}
+
+BENCHMARK(BM_EqCore)
+    ->ArgNames({"rate", "heavy"})
+    ->Args({44100, 0})
+    ->Args({44100, 1})
+    ->Args({96000, 0})
+    ->Args({96000, 1});
+
+} // namespace
