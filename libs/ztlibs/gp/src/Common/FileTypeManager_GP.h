@@ -1,6 +1,9 @@
 #pragma once
 // Process-wide registry of file types and type groups. Registrations are transactions, opened
 // with beginRegister, closed with endRegister and undone with unregister, newest first.
+// Registering and undoing happen on the main thread; lookups may come from any thread while
+// the registry is initialised. One plain mutex guards the lists; no call holds it across
+// another.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +55,35 @@ private:
 
 class FileTypeManager {
 public:
+    enum eStdFileType : int32_t {
+        eUnknown = 0,
+        eDirectory = 1,
+        eVolume = 2,
+        eWav = 3,
+        eAiff = 4,
+        eSd2 = 5,
+        eMidi = 6,
+        eExecutable = 7,
+        eDynamicLibrary = 8,
+        eGif = 9,
+        eBitmap = 10,
+        ePicture = 11,
+        eJpeg = 12,
+        ePng = 13,
+        eTrueTypeFont = 14,
+        eXml = 15,
+        eNumStdFileTypes = 16,
+    };
+
+    enum eStdGroupType : int32_t {
+        eGroupAllFiles = 0,
+        eGroupAudio = 1,
+        eGroupSample = 2,
+        eGroupBitmap = 3,
+        eGroupMidiSequence = 4,
+        eNumStdGroups = 5,
+    };
+
     struct RegistrationHandle {
         int32_t sequence = -1;
         int32_t typeCount = -1;
@@ -78,12 +110,27 @@ public:
     static void registerExtensionForType(FileTypeDescr* type, const char* extension);
     static void registerTypeInGroup(FileTypeDescr* type, FileTypeGroupDescr* group);
 
-    // Any thread while initialised.
+    // Any thread while initialised. Null before init; the index must be in range.
+    static FileTypeDescr* getStdType(eStdFileType type);
+    static FileTypeGroupDescr* getStdGroup(eStdGroupType group);
+    // The group itself, or the "All Files" group for null.
+    static const FileTypeGroupDescr* getGroupDescrFor(const FileTypeGroupDescr* group);
+    // The type's first extension ("*" for null); null before init. Valid while the type is
+    // registered.
+    static const char* getDefaultExtension(const FileTypeDescr* type);
+    // The one type having the extension (without '.', compared without regard to case); the
+    // Unknown type when none has it; null when several have it.
+    static const FileTypeDescr* getUniqueTypeForExtension(const std::string& extension);
+    // The one type carrying the code; Unknown for '????' and for a code no type carries; null
+    // when several carry it or before init.
+    static const FileTypeDescr* getUniqueTypeForMacMagic(FileTypeMacMagic magic);
+
     static size_t getTypeCount();
     static size_t getGroupCount();
 
 private:
     static bool isTypeRegistered(const FileTypeDescr* type);
+    static void addMacMagic(FileTypeDescr* type, FileTypeMacMagic magic);
 
     static inline bool s_initialized = false;
     static inline std::vector<std::unique_ptr<FileTypeDescr>> s_registeredTypes;
@@ -92,6 +139,8 @@ private:
     static inline int32_t s_currentRegistrationPosGroup = -1;
     static inline int32_t s_registrationCount = 0;
     static RegistrationHandle s_stdRegistration;
+    static inline FileTypeDescr* s_stdTypes[eNumStdFileTypes] = {};
+    static inline FileTypeGroupDescr* s_stdGroups[eNumStdGroups] = {};
     static inline std::mutex s_mutex;
 };
 

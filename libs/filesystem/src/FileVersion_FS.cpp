@@ -1,0 +1,69 @@
+#include <plist/plist.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "Filesystem_FS.h"
+
+namespace zt::filesystem {
+
+namespace {
+
+// Information lists larger than this are not bundle information.
+constexpr std::streamsize kMaxInfoListSize = 1 << 20;
+
+// The string under the key of the bundle's Contents/Info.plist; empty when absent.
+std::string infoString(const path& bundlePath, const char* key) {
+    std::ifstream in(bundlePath / "Contents" / "Info.plist", std::ios::binary);
+    if (!in) return std::string();
+    std::string data;
+    data.resize(static_cast<std::size_t>(kMaxInfoListSize) + 1);
+    in.read(data.data(), kMaxInfoListSize + 1);
+    const std::streamsize n = in.gcount();
+    if (n <= 0 || n > kMaxInfoListSize) return std::string();
+    plist_t root = nullptr;
+    plist_from_memory(data.data(), static_cast<uint32_t>(n), &root);
+    if (!root) return std::string();
+    std::string result;
+    if (plist_get_node_type(root) == PLIST_DICT) {
+        plist_t node = plist_dict_get_item(root, key);
+        if (node && plist_get_node_type(node) == PLIST_STRING) {
+            char* value = nullptr;
+            plist_get_string_val(node, &value);
+            if (value) result = value;
+            std::free(value);
+        }
+    }
+    plist_free(root);
+    return result;
+}
+
+}  // namespace
+
+uint32_t parse_version_text(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size()) return 0;
+    uint32_t parts[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        uint32_t v = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            v = v * 10 + static_cast<uint32_t>(text[i++] - '0');  // only the low byte is kept
+        parts[k] = v & 0xFF;
+        if (i + 1 >= text.size() || text[i] != '.') break;
+        ++i;
+    }
+    return parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
+}
+
+uint32_t file_version(const path& bundlePath) {
+    for (const char* key : {"CFBundleVersion", "CFBundleShortVersionString"}) {
+        const uint32_t v = parse_version_text(infoString(bundlePath, key));
+        if (v != 0) return v;
+    }
+    return 0;
+}
+
+}  // namespace zt::filesystem
