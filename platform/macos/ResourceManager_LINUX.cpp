@@ -1,7 +1,6 @@
 #include "ResourceManager_LINUX.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
