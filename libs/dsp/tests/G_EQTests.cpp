@@ -524,3 +524,35 @@ TEST(G_EQ, WhiteNoiseStaysBoundedAtEveryRate) {
         }
     }
 }
+
+// With smoothing on, a knob jump ramps over the 20 ms of control blocks and then lands on the
+// same design as without smoothing, up to the float rounding of 896 lane increments (the filters
+// keep the coefficients of the ramp's last frame).
+TEST(G_EQ, SmoothedChangeSettlesOnTheUnsmoothedDesign) {
+    auto plain = makeEq(44100);
+    auto smooth = std::make_unique<G_EQ>(true);
+    smooth->onInit();
+    smooth->setNumInputChannels(2);
+    smooth->setNumOutputChannels(2);
+    smooth->onSetSampleRate(44100, 128);
+    for (unsigned int s = 0; s < 16; ++s) smooth->setParameter(s, Knobs().v[s]);
+    smooth->setParameter(G_EQ::Output_Gain, 0.5f);
+    smooth->onReset();
+    std::vector<std::vector<float>> ch(2, std::vector<float>(128, 0.1f));
+    for (int b = 0; b < 3; ++b) {
+        smooth->processControlRate();
+        run(*smooth, ch, 0, 128);
+    }
+    plain->setParameter(G_EQ::HMF_Gain, 1.0f);
+    smooth->setParameter(G_EQ::HMF_Gain, 1.0f);
+    int blocks = 0;
+    do {
+        smooth->processControlRate();
+        run(*smooth, ch, 0, 128);
+        for (float s : ch[0]) ASSERT_TRUE(std::isfinite(s));
+    } while ((smooth->currentMode() & G_EQ::eModeSmoothing) && ++blocks < 100);
+    EXPECT_EQ(blocks, 7);
+    EXPECT_NEAR(smooth->getBiquad(3, 1).b0, plain->getBiquad(3, 1).b0, 1e-4);
+    EXPECT_NEAR(smooth->getBiquad(3, 1).a1, plain->getBiquad(3, 1).a1, 1e-4);
+    EXPECT_EQ(smooth->getSmoother().m_fCurrent[2], 1.0f);
+}

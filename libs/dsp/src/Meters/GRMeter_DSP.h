@@ -1,0 +1,37 @@
+#pragma once
+
+namespace ZT::DSP::CSL {
+
+// Gain-reduction reading for display: attenuation in units of 20 dB (0 = none, 1 = 20 dB or
+// more). Rises as a one-pole to 99 % in 300 ms and falls linearly across its full scale in 300 ms,
+// both with one track() per sample.
+// Threads: track() on the audio thread, read() from the interface; a reading may be a sample late.
+class GRMeter {
+public:
+    GRMeter() = default;
+    virtual ~GRMeter() = default;
+
+    // Diagnostic: the three fields on standard output.
+    virtual void print() const;
+    // Only the ballistics change, not the reading.
+    virtual void setSampleRate(double rate);
+    // gain: linear, 1.0 = no reduction; floored at 0.1 so the reading stays at most 1.0
+    virtual void track(double gain);
+    virtual double read() const { return m_fCurrentValue; }
+
+protected:
+    static double target(double gain);
+
+    double m_fCurrentValue = 0.0;
+    // Until setSampleRate: a rising reading holds, a falling one drops at once.
+    double m_fGRMeterAlpha = 1.0;
+    double m_fGRMeterDelta = 1.0;
+};
+
+// The reading follows the gain at once.
+class GRMeter_instant : public GRMeter {
+public:
+    void track(double gain) override { m_fCurrentValue = target(gain); }
+};
+
+} // namespace ZT::DSP::CSL
