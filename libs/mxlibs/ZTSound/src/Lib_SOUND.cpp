@@ -1,6 +1,7 @@
 #include "Lib_SOUND.h"
 
 #include "Assertion_GP.h"
+#include "ItemFactory_SOUND.h"
 
 namespace ZT::SOUND {
 
@@ -9,6 +10,8 @@ bool Lib::init(uint32_t authoringAppId, ZT::GP::VersionNumber authoringAppVersio
     s_iAuthoringAppId = authoringAppId;
     s_authoringAppVersion = authoringAppVersion;
     s_pItemFactory = factory;
+    if (factory != nullptr)
+        ItemFactory::setInstance(factory);  // readers of children blocks create through it
     s_bInitialized = true;
     return true;
 }

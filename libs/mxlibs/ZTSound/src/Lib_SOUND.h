@@ -19,6 +19,11 @@ public:
     static const ZT::GP::VersionNumber& getAuthoringAppVersion() { return s_authoringAppVersion; }
     static ItemFactory* getItemFactory() { return s_pItemFactory; }
 
+    // The container library's own version, 1.7.14 (10700014 as major * 10^7 + minor * 10^5 +
+    // patch), stamped into repository roots and sound-info records.
+    static inline const ZT::GP::VersionNumber s_aCompiledVersion{10700014 / 10000000, (10700014 % 10000000) / 100000,
+                                                                 10700014 % 100000, 0, false};
+
 private:
     static inline bool s_bInitialized = false;
     static inline uint32_t s_iAuthoringAppId = 0;
