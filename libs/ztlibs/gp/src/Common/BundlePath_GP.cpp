@@ -6,9 +6,11 @@ namespace ZT::GP {
 
 const std::filesystem::path& getCurrentBundlePath() {
     static const std::filesystem::path s_path = [] {
-        // The reference is kept for the life of the process.
         MACOS::Bundle* bundle = resolveCurrentDSOHandle();
-        return bundle ? std::filesystem::path(bundle->bundlePath()) : std::filesystem::path();
+        if (!bundle) return std::filesystem::path();
+        std::filesystem::path path(bundle->bundlePath());
+        bundle->release();  // only the path is kept
+        return path;
     }();
     return s_path;
 }
