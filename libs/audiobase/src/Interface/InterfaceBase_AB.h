@@ -1,0 +1,213 @@
+#pragma once
+// The host-neutral half of one plug-in instance. A host adapter derives from it and feeds it
+// host buffers, transport, MIDI and parameter traffic; it owns the instrument and drives it
+// block by block, at an internal rate that may differ from the host's.
+//
+// Threads: processAudio and prepareProcessAudio run on the audio thread while the adapter
+// holds the instance lock, taken with try-lock. notifySampleRateChange and the destructor take
+// the lock blocking. Other threads reach the audio thread only through the lock-free stacks.
+#include <atomic>
+#include <boost/container/small_vector.hpp>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "AtomicStack_AB.h"
+#include "AudioBlockArray_AB.h"
+#include "BusProperties_AB.h"
+#include "EventBuffer_AB.h"
+#include "EventPool_AB.h"
+#include "SampleRateConverter_AB.h"
+#include "Threads_AB.h"
+#include "TimeInfo_AB.h"
+#include "Transport_AB.h"
+
+namespace ZT::AB {
+
+class IInstrument;
+struct MidiEvent;
+
+class InterfaceBase {
+public:
+    enum eEventFeature : uint32_t {
+        eFeatureMidiIn = 1,      // host MIDI goes to the instrument
+        eFeatureParamEvents = 2, // host parameter changes are queued as events
+        eFeatureTempo = 4,       // tempo events
+        eFeatureClock = 8,       // song-position and MIDI-clock events
+    };
+    // Vendor property ids answered here.
+    enum eVendorProperty : uint32_t { ePropPresence = 0, ePropIdentity = 1, ePropParamText = 5 };
+    // Longest identity-exchange transfer accepted, in bytes.
+    static constexpr uint32_t kMaxIdentityLength = 4096;
+
+    struct BusPropertyCache {
+        boost::container::small_vector<BusProperties, 16> m_inputs;
+        boost::container::small_vector<BusProperties, 16> m_outputs;
+    };
+
+    InterfaceBase(uint32_t numInputs, uint32_t numOutputs);
+    virtual ~InterfaceBase();
+    InterfaceBase(const InterfaceBase&) = delete;
+    InterfaceBase& operator=(const InterfaceBase&) = delete;
+
+    virtual void enableLiveMode(bool) {}
+    // Main thread. True when a count changed or the blocks were rebuilt.
+    virtual bool updateIOConfiguration(uint32_t ins, uint32_t outs);
+    // Main thread. False without an instrument or when its init fails.
+    virtual bool init();
+    virtual void deInit();
+    virtual bool isAudioRunning() const { return m_bAudioRunning.load() && m_iOverloadCount == 0; }
+    virtual bool sendMidiEvent(MidiEvent* event) = 0;
+    virtual void touchAutomationParameter(uint32_t index, eThread thread) = 0;
+    virtual void changeAutomationParameter(uint32_t index, float normalised, eThread thread) = 0;
+    virtual void releaseAutomationParameter(uint32_t index, eThread thread) = 0;
+    virtual uint32_t getAutomationParameterStateFor(uint32_t) const { return 0; }
+    virtual bool useOutputParameters() const { return false; }
+    virtual bool writeOutputParameter(uint32_t, float) { return false; }
+    virtual bool useBypassParameter() const { return false; }
+    virtual void onProcessModeChanged(eProcessMode mode);
+    virtual void onProgramChange() = 0;
+    virtual void onProgramNameChange(int program) = 0;
+    virtual void onPresetDataChange() = 0;
+    virtual void onParameterInfoChange(long index, eParameterInfoChange what) = 0;
+    virtual void onLatencyChanged() = 0;
+    virtual bool getHostSupportsDLV1() const { return false; }
+    virtual bool notifyDLV1Host(uint32_t, void*, uint64_t) { return false; }
+    virtual bool getHostSupportsMicroHVX() const { return getHostSupportsDLV1(); }
+    virtual bool notifyMicroHVXHost(uint32_t id, void* data, uint64_t size) { return notifyDLV1Host(id, data, size); }
+    virtual bool sendVendorSpecificError(std::string_view) { return false; }
+    virtual void setupInputAudioBlocks(AudioBlockArray& array);
+    virtual void setupOutputAudioBlocks(AudioBlockArray& array);
+    virtual void updateConnectedStates();
+    // Audio thread: the host's transport for the current block.
+    virtual void getInterfaceTimeInfo(TimeInfo& info) = 0;
+    virtual bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable);
+    // data: the host's record; every length in it is checked before it is used.
+    virtual bool getVendorSpecificProperty(uint32_t id, void* data);
+    virtual bool setVendorSpecificProperty(uint32_t id, const void* data, uint64_t size);
+
+    // Main thread: takes the instance lock, blocking.
+    void notifySampleRateChange(uint32_t hostRate);
+    // The first candidate rate host x n / d the instrument supports, or 0.
+    uint32_t findSampleRateFactor(uint32_t hostRate, uint32_t& n, uint32_t& d) const;
+    bool doesSupportSampleRate(uint32_t rate) const;
+    // Audio thread, under the lock.
+    void processAudio();
+    void prepareProcessAudio(uint32_t frames);
+    bool setupIO();
+    void setupAudioBlocks();
+    // Any thread but the audio thread (may grow the pool; throws std::bad_alloc).
+    void nonGUIAutomationChange(uint32_t index, float value);
+    void queueAutomationGesture(uint32_t index, float value, uint32_t gesture);
+    // Any thread but the audio thread: queues a parameter change for frame 0 of the next block.
+    // Throws std::bad_alloc when the pool cannot grow.
+    void queueParameterEvent(uint32_t index, float value);
+
+    // Set by the creator of the instance before init; owned from then on.
+    void setInstrument(IInstrument* instrument) { m_pInstrument = instrument; }
+    IInstrument* getInstrument() const { return m_pInstrument; }
+    std::recursive_mutex& getLock() { return m_lock; }
+    uint32_t getNumInputChannels() const { return m_iNumInputs; }
+    uint32_t getNumOutputChannels() const { return m_iNumOutputs; }
+    uint32_t getInternalSampleRate() const { return m_iInternalRate; }
+    uint32_t getHostSampleRate() const { return m_iHostRate; }
+    bool isResampling() const { return m_bResampling; }
+    void getSampleRateRatio(uint32_t& n, uint32_t& d) const { n = m_iRatioN, d = m_iRatioD; }
+    BiDirSampleRateConverter& getConverters() { return m_converters; }
+    const BiDirSampleRateConverter& getConverters() const { return m_converters; }
+    uint32_t getInternalFrames() const { return m_iInternalFrames; }
+    bool getEventFrameScaling() const { return m_bEventFrameScaling; }
+    double getEventFrameRatio() const { return m_dEventFrameRatio; }
+    uint32_t getEventFeatureMask() const { return m_iEventFeatureMask; }
+    void setEventFeatureMask(uint32_t mask) { m_iEventFeatureMask = mask; }
+    uint32_t getMidiPortMask() const { return m_iMidiPortMask; }
+    eProcessMode getProcessMode() const { return eProcessMode(m_iProcessMode); }
+    EventBuffer& getInputEventBuffer() { return m_inputEvents; }
+    EventBuffer& getAutomationEventBuffer() { return m_automationEvents; }
+    AtomicStack<BufferedEvent>& getAutomationStack() { return m_automationStack; }
+    EventPool& getInputEventPool() { return m_inputPool; }
+    Transport* getTransport() const { return m_pTransport.get(); }
+    bool isInitialised() const { return m_bInitialised; }
+    float getSmoothedLoad() const { return m_fSmoothedLoad; }
+    float getBlockLoad() const { return m_fBlockLoad; }
+    void setAutomationQueueEnabled(bool b) { m_bAutomationQueue = b; }
+    void setClipOutputs(bool b) { m_bClipOutputs = b; }
+    void setOverloadWatchdog(bool on, float thresholdPercent) { m_bOverloadWatchdog = on, m_fOverloadThreshold = thresholdPercent; }
+    uint32_t getOverloadCount() const { return m_iOverloadCount; }
+    AudioBlockArray* getCurrentHostInputs() const { return m_pCurrentHostInputs; }
+    AudioBlockArray* getCurrentHostOutputs() const { return m_pCurrentHostOutputs; }
+    const BusPropertyCache& getBusPropertyCache() const { return m_busProps; }
+    // Disconnection masks (set A, written by the adapter): bit c set = channel c not connected.
+    // Any thread; the audio path applies them at its next block.
+    void setInputMask(size_t block, uint32_t mask);
+    void setOutputMask(size_t block, uint32_t mask);
+    void setInputMaskB(size_t block, uint32_t mask);
+    void setOutputMaskB(size_t block, uint32_t mask);
+
+protected:
+    void setTransport(std::shared_ptr<Transport> t) { m_pTransport = std::move(t); }
+    // The clock when the transport is a SyncedClock, else null.
+    SyncedClock* getClock() const { return dynamic_cast<SyncedClock*>(m_pTransport.get()); }
+    void applyMasks(bool inputs);
+    void setupBlocks(AudioBlockArray& array, bool input);
+    bool busPropsDiffer(bool input) const;
+    void recreateBusProps(bool input);
+    void drainEvents();
+    static void prepareForOneSecond(AudioBlockArray& array, uint32_t rate, bool keepFrames);
+
+    uint32_t m_iNumOutputs;
+    uint32_t m_iNumInputs;
+    uint32_t m_iEventFeatureMask = 7;
+    uint32_t m_iMidiPortMask = 0xFFFFFFFFu;
+    uint32_t m_iProcessMode = eProcessRealtime;
+    EventPool m_inputPool;
+    AtomicStack<BufferedEvent> m_inputStack;
+    EventBuffer m_inputEvents;
+    EventPool m_automationPool;
+    AtomicStack<BufferedEvent> m_automationStack;
+    EventBuffer m_automationEvents;
+    bool m_bAutomationQueue = false;
+    uint32_t m_iInternalRate = 44100;
+    uint32_t m_iHostRate = 44100;
+    BiDirSampleRateConverter m_converters;
+    uint32_t m_iConvInChannels = 0;
+    uint32_t m_iConvOutChannels = 0;
+    uint32_t m_iInternalFrames = 0;
+    std::shared_ptr<Transport> m_pTransport;
+    BusPropertyCache m_busProps;
+    std::recursive_mutex m_lock;
+    std::atomic<bool> m_bAudioRunning{false};
+    uint32_t m_iOverloadCount = 0;
+    IInstrument* m_pInstrument = nullptr;
+    bool m_bInitialised = false;
+    bool m_bResampling = false;
+    uint32_t m_iRatioN = 1;
+    uint32_t m_iRatioD = 1;
+    float m_fSmoothedLoad = 0.f;
+    float m_fBlockLoad = 0.f;
+    float m_fLoadScale;
+    bool m_bOverloadWatchdog = false;
+    float m_fOverloadThreshold = 100.f;
+    uint32_t m_iOverloadBlocks = 0;
+    int32_t m_iFramesToOverloadCheck = 0;
+    bool m_bClipOutputs = false;
+    AudioBlockArray m_hostInputs;
+    AudioBlockArray m_hostOutputs;
+    AudioBlockArray* m_pCurrentHostInputs = nullptr;
+    AudioBlockArray* m_pCurrentHostOutputs = nullptr;
+    AudioBlockArray* m_pInstrumentInputs = nullptr;
+    AudioBlockArray* m_pInstrumentOutputs = nullptr;
+    // Masks are sized on the main thread under the lock; entries are written atomically.
+    std::vector<std::atomic<uint32_t>> m_inputMasksA;
+    std::vector<std::atomic<uint32_t>> m_outputMasksA;
+    std::vector<std::atomic<uint32_t>> m_inputMasksB;
+    std::vector<std::atomic<uint32_t>> m_outputMasksB;
+    std::atomic<uint32_t> m_iInputsChanged{0};
+    std::atomic<uint32_t> m_iOutputsChanged{0};
+    bool m_bEventFrameScaling = false;
+    double m_dEventFrameRatio = 1.0;
+};
+
+}  // namespace ZT::AB

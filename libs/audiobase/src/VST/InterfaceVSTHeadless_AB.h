@@ -1,0 +1,105 @@
+#pragma once
+// One plug-in instance seen by a VST 2 host: a VST 2 effect and, at the same time, the
+// instance's audio base. Turns dispatcher calls, processReplacing, parameters, programs and
+// chunks into calls on the audio base and the instrument, and reports automation, MIDI,
+// latency and display updates to the host. No editor.
+//
+// No exception leaves a host entry: a throwing call fails (0, false, silence).
+#include <atomic>
+#include <cstdint>
+
+#include "AudioEffectX_VST2.h"
+#include "ConfigVST2_AB.h"
+#include "HostInfo_AB.h"
+#include "InterfaceBase_AB.h"
+#include "MemoryStream_GP.h"
+
+namespace ZT::AB {
+
+class InterfaceVSTHeadless : public AudioEffectX, public InterfaceBase {
+public:
+    static constexpr const char* kVendorName = "Velmora Audioworks GmbH";
+    // Vendor-specific selectors: high 16 bits 'ZT' read, 'zt' write, 'Zt' size and writability.
+    static constexpr uint32_t kSelectorGet = 0x5A54;
+    static constexpr uint32_t kSelectorSet = 0x7A74;
+    static constexpr uint32_t kSelectorInfo = 0x5A74;
+
+    explicit InterfaceVSTHeadless(const ConfigVST2& config);
+    ~InterfaceVSTHeadless() override;
+
+    // Main thread.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    void close() override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float sampleRate) override;
+    void setBlockSize(VstInt32 blockSize) override;
+    // Audio thread: never blocks, never allocates; silence when not ready or the lock is busy.
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    // Any thread.
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    VstInt32 getProgram() override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(const char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    bool string2parameter(VstInt32 index, char* text) override;
+    bool getParameterProperties(VstInt32 index, VstParameterProperties* props) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool getInputProperties(VstInt32 index, VstPinProperties* props) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* props) override;
+    VstInt32 processEvents(VstEvents* events) override;
+    VstInt32 startProcess() override;
+    VstInt32 stopProcess() override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    VstInt32 canDo(const char* text) override;
+    VstInt32 getPlugCategory() override;
+
+    bool init() override;
+    void deInit() override;
+    void getInterfaceTimeInfo(TimeInfo& info) override;
+    bool sendMidiEvent(MidiEvent* event) override;
+    void touchAutomationParameter(uint32_t index, eThread thread) override;
+    void changeAutomationParameter(uint32_t index, float normalised, eThread thread) override;
+    void releaseAutomationParameter(uint32_t index, eThread thread) override;
+    void onProgramChange() override;
+    void onProgramNameChange(int program) override;
+    void onPresetDataChange() override;
+    void onParameterInfoChange(long index, eParameterInfoChange what) override;
+    void onLatencyChanged() override;
+    bool isAudioRunning() const override;
+    bool sendVendorSpecificError(std::string_view text) override;
+
+    VstInt32 getUniqueID() const { return m_effect.uniqueID; }
+    // Audio thread: transport, clock events and host MIDI of the block, then the audio base's.
+    void prepareProcessAudio(uint32_t frames);
+    bool isResumed() const { return m_bResumed.load(); }
+    const ZT::VST2::HostInfo& getHostInfo() const { return m_hostInfo; }
+
+protected:
+    // One pass of the headless application's event loop on editor idle; the framework layer
+    // with the user-interface library overrides it.
+    virtual void pollEventLoop() {}
+    void updateInitialDelay();
+    void silence(float** outputs, VstInt32 frames);
+
+    audioMasterCallback m_hostCallback;
+    uint32_t m_iLargestBlockSize = 0;
+    float** m_ppOutputScratch = nullptr;
+    float** m_ppOutputPointers = nullptr;  // host pointers, with scratch for null ones
+    std::atomic<bool> m_bResumed{false};
+    VstEvents* m_pPendingEvents = nullptr;
+    ZT::VST2::HostInfo m_hostInfo;
+    ZT::GP::MemoryStream m_chunkStream;
+};
+
+}  // namespace ZT::AB
