@@ -1,0 +1,80 @@
+// Counts every global operator new of this test binary while a block runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "TestInstrument.h"
+
+namespace {
+std::atomic<bool> s_bCounting{false};
+std::atomic<uint64_t> s_iAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (s_bCounting.load(std::memory_order_relaxed)) s_iAllocations.fetch_add(1);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace ZT::AB;
+using namespace ZT::AB::TEST;
+
+namespace {
+struct Counting {
+    Counting() { s_iAllocations = 0, s_bCounting = true; }
+    ~Counting() { s_bCounting = false; }
+    uint64_t count() const { return s_iAllocations.load(); }
+};
+}  // namespace
+
+TEST(Allocation, TheCounterSeesAHeapAllocation) {
+    Counting counting;
+    int* volatile p = new int(3);
+    delete p;
+    EXPECT_EQ(counting.count(), 1u);
+}
+
+TEST(Allocation, ProcessReplacingAllocatesNothingAfterResume) {
+    struct Case {
+        float hostRate;
+        std::set<uint32_t> rates;
+    } cases[] = {{44100.f, {}}, {88200.f, {44100}}, {96000.f, {44100}}};
+    for (const auto& c : cases) {
+        Instance inst;
+        inst.instrument->m_rates = c.rates;
+        inst.start(c.hostRate, 512);
+        auto in = channels(2, 512, 0.25f), out = channels(2, 512);
+        std::vector<float*> ip{in[0].data(), in[1].data()}, op{out[0].data(), out[1].data()};
+        VstMidiEvent note{};
+        note.type = kVstMidiType;
+        note.byteSize = 24;
+        note.midiData[0] = char(0x90);
+        note.midiData[1] = 60;
+        VstEvents list{1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
+        AEffect* e = inst.effect();
+        e->processReplacing(e, ip.data(), op.data(), 512);  // first block after resume
+        inst.host.m_bTimeInfo = true;
+        inst.host.m_time.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid;
+        inst.host.m_time.tempo = 133.0;
+        uint64_t allocations = 0;
+        {
+            Counting counting;
+            for (int b = 0; b < 50; ++b) {
+                e->setParameter(e, 0, 0.5f);  // after resume: queued through the pool
+                e->dispatcher(e, effProcessEvents, 0, 0, &list, 0.f);
+                e->processReplacing(e, ip.data(), op.data(), b % 2 ? 512 : 200);
+                inst.host.m_time.ppqPos += 0.1;
+            }
+            allocations = counting.count();
+        }
+        EXPECT_EQ(allocations, 0u) << c.hostRate;
+        EXPECT_GT(inst.instrument->m_iBlocks, 50u);
+    }
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "TestInstrument.h"
+
+using namespace ZT::AB;
+using namespace ZT::AB::TEST;
+
+TEST(SampleRateSearch, FindsTheFirstSupportedRatioInOrder) {
+    Instance inst;
+    struct Case {
+        std::set<uint32_t> rates;
+        uint32_t host, want, n, d;
+    } cases[] = {
+        {{44100}, 88200, 44100, 1, 2},  {{44100}, 176400, 44100, 1, 4}, {{48000}, 72000, 48000, 2, 3},
+        {{96000}, 48000, 96000, 2, 1},  {{44100}, 44100, 44100, 1, 1},  {{44100}, 96000, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        inst.instrument->m_rates = c.rates;
+        uint32_t n = 0, d = 0;
+        EXPECT_EQ(inst.fx->findSampleRateFactor(c.host, n, d), c.want) << c.host;
+        if (c.want) EXPECT_EQ(n * 100 + d, c.n * 100 + c.d) << c.host;
+    }
+}
+
+TEST(SampleRateSearch, UnsupportedRateFallsBackTo44100AndTheGenericConverter) {
+    Instance inst;
+    inst.instrument->m_rates = {44100};
+    inst.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.f);
+    EXPECT_EQ(inst.fx->getInternalSampleRate(), 44100u);
+    EXPECT_TRUE(inst.fx->isResampling());
+    EXPECT_EQ(inst.fx->getConverters().m_in.getKind(), SampleRateConverter::eGeneric);
+    EXPECT_DOUBLE_EQ(inst.fx->getEventFrameRatio(), 44100.0 / 96000.0);
+    inst.dispatch(effSetSampleRate, 0, 0, nullptr, 88200.f);
+    EXPECT_EQ(inst.fx->getConverters().m_in.getKind(), SampleRateConverter::eHalf);
+    EXPECT_EQ(inst.fx->getConverters().m_out.getKind(), SampleRateConverter::eDouble);
+    inst.instrument->m_rates.clear();
+    inst.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.f);
+    EXPECT_FALSE(inst.fx->isResampling());
+    EXPECT_EQ(inst.fx->getInternalSampleRate(), 96000u);
+}
+
+TEST(SampleRateSearch, CrossChecksOnlyOneLevelDeep) {
+    Instance inst;
+    inst.instrument->m_rates = {48000};
+    EXPECT_TRUE(inst.fx->doesSupportSampleRate(44100));  // through 48000
+    inst.instrument->m_rates = {12345};
+    EXPECT_FALSE(inst.fx->doesSupportSampleRate(44100));
+    EXPECT_FALSE(inst.fx->doesSupportSampleRate(48000));
+}
+
+TEST(InterfaceBase, DeInitTwiceIsHarmless) {
+    Instance inst;
+    inst.fx->deInit();
+    EXPECT_EQ(inst.fx->getInstrument(), nullptr);
+    inst.fx->deInit();
+    auto in = channels(2, 32, 1.f), out = channels(2, 32, 9.f);
+    inst.process(in, out, 32);
+    EXPECT_EQ(out[0][0], 0.f);
+}
+
+TEST(InterfaceBase, InitFailsWithoutAnInstrument) {
+    FakeHost host;
+    ConfigVST2 cfg;
+    cfg.m_hostCallback = &FakeHost::callback;
+    cfg.m_iNumInputs = cfg.m_iNumOutputs = 2;
+    InterfaceVSTHeadless fx(cfg);
+    EXPECT_FALSE(fx.init());
+}
+
+TEST(InterfaceBase, BuildsOneBlockPerBusAndMasksUnusedChannels) {
+    Instance mono(1, 1), stereo(2, 2), wide(3, 4);
+    EXPECT_EQ(mono.instrument->getInputs().size(), 1u);
+    EXPECT_EQ(mono.instrument->getInputs()[0]->getNumChannels(), 1u);
+    EXPECT_EQ(stereo.instrument->getOutputs()[0]->getBusType(), 2u);
+    // Three inputs as stereo buses: one stereo block and one block cut to the last channel.
+    ASSERT_EQ(wide.instrument->getInputs().size(), 2u);
+    EXPECT_EQ(wide.instrument->getInputs()[1]->getNumChannels(), 1u);
+    EXPECT_EQ(wide.instrument->getOutputs().size(), 2u);
+    EXPECT_FALSE(wide.instrument->getInputs()[1]->isChannelDisconnected(0));
+}
+
+TEST(InterfaceBase, InstrumentCountFollowsLiveInstances) {
+    const uint64_t before = IInstrument::numberOfInstances();
+    {
+        Instance a;
+        {
+            Instance b;
+            EXPECT_EQ(IInstrument::numberOfInstances(), before + 2);
+        }
+        EXPECT_EQ(IInstrument::numberOfInstances(), before + 1);
+    }
+    EXPECT_EQ(IInstrument::numberOfInstances(), before);
+}
+
+TEST(IInstrument, DefaultsDescribeBusesAndParameters) {
+    Instance inst;
+    IInstrument& i = *inst.instrument;
+    BusProperties p;
+    p.m_sName = "keep";
+    i.getInputBusProperties(0, p);
+    EXPECT_EQ(p.m_sName, "keep");
+    const char* in[] = {"", "2", "I2", "In2", "In 2"};
+    const char* out[] = {"", "2", "O2", "Out2", "Out 2"};
+    for (int hint = 1; hint <= 4; ++hint) {
+        BusProperties a, b;
+        a.m_iNameLengthHint = b.m_iNameLengthHint = hint;
+        i.getInputBusProperties(1, a);
+        i.getOutputBusProperties(1, b);
+        EXPECT_EQ(a.m_sName, in[hint]);
+        EXPECT_EQ(b.m_sName, out[hint]);
+    }
+    std::string name;
+    i.getParameterName(11, 0, name);
+    EXPECT_EQ(name, "Param 12");
+    float v = 0.77f;
+    EXPECT_FALSE(i.getParameterFromString(1, "abc", v));
+    EXPECT_EQ(v, 0.77f);
+    EXPECT_TRUE(i.getParameterFromString(1, "0.25", v));
+    EXPECT_EQ(v, 0.25f);
+    EXPECT_TRUE(i.getParameterFromString(1, "1.5", v));
+    EXPECT_EQ(v, 1.0f);
+    std::string prog;
+    i.getProgramName(0, prog);
+    EXPECT_EQ(prog, "<empty>");
+    EXPECT_EQ(i.getTailSamples(), 0xFFFFFFFFu);
+}
+
+TEST(InterfaceBase, SmoothedLoadNeverExceeds100) {
+    Instance inst;
+    inst.start();
+    auto in = channels(2, 1), out = channels(2, 1);
+    for (int k = 0; k < 50; ++k) inst.process(in, out, 1);
+    EXPECT_LE(inst.fx->getSmoothedLoad(), 100.f);
+    EXPECT_GE(inst.fx->getSmoothedLoad(), 0.f);
+}
+
+TEST(InterfaceBase, LatencyIsReportedInHostFrames) {
+    Instance inst;
+    inst.instrument->m_iLatency = 100;
+    inst.instrument->m_rates = {44100};
+    inst.dispatch(effSetSampleRate, 0, 0, nullptr, 88200.f);
+    EXPECT_EQ(inst.effect()->initialDelay, 200);
+}
