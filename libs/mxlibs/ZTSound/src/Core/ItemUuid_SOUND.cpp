@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "IStorage_GP.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -72,8 +73,7 @@ void ItemUuid::write(ZT::GP::Stream& stream) const
     stream.writeU32(m_uData1);
     stream.writeU16(m_uData2);
     stream.writeU16(m_uData3);
-    for (uint8_t b : m_aData4)
-        stream.writeU8(b);
+    stream.writeRaw(m_aData4, sizeof m_aData4);  // bytes: no byte order
 }
 
 void ItemUuid::read(ZT::GP::Stream& stream)
@@ -81,8 +81,9 @@ void ItemUuid::read(ZT::GP::Stream& stream)
     m_uData1 = stream.readU32();
     m_uData2 = stream.readU16();
     m_uData3 = stream.readU16();
-    for (uint8_t& b : m_aData4)
-        b = stream.readU8();
+    // Bytes a short read does not deliver stay 0, as with the stream's own readers.
+    std::memset(m_aData4, 0, sizeof m_aData4);
+    stream.getStorage()->read(m_aData4, sizeof m_aData4);
 }
 
 void ItemUuid::exportString(std::string& out) const
