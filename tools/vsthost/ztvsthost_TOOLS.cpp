@@ -1,0 +1,113 @@
+// ztvsthost: loads a VST 2 module through VSTPluginMain and drives one instance.
+//   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--set INDEX=VALUE]...
+//             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
+// Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "PluginHost_TOOLS.h"
+#include "WavHost_TOOLS.h"
+
+namespace {
+int usage() {
+    std::fprintf(stderr,
+                 "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--set INDEX=VALUE]...\n"
+                 "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string module = argv[1];
+    bool list = false, programs = false;
+    std::vector<std::pair<int, float>> sets;
+    std::string inWav, outWav, loadChunk, saveChunk;
+    int block = 512;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--list") list = true;
+        else if (a == "--programs") programs = true;
+        else if (a == "--set") {
+            const char* v = next();
+            if (!v) return usage();
+            const std::string s = v;
+            const size_t eq = s.find('=');
+            if (eq == std::string::npos) return usage();
+            char* end = nullptr;
+            const long index = std::strtol(s.c_str(), &end, 10);
+            const float value = std::strtof(s.c_str() + eq + 1, nullptr);
+            if (end != s.c_str() + eq || index < 0) return usage();
+            sets.emplace_back(int(index), value);
+        } else if (a == "--in" || a == "--out" || a == "--load-chunk" || a == "--save-chunk" || a == "--block") {
+            const char* v = next();
+            if (!v) return usage();
+            if (a == "--in") inWav = v;
+            else if (a == "--out") outWav = v;
+            else if (a == "--load-chunk") loadChunk = v;
+            else if (a == "--save-chunk") saveChunk = v;
+            else block = std::atoi(v);
+        } else {
+            return usage();
+        }
+    }
+    if (inWav.empty() != outWav.empty() || block <= 0 || block > 65536) return usage();
+
+    ZT::TOOLS::PluginHost host;
+    std::string error;
+    if (!host.load(module, error)) {
+        std::fprintf(stderr, "ztvsthost: %s\n", error.c_str());
+        return 1;
+    }
+    host.options().blockSize = block;
+    AEffect* fx = host.createInstance();
+    AEffect* legacy = fx ? nullptr : ZT::TOOLS::createInstanceFromLegacyEntry(host, host.options().sampleRate, block);
+    struct Closer {
+        AEffect* e;
+        ~Closer() { ZT::TOOLS::closeEffect(e); }
+    } closer{legacy};
+    if (!fx) fx = legacy;
+    if (!fx) {
+        std::fprintf(stderr, "ztvsthost: the module made no VST 2 instance\n");
+        return 1;
+    }
+    std::printf("instance: unique id %08x, %d inputs, %d outputs, %d parameters, %d programs\n",
+                unsigned(fx->uniqueID), fx->numInputs, fx->numOutputs, fx->numParams, fx->numPrograms);
+    if (!loadChunk.empty()) {
+        std::ifstream f(loadChunk, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (!f.good() && !f.eof()) return std::fprintf(stderr, "ztvsthost: cannot read %s\n", loadChunk.c_str()), 1;
+        if (!ZT::TOOLS::setChunk(fx, bytes, false)) return std::fprintf(stderr, "ztvsthost: chunk refused\n"), 1;
+    }
+    for (const auto& [index, value] : sets)
+        if (!ZT::TOOLS::setParameter(fx, index, value))
+            return std::fprintf(stderr, "ztvsthost: cannot set parameter %d to %g\n", index, double(value)), 1;
+    if (list)
+        for (const auto& p : ZT::TOOLS::listParameters(fx))
+            std::printf("param %d\t%s\t%s %s\t%.6f\n", p.index, p.name.c_str(), p.display.c_str(), p.label.c_str(),
+                        double(p.value));
+    if (programs) {
+        int i = 0;
+        for (const auto& name : ZT::TOOLS::listPrograms(fx)) std::printf("program %d\t%s\n", i++, name.c_str());
+    }
+    if (!inWav.empty()) {
+        ZT::TOOLS::ProcessStats stats;
+        if (!ZT::TOOLS::processWavFile(fx, inWav, outWav, block, stats, error))
+            return std::fprintf(stderr, "ztvsthost: %s\n", error.c_str()), 1;
+        std::printf("processed %llu frames in %u blocks at %u Hz\n", (unsigned long long)stats.frames, stats.blocks,
+                    stats.sampleRate);
+    }
+    if (!saveChunk.empty()) {
+        const auto bytes = ZT::TOOLS::getChunk(fx, false);
+        std::ofstream f(saveChunk, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!f) return std::fprintf(stderr, "ztvsthost: cannot write %s\n", saveChunk.c_str()), 1;
+        std::printf("chunk: %zu bytes\n", bytes.size());
+    }
+    return 0;
+}
