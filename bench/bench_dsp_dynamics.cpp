@@ -96,14 +96,14 @@ void timeAgainstReferences(benchmark::State& state, float rate, bool silence, un
         benchmark::ClobberMemory();
     }
     const double samples = static_cast<double>(state.iterations()) * kBlock;
-    const double core = std::chrono::duration<double, std::nano>(tCore).count() / (samples * channels);
+    const double coreNs = std::chrono::duration<double, std::nano>(tCore).count() / (samples * channels);
     const double follow = std::chrono::duration<double, std::nano>(tFollow).count() / (samples * 2);
     const double eqNs = std::chrono::duration<double, std::nano>(tEq).count() / (samples * 2);
-    state.counters["core_ns_per_sample_channel"] = core;
+    state.counters["core_ns_per_sample_channel"] = coreNs;
     state.counters["follower_ns_per_sample_channel"] = follow;
     state.counters["eq_ns_per_sample_channel"] = eqNs;
-    state.counters["ratio_core_to_follower"] = follow > 0 ? core / follow : 0;
-    state.counters["ratio_core_to_eq"] = eqNs > 0 ? core / eqNs : 0;
+    state.counters["ratio_core_to_follower"] = follow > 0 ? coreNs / follow : 0;
+    state.counters["ratio_core_to_eq"] = eqNs > 0 ? coreNs / eqNs : 0;
 }
 
 void BM_DynamicsCore(benchmark::State& state) {
