@@ -1,12 +1,17 @@
 #include "Features_EFK.h"
 
+#include "FeatureValueName_EFK.h"
+#include "Features_GP.h"
+#include "ProductConfig_EFK.h"
+
 namespace ZT::EFK::APP {
 
-// The feature flags of the platform library come later; until then every toggle is off.
-void Features::initFeatures() {}
+void Features::initFeatures() {
+    ZT::GP::Features::init(getProductConfig().productName, {{0, featureValueName(0)}, {1, featureValueName(1)}});
+}
 
 bool Features::isRobotFrameworkEnabled() {
-    return false;
+    return ZT::GP::Features::isOn(1);
 }
 
 }  // namespace ZT::EFK::APP
