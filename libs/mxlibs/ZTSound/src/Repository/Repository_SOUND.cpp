@@ -1,0 +1,20 @@
+#include "Repository_SOUND.h"
+
+namespace ZT::SOUND {
+
+// No preset item can be created in a repository yet, so every handle is invalid.
+bool Repository::exportPresetChunk(HPreset preset, const ChunkReader&, bool) {
+    return preset.isValid() && false;
+}
+
+bool Repository::setWriteDelegate(HPreset preset, const ChunkWriter&, bool) {
+    return preset.isValid() && false;
+}
+
+SoundInfo2* Repository::getPresetSoundInfo(HPreset) {
+    return nullptr;
+}
+
+void Repository::setPresetSoundInfo(HPreset, const SoundInfo2&) {}
+
+}  // namespace ZT::SOUND

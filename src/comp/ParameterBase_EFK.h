@@ -1,0 +1,154 @@
+#pragma once
+// One product parameter as the framework sees it: name, persistent id, flags, and a value that
+// travels normalised (0..1) to and from the host and in real units to the DSP object.
+//
+// Threads: values are set from the main thread (editor, preset loads, host calls outside
+// processing) and from the audio thread (queued host events applied inside a block). A change
+// made off the audio thread while the DSP object runs is not handed to the DSP directly: it is
+// queued as a host parameter event and applied on the audio thread at the next block, so the
+// DSP never redesigns coefficients while it processes.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "ChunkType_EFK.h"
+
+namespace ZT::GP {
+class Stream;
+}
+namespace ZT::DSP {
+class EffectBase;
+}
+namespace dlvf {
+class DLVParameter;
+}
+
+namespace ZT::EFK::COMP {
+
+class Component;
+
+class ParameterBase {
+public:
+    enum eFlags : uint32_t {
+        eFlagSwitch = 0x1,          // the host sees two steps
+        eFlagStored = 0x4,          // written to and read from chunks, maps and presets
+        eFlagNoAutomationEcho = 0x8,// a change is not reported to the host as automation
+        eFlagAutomatable = 0x40,    // gets an automation index; visible to the host
+        eFlagNotSentToDSP = 0x400,  // the adaptor keeps the value, the DSP is not called
+        eFlagPresetPart = 0x800,    // applied by preset-file loads; marks the preset modified
+        eFlagInfo1 = 0x1000,        // copied into the host info's second further flag
+    };
+    static constexpr uint32_t kDefaultFlags = eFlagAutomatable | eFlagPresetPart;
+    static constexpr uint32_t kAllRefresh = 0xFFFFFFFFu;
+
+    // Converts a normalised value to display text for the host.
+    using DisplayConverter = void (*)(float normalised, std::string& out, Component* component);
+
+    ParameterBase(const std::string& name, const std::string& id, Component& component);
+    ParameterBase(const ParameterBase&) = delete;
+    ParameterBase& operator=(const ParameterBase&) = delete;
+    virtual ~ParameterBase();
+
+    virtual void setValue(float v) = 0;
+    virtual void setValue(bool v) = 0;
+    virtual void setValue(int v) = 0;
+    virtual void getValue(float& v) const = 0;
+    virtual void getValue(bool& v) const = 0;
+    virtual void getValue(int& v) const = 0;
+    // What the DSP was last given, normalised: the value the host sees.
+    virtual float getNormedValue() const = 0;
+    virtual float getNormedDefaultValue() const = 0;
+    virtual float getNormedLastLoadedValue() const = 0;
+    virtual void setNormedValue(float n) = 0;
+    // Stream form: an f32 (float) or a boolean (bool), only with eFlagStored.
+    virtual void save(ZT::GP::Stream& s, ChunkType type) = 0;
+    virtual bool load(ZT::GP::Stream& s, ChunkType type) = 0;
+    // Map form: key "value" as a double (float) or a boolean (bool), only with eFlagStored.
+    virtual bool save(dlvf::DLVParameter& p, ChunkType type) = 0;
+    virtual bool load(const dlvf::DLVParameter& p, ChunkType type) = 0;
+    // The two halves of a load, for loads that check every record before applying any:
+    // readStored reads the stored form into v (nothing without eFlagStored; false when the
+    // record is unusable), applyStored applies v as load does for the chunk type.
+    virtual bool readStored(ZT::GP::Stream& s, double& v) const = 0;
+    virtual bool readStored(const dlvf::DLVParameter& p, double& v) const = 0;
+    virtual void applyStored(double v, ChunkType type) = 0;
+    virtual void setDefaultValue(float v) = 0;
+    virtual void setDefaultValue(bool v) = 0;
+    virtual void setDefaultValue(int v) = 0;
+    virtual void getDefaultValue(float& v) const = 0;
+    virtual void getDefaultValue(bool& v) const = 0;
+    virtual void getDefaultValue(int& v) const = 0;
+    virtual void setLastLoadedValue(float v) = 0;
+    virtual void setLastLoadedValue(bool v) = 0;
+    virtual void setLastLoadedValue(int v) = 0;
+    virtual void getLastLoadedValue(float& v) const = 0;
+    virtual void getLastLoadedValue(bool& v) const = 0;
+    virtual void getLastLoadedValue(int& v) const = 0;
+    virtual void sendValueToAudioEngine() = 0;
+    virtual void sendDefaultValueToAudioEngine() = 0;
+    virtual void sendLastLoadedValueToAudioEngine() = 0;
+    virtual bool isFloat() const = 0;
+    virtual bool isInt() const = 0;
+    virtual bool isBool() const = 0;
+    // The component's audio component's DSP object; null without one.
+    virtual ZT::DSP::EffectBase* getDSPCore();
+    virtual const ZT::DSP::EffectBase* getDSPCore() const;
+    // Pulls the DSP-side value into the parameter (UI pollers, with loading set).
+    virtual void updateParameterValue() = 0;
+
+    Component* getComponent() const { return m_pComponent; }
+    // Reports the current value to the host as an automation change.
+    void sendAutomationEvent();
+    // The lowest free bit of 0..30, now taken; 0 when all 31 are taken.
+    uint32_t subscribe();
+    // Gives a bit handed out by subscribe back.
+    void unsubscribe(uint32_t bit);
+
+    const std::string& getName() const { return m_sName; }
+    const std::string& getID() const { return m_sID; }
+    uint32_t getFlags() const { return m_iFlags; }
+    void setFlags(uint32_t flags) { m_iFlags = flags; }
+    void addFlags(uint32_t flags) { m_iFlags |= flags; }
+    void removeFlags(uint32_t flags) { m_iFlags &= ~flags; }
+    bool hasFlags(uint32_t flags) const { return (m_iFlags & flags) == flags; }
+    bool isLoading() const { return m_bLoading; }
+    void setLoading(bool b) { m_bLoading = b; }
+    bool isChanged() const { return m_bChanged; }
+    void setChanged(bool b) { m_bChanged = b; }
+    uint32_t getSubscriberMask() const { return m_iSubscriberMask; }
+    uint32_t getStepCount() const { return m_iStepCount; }
+    bool isStepped() const { return m_bStepped; }
+    void setStepped(uint32_t stepCount) { m_iStepCount = stepCount, m_bStepped = stepCount != 0; }
+    DisplayConverter getDisplayConverter() const { return m_pDisplayConverter; }
+    void setDisplayConverter(DisplayConverter c) { m_pDisplayConverter = c; }
+    // One bit per UI poller; every value change sets all bits, each poller clears its own.
+    std::atomic<uint32_t>& getPendingRefreshMask() { return m_iPendingRefreshMask; }
+    const std::atomic<uint32_t>& getPendingRefreshMask() const { return m_iPendingRefreshMask; }
+    int32_t getAutomationIndex() const { return m_iAutomationIndex.load(); }
+    void setAutomationIndex(int32_t index) { m_iAutomationIndex.store(index); }
+
+protected:
+    // Steps after the DSP delivery of a value change: automation echo (unless flag 8 or
+    // loading), changed flag, the component's notification, all refresh bits.
+    void notifyValueChanged();
+    // True when a DSP delivery from this thread must go through the audio thread's queue:
+    // not the audio thread, the DSP object runs and the parameter has a host index.
+    bool mustQueueToAudioThread() const;
+    // Queues the normalised value for the audio thread; false when it could not be queued.
+    bool queueToAudioThread(float normalised) const;
+
+    Component* m_pComponent;
+    bool m_bLoading = false;
+    bool m_bChanged = false;
+    uint32_t m_iSubscriberMask = 0;
+    uint32_t m_iFlags = kDefaultFlags;
+    std::string m_sName;
+    std::string m_sID;
+    uint32_t m_iStepCount = 0;
+    bool m_bStepped = false;
+    DisplayConverter m_pDisplayConverter = nullptr;
+    std::atomic<uint32_t> m_iPendingRefreshMask{kAllRefresh};
+    std::atomic<int32_t> m_iAutomationIndex{-1};
+};
+
+}  // namespace ZT::EFK::COMP

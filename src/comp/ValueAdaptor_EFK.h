@@ -1,0 +1,83 @@
+#pragma once
+// Value adaptors: convert between a parameter's real value and the host's 0..1 range, and
+// deliver changes to the DSP object. Each adaptor keeps the last real value it was given; the
+// DSP object's own state is never read back.
+#include <atomic>
+#include <cmath>
+
+#include "EffectBase_DSP.h"
+
+namespace ZT::EFK::COMP {
+
+template <class T>
+struct ValueConverter;
+
+template <>
+struct ValueConverter<float> {
+    static float real2Normed(const float& v) { return v; }
+    static float normed2Real(const float& n) { return n; }
+};
+
+template <>
+struct ValueConverter<bool> {
+    static float real2Normed(const bool& v) { return v ? 1.0f : 0.0f; }
+    static bool normed2Real(const float& n) { return std::nearbyint(n) != 0.0f; }
+};
+
+template <class T>
+class ValueAdaptor {
+public:
+    virtual ~ValueAdaptor() = default;
+    virtual float real2Normed(const T& v) const { return ValueConverter<T>::real2Normed(v); }
+    virtual T normed2Real(const float& n) const { return ValueConverter<T>::normed2Real(n); }
+    // send false: keep the value only (the parameter carries flag 0x400, or the delivery is
+    // deferred to the audio thread).
+    virtual void onValueChanged(ZT::DSP::EffectBase* effect, const T& v, bool send) = 0;
+    virtual T getRealValue(const ZT::DSP::EffectBase* effect) const = 0;
+};
+
+// Delivers a float to the DSP class's indexed setter: (effect->*Setter)(Index, v).
+template <class T, class DSP, void (DSP::*Setter)(unsigned int, float), unsigned int Index,
+          class Base = ValueAdaptor<T>>
+class EffectValueChangeAdaptorIdx : public Base {
+public:
+    explicit EffectValueChangeAdaptorIdx(const T& initial = T()) : m_value(initial) {}
+    void onValueChanged(ZT::DSP::EffectBase* effect, const T& v, bool send) override {
+        m_value = v;
+        if (send && effect) (static_cast<DSP*>(effect)->*Setter)(Index, static_cast<float>(v));
+    }
+    T getRealValue(const ZT::DSP::EffectBase*) const override { return m_value; }
+
+private:
+    T m_value;
+};
+
+// Delivers a value to a DSP setter of one argument: (effect->*Setter)(v).
+template <class T, class DSP, void (DSP::*Setter)(T), class Base = ValueAdaptor<T>>
+class EffectValueChangeAdaptor : public Base {
+public:
+    explicit EffectValueChangeAdaptor(const T& initial = T()) : m_value(initial) {}
+    void onValueChanged(ZT::DSP::EffectBase* effect, const T& v, bool send) override {
+        m_value = v;
+        if (send && effect) (static_cast<DSP*>(effect)->*Setter)(v);
+    }
+    T getRealValue(const ZT::DSP::EffectBase*) const override { return m_value; }
+
+private:
+    T m_value;
+};
+
+// Holds the bypass switch; the audio component's doBuffer reads it (audio thread).
+class EffectVST3BypassValueAdaptor : public ValueAdaptor<bool> {
+public:
+    void onValueChanged(ZT::DSP::EffectBase*, const bool& v, bool) override {
+        m_bValue.store(v, std::memory_order_relaxed);
+    }
+    bool getRealValue(const ZT::DSP::EffectBase*) const override { return isBypassed(); }
+    bool isBypassed() const { return m_bValue.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_bValue{false};
+};
+
+}  // namespace ZT::EFK::COMP

@@ -1,0 +1,82 @@
+#pragma once
+// The per-instance preset manager: the current preset and the display name of the current
+// state, stepping through the database's presets, loading and re-saving preset files, the A/B
+// compare slots, and the host chunk's preset-manager part. How a state is written into a host
+// chunk, a compare slot or a file is left to the subclasses. Main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Preset_EFK.h"
+
+namespace ZT::GP {
+class MemoryStream;
+}
+namespace ZT::EFK::COMP {
+class Component;
+}
+
+namespace ZT::EFK::DB {
+
+class PresetManager {
+public:
+    explicit PresetManager(ZT::EFK::COMP::Component& component);
+    PresetManager(const PresetManager&) = delete;
+    PresetManager& operator=(const PresetManager&) = delete;
+    virtual ~PresetManager();
+
+    // The preset manager's part of a host chunk, at the stream's position. A false load may
+    // leave partial state applied.
+    virtual bool load(ZT::GP::MemoryStream& s) = 0;
+    virtual bool save(ZT::GP::MemoryStream& s) = 0;
+    // A preset file into the component.
+    virtual bool load(const std::string& path) = 0;
+    // The current state as a preset file; with addToDatabase the file is read back into out
+    // and added to the database.
+    virtual bool save(const std::string& path, std::vector<Preset>& out, bool addToDatabase) = 0;
+    virtual bool copyCurrentPresetToPresetCache() = 0;
+    virtual bool onPresetCacheChanged() = 0;
+    virtual void sendControllerPagesToHost() = 0;
+
+    bool load(const Preset& entry);
+    // Re-saves the current state into the current file; false without one.
+    bool save();
+    bool selectA();
+    bool selectB();
+    bool nextPreset();
+    bool prevPreset();
+    bool loadFirstFactoryPreset();
+    // The preset whose index field equals number; false when the current list has none.
+    bool load(uint32_t number);
+    // The database list the current preset belongs to.
+    const std::vector<Preset>& getCurrentPresets() const;
+    std::string getPresetName(uint32_t number) const;
+    void setCurrentPresetWithFileName(const std::string& path);
+    bool deleteCurrentPreset();
+    void clearPresetInfo();
+    // Every 20 ms from the instance's timer.
+    void onTimer();
+
+    ZT::EFK::COMP::Component& getComponent() const { return m_component; }
+    uint32_t getSelectedSlot() const { return m_iSelectedSlot; }
+    const Preset& getCurrentPreset() const { return m_currentPreset; }
+    uint32_t getCurrentPresetIndex() const { return m_currentPreset.index; }
+    const std::string& getPresetName() const { return m_sPresetName; }
+    const std::string& getCurrentFile() const { return m_sCurrentFile; }
+    bool isNameChanged() const { return m_bNameChanged; }
+    void clearNameChanged() { m_bNameChanged = false; }
+    void requestControllerPages() { m_bControllerPagesPending = true; }
+
+protected:
+    void setPresetName(const std::string& name);
+
+    ZT::EFK::COMP::Component& m_component;
+    uint32_t m_iSelectedSlot = 0;
+    Preset m_currentPreset;
+    std::string m_sPresetName;
+    std::string m_sCurrentFile;
+    bool m_bNameChanged = false;
+    bool m_bControllerPagesPending = false;
+};
+
+}  // namespace ZT::EFK::DB

@@ -1,0 +1,13 @@
+#pragma once
+// The sound-information field of a preset entry's stream record: always an empty record when
+// written, read and dropped when read.
+namespace ZT::GP {
+class Stream;
+}
+
+namespace ZT::EFK::DB::DETAIL {
+
+void writeEmptySoundInfoRecord(ZT::GP::Stream& stream);
+void skipSoundInfoRecord(ZT::GP::Stream& stream);
+
+}  // namespace ZT::EFK::DB::DETAIL
