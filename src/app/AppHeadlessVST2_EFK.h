@@ -1,10 +1,12 @@
 #pragma once
 // The instance-creating layer of a VST 2 bundle's application: answers the creation event with
-// a new plug-in object.
+// a new plug-in object that owns a new instrument.
 #include <memory>
 
 #include "AppEvents_EFK.h"
 #include "AppTarget_UIA.h"
+#include "AudioClass_EFK.h"
+#include "ConfigVST2_AB.h"
 #include "ProductConfig_EFK.h"
 
 namespace ZT::VST2 {
@@ -27,8 +29,16 @@ private:
         if (!record) return false;
         try {
             const ZT::EFK::APP::ProductConfig& product = ZT::EFK::APP::getProductConfig();
-            auto plugIn = std::make_unique<TPlugIn>(record->hostCallback, record->uniqueId, product.numPrograms,
-                                                    product.numParameters, record->numInputs, record->numOutputs);
+            ZT::AB::ConfigVST2 config;
+            config.m_hostCallback = record->hostCallback;
+            config.m_iUniqueId = record->uniqueId;
+            config.m_iNumPrograms = product.numPrograms;
+            config.m_iNumParameters = product.numParameters;
+            config.m_iNumInputs = record->numInputs;
+            config.m_iNumOutputs = record->numOutputs;
+            auto plugIn = std::make_unique<TPlugIn>(config);
+            // The interface owns the instrument from here on and deletes it with itself.
+            plugIn->setInstrument(new TAudioClass(plugIn.get()));
             if (!plugIn->init()) return false;
             record->plugIn = plugIn.release();
             return true;

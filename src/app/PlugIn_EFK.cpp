@@ -1,24 +1,60 @@
 #include "PlugIn_EFK.h"
 
+#include <cstring>
+
+#include "ProductConfig_EFK.h"
+
 namespace ZT::EFK::APP {
 
-PlugIn::PlugIn(audioMasterCallback hostCallback, uint32_t uniqueId, uint32_t numPrograms, uint32_t numParams,
-               uint32_t numInputs, uint32_t numOutputs)
-    : AudioEffectX(hostCallback, VstInt32(numPrograms), VstInt32(numParams)),
-      m_iRequestedInputs(numInputs),
-      m_iRequestedOutputs(numOutputs) {
-    setUniqueID(VstInt32(uniqueId));
+PlugIn::PlugIn(const ZT::AB::ConfigVST2& config) : InterfaceVSTHeadless(config) {
     isSynth(false);
     canProcessReplacing(true);
     programsAreChunks(true);
+    ZT::VST2::s_pProductName = getProductConfig().productName;
 }
 
 bool PlugIn::init() {
-    if (m_iRequestedInputs > kMaxChannels || m_iRequestedOutputs > kMaxChannels || m_iRequestedOutputs == 0)
+    if (getNumInputChannels() > kMaxChannels || getNumOutputChannels() > kMaxChannels ||
+        getNumOutputChannels() == 0)
         return false;
-    setNumInputs(VstInt32(m_iRequestedInputs));
-    setNumOutputs(VstInt32(m_iRequestedOutputs));
-    return true;
+    return InterfaceVSTHeadless::init();
+}
+
+VstInt32 PlugIn::canDo(const char* text) {
+    if (text && std::strcmp(text, "sendVstMidiEvent") == 0) return -1;
+    return InterfaceVSTHeadless::canDo(text);
+}
+
+bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {
+    switch (id) {
+        case ePropViewModeMask: size = 4, writable = false; return true;
+        case ePropProductName: size = 9, writable = false; return true;
+        case ePropFlag18: size = 1, writable = false; return true;
+        default: return InterfaceVSTHeadless::getVendorSpecificPropertyInfo(id, size, writable);
+    }
+}
+
+bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
+    switch (id) {
+        case ePropViewModeMask:
+            if (!data) return false;
+            std::memcpy(data, &m_iViewModeMask, 4);
+            return true;
+        case ePropProductName: {
+            if (!data) return false;
+            // Exactly eight characters and a terminating zero, padded with zeros when shorter.
+            char name[9] = {};
+            const char* product = getProductConfig().productName;
+            std::memcpy(name, product, strnlen(product, 8));
+            std::memcpy(data, name, 9);
+            return true;
+        }
+        case ePropFlag18:
+            if (!data) return false;
+            *static_cast<uint8_t*>(data) = 0;
+            return true;
+        default: return InterfaceVSTHeadless::getVendorSpecificProperty(id, data);
+    }
 }
 
 }  // namespace ZT::EFK::APP

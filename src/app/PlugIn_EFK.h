@@ -1,27 +1,35 @@
 #pragma once
-// The host-side object of one plug-in instance in a VST 2 bundle. Deleted by its dispatcher
-// when the host closes the effect.
+// The host-side object of one plug-in instance in a VST 2 bundle: the VST 2 adapter completed
+// with the product's answers. Owns the instrument; deleted by its dispatcher when the host
+// closes the effect.
 #include <cstdint>
 
-#include "AudioEffectX_VST2.h"
+#include "ConfigVST2_AB.h"
+#include "InterfaceVSTHeadless_AB.h"
 
 namespace ZT::EFK::APP {
 
-class PlugIn : public AudioEffectX {
+class PlugIn : public ZT::AB::InterfaceVSTHeadless {
 public:
-    // Main thread, from the application's creation event.
-    PlugIn(audioMasterCallback hostCallback, uint32_t uniqueId, uint32_t numPrograms, uint32_t numParams,
-           uint32_t numInputs, uint32_t numOutputs);
-
-    // Main thread. False when the instance cannot run with what the host asked for.
-    bool init();
-
+    // Vendor-specific properties answered here.
+    enum eProductProperty : uint32_t { ePropViewModeMask = 12, ePropProductName = 14, ePropFlag18 = 18 };
     // The most channels one bus carries.
     static constexpr uint32_t kMaxChannels = 512;
 
+    // Main thread, from the application's creation event.
+    explicit PlugIn(const ZT::AB::ConfigVST2& config);
+    ~PlugIn() override = default;
+
+    // Main thread. False when the instance cannot run with what the host asked for, or when the
+    // instrument fails to start.
+    bool init() override;
+
+    VstInt32 canDo(const char* text) override;
+    bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
+    bool getVendorSpecificProperty(uint32_t id, void* data) override;
+
 private:
-    uint32_t m_iRequestedInputs;
-    uint32_t m_iRequestedOutputs;
+    uint32_t m_iViewModeMask = 2;
 };
 
 }  // namespace ZT::EFK::APP

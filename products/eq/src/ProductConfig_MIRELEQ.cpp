@@ -1,3 +1,5 @@
+#include "MirelEQ_MIRELEQ.h"
+#include "ProductComponent_EFK.h"
 #include "ProductConfig_EFK.h"
 
 namespace ZT::EFK::APP {
@@ -19,6 +21,10 @@ const ProductConfig& getProductConfig() {
         /*numPrograms*/ 128,
     };
     return s_config;
+}
+
+std::unique_ptr<ZT::EFK::COMP::Component> createProductComponent() {
+    return std::make_unique<ZT::MIRELEQ::COMP::MirelEQ>();
 }
 
 }  // namespace ZT::EFK::APP

@@ -1,0 +1,363 @@
+#include "AudioClass_EFK.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "EFKRobot_EFK.h"
+#include "EventIds_UIA.h"
+#include "EffectBase_DSP.h"
+#include "Features_EFK.h"
+#include "IStorage_GP.h"
+#include "InterfaceBase_AB.h"
+#include "InterfaceVSTHeadless_AB.h"
+#include "MemoryStream_GP.h"
+#include "ParameterBase_EFK.h"
+#include "PresetManager_EFK.h"
+#include "ProductComponent_EFK.h"
+#include "ProductConfig_EFK.h"
+#include "StringEncoding_GP.h"
+#include "Transport_AB.h"
+#include "UsageDataTracking_EFK.h"
+#include "ZTSChunkHeader_AB.h"
+
+namespace ZT::EFK::APP {
+
+namespace {
+
+// The one host whose main input doubles as the sidechain: unknown to the adapter (code 99),
+// product string exactly "WaveLab".
+constexpr uint32_t kUnknownHost = 99;
+constexpr uint32_t kInstrumentFlags = 0x10;
+
+uint32_t capabilityFlags(ZT::AB::InterfaceBase* iface) {
+    return (iface && iface->useBypassParameter() ? 1u : 0u) | kInstrumentFlags;
+}
+
+float* allocWorkBuffer(int frames) {
+    // 32-byte aligned for vector loads; the size must be a multiple of the alignment.
+    const size_t bytes = (sizeof(float) * size_t(frames) + 31) & ~size_t(31);
+    auto* p = static_cast<float*>(std::aligned_alloc(32, bytes));
+    if (p) std::memset(p, 0, bytes);
+    return p;
+}
+
+}  // namespace
+
+AudioClass::AudioClass(ZT::AB::InterfaceBase* iface) : AudioClass(iface, createProductComponent()) {}
+
+AudioClass::AudioClass(ZT::AB::InterfaceBase* iface, std::unique_ptr<ZT::EFK::COMP::Component> component)
+    : IInstrument(iface, capabilityFlags(iface)), m_pComponent(std::move(component)) {
+    if (!m_pComponent) throw std::bad_alloc();
+    if (iface) m_pManager = std::make_unique<ZT::EFK::COMP::Manager>(*iface, *m_pComponent);
+    const bool sidechain = m_pComponent->usesSidechain();
+    m_pAudioContext = std::make_unique<ZT::EFK::AUDIO::AudioContext>(sidechain ? 4 : 2, true);
+    // Every host parameter change that arrives while audio runs is queued as a timed event.
+    if (iface) iface->setEventFeatureMask(0xFFFFFFFFu);
+    for (size_t c = 0; c < m_pAudioContext->getNumChannels(); ++c)
+        m_pAudioContext->setChannel(c, allocWorkBuffer(m_iControlBlockSize));
+}
+
+AudioClass::~AudioClass() {
+    if (m_pAudioContext)
+        for (size_t c = 0; c < m_pAudioContext->getNumChannels(); ++c) {
+            std::free(m_pAudioContext->getChannel(c));
+            m_pAudioContext->setChannel(c, nullptr);
+        }
+    m_pRobot.reset();
+    m_pAudioContext.reset();
+    m_pManager.reset();
+    m_pComponent.reset();
+}
+
+bool AudioClass::init() {
+    if (!IInstrument::init()) return false;
+    if (!m_pManager || !m_pComponent->init(*m_pManager)) return false;
+    if (auto* vst = dynamic_cast<ZT::AB::InterfaceVSTHeadless*>(m_pInterface)) {
+        const ZT::VST2::HostInfo& host = vst->getHostInfo();
+        m_bMainInputAsSidechain = host.m_iHostCode == kUnknownHost && std::strcmp(host.m_sProduct, "WaveLab") == 0;
+    }
+    m_timer = setEventTimer(kTimerIntervalMs, kTimerPriority);
+    if (ZT::EFK::COMP::IComponentAudio* a = audio())
+        if (ZT::DSP::TimeInfoListener* dsp = a->getDSPCore()) m_timeInfoManager.registerListener(dsp);
+    if (Features::isRobotFrameworkEnabled()) setupRobot();
+    return true;
+}
+
+void AudioClass::setupRobot() {
+    ZT::EFK::COMP::IComponentAudio* a = audio();
+    if (!a) return;
+    m_pRobot = std::make_unique<ZT::EFK::ROBOT::EFKRobot>(*m_pComponent, *a,
+                                                          m_pManager ? m_pManager->getPresetManager() : nullptr);
+    m_pRobot->startServer();
+}
+
+void AudioClass::deInit() {
+    if (m_timer) killEventTimer(m_timer);
+    m_timer = nullptr;
+    if (ZT::EFK::COMP::IComponentAudio* a = audio())
+        if (ZT::DSP::TimeInfoListener* dsp = a->getDSPCore()) m_timeInfoManager.unregisterListener(dsp);
+    IInstrument::deInit();
+}
+
+bool AudioClass::onEvent(uint32_t id, ZT::UIA::EventData* data) {
+    if (id == ZT::UIA::kEventTimer) {
+        if (m_pManager)
+            if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager()) pm->onTimer();
+        if (m_pRobot) m_pRobot->processServer();
+    }
+    return EventTarget::onEvent(id, data);
+}
+
+void AudioClass::onEditorOpen() {
+    IInstrument::onEditorOpen();
+    m_pComponent->onEditorOpen();
+}
+
+void AudioClass::onEditorClose() {
+    IInstrument::onEditorClose();
+    m_pComponent->onEditorClose();
+}
+
+void AudioClass::onAudioProcessingStart() { m_pComponent->resume(false); }
+void AudioClass::onAudioProcessingStop() { m_pComponent->suspend(false); }
+
+void AudioClass::onAudioReset() {
+    // The next block resumes it, which clears the DSP state.
+    if (ZT::EFK::COMP::IComponentAudio* a = audio()) a->suspend(false);
+}
+
+void AudioClass::onSampleRateChanged(uint32_t rate) {
+    const bool wasSuspended = m_pComponent->isSuspended();
+    if (!wasSuspended) m_pComponent->suspend(false);
+    m_pComponent->setSampleRate(float(rate), m_iControlBlockSize);
+    if (!m_bFirstPresetLoaded) {
+        if (m_pManager)
+            if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager()) pm->loadFirstFactoryPreset();
+        m_bFirstPresetLoaded = true;
+    }
+    if (!wasSuspended) m_pComponent->resume(false);
+    if (rate != m_iReportedSampleRate) {
+        usage_data_tracking::setSampleRate(rate);
+        m_iReportedSampleRate = rate;
+    }
+}
+
+uint32_t AudioClass::getLatency() const { return m_pComponent->getLatency(); }
+
+// ---- the block ----
+
+void AudioClass::processAudio() {
+    ZT::AB::AudioBlockArray& ins = m_inputs;
+    ZT::AB::AudioBlockArray& outs = m_outputs;
+    if (ins.size() == 0 || outs.size() == 0) return;
+    ZT::AB::AudioBlock* in0 = ins[0];
+    ZT::AB::AudioBlock* out0 = outs[0];
+    if (in0->isAllDisconnected() || !in0->getChannels() || in0->getNumChannels() == 0) return;
+    if (out0->isAllDisconnected() || !out0->getChannels() || out0->getNumChannels() == 0) return;
+    ZT::EFK::COMP::IComponentAudio* a = audio();
+    if (!a) return;
+
+    const bool sidechain = m_pComponent->usesSidechain();
+    ZT::AB::AudioBlock* scBlock = sidechain && ins.size() == 2 && !m_bMainInputAsSidechain ? ins[1] : in0;
+
+    // Transport of the block, from the interface's clock.
+    if (auto* clock = dynamic_cast<ZT::AB::SyncedClock*>(m_pInterface->getTransport())) {
+        ZT::AB::TimeInfo& t = m_timeInfo;
+        t.m_iFlags = ZT::AB::TimeInfo::eCycleValid | ZT::AB::TimeInfo::eTimeSigValid;
+        if (clock->isPlaying()) t.m_iFlags |= ZT::AB::TimeInfo::ePlaying;
+        if (clock->isCycleActive()) t.m_iFlags |= ZT::AB::TimeInfo::eCycleActive;
+        t.m_position = clock->getPosition();
+        t.m_fTempo = clock->getTempo();
+        t.m_barStart = clock->getBarStart();
+        t.m_cycleStart = clock->getCycleStart();
+        t.m_cycleEnd = clock->getCycleEnd();
+        t.m_iNumerator = clock->getNumerator();
+        t.m_iDenominator = clock->getDenominator();
+        t.m_iReserved1 = 0;
+        t.m_iReserved2 = 1;
+    }
+    m_timeInfoManager.setTimeInfo(&m_timeInfo);
+
+    // Hard: a component suspended by an audio reset comes back with cleared DSP state.
+    a->resume(false);
+
+    const float* srcL = in0->getChannel(0);
+    const float* srcR = in0->getNumChannels() == 2 ? in0->getChannel(1) : srcL;
+    float* dstL = out0->getChannel(0);
+    float* dstR = out0->getNumChannels() == 2 ? out0->getChannel(1) : nullptr;
+
+    const uint32_t hostFrames = out0->getFrames();
+    if (hostFrames != m_iReportedBufferSize) {
+        usage_data_tracking::setBufferSize(hostFrames);
+        m_iReportedBufferSize = hostFrames;
+    }
+
+    const float* scL = nullptr;
+    const float* scR = nullptr;
+    if (sidechain && !scBlock->isAllDisconnected() && scBlock->getChannels() && scBlock->getNumChannels()) {
+        scL = scBlock->isChannelDisconnected(0) ? nullptr : scBlock->getChannel(0);
+        scR = scBlock->isChannelDisconnected(1) || scBlock->getNumChannels() < 2 ? scL : scBlock->getChannel(1);
+    }
+
+    ZT::EFK::AUDIO::AudioContext& ctx = *m_pAudioContext;
+    float* w0 = ctx.getChannel(0);
+    float* w1 = ctx.getChannel(1);
+    if (!w0 || !w1 || !dstL || !srcL) return;
+    float* w2 = sidechain ? ctx.getChannel(2) : nullptr;
+    float* w3 = sidechain ? ctx.getChannel(3) : nullptr;
+
+    ZT::AB::EventBuffer& events = m_pInterface->getInputEventBuffer();
+    ZT::AB::BufferedEvent* cursor = nullptr;  // before the first event
+    const int n = int(in0->getFrames());
+    int next = -1;
+    for (int p = 0; p < n;) {
+        next = applyEventsUpTo(events, cursor, p);
+        int len = (next != -1 && next >= p ? next : n) - p;
+        len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
+        const size_t bytes = sizeof(float) * size_t(len);
+        std::memcpy(w0, srcL + p, bytes);
+        std::memcpy(w1, srcR + p, bytes);
+        if (sidechain && w2 && w3) {
+            if (scL) std::memcpy(w2, scL + p, bytes); else std::memset(w2, 0, bytes);
+            if (scR) std::memcpy(w3, scR + p, bytes); else std::memset(w3, 0, bytes);
+        }
+        a->doBuffer(len, ctx);
+        m_iFramesSinceTick += len;
+        if (m_iFramesSinceTick >= m_iControlBlockSize) {
+            a->onControlRate();
+            m_iFramesSinceTick -= m_iControlBlockSize;
+        }
+        std::memcpy(dstL + p, w0, bytes);
+        if (dstR) std::memcpy(dstR + p, w1, bytes);
+        p += len;
+    }
+    // An event stamped past the block's end still takes effect, for the next block.
+    if (next != -1) applyEventsUpTo(events, cursor, INT32_MAX);
+}
+
+int AudioClass::applyEventsUpTo(ZT::AB::EventBuffer& events, ZT::AB::BufferedEvent*& cursor, int frame) {
+    ZT::AB::Event e;
+    int next = -1;
+    for (;;) {
+        if (!events.getNextEvent(cursor, frame, &e, &next)) {
+            // The list is sorted, so an event before `frame` was stamped out of reach: take it now.
+            if (next == -1 || next > frame || !events.getNextEvent(cursor, next, &e, &next)) return next;
+        }
+        if (e.m_iType == ZT::AB::Event::eParameter)
+            setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
+    }
+}
+
+// ---- programs ----
+
+uint32_t AudioClass::getProgram() const {
+    const ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
+    return pm ? pm->getCurrentPresetIndex() : 0;
+}
+
+void AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
+    ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
+    if (!pm || index >= 128 || index == pm->getCurrentPresetIndex()) return;
+    pm->load(index);
+}
+
+void AudioClass::getProgramName(int index, std::string& name) const {
+    const ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
+    if (!pm) {
+        name.clear();
+        return;
+    }
+    const int64_t count = int64_t(pm->getCurrentPresets().size());
+    if (count < index) name.clear();
+    else if (index == -1) name = pm->getPresetName();
+    else if (index >= 0 && index < 128) name = pm->getPresetName(uint32_t(index));
+    // Hosts show program names in Mac Roman; unconvertible characters become "?".
+    name = ZT::GP::wstrToEncoded(ZT::GP::CharSequence<char>(name.data(), name.size()), 0, nullptr);
+}
+
+// ---- parameters ----
+
+ZT::EFK::COMP::ParameterBase* AudioClass::parameterAt(uint32_t index) const {
+    ZT::EFK::COMP::IComponentAudio* a = audio();
+    return a ? a->getAutomationParameter(index) : nullptr;
+}
+
+void AudioClass::getParameterName(uint32_t index, int maxLength, std::string& name) const {
+    const ZT::EFK::COMP::ParameterBase* p = parameterAt(index);
+    if (!p) return;
+    name = p->getName();
+    if (maxLength >= 0 && name.size() > size_t(maxLength)) name.resize(size_t(maxLength));
+}
+
+void AudioClass::getParameterInfo(uint32_t index, ZT::AB::ParameterInfo& info) const {
+    if (ZT::EFK::COMP::IComponentAudio* a = audio()) a->getABParameterInfo(index, info);
+}
+
+float AudioClass::getParameterValue(uint32_t index) const {
+    const ZT::EFK::COMP::ParameterBase* p = parameterAt(index);
+    return p ? p->getNormedValue() : 0.f;
+}
+
+void AudioClass::setParameterValue(uint32_t index, float value, ZT::AB::eThread) {
+    ZT::EFK::COMP::ParameterBase* p = parameterAt(index);
+    if (!p) return;
+    // A change that comes from the host is not reported back to it.
+    const bool hadEcho = p->hasFlags(ZT::EFK::COMP::ParameterBase::eFlagNoAutomationEcho);
+    p->addFlags(ZT::EFK::COMP::ParameterBase::eFlagNoAutomationEcho);
+    p->setNormedValue(value);
+    if (!hadEcho) p->removeFlags(ZT::EFK::COMP::ParameterBase::eFlagNoAutomationEcho);
+}
+
+bool AudioClass::getParameterAsString(uint32_t index, float value, std::string& text) const {
+    const ZT::EFK::COMP::ParameterBase* p = parameterAt(index);
+    if (!p || !p->getDisplayConverter()) return false;
+    p->getDisplayConverter()(value, text, m_pComponent.get());
+    return true;
+}
+
+// ---- state ----
+
+bool AudioClass::getChunk(ZT::GP::MemoryStream& s, bool) const {
+    s.setByteOrder(ZT::GP::Endian::eLittleEndian);
+    if (!m_pInterface) return false;
+    ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
+    if (!pm) return false;
+    s.writeU32(getProductConfig().uniqueId);
+    s.writeU32(kChunkVersion);
+    return pm->save(s);
+}
+
+bool AudioClass::setChunk(ZT::GP::MemoryStream& s, bool) {
+    s.setByteOrder(ZT::GP::Endian::eLittleEndian);
+    if (!m_pInterface) return false;
+    ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
+    if (!pm) return false;
+    const uint32_t magic = s.readU32();
+    const uint32_t version = s.readU32();
+    const ZT::GP::IStorage* st = s.getStorage();
+    if (!st || st->getState() == ZT::GP::IStorage::eError) return false;
+    if (magic != getProductConfig().uniqueId || version != kChunkVersion) return false;
+    if (!pm->load(s)) return false;
+    m_pInterface->onProgramChange();
+    m_pInterface->onProgramNameChange(-1);
+    return true;
+}
+
+uint32_t AudioClass::getPresetChunkZTS(ZT::GP::MemoryStream&) const { return 3; }
+
+uint32_t AudioClass::setPresetChunkZTS(ZT::GP::MemoryStream& s) {
+    ZT::AB::ZTSChunkHeader header;
+    if (!header.read(s)) return 2;
+    if (header.m_uVersion != 1) return 6;
+    // The preset reference that follows names a file in a container repository; this build has
+    // no reader for it, so the chunk cannot be followed.
+    return 2;
+}
+
+bool AudioClass::getPresetChunkDLV(ZT::GP::MemoryStream&) const { return false; }
+bool AudioClass::setPresetChunkDLV(ZT::GP::MemoryStream&) { return false; }
+
+}  // namespace ZT::EFK::APP
