@@ -101,8 +101,6 @@ public:
     void sendAutomationEvent();
     // The lowest free bit of 0..30, now taken; 0 when all 31 are taken.
     uint32_t subscribe();
-    // Gives a bit handed out by subscribe back.
-    void unsubscribe(uint32_t bit);
 
     const std::string& getName() const { return m_sName; }
     const std::string& getID() const { return m_sID; }
@@ -149,6 +147,8 @@ protected:
     DisplayConverter m_pDisplayConverter = nullptr;
     std::atomic<uint32_t> m_iPendingRefreshMask{kAllRefresh};
     std::atomic<int32_t> m_iAutomationIndex{-1};
+    // A value reached the adaptor but waits in the audio thread's queue for the DSP.
+    std::atomic<bool> m_bDeliveryPending{false};
 };
 
 }  // namespace ZT::EFK::COMP

@@ -21,7 +21,7 @@ struct ValueConverter<float> {
 template <>
 struct ValueConverter<bool> {
     static float real2Normed(const bool& v) { return v ? 1.0f : 0.0f; }
-    static bool normed2Real(const float& n) { return std::nearbyint(n) != 0.0f; }
+    static bool normed2Real(const float& n) { return std::round(n) != 0.0f; }
 };
 
 template <class T>

@@ -4,11 +4,13 @@ namespace ZT::SOUND {
 
 // No preset item can be created in a repository yet, so every handle is invalid.
 bool Repository::exportPresetChunk(HPreset preset, const ChunkReader&, bool) {
-    return preset.isValid() && false;
+    (void)preset;
+    return false;
 }
 
 bool Repository::setWriteDelegate(HPreset preset, const ChunkWriter&, bool) {
-    return preset.isValid() && false;
+    (void)preset;
+    return false;
 }
 
 SoundInfo2* Repository::getPresetSoundInfo(HPreset) {

@@ -1,0 +1,141 @@
+#include "Component_EFK.h"
+
+#include <exception>
+#include <functional>
+
+#include "ComponentUI_EFK.h"
+#include "Manager_EFK.h"
+#include "ParameterBase_EFK.h"
+#include "Repository_SOUND.h"
+#include "SoundInfo2_SOUND.h"
+#include "Stream_GP.h"
+
+namespace ZT::EFK::COMP {
+
+Component::Component() = default;
+
+Component::~Component() {
+    try {
+        if (m_pAudio && m_pAudio->isInitialized()) m_pAudio->deInit();
+        m_pAudio.reset();
+    } catch (...) {
+        std::terminate();
+    }
+}
+
+bool Component::init(Manager& manager) {
+    if (m_bInitialised) return true;
+    m_pAudio.reset();
+    m_pAudio.reset(createAudio(manager.getAutomationHelper()));
+    if (!m_pAudio || !m_pAudio->init()) return false;
+    m_bInitialised = true;
+    return true;
+}
+
+void Component::deInit() {
+    m_bInitialised = false;
+    if (m_pAudio && m_pAudio->isInitialized()) m_pAudio->deInit();
+}
+
+void Component::setView(ComponentUI* view) {
+    m_pView = view;
+    if (!view) return;
+    view->setSampleRate(m_fSampleRate);
+    if (const uint32_t id = getViewId()) view->create(id);
+}
+
+void Component::onEditorOpen() {
+    if (m_pView) m_pView->onEditorOpen();
+}
+
+void Component::onEditorClose() {
+    if (m_pView) m_pView->onEditorClose();
+}
+
+void Component::setSampleRate(float rate, int blockSize) {
+    m_fSampleRate = rate;
+    if (m_pAudio) m_pAudio->setSampleRate(rate, blockSize);
+    if (m_pView) m_pView->setSampleRate(rate);
+}
+
+void Component::suspend(bool soft) {
+    if (m_pAudio) m_pAudio->suspend(soft);
+}
+
+void Component::resume(bool soft) {
+    if (m_pAudio) m_pAudio->resume(soft);
+}
+
+bool Component::isSuspended() const {
+    return m_pAudio ? m_pAudio->isSuspended() : false;
+}
+
+uint32_t Component::getLatency() const {
+    return m_pAudio ? m_pAudio->getLatency() : 0;
+}
+
+void Component::onParameterChanged(ParameterBase* parameter) {
+    if (m_pAudio) m_pAudio->onParameterChanged(parameter);
+    const uint32_t flags = parameter->getFlags();
+    if (!(flags & ParameterBase::eFlagStored)) return;
+    if (m_pView && !m_bModified && m_pView->getMainForm()) m_pView->refreshPresetNameLabel();
+    if (flags & ParameterBase::eFlagPresetPart) m_bModified = true;
+}
+
+bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
+    if (!m_pAudio) return false;
+    if (s.readU32() != kPresetChunkVersion) return false;
+    s.readU32();
+    const bool suspended = s.readBoolean();
+    if (!m_pAudio->load(s, type)) return false;
+    if (isSuspended() != suspended) {
+        if (suspended) suspend(false);
+        else resume(false);
+    }
+    if (type == eChunkPresetFile) m_bModified = false;
+    return true;
+}
+
+bool Component::savePresetChunk(ZT::GP::Stream& s, ChunkType type) {
+    s.writeU32(kPresetChunkVersion);
+    s.writeU32(0);
+    s.writeBoolean(isSuspended());
+    if (m_pAudio) m_pAudio->save(s, type);
+    return true;
+}
+
+bool Component::load(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& preset, ChunkType type) {
+    const bool read = repository.exportPresetChunk(
+        preset, [this, type](ZT::GP::Stream& s, uint64_t size) { return loadPresetChunk(s, size, type); },
+        true);
+    if (!read) return false;
+    ZT::SOUND::SoundInfo2* info = repository.getPresetSoundInfo(preset);
+    return info && loadSoundInfo(*info);
+}
+
+bool Component::save(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& preset, ChunkType type) {
+    if (!repository.setWriteDelegate(
+            preset, [this, type](ZT::GP::Stream& s) { return savePresetChunk(s, type); }, false))
+        return false;
+    ZT::SOUND::SoundInfo2 info;
+    if (!saveSoundInfo(info)) return false;
+    repository.setPresetSoundInfo(preset, info);
+    return true;
+}
+
+bool Component::load(const msgpackStorage::Value& state, ChunkType type) {
+    if (state.index() != msgpackStorage::Value::eMap || !m_pAudio) return false;
+    if (!m_pAudio->load(std::get<msgpackStorage::Map>(state), type)) return false;
+    if (type == eChunkPresetFile) m_bModified = false;
+    return true;
+}
+
+bool Component::save(msgpackStorage::Value& state, ChunkType type) {
+    state = msgpackStorage::Map{};
+    if (m_pAudio) m_pAudio->save(std::get<msgpackStorage::Map>(state), type);
+    return true;
+}
+
+void Component::setMouseCursorHiding(bool) {}
+
+}  // namespace ZT::EFK::COMP

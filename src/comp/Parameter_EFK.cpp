@@ -1,0 +1,317 @@
+#include "Parameter_EFK.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "Assertion_GP.h"
+#include "DLVKeys_DLV.h"
+#include "DLVParameter_DLV.h"
+#include "IStorage_GP.h"
+#include "Stream_GP.h"
+
+namespace ZT::EFK::COMP {
+
+namespace {
+
+bool streamOk(const ZT::GP::Stream& s) {
+    const ZT::GP::IStorage* st = s.getStorage();
+    return st && st->isOpen() && st->getState() != ZT::GP::IStorage::eError;
+}
+
+}  // namespace
+
+template <class T>
+Parameter<T>::Parameter(const std::string& name, const std::string& id, Component& component,
+                        ValueAdaptor<T>* adaptor, const T& defaultValue, uint32_t flags,
+                        DisplayConverter converter)
+    : ParameterBase(name, id, component),
+      m_value(defaultValue),
+      m_default(defaultValue),
+      m_lastLoaded(defaultValue),
+      m_pAdaptor(adaptor) {
+    m_iFlags = flags;
+    m_pDisplayConverter = converter;
+}
+
+template <class T>
+Parameter<T>::~Parameter() = default;
+
+template <class T>
+T Parameter<T>::convert(float v) {
+    if constexpr (std::is_same_v<T, bool>) return std::round(v) != 0.0f;
+    else return static_cast<T>(v);
+}
+
+template <class T>
+T Parameter<T>::convert(bool v) {
+    return static_cast<T>(v);
+}
+
+template <class T>
+T Parameter<T>::convert(int v) {
+    if constexpr (std::is_same_v<T, bool>) return v != 0;
+    else return static_cast<T>(v);
+}
+
+template <class T>
+bool Parameter<T>::same(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, bool>) return a == b;
+    else return std::fabs(a - b) < T(1e-20);
+}
+
+template <class T>
+T Parameter<T>::dspSideValue() const {
+    const float n = m_pAdaptor->real2Normed(m_pAdaptor->getRealValue(getDSPCore()));
+    return m_pAdaptor->normed2Real(std::clamp(n, 0.0f, 1.0f));
+}
+
+template <class T>
+T Parameter<T>::roundTrip(const T& v) const {
+    return m_pAdaptor->normed2Real(m_pAdaptor->real2Normed(v));
+}
+
+template <class T>
+void Parameter<T>::deliver(const T& v) {
+    const bool send = !(m_iFlags & eFlagNotSentToDSP);
+    ZT::DSP::EffectBase* dsp = getDSPCore();
+    if (send && mustQueueToAudioThread()) {
+        // The adaptor keeps the value now (the host reads it back at once); the DSP gets it
+        // from the audio thread when the queued event is applied.
+        m_pAdaptor->onValueChanged(dsp, v, false);
+        m_bDeliveryPending.store(true);
+        if (queueToAudioThread(m_pAdaptor->real2Normed(v))) return;
+        // Nothing could be queued: deliver now rather than lose the value.
+        m_bDeliveryPending.store(false);
+    }
+    if (send && ZT::GP::Assertion::isRealtimeThread()) m_bDeliveryPending.store(false);
+    m_pAdaptor->onValueChanged(dsp, v, send);
+}
+
+template <class T>
+void Parameter<T>::applyChange(const T& v) {
+    deliver(roundTrip(v));
+    notifyValueChanged();
+}
+
+template <class T>
+void Parameter<T>::setValueIfChanged(const T& v) {
+    // A queued delivery reaching the audio thread carries the value already stored.
+    const bool pending = m_bDeliveryPending.load() && ZT::GP::Assertion::isRealtimeThread();
+    if (!pending && same(v, dspSideValue()) && same(v, m_value)) return;
+    m_value = v;
+    applyChange(v);
+}
+
+template <class T>
+void Parameter<T>::setValue(float v) { setValueIfChanged(convert(v)); }
+template <class T>
+void Parameter<T>::setValue(bool v) { setValueIfChanged(convert(v)); }
+template <class T>
+void Parameter<T>::setValue(int v) { setValueIfChanged(convert(v)); }
+
+template <class T>
+void Parameter<T>::getValue(float& v) const { v = static_cast<float>(m_value); }
+
+template <class T>
+void Parameter<T>::getValue(bool& v) const {
+    if constexpr (std::is_same_v<T, bool>) v = m_value;
+    else v = m_value >= T(0.5);
+}
+
+template <class T>
+void Parameter<T>::getValue(int& v) const { v = static_cast<int>(m_value); }
+
+template <class T>
+float Parameter<T>::getNormedValue() const { return m_pAdaptor->real2Normed(dspSideValue()); }
+
+template <class T>
+float Parameter<T>::getNormedDefaultValue() const { return m_pAdaptor->real2Normed(m_default); }
+
+template <class T>
+float Parameter<T>::getNormedLastLoadedValue() const {
+    return m_pAdaptor->real2Normed(lastLoadedOrDefault());
+}
+
+template <class T>
+void Parameter<T>::setNormedValue(float n) { setValueIfChanged(m_pAdaptor->normed2Real(n)); }
+
+template <class T>
+void Parameter<T>::readValueFromStream(ZT::GP::Stream& s, bool& v) const { v = s.readBoolean(); }
+template <class T>
+void Parameter<T>::readValueFromStream(ZT::GP::Stream& s, int& v) const { v = s.readS32(); }
+template <class T>
+void Parameter<T>::readValueFromStream(ZT::GP::Stream& s, float& v) const { v = s.readF32(); }
+template <class T>
+void Parameter<T>::writeValueToStream(ZT::GP::Stream& s, bool v) const { s.writeBoolean(v); }
+template <class T>
+void Parameter<T>::writeValueToStream(ZT::GP::Stream& s, int v) const { s.writeS32(v); }
+template <class T>
+void Parameter<T>::writeValueToStream(ZT::GP::Stream& s, float v) const { s.writeF32(v); }
+
+template <class T>
+void Parameter<T>::save(ZT::GP::Stream& s, ChunkType type) {
+    if (!(m_iFlags & eFlagStored)) return;
+    writeValueToStream(s, m_value);
+    if (type == eChunkPresetFile) setLastLoadedValue(m_value);
+}
+
+template <class T>
+bool Parameter<T>::readStored(ZT::GP::Stream& s, double& v) const {
+    if (!(m_iFlags & eFlagStored)) return true;
+    T read = m_default;
+    readValueFromStream(s, read);
+    if (!streamOk(s)) return false;
+    if constexpr (std::is_same_v<T, float>) {
+        if (!std::isfinite(read)) return false;
+    }
+    v = static_cast<double>(read);
+    return true;
+}
+
+template <class T>
+bool Parameter<T>::readStored(const dlvf::DLVParameter& p, double& v) const {
+    if (!(m_iFlags & eFlagStored)) return true;
+    msgpackStorage::Value value;
+    if (!p.getKey(dlvf::ParameterKeys::v1::k_value, value)) return false;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (value.index() != msgpackStorage::Value::eBool) return false;
+        v = std::get<bool>(value) ? 1.0 : 0.0;
+    } else {
+        if (value.index() != msgpackStorage::Value::eDouble) return false;
+        v = std::get<double>(value);
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+template <class T>
+void Parameter<T>::applyStored(double v, ChunkType type) {
+    if (!(m_iFlags & eFlagStored)) return;
+    if (type == eChunkPresetFile && !(m_iFlags & eFlagPresetPart)) return;
+    T value;
+    if constexpr (std::is_same_v<T, bool>) value = v != 0.0;
+    else value = static_cast<T>(v);
+    m_bLoading = true;
+    setValueIfChanged(value);
+    setLastLoadedValue(value);
+    m_bLoading = false;
+}
+
+template <class T>
+bool Parameter<T>::load(ZT::GP::Stream& s, ChunkType type) {
+    double v = 0;
+    if (!readStored(s, v)) return false;
+    applyStored(v, type);
+    return true;
+}
+
+template <class T>
+bool Parameter<T>::save(dlvf::DLVParameter& p, ChunkType type) {
+    if (!(m_iFlags & eFlagStored)) return false;
+    if constexpr (std::is_same_v<T, bool>) p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(m_value));
+    else p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<double>(m_value)));
+    if (type == eChunkPresetFile) setLastLoadedValue(m_value);
+    return true;
+}
+
+template <class T>
+bool Parameter<T>::load(const dlvf::DLVParameter& p, ChunkType type) {
+    double v = 0;
+    if (!readStored(p, v)) return false;
+    applyStored(v, type);
+    return true;
+}
+
+template <class T>
+void Parameter<T>::setDefaultValue(float v) {
+    m_default = m_value = convert(v);
+    applyChange(m_value);
+}
+template <class T>
+void Parameter<T>::setDefaultValue(bool v) {
+    m_default = m_value = convert(v);
+    applyChange(m_value);
+}
+template <class T>
+void Parameter<T>::setDefaultValue(int v) {
+    m_default = m_value = convert(v);
+    applyChange(m_value);
+}
+
+template <class T>
+void Parameter<T>::getDefaultValue(float& v) const { v = static_cast<float>(m_default); }
+template <class T>
+void Parameter<T>::getDefaultValue(bool& v) const {
+    if constexpr (std::is_same_v<T, bool>) v = m_default;
+    else v = m_default >= T(0.5);
+}
+template <class T>
+void Parameter<T>::getDefaultValue(int& v) const { v = static_cast<int>(m_default); }
+
+template <class T>
+void Parameter<T>::setLastLoadedValue(float v) {
+    m_lastLoaded = convert(v);
+    m_bHasLastLoaded = true;
+    setValueIfChanged(m_lastLoaded);
+}
+template <class T>
+void Parameter<T>::setLastLoadedValue(bool v) {
+    m_lastLoaded = convert(v);
+    m_bHasLastLoaded = true;
+    setValueIfChanged(m_lastLoaded);
+}
+template <class T>
+void Parameter<T>::setLastLoadedValue(int v) {
+    m_lastLoaded = convert(v);
+    m_bHasLastLoaded = true;
+    setValueIfChanged(m_lastLoaded);
+}
+
+template <class T>
+void Parameter<T>::getLastLoadedValue(float& v) const { v = static_cast<float>(lastLoadedOrDefault()); }
+template <class T>
+void Parameter<T>::getLastLoadedValue(bool& v) const {
+    if constexpr (std::is_same_v<T, bool>) v = lastLoadedOrDefault();
+    else v = lastLoadedOrDefault() >= T(0.5);
+}
+template <class T>
+void Parameter<T>::getLastLoadedValue(int& v) const { v = static_cast<int>(lastLoadedOrDefault()); }
+
+template <class T>
+void Parameter<T>::sendValueToAudioEngine() {
+    deliver(roundTrip(dspSideValue()));
+}
+
+// These two hand the DSP a value the parameter does not hold, so they cannot travel as host
+// events (which set the parameter); they are used while the DSP is stopped.
+template <class T>
+void Parameter<T>::sendDefaultValueToAudioEngine() {
+    m_pAdaptor->onValueChanged(getDSPCore(), roundTrip(m_default), !(m_iFlags & eFlagNotSentToDSP));
+}
+
+template <class T>
+void Parameter<T>::sendLastLoadedValueToAudioEngine() {
+    m_pAdaptor->onValueChanged(getDSPCore(), roundTrip(lastLoadedOrDefault()),
+                               !(m_iFlags & eFlagNotSentToDSP));
+}
+
+template <class T>
+bool Parameter<T>::isFloat() const { return std::is_same_v<T, float>; }
+template <class T>
+bool Parameter<T>::isInt() const { return std::is_same_v<T, int>; }
+template <class T>
+bool Parameter<T>::isBool() const { return std::is_same_v<T, bool>; }
+
+template <class T>
+void Parameter<T>::updateParameterValue() {
+    const T d = dspSideValue();
+    if (same(m_value, d)) return;
+    m_value = d;
+    applyChange(d);
+}
+
+template class Parameter<float>;
+template class Parameter<bool>;
+
+}  // namespace ZT::EFK::COMP
