@@ -254,3 +254,38 @@ TEST(MsgpackStorageTest, RefusesNestingBeyondTheDepthLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+Value nested(int depth, long long innermost) {
+    Value v(innermost);
+    for (int i = 0; i < depth; ++i)
+        v = Array{v};
+    return v;
+}
+
+TEST(MsgpackStorageTest, OrdersDeeplyNestedKeysInOnePass) {
+    // Comparing nested containers with their own operator< would take 2^60 steps here.
+    EXPECT_TRUE(nested(60, 1) < nested(60, 2));
+    EXPECT_FALSE(nested(60, 2) < nested(60, 1));
+    EXPECT_EQ(msgpackStorage::compare(nested(60, 2), nested(60, 2)), 0);
+    const std::string data = bytes({0x82}) + std::string(60, '\x91') + '\x01' + '\xC0' + std::string(60, '\x91') +
+                             '\x02' + '\xC0';
+    Map map;
+    ASSERT_TRUE(msgpackStorage::read(data.data(), data.size(), map));
+    EXPECT_EQ(map.size(), 2u);
+}
+
+TEST(MsgpackStorageTest, NanKeysHaveAPlaceInTheOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Map map;
+    map[Value(nan)] = 1;
+    map[Value(1.0)] = 2;
+    map[Value(nan)] = 3;  // the same key
+    map[Value(-1e300)] = 4;
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_TRUE(std::isnan(std::get<double>(std::prev(map.end())->first)));
+    EXPECT_EQ(std::prev(map.end())->second, Value(3));
+}
+
+}  // namespace

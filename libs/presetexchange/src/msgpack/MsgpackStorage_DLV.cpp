@@ -1,6 +1,8 @@
 #include "MsgpackStorage_DLV.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -132,7 +134,60 @@ bool getAlternative(const Map& map, const std::string& key, T& out) {
     return true;
 }
 
+template <typename T>
+int compareScalars(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int compareDoubles(double a, double b) {
+    const bool nanA = std::isnan(a), nanB = std::isnan(b);
+    if (nanA || nanB)
+        return nanA == nanB ? 0 : (nanA ? 1 : -1);
+    return compareScalars(a, b);
+}
+
 }  // namespace
+
+int compare(const Value& a, const Value& b) {
+    if (a.index() != b.index())
+        return a.index() < b.index() ? -1 : 1;
+    switch (a.index()) {
+    case Value::eBool:
+        return compareScalars(std::get<bool>(a), std::get<bool>(b));
+    case Value::eInt:
+        return compareScalars(std::get<long long>(a), std::get<long long>(b));
+    case Value::eDouble:
+        return compareDoubles(std::get<double>(a), std::get<double>(b));
+    case Value::eString: {
+        const int c = std::get<std::string>(a).compare(std::get<std::string>(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case Value::eArray: {
+        const Array& x = std::get<Array>(a);
+        const Array& y = std::get<Array>(b);
+        const std::size_t n = std::min(x.size(), y.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (const int c = compare(x[i], y[i]))
+                return c;
+        }
+        return compareScalars(x.size(), y.size());
+    }
+    case Value::eMap: {
+        const Map& x = std::get<Map>(a);
+        const Map& y = std::get<Map>(b);
+        for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end(); ++i, ++j) {
+            if (const int c = compare(i->first, j->first))
+                return c;
+            if (const int c = compare(i->second, j->second))
+                return c;
+        }
+        return compareScalars(x.size(), y.size());
+    }
+    case Value::eNil:
+    default:
+        return 0;
+    }
+}
 
 bool read(const char* data, std::size_t length, Value& out) {
     if (data == nullptr && length != 0)

@@ -19,6 +19,7 @@ struct NilType {
 };
 
 class Value;
+int compare(const Value& a, const Value& b);
 using Array = std::vector<Value>;
 using Map = std::map<Value, Value>;
 
@@ -37,9 +38,14 @@ public:
     Base& base() { return *this; }
 
     friend bool operator==(const Value& a, const Value& b) { return a.base() == b.base(); }
-    // Strings compare as unsigned bytes (std::string uses memcmp), numbers numerically.
-    friend bool operator<(const Value& a, const Value& b) { return a.base() < b.base(); }
+    friend bool operator<(const Value& a, const Value& b) { return compare(a, b) < 0; }
 };
+
+// Three-way order of map keys (-1, 0, 1): by alternative, then false before true, numbers
+// numerically (NaN after every other double), strings as unsigned bytes, arrays and maps
+// element by element. One pass over the values: comparing nested containers with their own
+// operator< would compare each element twice per level, exponential in the nesting depth.
+int compare(const Value& a, const Value& b);
 
 // Decodes the first MessagePack object of the buffer; bytes after it are ignored. False for
 // data that is not MessagePack, is truncated, exceeds the decoder's size and depth limits, or
