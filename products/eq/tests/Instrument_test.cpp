@@ -1,0 +1,275 @@
+// The framework instrument driving the equaliser: sub-blocks, queued parameter events, host
+// parameters and their texts, the host chunk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "EqInstance.h"
+#include "Event_AB.h"
+#include "G_EQ_DSP.h"
+#include "ParameterTable_MIRELEQ.h"
+
+using namespace ZT::MIRELEQ::TEST;
+using ZT::DSP::CSL::G_EQ;
+
+namespace {
+
+struct Buffers {
+    explicit Buffers(int n) : inL(size_t(n), 0.1f), inR(size_t(n), -0.1f), outL(size_t(n)), outR(size_t(n)) {}
+    std::vector<float> inL, inR, outL, outR;
+};
+
+void run(EqInstance& eq, int frames) {
+    Buffers b(frames);
+    eq.process(b.inL.data(), b.inR.data(), b.outL.data(), b.outR.data(), frames);
+}
+
+std::vector<std::pair<char, int>> kinds(const std::vector<Step>& steps) {
+    std::vector<std::pair<char, int>> v;
+    for (const Step& s : steps) v.emplace_back(s.kind, s.frames);
+    return v;
+}
+
+}  // namespace
+
+TEST(Instrument, CutsHostBlocksAtTheControlGrid) {
+    EqInstance eq(true);
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    auto& steps = eq.recorder->m_pRecorder->m_steps;
+    run(eq, 300);
+    using V = std::vector<std::pair<char, int>>;
+    EXPECT_EQ(kinds(steps), (V{{'B', 128}, {'C', 0}, {'B', 128}, {'C', 0}, {'B', 44}}));
+    steps.clear();
+    run(eq, 300);  // 84 frames complete the control block, then 128 and 88
+    EXPECT_EQ(kinds(steps), (V{{'B', 84}, {'C', 0}, {'B', 128}, {'C', 0}, {'B', 88}}));
+}
+
+TEST(Instrument, QueuedParameterEventSplitsTheBlockAtItsFrame) {
+    EqInstance eq(true);
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    auto& steps = eq.recorder->m_pRecorder->m_steps;
+    // Queued for this block by the audio thread's event buffer: LF Gain (host index 1) to +12 dB
+    // at frame 50.
+    eq.fx->getInputEventBuffer().insert(ZT::AB::Event::parameter(50, 1, 0.8f));
+    run(eq, 128);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].frames, 50);
+    EXPECT_FLOAT_EQ(steps[0].lfGain, 0.0f);  // dB, before the change
+    EXPECT_EQ(steps[1].frames, 78);
+    EXPECT_NEAR(steps[1].lfGain, 12.0f, 1e-4f);
+    EXPECT_EQ(steps[2].kind, 'C');
+    EXPECT_NEAR(eq.getParameter(1), 0.8f, 1e-7f);
+}
+
+TEST(Instrument, HostChangesAfterResumeWaitForTheAudioThread) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    run(eq, 64);
+    eq.setParameter(12, 1.0f);  // HF Gain: queued, the core untouched until the next block
+    EXPECT_FLOAT_EQ(eq.core().getParameter(G_EQ::HF_Gain), 0.0f);
+    run(eq, 64);
+    EXPECT_NEAR(eq.core().getParameter(G_EQ::HF_Gain), 20.0f, 1e-4f);
+    // Not echoed back to the host as automation.
+    EXPECT_TRUE(eq.host.m_automated.empty());
+}
+
+TEST(Instrument, ChangesBeforeResumeApplyAtOnce) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.f);
+    eq.setParameter(4, 0.0f);  // LMF Gain -20 dB
+    EXPECT_NEAR(eq.core().getParameter(G_EQ::LMF_Gain), -20.0f, 1e-4f);
+    EXPECT_TRUE(eq.host.m_automated.empty());
+}
+
+// ---- parameters ----
+
+TEST(Instrument, ExposesTheSixteenParametersOfTheTable) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    struct Expect {
+        const char* name;
+        const char* id;
+        float def;
+        const char* text;  // at the default
+    };
+    const Expect expect[16] = {
+        {"HPF Freq", "H14", 0.0f, "Off"},      {"LF Gain", "L3", 0.5f, "0.0 dB"},   {"LF Freq", "L2", 0.5f, "155 Hz"},
+        {"LF Mode", "L4", 0.0f, "Off"},        {"LMF Gain", "L6", 0.5f, "0.0 dB"},  {"LMF Freq", "L5", 0.5f, " 632 Hz"},
+        {"LMF Q", "L7", 0.5f, "1.60"},         {"EQ Mode", "M1", 0.0f, "G"},        {"HMF Gain", "H9", 0.5f, "0.0 dB"},
+        {"HMF Freq", "H8", 0.5f, "2049 Hz"},   {"HMF Q", "H10", 0.5f, "1.60"},      {"-", "D16", 0.0f, "-"},
+        {"HF Gain", "H12", 0.5f, "0.0 dB"},    {"HF Freq", "H11", 0.5f, "5.8 kHz"}, {"HF Mode", "H13", 0.0f, "Off"},
+        {"LPF Freq", "L15", 0.0f, "Off"},
+    };
+    const auto& params = eq.instrument->getComponent()->getAudio()->getParameters();
+    ASSERT_EQ(params.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        std::string name;
+        eq.instrument->getParameterName(uint32_t(i), 64, name);
+        EXPECT_EQ(name, expect[i].name);
+        EXPECT_EQ(params[size_t(i)]->getID(), expect[i].id);
+        ZT::AB::ParameterInfo info;
+        eq.instrument->getParameterInfo(uint32_t(i), info);
+        EXPECT_EQ(info.m_sName, expect[i].name);
+        EXPECT_TRUE(info.m_bAutomatable);
+        EXPECT_EQ(info.m_fMin, 0.0f);
+        EXPECT_EQ(info.m_fMax, 1.0f);
+        EXPECT_FLOAT_EQ(info.m_fDefault, expect[i].def);
+        EXPECT_FLOAT_EQ(eq.getParameter(i), expect[i].def);
+        EXPECT_EQ(eq.display(i), expect[i].text);
+        // Stored in presets and chunks: all but the placeholder.
+        EXPECT_EQ((params[size_t(i)]->getFlags() & 4) != 0, i != 11);
+    }
+    // Defaults reach the core: filters off, shelving modes, bank G, 0 dB everywhere.
+    EXPECT_FALSE(eq.core().isHPFOn());
+    EXPECT_FALSE(eq.core().isLPFOn());
+    EXPECT_FALSE(eq.core().isHFPeak());
+    EXPECT_FALSE(eq.core().isLFPeak());
+    EXPECT_FALSE(eq.core().isBankE());
+    EXPECT_EQ(eq.core().getOutputGain(), 1.0f);
+}
+
+TEST(Instrument, ValueTextsFollowTheCore) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.f);
+    struct Case {
+        int index;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {13, 0.0f, "1.5 kHz"},   // 1500 Hz
+        {13, 1.0f, "22.0 kHz"},
+        {10, 0.0f, "2.50"},      // HMF Q
+        {10, 1.0f, "0.70"},
+        {6, 0.0f, "2.50"},       // LMF Q
+        {1, 1.0f, "20.0 dB"},    // LF Gain
+        {1, 0.0f, "-20.0 dB"},
+        {12, 0.75f, "10.0 dB"},  // HF Gain
+        {8, 0.25f, "-10.0 dB"},  // HMF Gain
+        {4, 0.6f, "4.0 dB"},     // LMF Gain
+        {9, 0.0f, " 600 Hz"},    // HMF Freq
+        {5, 1.0f, "2000 Hz"},    // LMF Freq
+        {2, 0.0f, " 40 Hz"},     // LF Freq
+        {0, 1.0f, "600 Hz"},     // HPF
+        {0, 0.0f, "Off"},
+        {15, 1.0f, "3.0 kHz"},   // LPF
+        {15, 0.0f, "Off"},
+        {3, 1.0f, "On"},         // LF Mode
+        {7, 0.5f, "E"},          // EQ Mode
+        {7, 0.49f, "G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        eq.setParameter(c.index, c.value);
+        EXPECT_EQ(eq.display(c.index), c.text);
+    }
+}
+
+TEST(Instrument, PassFilterFrequencyZeroSwitchesTheFilterOff) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.setParameter(0, 0.3f);
+    EXPECT_TRUE(eq.core().isHPFOn());
+    eq.setParameter(0, 0.0f);
+    EXPECT_FALSE(eq.core().isHPFOn());
+    eq.setParameter(15, 0.01f);
+    EXPECT_TRUE(eq.core().isLPFOn());
+    eq.setParameter(15, 0.0f);
+    EXPECT_FALSE(eq.core().isLPFOn());
+}
+
+TEST(Instrument, ModeAtOneHalfReadsEButKeepsBankG) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.setParameter(7, 0.5f);
+    EXPECT_EQ(eq.display(7), "E");
+    EXPECT_FALSE(eq.core().isBankE());
+    eq.setParameter(7, 1.0f);
+    EXPECT_TRUE(eq.core().isBankE());
+}
+
+TEST(Instrument, UnknownHostIndicesReadAsZeroAndIgnoreWrites) {
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.setParameter(16, 1.0f);
+    EXPECT_EQ(eq.getParameter(16), 0.0f);
+    std::string text = "unchanged";
+    EXPECT_FALSE(eq.instrument->getParameterAsString(16, 0.5f, text));
+    EXPECT_EQ(text, "unchanged");
+}
+
+// ---- host chunk ----
+
+TEST(Instrument, ChunkStartsWithMagicAndVersionAndRoundTrips) {
+    EqInstance a;
+    ASSERT_TRUE(a.ok);
+    a.setParameter(1, 0.8f);
+    a.setParameter(7, 1.0f);
+    a.setParameter(15, 0.25f);
+    const std::vector<uint8_t> bytes = a.chunk();
+    ASSERT_GE(bytes.size(), 8u);
+    const uint8_t head[8] = {0x38, 0x24, 0x74, 0x5A, 0x01, 0x00, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(bytes.data(), head, 8), 0);
+
+    EqInstance b;
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.setChunkThroughHost(bytes), VstIntPtr(bytes.size()));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(b.getParameter(i), a.getParameter(i)) << i;
+    EqInstance c;
+    ASSERT_TRUE(c.ok);
+    EXPECT_TRUE(c.setChunk(bytes));
+    EXPECT_EQ(c.chunk(), bytes);
+    EXPECT_TRUE(b.core().isBankE());
+    EXPECT_TRUE(b.core().isLPFOn());
+    EXPECT_NEAR(b.core().getParameter(G_EQ::LF_Gain), 12.0f, 1e-4f);
+}
+
+TEST(Instrument, RefusedChunksLeaveTheInstanceUnchanged) {
+    EqInstance a;
+    ASSERT_TRUE(a.ok);
+    a.setParameter(1, 0.8f);
+    a.setParameter(12, 0.1f);
+    const std::vector<uint8_t> good = a.chunk();
+
+    auto withIdReplaced = [&](const char* from, const char* to) {
+        // Ids are stored as UTF-16 little-endian units.
+        std::vector<uint8_t> bad = good;
+        std::vector<uint8_t> pattern, repl;
+        for (const char* p = from; *p; ++p) pattern.insert(pattern.end(), {uint8_t(*p), 0});
+        for (const char* p = to; *p; ++p) repl.insert(repl.end(), {uint8_t(*p), 0});
+        auto it = std::search(bad.begin(), bad.end(), pattern.begin(), pattern.end());
+        EXPECT_NE(it, bad.end());
+        if (it != bad.end()) std::copy(repl.begin(), repl.end(), it);
+        return bad;
+    };
+    std::vector<uint8_t> wrongMagic = good;
+    wrongMagic[0] ^= 1;
+    std::vector<uint8_t> version2 = good;
+    version2[4] = 2;
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + long(good.size() / 2));
+    const std::vector<std::vector<uint8_t>> refused = {
+        withIdReplaced("H12", "X12"),  // unknown id, late in the list
+        withIdReplaced("L3", "Q3"),    // unknown id, early in the list
+        wrongMagic, version2, truncated, {0x38, 0x24, 0x74},
+    };
+    for (size_t k = 0; k < refused.size(); ++k) {
+        SCOPED_TRACE(k);
+        EqInstance b;
+        ASSERT_TRUE(b.ok);
+        b.setParameter(2, 0.9f);
+        std::vector<float> before;
+        for (int i = 0; i < 16; ++i) before.push_back(b.getParameter(i));
+        const float lfGainBefore = b.core().getParameter(G_EQ::LF_Gain);
+        EXPECT_FALSE(b.setChunk(refused[k]));
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(b.getParameter(i), before[size_t(i)]) << i;
+        EXPECT_EQ(b.core().getParameter(G_EQ::LF_Gain), lfGainBefore);
+    }
+}
