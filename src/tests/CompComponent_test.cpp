@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "CompTestSupport.h"
+#include "MemoryStream_GP.h"
+#include "PresetManager_EFK.h"
+
+using namespace ZT::EFK;
+using namespace ZT::EFK::TEST;
+
+namespace {
+
+std::vector<uint8_t> presetChunk(Instance& in, ChunkType type = eChunkHost) {
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(256), size_t(256));
+    EXPECT_TRUE(in.comp.savePresetChunk(s, type));
+    return {s.getData(), s.getData() + s.getDataLength()};
+}
+
+bool loadPresetChunk(Instance& in, std::vector<uint8_t> bytes, ChunkType type = eChunkHost) {
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eRead, bytes.data(), bytes.size());
+    return in.comp.loadPresetChunk(s, bytes.size(), type);
+}
+
+}  // namespace
+
+TEST(Component, InitFailsWithoutAnAudioSide) {
+    RecordingInterface iface;
+    GainComponent comp;
+    comp.failAudio = true;
+    COMP::Manager mgr(iface, comp);
+    EXPECT_FALSE(comp.init(mgr));
+    EXPECT_FALSE(comp.isInitialised());
+    EXPECT_TRUE(mgr.getPresetManager() != nullptr);
+}
+
+TEST(Component, PresetChunkStartsWithVersionReservedAndSuspendedState) {
+    Instance in;
+    const auto c = presetChunk(in);
+    ASSERT_GE(c.size(), 9u);
+    const std::vector<uint8_t> head(c.begin(), c.begin() + 9);
+    EXPECT_EQ(head, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(Component, PresetChunkRestoresTheSuspendedState) {
+    Instance running, suspended;
+    running.comp.resume(false);
+    const auto runningChunk = presetChunk(running);
+    const auto suspendedChunk = presetChunk(suspended);
+    ASSERT_TRUE(loadPresetChunk(suspended, runningChunk));
+    EXPECT_FALSE(suspended.comp.isSuspended());
+    ASSERT_TRUE(loadPresetChunk(running, suspendedChunk));
+    EXPECT_TRUE(running.comp.isSuspended());
+}
+
+TEST(Component, PresetChunkOfAnotherVersionIsRefusedBeforeAnyChange) {
+    Instance a, b;
+    a.param("GAIN").setValue(0.9f);
+    auto c = presetChunk(a);
+    c[0] = 2;
+    EXPECT_FALSE(loadPresetChunk(b, c));
+    EXPECT_FLOAT_EQ(b.core().gain, 1.0f);
+}
+
+TEST(Component, OnlyPresetFileLoadsClearTheModifiedMark) {
+    Instance src;
+    const auto chunk = presetChunk(src);
+    msgpackStorage::Value state;
+    ASSERT_TRUE(src.comp.save(state, eChunkHost));
+    for (ChunkType type : {eChunkHost, eChunkPresetFile, eChunkPresetCache}) {
+        Instance in;
+        in.comp.setModified(true);
+        ASSERT_TRUE(loadPresetChunk(in, chunk, type));
+        EXPECT_EQ(in.comp.isModified(), type != eChunkPresetFile) << type;
+        in.comp.setModified(true);
+        ASSERT_TRUE(in.comp.load(state, type));
+        EXPECT_EQ(in.comp.isModified(), type != eChunkPresetFile) << type;
+    }
+}
+
+TEST(Component, StateMapRoundTripsAndNonMapsAreRefused) {
+    Instance a, b;
+    a.param("GAIN").setValue(0.65f);
+    msgpackStorage::Value state = 3;
+    ASSERT_TRUE(a.comp.save(state, eChunkHost));
+    ASSERT_EQ(state.index(), size_t(msgpackStorage::Value::eMap));
+    ASSERT_TRUE(b.comp.load(state, eChunkHost));
+    EXPECT_FLOAT_EQ(b.core().gain, 1.3f);
+    EXPECT_FALSE(b.comp.load(msgpackStorage::Value(1.0), eChunkHost));
+}
+
+TEST(Component, HostChunkRoundTripsThroughThePresetManager) {
+    Instance a, b;
+    a.param("GAIN").setValue(0.3f);
+    a.comp.resume(false);
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
+    ASSERT_TRUE(a.mgr.getPresetManager()->save(s));
+    std::vector<uint8_t> bytes(s.getData(), s.getData() + s.getDataLength());
+    ZT::GP::MemoryStream r;
+    r.m_storage.init(ZT::GP::IStorage::eRead, bytes.data(), bytes.size());
+    ASSERT_TRUE(b.mgr.getPresetManager()->load(r));
+    EXPECT_FLOAT_EQ(b.core().gain, 0.6f);
+    EXPECT_FALSE(b.comp.isSuspended());
+    EXPECT_FALSE(b.mgr.getPresetManager()->save());  // no preset file after a host chunk
+}
