@@ -148,8 +148,10 @@ bool SubtreeItem::decompressOnRead(const ReadContext&) const
 
 uint32_t SubtreeItem::getPackedBufferSize(uint32_t rawSize)
 {
+    // Enough for FastLZ's worst case, a literal run costing one byte per 32 (from 54 bytes on
+    // 5 % covers it; below, the 66-byte floor does).
     const auto scaled = static_cast<uint64_t>(static_cast<float>(rawSize) * 1.05f);
-    return uint32_t(std::max<uint64_t>({scaled, 66, fastlz_compress_bound(rawSize)}));
+    return uint32_t(std::max<uint64_t>(scaled, 66));
 }
 
 uint32_t SubtreeItem::compressData(const uint8_t* src, uint32_t rawSize, uint8_t* dst) const
