@@ -17,6 +17,7 @@
 #include "MemoryStorage_GP.h"
 #include "MemoryStream_GP.h"
 #include "ReadContext_SOUND.h"
+#include "SoundInfoItem_SOUND.h"
 #include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 #include "WriteContext_SOUND.h"
@@ -59,13 +60,15 @@ public:
     uint32_t m_uValue = 0;
 };
 
-// Items, FieldItems, and a plain Item for any other class so that look-ahead runs.
+// Items, FieldItems, sound-info items, and a plain Item for any other class so that look-ahead runs.
 class FuzzFactory : public ItemFactory {
 public:
     std::unique_ptr<Item> createItem(uint32_t itemID, uint32_t domainID) override
     {
         if (domainID == kDomainZTSD && itemID == eItemIDPreset)
             return std::make_unique<FieldItem>();
+        if (domainID == kDomainZTSD && itemID == eItemIDSoundInfoItem)
+            return std::make_unique<SoundInfoItem>();
         return ItemFactory::createItem(itemID, domainID);
     }
     std::unique_ptr<Item> createGenericItem(const ItemFrameStack& frames) override

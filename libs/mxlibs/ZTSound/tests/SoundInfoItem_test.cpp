@@ -1,6 +1,8 @@
 // The sound-info item: its class frame inside an item tree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Properties_SOUND.h"
 #include "SoundInfoItem_SOUND.h"
 #include "SoundInfoTestSupport.h"
@@ -150,6 +152,45 @@ TEST_F(SoundInfoItemTest, ExportsNothingWhileNotLoaded)
     in.append("sound-info-sound-name", "imported");
     item.importProperties(in);
     EXPECT_EQ(item.getSoundInfo().m_strName, "imported");
+}
+
+}  // namespace
+}  // namespace ZT::SOUND::TEST
+
+namespace ZT::SOUND::TEST {
+namespace {
+
+Bytes readCorpusFile(const char* name)
+{
+    const std::string path = std::string(ZT_SOUND_CORPUS_DIR) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    Bytes out;
+    if (f == nullptr)
+        return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        out.push_back(uint8_t(c));
+    std::fclose(f);
+    return out;
+}
+
+// The fuzz corpus must reach the record reader, not only the tree around it.
+TEST_F(SoundInfoItemTest, CorpusSeedsCarrySoundInfoItems)
+{
+    ASSERT_EQ(readTree(readCorpusFile("seed_soundinfo_effect")), ResultType(ResultType::eOk));
+    ASSERT_NE(m_pRead, nullptr);
+    const SoundInfo2& r = m_pRead->getSoundInfo();
+    EXPECT_EQ(r.m_strName, "Glue \xC3\xA9");
+    EXPECT_EQ(r.m_aCategories, (SoundInfo2::CategoryMap{{"Dynamics", {{"Limiter", {"Soft"}}}}}));
+    EXPECT_EQ(r.m_collModes, (std::set<std::string>{"Odd\\Mode", "Vintage"}));
+    EXPECT_EQ(r.m_uDeviceTypeFlags, 10u);
+    EXPECT_EQ(r.m_fTempo, 120.0f);
+    EXPECT_EQ(r.m_iSoundType, 8);
+
+    ASSERT_EQ(readTree(readCorpusFile("seed_soundinfo_qr7")), ResultType(ResultType::eOk));
+    EXPECT_EQ(m_pRead->getSoundInfo().m_aBankPath, (std::vector<std::string>{"QR7", "B", "C"}));
+    EXPECT_EQ(readTree(readCorpusFile("seed_soundinfo_badversion")), ResultType(ResultType::eBadFormatVersion));
+    EXPECT_EQ(readTree(readCorpusFile("seed_soundinfo_hugecount")), ResultType(ResultType::eException));
 }
 
 }  // namespace
