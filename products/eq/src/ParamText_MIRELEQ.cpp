@@ -73,7 +73,7 @@ void getParamLPFreqString(float value, std::string& out, ZT::EFK::COMP::Componen
 }
 
 void getParamModeString(float value, std::string& out, ZT::EFK::COMP::Component*) {
-    out = value < 0.5f ? "G" : "E";
+    out.assign(1, value < 0.5f ? 'G' : 'E');
 }
 
 }  // namespace ZT::MIRELEQ::COMP
