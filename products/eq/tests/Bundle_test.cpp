@@ -1,0 +1,62 @@
+// The shipped bundle through its real entry point, as a host loads it: the instance the
+// application creates carries the equaliser, processes audio and answers its parameters.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EqInstance.h"
+
+using namespace ZT::MIRELEQ::TEST;
+
+TEST(Bundle, EntryPointCreatesAnInstanceThatRunsTheEqualiser) {
+    // Preferences and preset folders of the run go to a folder of its own.
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "mireleq_bundle_test";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+
+    const std::string so = std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst/Contents/x86_64-linux/MirelEQ.so";
+    void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+
+    FakeHost host;
+    AEffect* e = entry(&FakeHost::callback);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->numParams, 16);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    char name[256] = {};
+    e->dispatcher(e, effGetParamName, 13, 0, name, 0.f);
+    EXPECT_STREQ(name, "HF Freq");
+
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    e->dispatcher(e, effSetBlockSize, 0, 300, nullptr, 0.f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+    e->setParameter(e, 1, 1.0f);  // LF Gain +20 dB: a low tone comes out louder
+    const int n = 300;
+    std::vector<float> inL(n), inR(n), outL(n), outR(n);
+    float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    double inEnergy = 0, outEnergy = 0;
+    for (int block = 0; block < 40; ++block) {
+        for (int i = 0; i < n; ++i)
+            inL[size_t(i)] = inR[size_t(i)] = 0.1f * float(std::sin(2 * 3.141592653589793 * 50.0 * (block * n + i) / 44100.0));
+        e->processReplacing(e, ins, outs, n);
+        if (block >= 20)
+            for (int i = 0; i < n; ++i) inEnergy += inL[size_t(i)] * inL[size_t(i)], outEnergy += outL[size_t(i)] * outL[size_t(i)];
+    }
+    EXPECT_GT(10 * std::log10(outEnergy / inEnergy), 10.0);
+    EXPECT_TRUE(host.m_automated.empty());  // the host's own change is not echoed
+
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    dlclose(lib);
+}
