@@ -57,6 +57,8 @@ public:
     using MirelEQAU::MirelEQAU;
     void doBuffer(int frames, ZT::EFK::AUDIO::AudioContext& ctx) override {
         m_steps.push_back({'B', frames, getDSP()->getCore().getParameter(ZT::DSP::CSL::G_EQ::LF_Gain)});
+        if (std::memcmp(ctx.getChannel(0), ctx.getChannel(1), sizeof(float) * size_t(frames)) != 0)
+            m_bChannelsDiffered = true;
         MirelEQAU::doBuffer(frames, ctx);
     }
     void onControlRate() override {
@@ -64,6 +66,7 @@ public:
         MirelEQAU::onControlRate();
     }
     std::vector<Step> m_steps;
+    bool m_bChannelsDiffered = false;  // the two work channels ever held different input
 };
 
 class RecordingEQ : public ZT::MIRELEQ::COMP::MirelEQ {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,43 @@ TEST(Instrument, ChangesBeforeResumeApplyAtOnce) {
     eq.setParameter(4, 0.0f);  // LMF Gain -20 dB
     EXPECT_NEAR(eq.core().getParameter(G_EQ::LMF_Gain), -20.0f, 1e-4f);
     EXPECT_TRUE(eq.host.m_automated.empty());
+}
+
+TEST(Instrument, MonoInputFeedsBothChannelsAndMonoOutputTakesTheLeft) {
+    EqInstance eq(true, 1, 1);
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    eq.setParameter(1, 0.9f);  // LF Gain, so the output differs from the input
+    std::vector<float> in(256), out(256, 9.f);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = float(std::sin(0.01 * double(i)));
+    float* ins[1] = {in.data()};
+    float* outs[1] = {out.data()};
+    eq.effect()->processReplacing(eq.effect(), ins, outs, 256);
+    EXPECT_FALSE(eq.recorder->m_pRecorder->m_bChannelsDiffered);
+    EXPECT_EQ(eq.recorder->m_pRecorder->m_steps.size(), 4u);  // two sub-blocks, two ticks
+    EXPECT_NE(out, in);
+    EXPECT_NE(out[10], 9.f);
+}
+
+TEST(Instrument, AudioResetClearsTheFilterHistoryBeforeTheNextBlock) {
+    auto ring = [](bool reset) {
+        EqInstance eq;
+        eq.start();
+        eq.setParameter(1, 1.0f);  // LF Gain +20 dB: a long low-frequency tail
+        std::vector<float> loud(512), silent(512, 0.f), outL(512), outR(512);
+        for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 64) % 2 ? 0.5f : -0.5f;
+        eq.process(loud.data(), loud.data(), outL.data(), outR.data(), 512);
+        if (reset) {
+            eq.dispatch(effMainsChanged, 0, 0);  // the host suspends: audio reset
+            eq.dispatch(effMainsChanged, 0, 1);
+        }
+        eq.process(silent.data(), silent.data(), outL.data(), outR.data(), 512);
+        float peak = 0;
+        for (float v : outL) peak = std::max(peak, std::fabs(v));
+        return peak;
+    };
+    EXPECT_GT(ring(false), 1e-3f);
+    EXPECT_EQ(ring(true), 0.0f);
 }
 
 // ---- parameters ----
