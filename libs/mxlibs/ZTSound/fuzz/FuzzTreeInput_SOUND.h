@@ -16,6 +16,7 @@
 #include "Item_SOUND.h"
 #include "MemoryStorage_GP.h"
 #include "MemoryStream_GP.h"
+#include "PayloadFuzzItems_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "SoundInfoItem_SOUND.h"
 #include "StreamSizePatcher_SOUND.h"
@@ -67,6 +68,8 @@ public:
     {
         if (domainID == kDomainZTSD && itemID == eItemIDPreset)
             return std::make_unique<FieldItem>();
+        if (auto payload = createPayloadItem(itemID, domainID))
+            return payload;
         if (domainID == kDomainZTSD && itemID == eItemIDSoundInfoItem)
             return std::make_unique<SoundInfoItem>();
         return ItemFactory::createItem(itemID, domainID);
