@@ -192,6 +192,16 @@ TEST(SoundInfoProperties, PlainKeysAreEscapedAndUnknownKeysKept)
     EXPECT_EQ(again.m_aProperties.at("\\@future"), "f");
 }
 
+TEST(SoundInfoProperties, KeyThatStartsWithNulIsKeptAndWrittenBackUnchanged)
+{
+    const std::string key("\0x", 2);
+    const SoundInfo2 r = readStored(0, {}, {{key, "v"}, {std::string("ab\0cd", 5), "w"}});
+    EXPECT_TRUE(r.m_aProperties.count("") == 0);
+    EXPECT_EQ(r.m_aUnknownProperties.at(key), "v");
+    EXPECT_EQ(r.m_aProperties.at("ab"), "w");  // the name ends at the NUL
+    EXPECT_EQ(roundTrip(r).m_aUnknownProperties.at(key), "v");
+}
+
 TEST(SoundInfoProperties, TempoFloatIsTakenOnlyWhereItAgreesWithTheTenths)
 {
     SoundInfo2 r;
@@ -277,6 +287,19 @@ TEST(SoundInfoBankChain, QR7WithoutDeviceTypeReadsAsInstrument)
     EXPECT_EQ(r.m_iPrimaryDeviceType, 1);
     EXPECT_EQ(r.m_uDeviceTypeFlags, 1u);
     EXPECT_EQ(r.m_aCategories, (SoundInfo2::CategoryMap{{"Bass", {{"Sub Bass", {}}}}}));
+
+    // Flags of no known type stay through repeated writes and reads; "0" does not undo the default.
+    SoundInfo2 unknownType;
+    unknownType.setBankPath({"QR7"});
+    unknownType.setDeviceTypeFlags(0x10);
+    const SoundInfo2 twice = roundTrip(roundTrip(unknownType));
+    EXPECT_EQ(twice.m_uDeviceTypeFlags, 0x10u);
+    EXPECT_EQ(twice.m_iPrimaryDeviceType, 0);
+    layout.properties = {{"\\@devicetypeflags", "0"}};
+    SoundInfo2 zero;
+    ASSERT_EQ(readRecord(layout.bytes(), zero), ResultType(ResultType::eOk));
+    EXPECT_EQ(zero.m_iPrimaryDeviceType, 1);
+    layout.properties.clear();
 
     layout.bankPaths = {{"Bank", "QR7"}};
     SoundInfo2 other;

@@ -271,7 +271,9 @@ bool SoundInfo::convertPropertyTo(CharSeqRStream& key, const std::string& value,
     key.m_uPos = 0;
     std::string name;
     parsePureEscapedString(key, name);
-    if (!key.atEnd())
+    // An empty name (a key that starts with a NUL) could not be stored again: it stays unknown
+    // under its stored key.
+    if (!key.atEnd() || name.empty())
         return false;
     info.m_aProperties.emplace(std::move(name), value);
     return true;
@@ -285,10 +287,14 @@ bool SoundInfo::convertSpecialPropertyTo(CharSeqRStream& key, const std::string&
         return false;
     if (name == "devicetypeflags") {
         uint32_t flags = 0;
-        // Flags that contradict the stored primary device type are not taken.
-        if (StringUtil::getHex(value, flags, 0) != StringUtil::npos &&
-            primaryFromFlags(flags) == m_iPrimaryDeviceType)
-            info.setDeviceTypeFlags(flags);
+        // Flags that contradict the stored primary device type are not taken. Flags of none of
+        // the known types are, when only the bank-chain default made the record an instrument:
+        // it was written with primary type 0 and would otherwise change on every reading.
+        if (StringUtil::getHex(value, flags, 0) != StringUtil::npos) {
+            const int32_t o = primaryFromFlags(flags);
+            if (o == m_iPrimaryDeviceType || (o == 0 && flags != 0 && m_bPrimaryFromBankchain))
+                info.setDeviceTypeFlags(flags);
+        }
     } else if (name == "soundtype") {
         convertSoundTypePropertyTo(value, info);
     } else if (name == "tempo") {
@@ -339,8 +345,10 @@ void SoundInfo::convertVisibilityPropertyTo(const std::string& value, SoundInfo2
 
 void SoundInfo::applyBankchainSpecificDefaults()
 {
-    if (!m_aBankPath.empty() && m_aBankPath.front() == "QR7" && m_iPrimaryDeviceType == 0)
+    if (!m_aBankPath.empty() && m_aBankPath.front() == "QR7" && m_iPrimaryDeviceType == 0) {
         m_iPrimaryDeviceType = SoundInfo2::ePrimaryInstrument;
+        m_bPrimaryFromBankchain = true;
+    }
 }
 
 }  // namespace ZT::SOUND

@@ -127,6 +127,7 @@ void SoundInfo::reset()
     m_collAttributes.clear();
     m_aAttributeUserSet.clear();
     m_aProperties.clear();
+    m_bPrimaryFromBankchain = false;
 }
 
 ResultType SoundInfo::write(Stream& s, WriteContext&) const

@@ -113,6 +113,9 @@ public:
 
 private:
     ResultType readLayout(ZT::GP::Stream& stream, ReadContext& ctx);
+
+    // Set when the bank-chain default raised the primary device type from 0.
+    bool m_bPrimaryFromBankchain = false;
 };
 
 }  // namespace ZT::SOUND
