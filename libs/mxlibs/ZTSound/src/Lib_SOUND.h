@@ -10,13 +10,16 @@ class ItemFactory;
 
 class Lib {
 public:
-    // Main thread. Records the authoring application and the item factory of new containers.
-    // A second init without deInit is a failed assertion.
+    // Main thread, before any repository is created. Records the authoring application in
+    // AuthoringApplicationInfo and makes the factory current (null leaves the current one).
+    // A second init without deInit reports a failed assertion and then takes the new values.
+    // Always true.
     static bool init(uint32_t authoringAppId, ZT::GP::VersionNumber authoringAppVersion, ItemFactory* factory);
+    // Empties the authoring record; the current factory stays.
     static void deInit();
     static bool isInitialized() { return s_bInitialized; }
-    static uint32_t getAuthoringAppId() { return s_iAuthoringAppId; }
-    static const ZT::GP::VersionNumber& getAuthoringAppVersion() { return s_authoringAppVersion; }
+    static uint32_t getAuthoringAppId();
+    static ZT::GP::VersionNumber getAuthoringAppVersion();
     static ItemFactory* getItemFactory() { return s_pItemFactory; }
 
     // The container library's own version, 1.7.14 (10700014 as major * 10^7 + minor * 10^5 +
@@ -26,8 +29,6 @@ public:
 
 private:
     static inline bool s_bInitialized = false;
-    static inline uint32_t s_iAuthoringAppId = 0;
-    static inline ZT::GP::VersionNumber s_authoringAppVersion;
     static inline ItemFactory* s_pItemFactory = nullptr;
 };
 

@@ -1,19 +1,20 @@
 #pragma once
 // A non-owning handle on a preset item of a repository; invalid when default-constructed.
+#include "ItemHandle_SOUND.h"
+
 namespace ZT::SOUND {
 
-class Item;
+class Preset;
 
-class HPreset {
+class HPreset : public HItem {
 public:
     HPreset() = default;
-    explicit HPreset(Item* item) : m_pItem(item) {}
+    explicit HPreset(Preset* preset);
+    // Valid only when the item derives from the preset class.
+    explicit HPreset(const HItem& item);
 
-    bool isValid() const { return m_pItem != nullptr; }
-    Item* get() const { return m_pItem; }
-
-private:
-    Item* m_pItem = nullptr;
+    Preset* getPreset() const;
+    Item* get() const { return getItem(); }
 };
 
 }  // namespace ZT::SOUND

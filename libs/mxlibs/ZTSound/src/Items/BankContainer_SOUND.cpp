@@ -1,0 +1,85 @@
+#include "BankContainer_SOUND.h"
+
+#include "Bank_SOUND.h"
+#include "ChildKeys_SOUND.h"
+#include "ItemFactory_SOUND.h"
+#include "ItemTypes_SOUND.h"
+#include "ReadContext_SOUND.h"
+#include "StreamSizePatcher_SOUND.h"
+#include "Stream_GP.h"
+
+namespace ZT::SOUND {
+
+using ZT::GP::Stream;
+
+BankContainer::BankContainer() = default;
+BankContainer::BankContainer(const BankContainer& other) = default;
+BankContainer::~BankContainer() = default;
+
+uint32_t BankContainer::getItemID() const
+{
+    return eItemIDBankContainer;
+}
+
+std::unique_ptr<Item> BankContainer::clone() const
+{
+    return std::make_unique<BankContainer>(*this);
+}
+
+void BankContainer::exportProperties(Properties&) const {}
+
+void BankContainer::importProperties(const Properties&) {}
+
+bool BankContainer::appendChildItem(Item* child)
+{
+    if (child == nullptr || !child->isDerivedFrom(eItemIDBank, kDomainZTSD))
+        return false;
+    const auto key = DETAIL::firstFreeKey(getChildren(), DETAIL::kFirstListKey);
+    return key && insertChildItem(*key, child);
+}
+
+Bank* BankContainer::createBank()
+{
+    ItemFactory* factory = ItemFactory::getInstance();
+    std::unique_ptr<Item> item = factory ? factory->createItem(eItemIDBank, kDomainZTSD) : nullptr;
+    auto* bank = dynamic_cast<Bank*>(item.get());
+    if (bank == nullptr || !appendChildItem(bank))
+        return nullptr;
+    (void)item.release();
+    return bank;
+}
+
+ResultType BankContainer::writeItem(Stream& stream, WriteContext& ctx) const
+{
+    StreamSizePatcher frame(stream);
+    stream.writeU32(kDomainZTSD);
+    stream.writeU32(eItemIDBankContainer);
+    stream.writeU32(1);
+    const ResultType base = Item::writeItem(stream, ctx);
+    if (!base)
+        return base;
+    stream.writeU32(1);
+    stream.writeU32(m_uContainerWord);
+    return ResultType::eOk;
+}
+
+ResultType BankContainer::readItem(Stream& stream, ReadContext& ctx)
+{
+    uint64_t frameSize = 0;
+    int64_t frameEnd = 0;
+    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    if (!result)
+        return result;
+    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
+    result = Item::readItem(stream, ctx);
+    if (!result)
+        return result;
+    if (ctx.getRemainingBytes(stream) < 8)
+        return ResultType::eFailed;
+    if (stream.readU32() != 1)
+        return ResultType::eBadFormatVersion;
+    m_uContainerWord = stream.readU32();
+    return ResultType::eOk;
+}
+
+}  // namespace ZT::SOUND

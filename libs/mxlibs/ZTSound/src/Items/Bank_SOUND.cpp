@@ -1,0 +1,114 @@
+#include "Bank_SOUND.h"
+
+#include "ItemFactory_SOUND.h"
+#include "ItemTypes_SOUND.h"
+#include "PresetContainer_SOUND.h"
+#include "Preset_SOUND.h"
+#include "Properties_SOUND.h"
+#include "ReadContext_SOUND.h"
+#include "StreamEnd_SOUND.h"
+#include "StreamSizePatcher_SOUND.h"
+#include "Stream_GP.h"
+
+namespace ZT::SOUND {
+
+using ZT::GP::Stream;
+
+namespace {
+
+constexpr uint32_t kKeyPresets = 0;
+
+}  // namespace
+
+Bank::Bank()
+{
+    ItemFactory* factory = ItemFactory::getInstance();
+    if (factory == nullptr)
+        return;
+    if (std::unique_ptr<Item> presets = factory->createItem(eItemIDPresetContainer, kDomainZTSD))
+        if (insertChildItem(kKeyPresets, presets.get()))
+            (void)presets.release();
+}
+
+Bank::Bank(const Bank& other) : Item(other), m_strName(other.m_strName) {}
+
+Bank::~Bank() = default;
+
+uint32_t Bank::getItemID() const
+{
+    return eItemIDBank;
+}
+
+std::unique_ptr<Item> Bank::clone() const
+{
+    return std::make_unique<Bank>(*this);
+}
+
+void Bank::exportProperties(Properties& props) const
+{
+    if (isLoaded())
+        props.append("bankname", m_strName);
+}
+
+void Bank::importProperties(const Properties& props)
+{
+    props.getValue("bankname", m_strName);
+}
+
+bool Bank::appendChildItem(Item* child)
+{
+    if (child == nullptr || !child->isDerivedFrom(eItemIDPreset, kDomainZTSD))
+        return false;
+    auto* preset = dynamic_cast<Preset*>(child);
+    return preset != nullptr && appendPreset(preset);
+}
+
+Preset* Bank::createPreset()
+{
+    auto* presets = dynamic_cast<PresetContainer*>(getChildren().findItem(kKeyPresets));
+    return presets != nullptr ? presets->createPreset() : nullptr;
+}
+
+bool Bank::appendPreset(Preset* preset)
+{
+    auto* presets = dynamic_cast<PresetContainer*>(getChildren().findItem(kKeyPresets));
+    return presets != nullptr && presets->appendChildItem(preset);
+}
+
+ResultType Bank::writeItem(Stream& stream, WriteContext& ctx) const
+{
+    StreamSizePatcher frame(stream);
+    stream.writeU32(kDomainZTSD);
+    stream.writeU32(eItemIDBank);
+    stream.writeU32(1);
+    const ResultType base = Item::writeItem(stream, ctx);
+    if (!base)
+        return base;
+    stream.writeU32(1);
+    stream.writeWString(m_strName);
+    return ResultType::eOk;
+}
+
+ResultType Bank::readItem(Stream& stream, ReadContext& ctx)
+{
+    uint64_t frameSize = 0;
+    int64_t frameEnd = 0;
+    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    if (!result)
+        return result;
+    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
+    result = Item::readItem(stream, ctx);
+    if (!result)
+        return result;
+    if (ctx.getRemainingBytes(stream) < 8)
+        return ResultType::eFailed;
+    if (stream.readU32() != 1)
+        return ResultType::eBadFormatVersion;
+    std::string name = stream.readWString();
+    if (!DETAIL::isStreamGood(stream) || DETAIL::getStreamPos(stream) > frameEnd)
+        return ResultType::eFailed;
+    m_strName = std::move(name);
+    return ResultType::eOk;
+}
+
+}  // namespace ZT::SOUND

@@ -1,0 +1,109 @@
+#include "Module_SOUND.h"
+
+#include "AuthoringApplicationInfo_SOUND.h"
+#include "EncryptionItem_SOUND.h"
+#include "ItemFactory_SOUND.h"
+#include "ItemTypes_SOUND.h"
+#include "ReadContext_SOUND.h"
+#include "StreamEnd_SOUND.h"
+#include "StreamSizePatcher_SOUND.h"
+#include "Stream_GP.h"
+
+namespace ZT::SOUND {
+
+using ZT::GP::Stream;
+
+Module::Module()
+{
+    const AuthoringApplicationInfo& app = AuthoringApplicationInfo::getInstance();
+    m_uAuthoringAppID = app.getAuthoringAppID();
+    m_aAuthoringAppVersion = app.getAuthoringAppVersion();
+
+    ItemFactory* factory = ItemFactory::getInstance();
+    if (factory == nullptr)
+        return;
+    if (std::unique_ptr<Item> info = factory->createItem(eItemIDSoundInfoItem, kDomainZTSD))
+        if (insertChildItem(0, info.get()))
+            (void)info.release();
+    if (std::unique_ptr<Item> wrapper = factory->createItem(eItemIDEncryptionItem, kDomainZTSD)) {
+        if (auto* encryption = dynamic_cast<EncryptionItem*>(wrapper.get())) {
+            encryption->setUseCompression(false);
+            encryption->setOpaqueFlag(0);
+        }
+        if (std::unique_ptr<Item> chunk = factory->createItem(eItemIDBinaryChunkItem, kDomainZTSD))
+            if (wrapper->appendChildItem(chunk.get()))
+                (void)chunk.release();
+        if (insertChildItem(1, wrapper.get()))
+            (void)wrapper.release();
+    }
+}
+
+Module::Module(const Module& other)
+    : Item(other),
+      m_baseFrame(other.m_baseFrame),
+      m_uAuthoringAppID(other.m_uAuthoringAppID),
+      m_aAuthoringAppVersion(other.m_aAuthoringAppVersion),
+      m_uModuleWord(other.m_uModuleWord)
+{
+}
+
+Module::~Module() = default;
+
+uint32_t Module::getItemID() const
+{
+    return eItemIDModule;
+}
+
+std::unique_ptr<Item> Module::clone() const
+{
+    return std::make_unique<Module>(*this);
+}
+
+void Module::exportProperties(Properties&) const {}
+
+void Module::importProperties(const Properties&) {}
+
+ResultType Module::writeItem(Stream& stream, WriteContext&) const
+{
+    StreamSizePatcher frame(stream);
+    stream.writeU32(kDomainZTSD);
+    stream.writeU32(eItemIDModule);
+    stream.writeU32(1);
+    m_baseFrame.write(stream);
+    stream.writeU32(1);
+    stream.writeU32(m_uAuthoringAppID);
+    (void)AuthoringApplicationInfo::writeVersion(stream, m_aAuthoringAppVersion);
+    stream.writeU32(m_uModuleWord);
+    return ResultType::eOk;
+}
+
+ResultType Module::readItem(Stream& stream, ReadContext& ctx)
+{
+    uint64_t frameSize = 0;
+    int64_t frameEnd = 0;
+    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    if (!result)
+        return result;
+    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
+    result = m_baseFrame.read(stream, ctx);
+    if (!result)
+        return result;
+    setNotLoaded(false);  // the carried frame holds Item's
+    // Data version, id, the version record's marker and count, the module word.
+    if (ctx.getRemainingBytes(stream) < 4 + 4 + 8 + 4)
+        return ResultType::eFailed;
+    if (stream.readU32() != 1)
+        return ResultType::eBadFormatVersion;
+    const uint32_t id = stream.readU32();
+    ZT::GP::VersionNumber version;
+    if (!AuthoringApplicationInfo::readVersion(stream, version))
+        return ResultType::eFailed;
+    if (ctx.getRemainingBytes(stream) < 4 || DETAIL::getStreamPos(stream) > frameEnd)
+        return ResultType::eFailed;
+    m_uAuthoringAppID = id;
+    m_aAuthoringAppVersion = version;
+    m_uModuleWord = stream.readU32();
+    return DETAIL::isStreamGood(stream) ? ResultType::eOk : ResultType::eFailed;
+}
+
+}  // namespace ZT::SOUND

@@ -1,0 +1,86 @@
+#include "PresetContainer_SOUND.h"
+
+#include "ChildKeys_SOUND.h"
+#include "ItemFactory_SOUND.h"
+#include "ItemTypes_SOUND.h"
+#include "Preset_SOUND.h"
+#include "ReadContext_SOUND.h"
+#include "StreamSizePatcher_SOUND.h"
+#include "Stream_GP.h"
+
+namespace ZT::SOUND {
+
+using ZT::GP::Stream;
+
+PresetContainer::PresetContainer() = default;
+PresetContainer::PresetContainer(const PresetContainer& other) = default;
+PresetContainer::~PresetContainer() = default;
+
+uint32_t PresetContainer::getItemID() const
+{
+    return eItemIDPresetContainer;
+}
+
+std::unique_ptr<Item> PresetContainer::clone() const
+{
+    return std::make_unique<PresetContainer>(*this);
+}
+
+void PresetContainer::exportProperties(Properties&) const {}
+
+void PresetContainer::importProperties(const Properties&) {}
+
+bool PresetContainer::appendChildItem(Item* child)
+{
+    if (child == nullptr || !child->isDerivedFrom(eItemIDPreset, kDomainZTSD))
+        return false;
+    const auto key = DETAIL::firstFreeKey(getChildren(), DETAIL::kFirstListKey);
+    return key && insertChildItem(*key, child);
+}
+
+uint32_t PresetContainer::getNumPresets() const
+{
+    return getNumChildItems();
+}
+
+Preset* PresetContainer::createPreset()
+{
+    ItemFactory* factory = ItemFactory::getInstance();
+    std::unique_ptr<Item> item = factory ? factory->createItem(eItemIDPreset, kDomainZTSD) : nullptr;
+    auto* preset = dynamic_cast<Preset*>(item.get());
+    if (preset == nullptr || !appendChildItem(preset))
+        return nullptr;
+    (void)item.release();
+    return preset;
+}
+
+ResultType PresetContainer::writeItem(Stream& stream, WriteContext& ctx) const
+{
+    StreamSizePatcher frame(stream);
+    stream.writeU32(kDomainZTSD);
+    stream.writeU32(eItemIDPresetContainer);
+    stream.writeU32(1);
+    const ResultType base = Item::writeItem(stream, ctx);
+    if (!base)
+        return base;
+    stream.writeU32(1);
+    return ResultType::eOk;
+}
+
+ResultType PresetContainer::readItem(Stream& stream, ReadContext& ctx)
+{
+    uint64_t frameSize = 0;
+    int64_t frameEnd = 0;
+    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    if (!result)
+        return result;
+    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
+    result = Item::readItem(stream, ctx);
+    if (!result)
+        return result;
+    if (ctx.getRemainingBytes(stream) < 4)
+        return ResultType::eFailed;
+    return stream.readU32() == 1 ? ResultType::eOk : ResultType::eBadFormatVersion;
+}
+
+}  // namespace ZT::SOUND
