@@ -26,7 +26,7 @@ struct FakeHost {
         if (!h) return 0;
         switch (opcode) {
             case audioMasterVersion: return 2400;
-            case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), "ZTHOST"); return 1;
+            case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), h->m_sProduct.c_str()); return 1;
             case audioMasterGetVendorString: std::strcpy(static_cast<char*>(ptr), "Test Vendor"); return 1;
             case audioMasterGetVendorVersion: return 1000;
             case audioMasterAutomate: h->m_automated.push_back({index, opt}); return 1;
@@ -39,6 +39,7 @@ struct FakeHost {
         VstInt32 index;
         float value;
     };
+    std::string m_sProduct = "ZTHOST";
     std::vector<Automation> m_automated;
     int m_iDisplayUpdates = 0;
 };
@@ -81,7 +82,8 @@ public:
 };
 
 struct EqInstance {
-    explicit EqInstance(bool recording = false, uint32_t ins = 2, uint32_t outs = 2) {
+    explicit EqInstance(bool recording = false, uint32_t ins = 2, uint32_t outs = 2, const char* hostProduct = "ZTHOST") {
+        host.m_sProduct = hostProduct;
         ZT::AB::ConfigVST2 cfg;
         cfg.m_hostCallback = &FakeHost::callback;
         cfg.m_iUniqueId = 0x5A742438;
