@@ -101,8 +101,10 @@ TEST_F(StartupTest, DispatcherPassesOtherOpcodesThroughWithTheirResults) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->dispatcher(e, effGetVstVersion, 0, 0, nullptr, 0.f), kVstVersion);
     EXPECT_EQ(e->dispatcher(e, effGetPlugCategory, 0, 0, nullptr, 0.f), kPlugCategEffect);
-    e->dispatcher(e, effSetProgram, 0, 5, nullptr, 0.f);
-    EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.f), 5);
+    char sendMidi[] = "sendVstMidiEvent";
+    char offline[] = "offline";
+    EXPECT_EQ(e->dispatcher(e, effCanDo, 0, 0, sendMidi, 0.f), -1);
+    EXPECT_EQ(e->dispatcher(e, effCanDo, 0, 0, offline, 0.f), -1);
     EXPECT_EQ(m_count(), 1);
     m_host->closeInstance(e);
 }
