@@ -1,12 +1,24 @@
 #include "PresetSoundInfoRecord_EFK.h"
 
+#include "ReadContext_SOUND.h"
+#include "SoundInfo2_SOUND.h"
+#include "WriteContext_SOUND.h"
+
 namespace ZT::EFK::DB::DETAIL {
 
-// TODO(sound metadata): write a default-constructed ZT::SOUND::SoundInfo2 with a fresh write
-// context, and read one with a fresh read context into a temporary, once the sound metadata
-// record exists. Until then the field is empty, so records written now lack it.
-void writeEmptySoundInfoRecord(ZT::GP::Stream&) {}
+void writeEmptySoundInfoRecord(ZT::GP::Stream& stream) {
+    const ZT::SOUND::SoundInfo2 info;
+    ZT::SOUND::WriteContext ctx;
+    info.write(stream, ctx);
+}
 
-void skipSoundInfoRecord(ZT::GP::Stream&) {}
+// The entry keeps no sound information of its own: the record is read to step over it. A
+// damaged record leaves the storage where the reader stopped; the caller's later fields then
+// show the damage.
+void skipSoundInfoRecord(ZT::GP::Stream& stream) {
+    ZT::SOUND::SoundInfo2 info;
+    ZT::SOUND::ReadContext ctx;
+    info.read(stream, ctx);
+}
 
 }  // namespace ZT::EFK::DB::DETAIL

@@ -1,6 +1,6 @@
 #pragma once
-// The sound-information field of a preset entry's stream record: always an empty record when
-// written, read and dropped when read.
+// The sound-information field of a preset entry's stream record: a default, empty sound-info
+// record in its stored layout when written; read into a temporary and dropped when read.
 namespace ZT::GP {
 class Stream;
 }

@@ -11,6 +11,8 @@
 #include "MemoryStream_GP.h"
 #include "NormalizedString_EFK.h"
 #include "Preset_EFK.h"
+#include "SoundInfo2_SOUND.h"
+#include "WriteContext_SOUND.h"
 
 using ZT::EFK::DB::Preset;
 using ZT::GP::IStorage;
@@ -126,6 +128,12 @@ TEST_F(PresetTest, WritesTheRecordFieldByField) {
     ASSERT_GE(written.size(), expectedHead.size() + 5);
     EXPECT_EQ(written.substr(0, expectedHead.size()), expectedHead);
     EXPECT_EQ(written.substr(written.size() - 5), std::string("\x00\x2A\x00\x00\x00", 5));
+    // Field 5 between them: a default sound-info record in its stored layout.
+    WriteStream info;
+    ZT::SOUND::WriteContext ctx;
+    ZT::SOUND::SoundInfo2().write(info, ctx);
+    ASSERT_GT(info.bytes().size(), 0u);
+    EXPECT_EQ(written.substr(expectedHead.size(), written.size() - 5 - expectedHead.size()), info.bytes());
 }
 
 TEST_F(PresetTest, RecordRoundTripKeepsEveryField) {
