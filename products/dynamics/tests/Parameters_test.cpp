@@ -1,0 +1,220 @@
+// The dynamics plug-in's parameters as hosts and presets see them: the table, the value texts
+// (which describe what the core applies) and the component's chunk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DynInstance.h"
+#include "MemoryStream_GP.h"
+#include "ParameterSidechainGain_EFK.h"
+#include "Parameter_EFK.h"
+
+using namespace ZT::MIRELDYNAMICS::TEST;
+using ZT::EFK::COMP::ParameterBase;
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* id;
+    uint32_t flags;
+    float normDefault;
+    int slot;
+    bool isBool;
+};
+
+// Written out here, not taken from the product's table, so that a slip in either shows.
+const Row kExpected[20] = {
+    {"Knee Type", "C1", 0x845, 0.0f, 0, false},
+    {"Threshold Comp", "C3", 0x844, 0.33333334f, 1, false},
+    {"Ratio", "C2", 0x844, 0.7739999890327454f, 2, false},
+    {"Atk Mode Comp", "C4", 0x845, 0.0f, 3, false},
+    {"Release Comp", "C6", 0x844, 0.0f, 4, false},
+    {"Rel.Mode", "C5", 0x845, 0.0f, 5, false},
+    {"Output", "W16", 0x844, 0.804419994354248f, 6, false},
+    {"Dry", "D15", 0x844, 0.804419994354248f, 7, false},
+    {"Link L/R", "L14", 0x845, 1.0f, 8, false},
+    {"Boost", "I12", 0x845, 0.0f, 9, false},
+    {"-", "D19", 0x841, 0.0f, 10, true},
+    {"Mode", "G7", 0x845, 0.0f, 11, false},
+    {"Threshold G/E", "G9", 0x844, 0.75f, 12, false},
+    {"Range", "G8", 0x844, 0.0f, 13, false},
+    {"Atk Mode G/E", "G10", 0x845, 0.0f, 14, false},
+    {"Release G/E", "G11", 0x844, 0.5f, 15, false},
+    {"SC Mode", "S13", 0x045, 0.0f, 16, false},
+    {"SC Gain", "SCIG", 0x044, 0.5f, 17, false},
+    {"Comp. Meter", "C17", 0x801, 0.0f, -1, false},
+    {"Gate Meter", "G18", 0x801, 0.0f, -1, false},
+};
+
+std::string fmt(const char* f, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+}  // namespace
+
+TEST(DynamicsParameters, TableHasTwentyRowsInRegistrationOrder) {
+    DynInstance d;
+    ASSERT_TRUE(d.ok);
+    const auto& params = d.au().getParameters();
+    ASSERT_EQ(params.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+        const Row& r = kExpected[i];
+        const ParameterBase& p = *params[i];
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(p.getName(), r.name);
+        EXPECT_EQ(p.getID(), r.id);
+        EXPECT_EQ(p.getFlags(), r.flags);
+        EXPECT_EQ(p.getNormedDefaultValue(), r.normDefault);
+        EXPECT_EQ(p.getAutomationIndex(), r.slot);
+        EXPECT_EQ(p.isBool(), r.isBool);
+        EXPECT_EQ(p.isFloat(), !r.isBool);
+    }
+    EXPECT_NE(dynamic_cast<const ZT::EFK::COMP::ParameterSidechainGain*>(params[17].get()), nullptr);
+}
+
+TEST(DynamicsParameters, HostSeesEighteenAutomatableParametersWithoutTheMeters) {
+    DynInstance d;
+    for (int i = 0; i < 18; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(d.au().getAutomationParameter(uint32_t(i)), nullptr);
+        EXPECT_EQ(d.au().getAutomationParameter(uint32_t(i))->getID(), kExpected[i].id);
+        const std::string shown = d.name(i);
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(std::string(kExpected[i].name).substr(0, shown.size()), shown);
+        EXPECT_EQ(d.getParameter(i), kExpected[i].normDefault);
+        ZT::AB::ParameterInfo info;
+        d.au().getABParameterInfo(uint32_t(i), info);
+        EXPECT_EQ(info.m_iStepCount, (kExpected[i].flags & 1) ? 2u : 0u);
+    }
+    EXPECT_EQ(d.au().getAutomationParameter(18), nullptr);
+}
+
+TEST(DynamicsParameters, DefaultsReachTheCoreAndTheSidechain) {
+    DynInstance d;
+    const auto& s = d.core().getState(0);
+    EXPECT_NEAR(1.0 / (1.0 + s.m_fSlope), std::pow(6.0, double(0.774f)), 1e-9);  // ratio 4.0
+    EXPECT_NEAR(s.m_fThreshold, -20.0, 1e-5);
+    EXPECT_DOUBLE_EQ(s.m_fGEThreshold, 68.0 * 0.75 - 72.5);
+    EXPECT_EQ(s.m_fGERange, 0.0);
+    EXPECT_NEAR(20 * std::log10(s.m_fMakeup), 1.80, 0.01);
+    EXPECT_EQ(d.sidechain().getGain(), 1.0f);
+}
+
+// Each parameter at the ends and the middle of its range, set as a host does; the text says
+// what the core applies at that setting.
+TEST(DynamicsParameters, ValueTextsAtTheEndsAndMiddleDescribeTheCore) {
+    struct Case {
+        int slot;
+        std::string texts[3];  // at 0, 0.5 and 1
+    };
+    const double release[3] = {0.1, 0.4472, 2.0};  // release curve at 0, 0.5 and 1, seconds
+    const std::vector<Case> cases = {
+        {0, {"Soft", "Soft", "Hard"}},
+        {1, {"-10.0 dB", "-25.0 dB", "-40.0 dB"}},
+        {2, {"1.0", fmt("%2.1f", std::sqrt(6.0)), "6.0"}},
+        {3, {"Off", "Off", "On"}},
+        {4, {fmt("%1.2f s", release[0] / 3), fmt("%1.2f s", release[1] / 3), fmt("%1.2f s", release[2] / 3)}},
+        {5, {"Off", "Off", "On"}},
+        {6, {"-Inf dB", "-39.0 dB", "12.0 dB"}},
+        {7, {"-Inf dB", "-39.0 dB", "12.0 dB"}},
+        {8, {"Off", "Off", "On"}},
+        {9, {"Off", "Off", "On"}},
+        {10, {"-", "-", "-"}},
+        {11, {"Gate", "Gate", "Expand"}},
+        {12, {"-72.5 dB", "-38.5 dB", "-4.5 dB"}},
+        // Range with the default gate release (0.5): (47.5 - 1.5 * 0.5) * g dB.
+        {13, {"0.0", fmt("%2.1f", 46.75 * 0.5), fmt("%2.1f", 46.75)}},
+        {14, {"Off", "Off", "On"}},
+        // Gate release with range 0: half the curve's time.
+        {15, {fmt("%1.2f s", release[0] / 2), fmt("%1.2f s", release[1] / 2), fmt("%1.2f s", release[2] / 2)}},
+        {16, {"Off", "Off", "On"}},
+        {17, {"-20.0 dB", "0.0 dB", "+20.0 dB"}},
+    };
+    for (const Case& c : cases)
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "slot " << c.slot << " at " << k * 0.5);
+            DynInstance d;  // every other parameter at its default
+            d.setParameter(c.slot, float(k) * 0.5f);
+            EXPECT_EQ(d.display(c.slot), c.texts[k]);
+        }
+}
+
+TEST(DynamicsParameters, TextsAtTheDefaults) {
+    DynInstance d;
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0, "Soft"}, {1, "-20.0 dB"}, {2, "4.0"}, {3, "Off"}, {4, "0.03 s"}, {5, "Off"},
+        {6, "-7.9 dB"}, {7, "-7.9 dB"}, {8, "On"}, {9, "Off"}, {10, "-"}, {11, "Gate"},
+        {12, "-21.5 dB"}, {13, "0.0"}, {14, "Off"}, {15, "0.22 s"}, {16, "Off"}, {17, "0.0 dB"},
+    };
+    for (const auto& [slot, text] : expected) EXPECT_EQ(d.display(slot), text) << "slot " << slot;
+    // The meters are not host parameters; their text is the plain switch text.
+    std::string t;
+    d.param("C17").getDisplayConverter()(0.4f, t, d.component);
+    EXPECT_EQ(t, "Off");
+    d.param("G18").getDisplayConverter()(1.0f, t, d.component);
+    EXPECT_EQ(t, "On");
+}
+
+TEST(DynamicsParameters, GateReleaseTextFollowsTheRangeTheCoreAddsIn) {
+    DynInstance d;
+    d.setParameter(13, 1.0f);  // Range: the core lengthens the gate release by 0.1 s
+    EXPECT_EQ(d.display(15), fmt("%1.2f s", (0.4472 + 0.2) / 2));
+}
+
+TEST(DynamicsParameters, NumericTextsShowTheCurrentSettingNotTheAskedValue) {
+    DynInstance d;
+    std::string t = "kept";
+    ZT::MIRELDYNAMICS::COMP::getParamRatioString(0.0f, t, d.component);
+    EXPECT_EQ(t, "4.0");
+    ZT::MIRELDYNAMICS::COMP::getParamWetString(0.0f, t, d.component);
+    EXPECT_EQ(t, "-Inf dB");
+    t = "kept";
+    ZT::MIRELDYNAMICS::COMP::getParamRatioString(0.5f, t, nullptr);
+    EXPECT_EQ(t, "kept");
+}
+
+// The component's preset chunk carries every stored parameter by id; the sidechain gain lands
+// in the second instance's processor, and neither the meters nor the placeholder are stored.
+TEST(DynamicsParameters, ComponentChunkRoundTrips) {
+    DynInstance a;
+    const float values[18] = {1.f, 0.1f, 0.9f, 1.f, 0.25f, 1.f, 0.6f, 0.0f, 0.f, 1.f, 1.f, 1.f, 0.3f, 0.7f, 1.f, 0.8f, 1.f, 0.875f};
+    for (int i = 0; i < 18; ++i) a.setParameter(i, values[i]);
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eReadWrite, 0x1000, 0x1000);
+    ASSERT_TRUE(a.component->savePresetChunk(s, ZT::EFK::eChunkHost));
+    const uint64_t size = uint64_t(s.getDataLength());
+
+    DynInstance b;
+    ZT::GP::MemoryStream r;
+    r.m_storage.init(ZT::GP::IStorage::eRead, s.m_storage.getData(), size_t(size));
+    ASSERT_TRUE(b.component->loadPresetChunk(r, size, ZT::EFK::eChunkHost));
+    for (int i = 0; i < 18; ++i) {
+        SCOPED_TRACE(i);
+        // The placeholder is not stored: it keeps its default.
+        EXPECT_EQ(b.getParameter(i), i == 10 ? 0.0f : values[i]);
+        EXPECT_EQ(b.display(i), i == 10 ? "-" : a.display(i));
+    }
+    EXPECT_NEAR(20 * std::log10(b.sidechain().getGain()), 40 * 0.875 - 20, 0.01);
+    EXPECT_EQ(b.core().getState(0).m_fThreshold, a.core().getState(0).m_fThreshold);
+}
+
+TEST(DynamicsParameters, RefusesAChunkOfAnotherVersion) {
+    DynInstance a;
+    a.setParameter(2, 0.1f);
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eReadWrite, 0x1000, 0x1000);
+    ASSERT_TRUE(a.component->savePresetChunk(s, ZT::EFK::eChunkHost));
+    std::vector<uint8_t> bytes(s.getData(), s.getData() + s.getDataLength());
+    bytes[0] = 2;
+    DynInstance b;
+    ZT::GP::MemoryStream r;
+    r.m_storage.init(ZT::GP::IStorage::eRead, bytes.data(), bytes.size());
+    EXPECT_FALSE(b.component->loadPresetChunk(r, bytes.size(), ZT::EFK::eChunkHost));
+    EXPECT_EQ(b.getParameter(2), 0.7739999890327454f);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The audio component of a product that uses the external sidechain: as ComponentAudio, but
+// each buffer first has its sidechain pair (context channels 2 and 3) scaled by the sidechain
+// processor, then the product's core runs on all four channels and writes 0 and 1 in place.
+// AU is the product class (CRTP), DSP its IDSPCoreToEffectBaseAdapter, N the host parameters.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AudioContext_EFK.h"
+#include "ComponentAudioBaseSidechain_EFK.h"
+
+namespace ZT::EFK::COMP {
+
+template <class AU, class DSP, unsigned int N>
+class ComponentAudioSidechain : public ComponentAudioBaseSidechain<N> {
+public:
+    using DSPType = DSP;
+
+    // Main thread. Throws std::bad_alloc.
+    ComponentAudioSidechain(Component& component, AutomationHelper& helper)
+        : ComponentAudioBaseSidechain<N>(component, helper, std::unique_ptr<ZT::DSP::EffectBase>(new DSP())) {}
+
+    DSP* getDSP() { return static_cast<DSP*>(this->m_pDSP.get()); }
+    const DSP* getDSP() const { return static_cast<const DSP*>(this->m_pDSP.get()); }
+
+    // Main thread, while the component is suspended. The processor is suspended and resumed
+    // hard around its new rate, so the sidechain gain sits on its target at once.
+    void setSampleRate(float rate, int blockSize) override {
+        ComponentAudioBaseSidechain<N>::setSampleRate(rate, blockSize);
+        SidechainProcessor& sc = *this->m_pSidechain;
+        sc.suspend(false);
+        sc.setSampleRate(rate, blockSize, 1);
+        sc.resume(false);
+        // The hard resume puts the gain on its target but leaves a cut-short ramp's per-sample
+        // increment in place until the next control tick, which comes after the next buffer.
+        // Taking the tick's change step now settles the increment at 0 first.
+        sc.onControlRate();
+    }
+
+    // Audio thread, once per 128 processed frames.
+    void onControlRate() override {
+        DSP* dsp = getDSP();
+        if (!dsp || !isRunning(*dsp)) return;
+        this->m_pSidechain->onControlRate();
+        dsp->getCore().processControlRate();
+        dsp->advanceRamp();
+    }
+
+    // Audio thread; frames <= 128; the context holds four channels.
+    void doBuffer(int frames, ZT::EFK::AUDIO::AudioContext& context) override {
+        if (this->isBypassed()) return;
+        DSP* dsp = getDSP();
+        if (!dsp || !isRunning(*dsp) || frames <= 0) return;
+        if (context.getNumChannels() < 4) return;
+        float* const* ch = context.getChannels();
+        this->m_pSidechain->processBuffer(ch, ch, frames);
+        if (!dsp->m_bRamping) {
+            dsp->getCore().processAudio(ch, ch, static_cast<unsigned int>(frames), nullptr, 0);
+            return;
+        }
+        // Suspend/resume cross-fade of the main pair: dry + (wet - dry) * g, the gain vector
+        // advancing one group of four frames at a time.
+        float* dryL = dsp->m_pDryBuffer;
+        float* dryR = dryL + dsp->getBlockSize();
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
+        std::memcpy(dryL, ch[0], bytes);
+        std::memcpy(dryR, ch[1], bytes);
+        dsp->getCore().processAudio(ch, ch, static_cast<unsigned int>(frames), nullptr, 0);
+        float* g = dsp->m_fRampGain;
+        const float* inc = dsp->m_fRampInc;
+        for (int i = 0; i < frames; i += 4) {
+            for (int k = 0; k < 4 && i + k < frames; ++k) {
+                ch[0][i + k] = dryL[i + k] + (ch[0][i + k] - dryL[i + k]) * g[k];
+                ch[1][i + k] = dryR[i + k] + (ch[1][i + k] - dryR[i + k]) * g[k];
+            }
+            for (int k = 0; k < 4; ++k) g[k] += inc[k];
+        }
+        if (const int rest = frames % 4) {
+            const float back = static_cast<float>(4 - rest) * 0.25f;
+            for (int k = 0; k < 4; ++k) g[k] -= back * inc[k];
+        }
+    }
+
+    // "SC Gain" text: -20 .. +20 dB, a sign only above 0 dB.
+    static void getParamSidechainInputGainString(float value, std::string& text, Component*) {
+        const float dB = 40.0f * value - 20.0f;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, value > 0.5f ? "+%2.1f dB" : "%2.1f dB", static_cast<double>(dB));
+        text = buf;
+    }
+
+private:
+    static bool isRunning(const DSP& dsp) {
+        const int state = dsp.getRunState();
+        return state == ZT::DSP::EffectBase::eSuspending || state == ZT::DSP::EffectBase::eRunning;
+    }
+};
+
+}  // namespace ZT::EFK::COMP
