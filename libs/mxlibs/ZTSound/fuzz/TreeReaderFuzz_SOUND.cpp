@@ -1,4 +1,4 @@
-// libFuzzer entry: any bytes through the item-tree reader (see FuzzTreeInput_SOUND.h).
+// libFuzzer entry: any bytes loaded as a repository from memory (see FuzzTreeInput_SOUND.h).
 #include <cstdlib>
 
 #include "FuzzTreeInput_SOUND.h"
