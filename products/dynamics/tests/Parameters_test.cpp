@@ -218,3 +218,38 @@ TEST(DynamicsParameters, RefusesAChunkOfAnotherVersion) {
     EXPECT_FALSE(b.component->loadPresetChunk(r, bytes.size(), ZT::EFK::eChunkHost));
     EXPECT_EQ(b.getParameter(2), 0.7739999890327454f);
 }
+
+TEST(DynamicsParameters, HostChunkCarriesTheProductMagicAndRoundTrips) {
+    DynInstance a;
+    a.setParameter(1, 0.9f);
+    a.setParameter(17, 0.25f);
+    void* data = nullptr;
+    const VstIntPtr n = a.dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(n, 8);
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{0x37, 0x24, 0x74, 0x5A, 1, 0, 0, 0}));  // 'Zt$7', version 1
+    DynInstance b;
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eRead, bytes.data(), bytes.size());
+    ASSERT_TRUE(b.instrument->setChunk(s, false));
+    EXPECT_EQ(b.getParameter(1), 0.9f);
+    EXPECT_EQ(b.getParameter(17), 0.25f);
+    EXPECT_EQ(b.display(17), "-10.0 dB");
+    EXPECT_NEAR(20 * std::log10(b.sidechain().getGain()), -10.0, 0.01);
+}
+
+TEST(DynamicsParameters, ReinitialisingRegistersTheTableAgainAtItsDefaults) {
+    DynInstance d;
+    d.setParameter(17, 1.0f);
+    d.setParameter(2, 0.1f);
+    d.au().init();  // a second init changes nothing
+    EXPECT_EQ(d.getParameter(17), 1.0f);
+    d.au().deInit();
+    EXPECT_TRUE(d.au().getParameters().empty());
+    ASSERT_TRUE(d.au().init());
+    ASSERT_EQ(d.au().getParameters().size(), 20u);
+    EXPECT_EQ(d.getParameter(17), 0.5f);
+    EXPECT_EQ(d.sidechain().getGain(), 1.0f);
+    EXPECT_EQ(d.display(2), "4.0");
+}
