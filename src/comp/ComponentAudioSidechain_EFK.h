@@ -33,10 +33,6 @@ public:
         sc.suspend(false);
         sc.setSampleRate(rate, blockSize, 1);
         sc.resume(false);
-        // The hard resume puts the gain on its target but leaves a cut-short ramp's per-sample
-        // increment in place until the next control tick, which comes after the next buffer.
-        // Taking the tick's change step now settles the increment at 0 first.
-        sc.onControlRate();
     }
 
     // Audio thread, once per 128 processed frames.

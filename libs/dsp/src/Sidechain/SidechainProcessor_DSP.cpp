@@ -52,9 +52,13 @@ void SidechainProcessor::onSetSampleRate() {
     calcFilterCoeffs();
 }
 
+// A jump also ends a running ramp: its per-sample increment would otherwise keep moving the
+// gain away from the target until the next control tick.
 void SidechainProcessor::jumpToTargets() {
     m_aRampCurrent[0] = m_aRampTarget[0];
     m_aRampCurrent[1] = m_aRampTarget[1];
+    m_aRampIncrement[0] = m_aRampIncrement[1] = 0.0f;
+    m_iRampCounter = 0;
     m_bChanged = true;
 }
 
