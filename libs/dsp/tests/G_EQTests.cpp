@@ -526,8 +526,7 @@ TEST(G_EQ, WhiteNoiseStaysBoundedAtEveryRate) {
 }
 
 // With smoothing on, a knob jump ramps over the 20 ms of control blocks and then lands on the
-// same design as without smoothing, up to the float rounding of 896 lane increments (the filters
-// keep the coefficients of the ramp's last frame).
+// same design as without smoothing: the end of the ramp redesigns from the exact targets.
 TEST(G_EQ, SmoothedChangeSettlesOnTheUnsmoothedDesign) {
     auto plain = makeEq(44100);
     auto smooth = std::make_unique<G_EQ>(true);
@@ -552,7 +551,7 @@ TEST(G_EQ, SmoothedChangeSettlesOnTheUnsmoothedDesign) {
         for (float s : ch[0]) ASSERT_TRUE(std::isfinite(s));
     } while ((smooth->currentMode() & G_EQ::eModeSmoothing) && ++blocks < 100);
     EXPECT_EQ(blocks, 7);
-    EXPECT_NEAR(smooth->getBiquad(3, 1).b0, plain->getBiquad(3, 1).b0, 1e-4);
-    EXPECT_NEAR(smooth->getBiquad(3, 1).a1, plain->getBiquad(3, 1).a1, 1e-4);
+    EXPECT_EQ(smooth->getBiquad(3, 1).b0, plain->getBiquad(3, 1).b0);
+    EXPECT_EQ(smooth->getBiquad(3, 1).a1, plain->getBiquad(3, 1).a1);
     EXPECT_EQ(smooth->getSmoother().m_fCurrent[2], 1.0f);
 }

@@ -93,17 +93,18 @@ TEST(TimeInfoManager, TellsEachListenerTheAspectsItAskedForWhenTheyChange) {
     m.registerListener(&none);
     EXPECT_EQ(tempo.m_tempi, std::vector<double>{120.0});  // the current value at registration
     EXPECT_EQ(all.m_positions, std::vector<double>{0.0});
+    EXPECT_EQ(all.m_infos, 1);  // no block is running: a null record at registration
     ZT::AB::TimeInfo t;
     t.m_fTempo = 120.f;
     m.setTimeInfo(&t);  // nothing changed: only the time-information listener hears
     EXPECT_EQ(tempo.m_tempi.size(), 1u);
-    EXPECT_EQ(all.m_infos, 1);
+    EXPECT_EQ(all.m_infos, 2);
     t.m_fTempo = 90.f;
     t.m_position.m_dPosition = 4.0;
     m.setTimeInfo(&t);
     EXPECT_EQ(tempo.m_tempi, (std::vector<double>{120.0, 90.0}));
     EXPECT_EQ(all.m_positions, (std::vector<double>{0.0, 4.0}));
-    EXPECT_EQ(all.m_infos, 2);
+    EXPECT_EQ(all.m_infos, 3);
     EXPECT_TRUE(tempo.m_positions.empty());
     EXPECT_TRUE(none.m_tempi.empty() && none.m_positions.empty() && none.m_infos == 0);
     m.unregisterListener(&all);

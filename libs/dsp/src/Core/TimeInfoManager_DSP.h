@@ -1,9 +1,12 @@
 #pragma once
 // Hands the host's transport of each block to the DSP objects that asked for it: tempo,
-// position and the whole time information, each aspect with its own listener list.
+// position and the whole time information, each aspect with its own listener list and mutex.
 //
-// Threads: registerListener on the main thread; setTimeInfo on the audio thread, which only
-// try-locks each list and skips a busy list for that block.
+// Threads: registerListener and unregisterListener on any thread (they wait for each list's
+// mutex in turn, never holding two). setTimeInfo on the audio thread: it only try-locks, skips a
+// list that is busy for that block and never allocates. Listeners are notified on the audio
+// thread under the list's mutex and must not register or unregister from inside a notification.
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,47 +20,42 @@ namespace ZT::DSP {
 
 class TimeInfoManager {
 public:
+    // A change of tempo or position counts when it exceeds this (1e-15 in single precision,
+    // widened); a NaN never counts.
+    static constexpr double kChangeThreshold = static_cast<double>(1e-15f);
+
     TimeInfoManager() = default;
     TimeInfoManager(const TimeInfoManager&) = delete;
     TimeInfoManager& operator=(const TimeInfoManager&) = delete;
 
-    // Sends the listener the current tempo and position when it wants them, then links it into
-    // the list of each aspect it wants; time information reaches it with the next block.
+    // Any thread. Sends the listener the stored value of each aspect it wants (tempo, then
+    // position and transport state, then a null record: a block's record lives only while the
+    // audio thread distributes it), then appends it to that aspect's list. The manager does not
+    // own its listeners; a listener registered twice is notified twice.
     void registerListener(TimeInfoListener* listener);
+    // Any thread. Removes every registration of the listener, so that an owner can destroy a
+    // listener before the manager.
     void unregisterListener(TimeInfoListener* listener);
-    // Tempo and position listeners hear of a change above 1e-15; time-information listeners
-    // hear every call. A template so that the DSP library needs no audio-base header: TInfo is
-    // the audio base's TimeInfo (tempo in BPM, position in quarter notes).
-    template <class TInfo>
-    void setTimeInfo(const TInfo* info) {
-        if (!info || !m_bEnabled) return;
-        const double tempo = info->m_fTempo;
-        const double position = info->m_position.m_dPosition;
-        const bool playing = (info->m_iFlags & 2u) != 0;
-        if (tempo - m_dTempo > 1e-15 || m_dTempo - tempo > 1e-15) {
-            m_dTempo = tempo;
-            notify(m_tempo, [&](TimeInfoListener* l) { l->onBPMChanged(tempo); });
-        }
-        if (position - m_dPosition > 1e-15 || m_dPosition - position > 1e-15 || playing != m_bPlaying) {
-            m_dPosition = position;
-            m_bPlaying = playing;
-            notify(m_position, [&](TimeInfoListener* l) { l->onPositionChanged(position, playing); });
-        }
-        notify(m_timeInfo, [&](TimeInfoListener* l) { l->onTimeInfoChanged(info); });
-    }
 
-    double getTempo() const { return m_dTempo; }
-    double getPosition() const { return m_dPosition; }
-    bool isEnabled() const { return m_bEnabled; }
-    void setEnabled(bool on) { m_bEnabled = on; }
+    // Audio thread, once per host block; a null record changes nothing. Tempo (BPM) and position
+    // (quarter notes) listeners hear a change beyond the threshold, with the transport state;
+    // time-information listeners hear every call.
+    void setTimeInfo(const ZT::AB::TimeInfo* info);
+
+    double getTempo() const { return m_dTempo.load(std::memory_order_relaxed); }
+    double getPosition() const { return m_dPosition.load(std::memory_order_relaxed); }
+    bool isPlaying() const { return m_bPlaying.load(std::memory_order_relaxed); }
+    bool isEnabled() const { return m_bEnabled.load(std::memory_order_relaxed); }
+    // Disabled, setTimeInfo takes over nothing and notifies nobody.
+    void setEnabled(bool on) { m_bEnabled.store(on, std::memory_order_relaxed); }
 
 private:
     struct List {
-        std::mutex m_mutex;
+        std::mutex m_mutex; // not recursive
         std::vector<TimeInfoListener*> m_listeners;
     };
 
-    // Audio thread: a list another thread is changing is skipped for this block.
+    // Audio thread: a list whose mutex is held elsewhere is skipped for this block.
     template <class F>
     static void notify(List& list, F&& f) {
         std::unique_lock<std::mutex> lock(list.m_mutex, std::try_to_lock);
@@ -65,13 +63,15 @@ private:
         for (TimeInfoListener* l : list.m_listeners) f(l);
     }
 
-    List m_tempo;
     List m_position;
+    List m_tempo;
     List m_timeInfo;
-    double m_dTempo = 120.0;        // BPM
-    double m_dPosition = 0.0;       // quarter notes
-    bool m_bPlaying = false;
-    bool m_bEnabled = true;
+    // Written only by setTimeInfo; atomics so that a registration on another thread reads whole
+    // values.
+    std::atomic<double> m_dTempo{120.0};  // BPM
+    std::atomic<double> m_dPosition{0.0}; // quarter notes
+    std::atomic<bool> m_bPlaying{false};
+    std::atomic<bool> m_bEnabled{true};
 };
 
 }  // namespace ZT::DSP

@@ -55,14 +55,17 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
         if (!in[c] || !out[c]) return;
 
     if constexpr ((M & eModeSmoothing) != 0) {
-        // Smoothing pass: frame by frame, every channel alone, filters redesigned while values move.
+        // Smoothing pass: frame by frame, every channel alone in double, the filters redesigned
+        // from the lanes before each frame while values move. The output gain reached at the
+        // block's last frame scales the whole block below.
         for (unsigned int i = 0; i < frames; ++i) {
-            for (int l = 0; l < ZT::AB::SmoothingToolbox<kNumLanes>::kLanes; ++l)
-                m_smoother.m_fCurrent[l] += m_smoother.m_fIncrement[l];
+            m_smoother.advance();
             if (m_bSmoothingPass) {
+                // Consumes the request; this frame touches neither single slots nor the gain.
                 calcAllFilters();
                 m_bSmoothingPass = 0;
             } else if (m_smoother.m_bActive) {
+                // Pass filters first, then the bands from the top, as calcAllFilters does.
                 static constexpr unsigned int kOrder[] = {HPF_Freq, LPF_Freq, HF_Gain, HF_Freq, HMF_Gain, HMF_Freq,
                                                           HMF_Q,    LMF_Gain, LMF_Freq, LMF_Q,  LF_Gain,  LF_Freq};
                 for (unsigned int s : kOrder) {

@@ -199,6 +199,13 @@ bool G_EQ::onInit() {
     m_bBankE = 0;
     m_bSmoothingPass = 0;
     m_smoother.clear();
+    // Lanes start at the present values, not at 0: a first ramp must not start from every gain
+    // at -20 dB or from a muted output.
+    for (unsigned int s = 0; s < kNumSlots; ++s) {
+        const int lane = laneOfSlot(s);
+        if (lane >= 0) m_smoother.m_fCurrent[lane] = m_smoother.m_fTarget[lane] = static_cast<float>(u(s));
+    }
+    m_smoother.m_fCurrent[kGainLane] = m_smoother.m_fTarget[kGainLane] = m_fOutputGain;
     return true;
 }
 
@@ -211,17 +218,45 @@ float G_EQ::outputGainFromNormalised(float v) {
 void G_EQ::setParameter(unsigned int index, float value) {
     if (std::isnan(value)) return;
     value = std::clamp(value, 0.0f, 1.0f);
-    if (index == Output_Gain) {
-        const float g = outputGainFromNormalised(value);
-        if (m_bSmoothing) m_smoother.requestTarget(kGainLane, g);
-        m_fOutputGain = g;
+    ZT::AB::SmoothingToolbox<kNumLanes>& sm = m_smoother;
+    if (!m_bSmoothing) {
+        // The lanes follow the values at once, so that switching smoothing on later ramps from
+        // where the filters are.
+        if (index == Output_Gain) {
+            m_fOutputGain = outputGainFromNormalised(value);
+            sm.m_fCurrent[kGainLane] = sm.m_fTarget[kGainLane] = m_fOutputGain;
+            return;
+        }
+        const int lane = laneOfSlot(index);
+        if (lane >= 0) sm.m_fCurrent[lane] = sm.m_fTarget[lane] = value;
+        calcFilters(index, value);
         return;
     }
-    if (m_bSmoothing) {
-        const int lane = laneOfSlot(index);
-        if (lane >= 0) m_smoother.requestTarget(lane, value);
+    // Smoothing on: a smoothed value only becomes a target; the smoothing pass moves the filters
+    // and the output gain there. Redesigning at the target here would step the audio to the new
+    // value until the next control block and then jump back to the start of the ramp.
+    if (index == Output_Gain) {
+        sm.requestTarget(kGainLane, outputGainFromNormalised(value));
+        return;
     }
-    calcFilters(index, value);
+    if (index == EQ_Mode) {
+        // The bank switch re-sends every slot's present (smoothed) value; a ramp in flight keeps
+        // its targets and restarts from there with the new bank's curves.
+        float targets[kNumLanes];
+        std::copy(sm.m_fTarget, sm.m_fTarget + kNumLanes, targets);
+        calcFilters(index, value);
+        std::copy(targets, targets + kNumLanes, sm.m_fTarget);
+        return;
+    }
+    const int lane = laneOfSlot(index);
+    if (lane < 0) {
+        calcFilters(index, value);
+        return;
+    }
+    sm.requestTarget(lane, value);
+    // Redesign at the lane's present value: keeps the record and the coefficients where the
+    // audio is (and in the active bank after a bank switch).
+    calcFilters(index, sm.m_fCurrent[lane]);
 }
 
 float G_EQ::getParameter(unsigned int index) const {
@@ -257,10 +292,7 @@ bool G_EQ::onSetSampleRate(float rate, int blockSize) {
         if (m_bSmoothing) m_smoother.requestTarget(laneOfSlot(s), v);
         calcFilters(s, v);
     }
-    // Single precision, like the effect's suspend/resume ramp: 20 ms in whole control blocks.
-    const int blocks = static_cast<int>(rate * 0.02f / static_cast<float>(blockSize) + 0.5f);
-    m_smoother.m_iRampLength = std::max(1, blocks);
-    m_smoother.m_fFactor = 1.0f / static_cast<float>(blockSize * m_smoother.m_iRampLength);
+    m_smoother.setTiming(rate, blockSize);
     if (m_bSmoothing) {
         m_smoother.jumpToTargets();
         calcAllFilters();
@@ -280,29 +312,21 @@ void G_EQ::onReset() {
 void G_EQ::processControlRate() {
     if (!m_bSmoothing) return;
     using Box = ZT::AB::SmoothingToolbox<kNumLanes>;
-    Box& sm = m_smoother;
-    const int old = sm.m_iState;
-    if (sm.m_bStartRequest) {
-        sm.m_bStartRequest = 0;
-        sm.m_iState = Box::eStarted;
-        sm.startSmooth();
-        if (sm.m_iState == Box::eStarted || (sm.m_iState == Box::eFinished && old == Box::eRequested))
-            m_bSmoothingPass = 1;
-        return;
-    }
-    // Counts only a running ramp down, so an idle countdown never wraps.
-    if (sm.m_iCountdown > 0 && --sm.m_iCountdown == 0) {
-        for (int i = 0; i < Box::kLanes; ++i) {
-            sm.m_fCurrent[i] = sm.m_fTarget[i];
-            sm.m_fIncrement[i] = 0.0f;
-        }
-        sm.m_bActive = 0;
-        sm.m_iState = Box::eFinished;
-        if (old == Box::eRequested) m_bSmoothingPass = 1;
-    } else if (old == Box::eStarted) {
-        sm.m_iState = Box::eRunning;
-    } else if (old == Box::eFinished) {
-        sm.m_iState = Box::eIdle;
+    switch (m_smoother.controlStep()) {
+    case Box::eStepRecalc:
+        m_bSmoothingPass = 1;
+        // A gain that does not ramp (settled at once, or never moved) takes its target now.
+        if (m_smoother.m_fIncrement[kGainLane] == 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kGainLane];
+        break;
+    case Box::eStepEnded:
+        // The lanes jumped to their targets: design from them exactly, so that a settled ramp
+        // leaves the same filters and gain as an unsmoothed change (the last frame of the ramp
+        // is off by the float rounding of its increments).
+        calcAllFilters();
+        m_fOutputGain = m_smoother.m_fCurrent[kGainLane];
+        break;
+    case Box::eStepNone:
+        break;
     }
 }
 
