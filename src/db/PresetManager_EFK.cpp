@@ -4,18 +4,9 @@
 #include <filesystem>
 
 #include "Component_EFK.h"
+#include "PresetDatabase_EFK.h"
 
 namespace ZT::EFK::DB {
-
-namespace {
-
-// Until the preset database scans the preset folders, both of its lists are empty.
-const std::vector<Preset>& emptyList() {
-    static const std::vector<Preset> s_list;
-    return s_list;
-}
-
-}  // namespace
 
 PresetManager::PresetManager(ZT::EFK::COMP::Component& component) : m_component(component) {}
 
@@ -54,11 +45,28 @@ bool PresetManager::selectB() {
     return onPresetCacheChanged();
 }
 
-bool PresetManager::nextPreset() { return false; }
+bool PresetManager::nextPreset() {
+    Preset next;
+    if (!PresetDatabase::getDatabase().getNextPreset(m_currentPreset, next)) return false;
+    return load(next);
+}
 
-bool PresetManager::prevPreset() { return false; }
+bool PresetManager::prevPreset() {
+    Preset prev;
+    if (!PresetDatabase::getDatabase().getPrevPreset(m_currentPreset, prev)) return false;
+    return load(prev);
+}
 
-bool PresetManager::loadFirstFactoryPreset() { return false; }
+bool PresetManager::loadFirstFactoryPreset() {
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    Preset first;
+    {
+        std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+        if (db.getFactoryPresets().empty()) return false;
+        first = db.getFactoryPresets().front();
+    }
+    return load(first);
+}
 
 bool PresetManager::load(uint32_t number) {
     for (const Preset& p : getCurrentPresets()) {
@@ -70,7 +78,12 @@ bool PresetManager::load(uint32_t number) {
     return false;
 }
 
-const std::vector<Preset>& PresetManager::getCurrentPresets() const { return emptyList(); }
+const std::vector<Preset>& PresetManager::getCurrentPresets() const {
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+    if (!m_currentPreset.none && !m_currentPreset.factory) return db.getUserPresets();
+    return db.getFactoryPresets().empty() ? db.getUserPresets() : db.getFactoryPresets();
+}
 
 std::string PresetManager::getPresetName(uint32_t number) const {
     for (const Preset& p : getCurrentPresets())
@@ -79,10 +92,15 @@ std::string PresetManager::getPresetName(uint32_t number) const {
 }
 
 void PresetManager::setCurrentPresetWithFileName(const std::string& path) {
-    for (const Preset& p : getCurrentPresets()) {
-        if (p.path == path) {
-            if (!(p == m_currentPreset)) m_currentPreset = p;
-            return;
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+    const std::filesystem::path wanted(path);
+    for (const std::vector<Preset>* list : {&db.getFactoryPresets(), &db.getUserPresets()}) {
+        for (const Preset& p : *list) {
+            if (p.path == wanted) {
+                if (!(p == m_currentPreset)) m_currentPreset = p;
+                return;
+            }
         }
     }
 }
@@ -90,10 +108,32 @@ void PresetManager::setCurrentPresetWithFileName(const std::string& path) {
 bool PresetManager::deleteCurrentPreset() {
     if (m_currentPreset.none || m_currentPreset.factory) return false;
     const Preset entry = m_currentPreset;
-    std::error_code ec;
-    std::filesystem::remove(entry.path, ec);  // a file already gone is fine
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    // Only a preset file of the user folder is ever removed: the path may come from a host
+    // chunk or a project file and name anything. A file already gone is fine.
+    if (db.isDeletableUserPresetFile(entry.path)) {
+        std::error_code ec;
+        std::filesystem::remove(entry.path, ec);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(entry.path, ec))) return false;
+    }
+    db.removePreset(entry);
     clearPresetInfo();
     return true;
+}
+
+bool PresetManager::saveAs(const std::string& name, std::string* message) {
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    std::filesystem::path path;
+    if (!db.makeUserPresetPath(name, path, message)) return false;
+    std::vector<Preset> added;
+    if (!save(path.string(), added, true)) {
+        if (message) *message = "The preset could not be saved.";
+        return false;
+    }
+    if (added.empty()) return true;
+    return load(added.front());
 }
 
 void PresetManager::clearPresetInfo() {

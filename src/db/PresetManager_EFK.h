@@ -48,11 +48,19 @@ public:
     bool loadFirstFactoryPreset();
     // The preset whose index field equals number; false when the current list has none.
     bool load(uint32_t number);
-    // The database list the current preset belongs to.
+    // The database list the current preset belongs to: the user list for a user preset, else
+    // the factory list (the user list when that is empty). The list itself; main thread only.
     const std::vector<Preset>& getCurrentPresets() const;
     std::string getPresetName(uint32_t number) const;
+    // The first database entry with this path (factory list first) becomes current.
     void setCurrentPresetWithFileName(const std::string& path);
+    // Deletes the current user preset's file (only a file inside the user preset folder with
+    // the preset extension) and removes its entry; false for none or factory presets.
     bool deleteCurrentPreset();
+    // Saves the current state as a new user preset called `name` and makes it current; the name
+    // must be a valid file name (no separators, "..", control characters; valid UTF-8).
+    // False with a message for the user when the name is refused or the save fails.
+    bool saveAs(const std::string& name, std::string* message = nullptr);
     void clearPresetInfo();
     // Every 20 ms from the instance's timer.
     void onTimer();

@@ -1,0 +1,135 @@
+#pragma once
+// The process-wide list of the presets the product finds on disk: the factory list, in the
+// product's fixed order, and the user list, found by walking the user preset folder, sorted and
+// numbered. Every instance's preset manager steps through it, looks presets up by number or by
+// file and adds or removes entries after saving or deleting a file.
+//
+// Threads: main thread only (start-up, editor opening, preset loading, the instance timer).
+// The recursive mutex guards the two lists; scan, addPresets, removePreset and the stepping
+// take it themselves; readers of the lists (preset managers, the editor's preset menu) take
+// it around their look-ups.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "EventTarget_UIA.h"
+#include "Preset_EFK.h"
+
+namespace ZT::EFK::DB {
+
+class PresetDatabase : public ZT::UIA::EventTarget {
+public:
+    enum PresetFormat : uint32_t {
+        ePresetFormatZTS = 0,   // sound-container preset files ("ztfx")
+        ePresetFormatDLV = 1,   // preset-exchange files ("vared")
+        ePresetFormatNone = 2,  // not initialised: no reader, no preset manager
+    };
+
+    // Reads one preset file and appends its entries to the list; false when it adds nothing.
+    using Reader = std::function<bool(const std::filesystem::path& path, std::vector<Preset>& list, bool factory)>;
+    using FactoryLocation = std::function<bool(std::filesystem::path& out)>;
+    using UserLocation = std::function<bool(std::filesystem::path& out, bool create)>;
+
+    // The single instance, created on first use, destroyed at process exit.
+    static PresetDatabase& getDatabase();
+
+    // Empty lists, format 2, no reader; the locations are those of the LocationManager.
+    // Public so that tests can use a database of their own.
+    PresetDatabase();
+    ~PresetDatabase() override;
+
+    // Stores the values and scans. The first init with format 0 or 1 picks the reader for the
+    // life of the database; any other format returns false without scanning.
+    bool init(const std::vector<std::string>& factoryOrder, const std::vector<std::string>& bankChain,
+              const std::string& categoryType, const std::string& categorySubType, uint32_t authoringAppId,
+              PresetFormat format);
+
+    // Rebuilds both lists. Always true.
+    bool scan();
+    // The factory order's files, each name relative to the factory folder with the preset
+    // extension put in place of its last extension. Always true.
+    bool readSortedFactoryPresets(const std::vector<std::string>& factoryOrder, std::vector<Preset>& list,
+                                  bool factory);
+    // Every file with the preset extension below the folder, at any depth; symbolic links to
+    // folders are not followed. Always true.
+    bool readPresetsFromPath(const std::filesystem::path& folder, std::vector<Preset>& list, bool factory);
+
+    // Factory entries are appended as they are; a user entry replaces an equal one in place, or
+    // is added, after which the user list is sorted and renumbered.
+    void addPresets(const std::vector<Preset>& presets);
+    // Removes every entry equal to the given one from its list (by its factory flag) and
+    // renumbers that list.
+    void removePreset(const Preset& preset);
+
+    // The neighbour in the ring factory list then user list; false (out unchanged) when both
+    // lists are empty.
+    bool getNextPreset(const Preset& current, Preset& out);
+    bool getPrevPreset(const Preset& current, Preset& out);
+
+    // True when no entry of the list has exactly this name (byte-equal).
+    static bool isNotInList(const std::string& name, const std::vector<Preset>& list);
+
+    // A preset name that is to become a file name: non-empty, valid UTF-8, no control
+    // characters, no path separators, not "." or "..". False with a message for the user.
+    static bool isValidPresetFileName(const std::string& name, std::string* message);
+    // The path of a new user preset file called `name` (checked as above) with the preset
+    // extension, in the user preset folder (created when missing). False with a message.
+    bool makeUserPresetPath(const std::string& name, std::filesystem::path& out, std::string* message) const;
+    // True only for a file whose real path (symbolic links resolved) lies inside the user
+    // preset folder and that has the preset extension: the only files a preset manager deletes.
+    bool isDeletableUserPresetFile(const std::filesystem::path& path) const;
+
+    // The lists and settings; callers hold getMutex() while they read the lists.
+    std::recursive_mutex& getMutex() const { return m_mutex; }
+    const std::vector<Preset>& getFactoryPresets() const { return m_factoryPresets; }
+    const std::vector<Preset>& getUserPresets() const { return m_userPresets; }
+    const std::vector<std::string>& getBankChain() const { return m_bankChain; }
+    const std::string& getCategoryType() const { return m_categoryType; }
+    const std::string& getCategorySubType() const { return m_categorySubType; }
+    const std::vector<std::string>& getFactoryOrder() const { return m_factoryOrder; }
+    PresetFormat getPresetFormat() const { return m_presetFormat; }
+    // The per-file reader chosen by init; empty before.
+    const Reader& getReader() const { return m_reader; }
+    // Calls the reader; false when there is none.
+    bool readPresetFile(const std::filesystem::path& path, std::vector<Preset>& out, bool factory) const;
+
+    // The folders searched; the LocationManager's by default.
+    void setLocations(FactoryLocation factoryLocation, UserLocation userLocation);
+
+    // Set by a factory scan when an entry of the factory order has no folder part; read by the
+    // editor's preset menu. Stays set for the life of the process.
+    static inline bool s_bFoundFactoryPresetsInRoot = false;
+
+private:
+    std::vector<Preset> m_factoryPresets;
+    std::vector<Preset> m_userPresets;
+    std::vector<std::string> m_bankChain;
+    std::string m_categoryType;
+    std::string m_categorySubType;
+    mutable std::recursive_mutex m_mutex;
+    std::vector<std::string> m_factoryOrder;
+    Reader m_reader;
+    FactoryLocation m_factoryLocation;
+    UserLocation m_userLocation;
+    PresetFormat m_presetFormat = ePresetFormatNone;
+};
+
+namespace detail {
+
+// Every preset of this product (authoring application id) in a container file, named after the
+// file's stem. A user file whose stored name differs is re-saved with the stem name (atomically,
+// and only when it is a regular file, not a symbolic link). False when the file does not load.
+bool readZTSPresetsFromFile(const std::filesystem::path& path, std::vector<Preset>& list, bool factory,
+                            uint32_t authoringAppId);
+// One entry for a preset-exchange file carrying this plug-in's VST magic and a sound-info name;
+// its uuid is all zero.
+bool readDLVPresetFromFile(const std::filesystem::path& path, std::vector<Preset>& list, bool factory);
+// index = position, none = false, name in form C.
+void updatePresetIndexes(std::vector<Preset>& list);
+
+}  // namespace detail
+
+}  // namespace ZT::EFK::DB
