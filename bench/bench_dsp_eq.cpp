@@ -1,4 +1,5 @@
-// Equaliser core per stereo frame, in its lightest (4 stages) and heaviest (11 stages) mode, beside
+// Equaliser core per stereo frame, in its lightest (4 stages) and heaviest (11 stages) mode, and
+// with smoothing on while parameters ramp, beside
 // a plain direct-form I biquad cascade in double with the same number of sections per channel.
 // The ratio (core time / cascade time) compares across machines.
 #include "G_EQ_DSP.h"
@@ -95,6 +96,81 @@ void BM_EqCore(benchmark::State& state) {
 
 BENCHMARK(BM_EqCore)
     ->ArgNames({"rate", "heavy"})
+    ->Args({44100, 0})
+    ->Args({44100, 1})
+    ->Args({96000, 0})
+    ->Args({96000, 1});
+
+// Smoothing on, with a ramp always running: every block moves one knob (or all twelve knobs and
+// the output gain) to a new target, so each block takes the frame-by-frame smoothing pass and
+// redesigns the moving bands at every frame. Heaviest chain (11 stages); the reference is the
+// same 11-section cascade.
+void BM_EqCoreSmoothing(benchmark::State& state) {
+    const float rate = static_cast<float>(state.range(0));
+    const bool allLanes = state.range(1) != 0;
+    auto eq = std::make_unique<G_EQ>(true);
+    eq->onInit();
+    eq->setNumInputChannels(2);
+    eq->setNumOutputChannels(2);
+    eq->onSetSampleRate(rate, kBlock);
+    const float k[16] = {0.7f, 0.6f, 0.0f, 0.3f, 0.4f, 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.3f, 0.0f, 0.3f, 0.4f, 1.0f, 1.0f};
+    for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, k[s]);
+    eq->setParameter(G_EQ::Output_Gain, 0.5f);
+    eq->onReset();
+    eq->onResume();
+    constexpr int sections = 11;
+    static constexpr unsigned int kSmoothed[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13};
+
+    std::vector<Section> refL;
+    for (int i = 0; i < sections; ++i) {
+        const auto& b = eq->getBiquad(3, 0);
+        refL.push_back({b.b0, b.b1, b.b2, b.a1, b.a2});
+    }
+    std::vector<Section> refR = refL;
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> L(kBlock), R(kBlock);
+    for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
+    float* ch[2] = {L.data(), R.data()};
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tCore{}, tRef{};
+    unsigned int n = 0;
+    for (auto _ : state) {
+        // Targets alternate between two positions, far enough apart that a ramp always runs.
+        const float v = (++n & 1) ? 0.35f : 0.65f;
+        const auto t0 = Clock::now();
+        if (allLanes) {
+            for (unsigned int s : kSmoothed) eq->setParameter(s, v);
+            eq->setParameter(G_EQ::Output_Gain, v);
+        } else {
+            eq->setParameter(G_EQ::HMF_Gain, v);
+        }
+        eq->processAudio(ch, ch, kBlock, nullptr, 0);
+        eq->processControlRate();
+        const auto t1 = Clock::now();
+        cascade(refL, L.data(), kBlock);
+        cascade(refR, R.data(), kBlock);
+        const auto t2 = Clock::now();
+        tCore += t1 - t0;
+        tRef += t2 - t1;
+        benchmark::DoNotOptimize(L.data());
+        benchmark::ClobberMemory();
+        for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    const double core = std::chrono::duration<double, std::nano>(tCore).count() / frames;
+    const double ref = std::chrono::duration<double, std::nano>(tRef).count() / frames;
+    state.counters["core_ns_per_stereo_frame"] = core;
+    state.counters["cascade_ns_per_stereo_frame"] = ref;
+    state.counters["core_ns_per_sample_channel"] = core / 2;
+    state.counters["ratio_core_to_cascade"] = ref > 0 ? core / ref : 0;
+    state.counters["sections"] = sections;
+}
+
+BENCHMARK(BM_EqCoreSmoothing)
+    ->ArgNames({"rate", "all_lanes"})
     ->Args({44100, 0})
     ->Args({44100, 1})
     ->Args({96000, 0})

@@ -383,3 +383,13 @@ TEST(G_EQSmoothing, FirstRampAfterInitStartsFromTheDefaultsNotFromZero) {
     plain->onSetSampleRate(kRate, kBlock);
     expectSameCoefficients(*eq, *plain, 0, "defaults", "0 3 4 5");
 }
+
+TEST(G_EQSmoothing, CoreWithoutChannelsStillMovesItsValuesWithTheFrames) {
+    auto eq = makeCore(true, 0);
+    settle(*eq);
+    eq->setParameter(G_EQ::HF_Gain, 1.0f);
+    eq->processControlRate();
+    const float start = eq->getSmoother().m_fCurrent[0];
+    eq->processAudio(nullptr, nullptr, kBlock, nullptr, 0);
+    EXPECT_NEAR(eq->getSmoother().m_fCurrent[0], start + kBlock * eq->getSmoother().m_fIncrement[0], 1e-5f);
+}

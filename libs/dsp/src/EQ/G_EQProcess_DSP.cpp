@@ -50,9 +50,10 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
     constexpr Chain chain = chainOf(M & (kNumModes - 1 - eModeSmoothing));
     const unsigned int channels =
         std::min({m_uNumInputChannels, m_uNumOutputChannels, static_cast<unsigned int>(kMaxChannels)});
-    if (frames == 0 || channels == 0 || !in || !out) return;
-    for (unsigned int c = 0; c < channels; ++c)
-        if (!in[c] || !out[c]) return;
+    if (frames == 0) return;
+    bool audio = channels != 0 && in && out;
+    for (unsigned int c = 0; audio && c < channels; ++c)
+        if (!in[c] || !out[c]) audio = false;
 
     if constexpr ((M & eModeSmoothing) != 0) {
         // Smoothing pass: frame by frame, every channel alone in double, the filters redesigned
@@ -74,13 +75,17 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 }
                 if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
             }
+            // Without audio (no channels) the values still move with the frames.
+            if (!audio) continue;
             for (unsigned int c = 0; c < channels; ++c) {
                 double x = static_cast<double>(in[c][i]);
                 for (int k = 0; k < chain.count; ++k) x = m_biquads[chain.stages[k]][c].tick(x);
                 out[c][i] = static_cast<float>(x);
             }
         }
+        if (!audio) return;
     } else {
+        if (!audio) return;
         // Stereo pairs: two stages per runner call; the first call reads the input, the rest run
         // in place on the output.
         const unsigned int pairs = channels / 2;
