@@ -2,13 +2,22 @@
 
 #include <string>
 
+#include "EffectTraits_EFK.h"
 #include "Init_EFK.h"
+#include "PresetDatabase_EFK.h"
+#include "ProductConfig_EFK.h"
 
 namespace ZT::EFK::APP {
 
 bool App::init() {
     const std::string title = ZT::EFK::Lib::getProductVendor() + " - " + ZT::EFK::Lib::getProductName();
     setApplicationTitle(title.c_str());
+    // The framework start-up accepted the preset format already; the database scans here.
+    const ProductConfig& product = getProductConfig();
+    ZT::EFK::DB::PresetDatabase::getDatabase().init(
+        EffectTraits::getFactoryPresetsOrder(), EffectTraits::getPresetBankChain(), EffectTraits::getPresetCategoryType(),
+        EffectTraits::getPresetCategorySubType(), product.authoringAppId,
+        static_cast<ZT::EFK::DB::PresetDatabase::PresetFormat>(product.presetFormat));
     return ZT::UIA::Application::init();
 }
 

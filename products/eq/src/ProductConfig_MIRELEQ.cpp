@@ -1,3 +1,4 @@
+#include "EffectTraits_EFK.h"
 #include "MirelEQ_MIRELEQ.h"
 #include "ProductComponent_EFK.h"
 #include "ProductConfig_EFK.h"
@@ -28,3 +29,31 @@ std::unique_ptr<ZT::EFK::COMP::Component> createProductComponent() {
 }
 
 }  // namespace ZT::EFK::APP
+
+namespace ZT::EFK {
+
+const std::vector<std::string>& EffectTraits::getFactoryPresetsOrder() {
+    static const std::vector<std::string> s_order{
+        "INIT - Mirel EQ", "Vocal", "Stereo Bus Shimmer", "Telephone Voice", "Kick",
+        "Aggressive Rock Kick", "Snare", "Floor Tom", "Rack Tom", "Overheads",
+        "Clean Guitar", "Distorted Guitar", "Rock Bass", "Piano", "Acoustic Guitar",
+    };
+    return s_order;
+}
+
+const std::vector<std::string>& EffectTraits::getPresetBankChain() {
+    static const std::vector<std::string> s_chain{"Mirel EQ"};
+    return s_chain;
+}
+
+const std::string& EffectTraits::getPresetCategoryType() {
+    static const std::string s_type = "Filter/EQ";
+    return s_type;
+}
+
+const std::string& EffectTraits::getPresetCategorySubType() {
+    static const std::string s_subType = "Parametric EQ";
+    return s_subType;
+}
+
+}  // namespace ZT::EFK

@@ -1,0 +1,256 @@
+// The preset manager's own operations over the process-wide database: the current list, loading
+// by number and by entry, stepping, deleting (only user preset files inside the user folder)
+// and saving under a checked new name. The file formats are the subclasses'; a small manager
+// stands in for them here.
+#include <gtest/gtest.h>
+
+#include "CompTestSupport.h"
+#include "LocationManager_EFK.h"
+#include "PresetDatabaseTestSupport.h"
+#include "PresetManager_EFK.h"
+
+namespace ZT::EFK::DB::TEST {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Loads any existing file and saves a one-byte file; records what it was asked.
+class FakeManager : public PresetManager {
+public:
+    using PresetManager::PresetManager;
+    using PresetManager::load;
+    using PresetManager::save;
+    bool load(ZT::GP::MemoryStream&) override { return false; }
+    bool save(ZT::GP::MemoryStream&) override { return false; }
+    bool load(const std::string& path) override {
+        loads.push_back(path);
+        if (!fs::exists(path)) return false;
+        m_sCurrentFile = path;
+        return true;
+    }
+    bool save(const std::string& path, std::vector<Preset>& out, bool addToDatabase) override {
+        saves.push_back(path);
+        writeBytes(path, "x");
+        if (!addToDatabase) return true;
+        Preset p;
+        p.factory = false;
+        p.none = false;
+        p.name = fs::path(path).stem().string();
+        p.path = path;
+        out.push_back(p);
+        PresetDatabase::getDatabase().addPresets(out);
+        return true;
+    }
+    bool copyCurrentPresetToPresetCache() override { return true; }
+    bool onPresetCacheChanged() override {
+        ++slotChanges;
+        return true;
+    }
+    void sendControllerPagesToHost() override { ++pages; }
+
+    std::vector<std::string> loads, saves;
+    int slotChanges = 0, pages = 0;
+};
+
+// The process-wide database pointed at a temporary tree; whatever a test adds is removed again.
+class PresetManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_tree.libOk());
+        PresetDatabase::getDatabase().setLocations(
+            [this](fs::path& out) {
+                out = m_tree.factory;
+                return fs::exists(out);
+            },
+            [this](fs::path& out, bool create) {
+                out = m_tree.user;
+                std::error_code ec;
+                if (create) fs::create_directory(out, ec);
+                return fs::exists(out);
+            });
+        fs::create_directories(m_tree.factory);
+        fs::create_directories(m_tree.user);
+    }
+    void TearDown() override {
+        PresetDatabase& db = PresetDatabase::getDatabase();
+        while (!db.getFactoryPresets().empty()) db.removePreset(db.getFactoryPresets().front());
+        while (!db.getUserPresets().empty()) db.removePreset(db.getUserPresets().front());
+        db.setLocations(&LocationManager::getFactoryPresetLocation, &LocationManager::getUserPresetLocation);
+    }
+
+    Preset addFile(const fs::path& path, bool factory) {
+        writeBytes(path, "x");
+        Preset p;
+        p.factory = factory;
+        p.none = false;
+        p.name = path.stem().string();
+        p.path = path;
+        PresetDatabase::getDatabase().addPresets({p});
+        return p;
+    }
+
+    PresetTree m_tree;
+    ZT::EFK::TEST::GainComponent m_component;
+    FakeManager m_mgr{m_component};
+};
+
+TEST_F(PresetManagerTest, CurrentListFollowsTheCurrentPreset) {
+    EXPECT_TRUE(m_mgr.getCurrentPresets().empty());
+    addFile(m_tree.user / "U0.ztfx", false);
+    addFile(m_tree.user / "U1.ztfx", false);
+    // No current preset and no factory presets: program numbers address user presets.
+    EXPECT_EQ(&m_mgr.getCurrentPresets(), &PresetDatabase::getDatabase().getUserPresets());
+    EXPECT_EQ(m_mgr.getPresetName(1), "U1");
+    EXPECT_EQ(m_mgr.getPresetName(2), "");
+
+    addFile(m_tree.factory / "F0.ztfx", true);
+    EXPECT_EQ(&m_mgr.getCurrentPresets(), &PresetDatabase::getDatabase().getFactoryPresets());
+    EXPECT_FALSE(m_mgr.load(1u));  // the factory list has only number 0
+    ASSERT_TRUE(m_mgr.load(0u));
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "F0");
+    // A user preset current: the user list.
+    ASSERT_TRUE(m_mgr.nextPreset());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "U0");
+    EXPECT_EQ(&m_mgr.getCurrentPresets(), &PresetDatabase::getDatabase().getUserPresets());
+}
+
+TEST_F(PresetManagerTest, LoadsByNumberAndKeepsTheCurrentEntryWhenReloaded) {
+    addFile(m_tree.user / "U0.ztfx", false);
+    addFile(m_tree.user / "U1.ztfx", false);
+    EXPECT_FALSE(m_mgr.load(7u));
+    EXPECT_TRUE(m_mgr.getCurrentPreset().none);
+    ASSERT_TRUE(m_mgr.load(1u));
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "U1");
+    EXPECT_EQ(m_mgr.getCurrentFile(), (m_tree.user / "U1.ztfx").string());
+
+    Preset same = m_mgr.getCurrentPreset();
+    same.index = 42;
+    same.name = "renamed";
+    ASSERT_TRUE(m_mgr.load(same));
+    EXPECT_EQ(m_mgr.getCurrentPreset().index, 1u);  // equal entry: the current one stays
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "U1");
+}
+
+TEST_F(PresetManagerTest, StepsAroundTheRingAndFailsOnAnEmptyDatabase) {
+    EXPECT_FALSE(m_mgr.nextPreset());
+    EXPECT_FALSE(m_mgr.prevPreset());
+    EXPECT_FALSE(m_mgr.loadFirstFactoryPreset());
+    EXPECT_TRUE(m_mgr.loads.empty());
+
+    addFile(m_tree.factory / "F0.ztfx", true);
+    addFile(m_tree.user / "U0.ztfx", false);
+    ASSERT_TRUE(m_mgr.nextPreset());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "F0");
+    ASSERT_TRUE(m_mgr.nextPreset());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "U0");
+    ASSERT_TRUE(m_mgr.nextPreset());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "F0");
+    ASSERT_TRUE(m_mgr.prevPreset());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "U0");
+    ASSERT_TRUE(m_mgr.loadFirstFactoryPreset());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "F0");
+}
+
+TEST_F(PresetManagerTest, FileNameLookUpSearchesFactoryThenUserList) {
+    const Preset f = addFile(m_tree.factory / "Same.ztfx", true);
+    const Preset u = addFile(m_tree.user / "Mine.ztfx", false);
+    m_mgr.setCurrentPresetWithFileName((m_tree.user / "Mine.ztfx").string());
+    EXPECT_TRUE(m_mgr.getCurrentPreset() == u);
+    m_mgr.setCurrentPresetWithFileName((m_tree.root / "unknown.ztfx").string());
+    EXPECT_TRUE(m_mgr.getCurrentPreset() == u);
+    m_mgr.setCurrentPresetWithFileName((m_tree.factory / "Same.ztfx").string());
+    EXPECT_TRUE(m_mgr.getCurrentPreset() == f);
+}
+
+TEST_F(PresetManagerTest, DeletesAUserPresetFileAndItsEntry) {
+    addFile(m_tree.user / "U0.ztfx", false);
+    ASSERT_TRUE(m_mgr.load(0u));
+    m_component.setModified(false);
+    ASSERT_TRUE(m_mgr.deleteCurrentPreset());
+    EXPECT_FALSE(fs::exists(m_tree.user / "U0.ztfx"));
+    EXPECT_TRUE(PresetDatabase::getDatabase().getUserPresets().empty());
+    EXPECT_TRUE(m_mgr.getCurrentPreset().none);
+    EXPECT_TRUE(m_mgr.getPresetName().empty());
+    EXPECT_TRUE(m_mgr.isNameChanged());
+    EXPECT_TRUE(m_component.isModified());
+    EXPECT_FALSE(m_mgr.deleteCurrentPreset());  // nothing current any more
+}
+
+TEST_F(PresetManagerTest, AnEntryWhoseFileIsGoneIsStillRemoved) {
+    addFile(m_tree.user / "U0.ztfx", false);
+    ASSERT_TRUE(m_mgr.load(0u));
+    fs::remove(m_tree.user / "U0.ztfx");
+    EXPECT_TRUE(m_mgr.deleteCurrentPreset());
+    EXPECT_TRUE(PresetDatabase::getDatabase().getUserPresets().empty());
+}
+
+TEST_F(PresetManagerTest, RefusesToDeleteFactoryPresetsAndFilesOutsideTheUserFolder) {
+    const Preset f = addFile(m_tree.factory / "F0.ztfx", true);
+    ASSERT_TRUE(m_mgr.load(f));
+    EXPECT_FALSE(m_mgr.deleteCurrentPreset());
+    EXPECT_TRUE(fs::exists(f.path));
+
+    // A user entry (say restored from a host chunk) naming files elsewhere.
+    const fs::path victims[] = {m_tree.root / "project" / "Song.ztfx", m_tree.user / ".." / "outside.ztfx",
+                                m_tree.user / "notes.txt"};
+    for (const fs::path& victim : victims) {
+        const Preset p = addFile(victim, false);
+        ASSERT_TRUE(m_mgr.load(p));
+        EXPECT_FALSE(m_mgr.deleteCurrentPreset()) << victim;
+        EXPECT_TRUE(fs::exists(victim)) << victim;
+        EXPECT_FALSE(m_mgr.getCurrentPreset().none) << victim;
+    }
+    // A link inside the user folder to a file outside it.
+    const fs::path target = m_tree.root / "project" / "Linked.ztfx";
+    writeBytes(target, "x");
+    fs::create_symlink(target, m_tree.user / "Link.ztfx");
+    const Preset link = addFile(m_tree.user / "Link.ztfx", false);
+    ASSERT_TRUE(m_mgr.load(link));
+    EXPECT_FALSE(m_mgr.deleteCurrentPreset());
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(PresetManagerTest, SaveAsChecksTheNameAndMakesTheNewPresetCurrent) {
+    std::string message;
+    for (const char* bad : {"../escape", "a/b", "", "line\nbreak", "\xff"}) {
+        EXPECT_FALSE(m_mgr.saveAs(bad, &message)) << bad;
+        EXPECT_FALSE(message.empty());
+    }
+    EXPECT_TRUE(m_mgr.saves.empty());
+
+    ASSERT_TRUE(m_mgr.saveAs("Bright Vocal", &message));
+    ASSERT_EQ(m_mgr.saves.size(), 1u);
+    EXPECT_EQ(m_mgr.saves[0], (m_tree.user / "Bright Vocal.ztfx").string());
+    EXPECT_EQ(m_mgr.getCurrentPreset().name, "Bright Vocal");
+    EXPECT_EQ(m_mgr.getCurrentFile(), m_mgr.saves[0]);
+    EXPECT_EQ(PresetDatabase::getDatabase().getUserPresets().size(), 1u);
+}
+
+TEST_F(PresetManagerTest, ResaveNeedsAnExistingCurrentFile) {
+    EXPECT_FALSE(m_mgr.save());
+    addFile(m_tree.user / "U0.ztfx", false);
+    ASSERT_TRUE(m_mgr.load(0u));
+    m_component.setModified(true);
+    ASSERT_TRUE(m_mgr.save());
+    EXPECT_FALSE(m_component.isModified());
+    fs::remove(m_tree.user / "U0.ztfx");
+    EXPECT_FALSE(m_mgr.save());
+}
+
+TEST_F(PresetManagerTest, SlotSelectionAndControllerPages) {
+    EXPECT_FALSE(m_mgr.selectA());
+    EXPECT_TRUE(m_mgr.selectB());
+    EXPECT_FALSE(m_mgr.selectB());
+    EXPECT_EQ(m_mgr.getSelectedSlot(), 1u);
+    EXPECT_EQ(m_mgr.slotChanges, 1);
+
+    m_mgr.onTimer();
+    EXPECT_EQ(m_mgr.pages, 0);
+    m_mgr.requestControllerPages();
+    m_mgr.onTimer();
+    m_mgr.onTimer();
+    EXPECT_EQ(m_mgr.pages, 1);
+}
+
+}  // namespace
+}  // namespace ZT::EFK::DB::TEST
