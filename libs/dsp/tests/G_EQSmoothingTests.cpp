@@ -331,6 +331,27 @@ TEST(G_EQSmoothing, SwitchedOffNeverRunsAPassWhateverIsPending) {
     EXPECT_FALSE(eq->currentMode() & G_EQ::eModeSmoothing);
 }
 
+TEST(G_EQSmoothing, SwitchingOffDuringARampLandsOnTheUnsmoothedDesign) {
+    auto smooth = makeCore(true, 2);
+    settle(*smooth);
+    smooth->setParameter(G_EQ::HMF_Gain, 1.0f);
+    smooth->setParameter(G_EQ::Output_Gain, 0.75f);
+    Channels ch = noise(2, 2 * kBlock, 3);
+    for (unsigned int off = 0; off < ch[0].size(); off += kBlock) {
+        smooth->processControlRate();
+        processInPlace(*smooth, ch, off, kBlock);
+    }
+    smooth->setParameterSmoothing(false);
+
+    float k[16];
+    std::copy(kKnobs, kKnobs + 16, k);
+    k[G_EQ::HMF_Gain] = 1.0f;
+    auto plain = makeCore(false, 2, k, 0.0f, 0.75f);
+    ASSERT_EQ(smooth->currentMode(), plain->currentMode());
+    expectSameCoefficients(*smooth, *plain, 0, "switched off mid-ramp", kChains[plain->currentMode() & 31]);
+    EXPECT_EQ(smooth->getOutputGain(), plain->getOutputGain());
+}
+
 TEST(G_EQSmoothing, BankSwitchDuringARampKeepsTheTargetsAndLandsOnTheNewBank) {
     auto eq = makeCore(true, 2);
     settle(*eq);

@@ -259,6 +259,16 @@ void G_EQ::setParameter(unsigned int index, float value) {
     calcFilters(index, sm.m_fCurrent[lane]);
 }
 
+void G_EQ::setParameterSmoothing(bool on) {
+    const bool wasOn = m_bSmoothing != 0;
+    m_bSmoothing = on ? 1 : 0;
+    if (wasOn && !on) {
+        m_smoother.jumpToTargets();
+        m_fOutputGain = m_smoother.m_fCurrent[kGainLane];
+        calcAllFilters();
+    }
+}
+
 float G_EQ::getParameter(unsigned int index) const {
     if (index >= kNumSlots) return 0.0f;
     const Param& p = m_params[m_bBankE][index];

@@ -16,7 +16,7 @@ namespace ZT::DSP::CSL {
 // on the heap, never on a stack.
 //
 // Threads: processAudio and processControlRate run on the audio thread. setParameter redesigns
-// coefficients in place without locks or allocation; the framework routes changes that arrive
+// coefficients in place (or, with smoothing on, sets a ramp target) without locks or allocation; the framework routes changes that arrive
 // while audio runs through the audio thread's event queue, so the audio loop always sees a
 // complete coefficient set.
 class G_EQ : public ZT::FXPLUGIN::IDSPCore4Haldren, public G_EQCurves {
@@ -161,7 +161,9 @@ public:
     void onPositionChanged(double, bool) override {}
     void clone(const IDSPCore4Haldren* other) override;
 
-    void setParameterSmoothing(bool on) { m_bSmoothing = on ? 1 : 0; }
+    // Switching smoothing off lands a ramp in flight on its targets, so the filters and the gain
+    // match the parameters at once instead of staying where the ramp was cut.
+    void setParameterSmoothing(bool on);
     // Rebuilds every stage group from the smoother's current values.
     void calcAllFilters();
     // Stores a normalised value in the active bank and redesigns the slot's stages; slot 32
