@@ -156,12 +156,10 @@ bool PresetDatabase::readPresetsFromPath(const fs::path& folder, std::vector<Pre
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     if (ec) return true;
-    // A sub-folder that cannot be read is skipped; the walk goes on with its siblings.
+    // Sub-folders without permission are skipped; any other error ends the walk, keeping what
+    // was found so far.
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) {
-            ec.clear();
-            continue;
-        }
+        if (ec) break;
         std::error_code sec;
         const fs::file_status st = it->symlink_status(sec);
         if (sec || fs::is_directory(st)) continue;
