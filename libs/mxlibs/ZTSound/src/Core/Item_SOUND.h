@@ -30,6 +30,10 @@ class Properties;
 class ReadContext;
 class WriteContext;
 
+namespace DETAIL {
+class ClassFrameReader;
+}
+
 class Item {
 public:
     enum eFlags : uint32_t {
@@ -131,7 +135,8 @@ private:
     ResultType readChildrenImpl(ZT::GP::Stream& stream, ReadContext& ctx);
     ResultType applyDeferredReadImpl(ZT::GP::Stream& stream, ReadContext& ctx, uint32_t levels, uint32_t level);
 
-    friend class Container;  // sets the parent of children it reads
+    friend class Container;                // sets the parent of children it reads
+    friend class DETAIL::ClassFrameReader;  // reads the frame head for every class
 
     Item* m_pParent = nullptr;
     Container m_children;

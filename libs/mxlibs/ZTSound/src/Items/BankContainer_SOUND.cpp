@@ -2,10 +2,9 @@
 
 #include "Bank_SOUND.h"
 #include "ChildKeys_SOUND.h"
+#include "ClassFrame_SOUND.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
-#include "ReadContext_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -51,33 +50,20 @@ Bank* BankContainer::createBank()
 
 ResultType BankContainer::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDBankContainer);
-    stream.writeU32(1);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDBankContainer);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     stream.writeU32(m_uContainerWord);
     return ResultType::eOk;
 }
 
 ResultType BankContainer::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    const ResultType result = frame.readItemFrame(*this, 8);
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 8)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
     m_uContainerWord = stream.readU32();
     return ResultType::eOk;
 }

@@ -1,11 +1,10 @@
 #include "PresetContainer_SOUND.h"
 
 #include "ChildKeys_SOUND.h"
+#include "ClassFrame_SOUND.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Preset_SOUND.h"
-#include "ReadContext_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -56,31 +55,14 @@ Preset* PresetContainer::createPreset()
 
 ResultType PresetContainer::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDPresetContainer);
-    stream.writeU32(1);
-    const ResultType base = Item::writeItem(stream, ctx);
-    if (!base)
-        return base;
-    stream.writeU32(1);
-    return ResultType::eOk;
+    DETAIL::ClassFrameWriter frame(stream, eItemIDPresetContainer);
+    return frame.writeItemFrame(*this, ctx);
 }
 
 ResultType PresetContainer::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
-    if (!result)
-        return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 4)
-        return ResultType::eFailed;
-    return stream.readU32() == 1 ? ResultType::eOk : ResultType::eBadFormatVersion;
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    return frame.readItemFrame(*this, 4);
 }
 
 }  // namespace ZT::SOUND

@@ -1,0 +1,57 @@
+#include "ClassFrame_SOUND.h"
+
+#include "ItemTypes_SOUND.h"
+#include "Item_SOUND.h"
+#include "Stream_GP.h"
+
+namespace ZT::SOUND::DETAIL {
+
+using ZT::GP::Stream;
+
+ClassFrameWriter::ClassFrameWriter(Stream& stream, uint32_t itemID) : m_size(stream), m_stream(stream)
+{
+    m_stream.writeU32(kDomainZTSD);
+    m_stream.writeU32(itemID);
+    m_stream.writeU32(1);  // frame version
+}
+
+ResultType ClassFrameWriter::writeItemFrame(const Item& item, WriteContext& ctx)
+{
+    const ResultType base = item.Item::writeItem(m_stream, ctx);
+    if (!base)
+        return base;
+    m_stream.writeU32(1);
+    return ResultType::eOk;
+}
+
+ClassFrameReader::ClassFrameReader(Stream& stream, ReadContext& ctx) : m_stream(stream), m_ctx(ctx) {}
+
+ResultType ClassFrameReader::readHead()
+{
+    uint64_t frameSize = 0;
+    const ResultType result = Item::readFrameHead(m_stream, m_ctx, frameSize, m_iEnd);
+    if (!result)
+        return result;
+    m_extent.emplace(m_ctx, m_stream, m_iEnd);
+    return ResultType::eOk;
+}
+
+ResultType ClassFrameReader::readDataVersion(uint64_t minDataBytes)
+{
+    if (m_ctx.getRemainingBytes(m_stream) < minDataBytes)
+        return ResultType::eFailed;
+    return m_stream.readU32() == 1 ? ResultType::eOk : ResultType::eBadFormatVersion;
+}
+
+ResultType ClassFrameReader::readItemFrame(Item& item, uint64_t minDataBytes)
+{
+    ResultType result = readHead();
+    if (!result)
+        return result;
+    result = item.Item::readItem(m_stream, m_ctx);
+    if (!result)
+        return result;
+    return readDataVersion(minDataBytes);
+}
+
+}  // namespace ZT::SOUND::DETAIL
