@@ -15,12 +15,17 @@ ClassFrameWriter::ClassFrameWriter(Stream& stream, uint32_t itemID) : m_size(str
     m_stream.writeU32(1);  // frame version
 }
 
+void ClassFrameWriter::writeDataVersion()
+{
+    m_stream.writeU32(1);
+}
+
 ResultType ClassFrameWriter::writeItemFrame(const Item& item, WriteContext& ctx)
 {
     const ResultType base = item.Item::writeItem(m_stream, ctx);
     if (!base)
         return base;
-    m_stream.writeU32(1);
+    writeDataVersion();
     return ResultType::eOk;
 }
 

@@ -28,6 +28,8 @@ public:
     ClassFrameWriter(const ClassFrameWriter&) = delete;
     ClassFrameWriter& operator=(const ClassFrameWriter&) = delete;
 
+    // After the base class's frame.
+    void writeDataVersion();
     // For classes derived straight from Item: Item's frame, then data version 1. Item's
     // failure comes back as it is, with nothing more written.
     ResultType writeItemFrame(const Item& item, WriteContext& ctx);

@@ -1,10 +1,10 @@
 #include "AppSpecific_SOUND.h"
 
 #include "AuthoringApplicationInfo_SOUND.h"
+#include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamEnd_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 #include "VersionNumber_COMMONS.h"
 
@@ -68,15 +68,12 @@ void AppSpecific::onItemReadCompleted(Stream& stream, ReadContext& ctx)
 
 ResultType AppSpecific::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDAppSpecific);
-    stream.writeU32(1);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDAppSpecific);
     bool wroteKept = false;
     const ResultType base = writeSubtreeFrame(stream, ctx, wroteKept);
     if (!base)
         return base;
-    stream.writeU32(1);
+    frame.writeDataVersion();
     stream.writeU32(m_uAuthoringAppID);
     stream.writeWString(zt::commons::toString(m_aAuthoringAppVersion, 4));
     return ResultType::eOk;
@@ -84,25 +81,22 @@ ResultType AppSpecific::writeItem(Stream& stream, WriteContext& ctx) const
 
 ResultType AppSpecific::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     bool wasCompressed = false;
     result = readSubtreeFrame(stream, ctx, wasCompressed);
     if (result && wasCompressed && decompressOnRead(ctx))
         result = decompressInputStream(ctx);
     if (!result)
         return ResultType::eFailed;
-    if (ctx.getRemainingBytes(stream) < 12)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(12);
+    if (!result)
+        return result;
     const uint32_t id = stream.readU32();
     const std::string version = stream.readWString();
-    if (!DETAIL::isStreamGood(stream) || DETAIL::getStreamPos(stream) > frameEnd)
+    if (!DETAIL::isStreamGood(stream) || DETAIL::getStreamPos(stream) > frame.getEnd())
         return ResultType::eFailed;
     m_uAuthoringAppID = id;
     m_aAuthoringAppVersion = zt::commons::toVersionNumber(version);

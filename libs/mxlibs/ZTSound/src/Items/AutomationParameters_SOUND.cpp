@@ -1,9 +1,9 @@
 #include "AutomationParameters_SOUND.h"
 
+#include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamEnd_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -52,14 +52,10 @@ void AutomationParameters::importProperties(const Properties&) {}
 
 ResultType AutomationParameters::writeItem(ZT::GP::Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDAutomationParameters);
-    stream.writeU32(1);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDAutomationParameters);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     stream.writeU32(uint32_t(m_aDescriptors.size()));
     for (const ParameterDescriptor& d : m_aDescriptors)
         d.write(stream);
@@ -68,26 +64,23 @@ ResultType AutomationParameters::writeItem(ZT::GP::Stream& stream, WriteContext&
 
 ResultType AutomationParameters::readItem(ZT::GP::Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     result = Item::readItem(stream, ctx);
     if (!result)
         return ResultType::eFailed;  // this class reports Item's data version as 8
-    if (ctx.getRemainingBytes(stream) < 8)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(8);
+    if (!result)
+        return result;
     m_aDescriptors.clear();
     const uint32_t count = stream.readU32();
     if (count > ctx.getRemainingBytes(stream) / kMinDescriptorSize)
         return ResultType::eFailed;
     for (uint32_t i = 0; i < count; ++i) {
         ParameterDescriptor d;
-        if (!d.read(stream) || DETAIL::getStreamPos(stream) > frameEnd)
+        if (!d.read(stream) || DETAIL::getStreamPos(stream) > frame.getEnd())
             return ResultType::eFailed;
         m_aDescriptors.push_back(std::move(d));
     }

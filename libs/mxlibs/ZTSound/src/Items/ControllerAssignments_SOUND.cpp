@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Properties_SOUND.h"
 #include "ReadContext_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -55,33 +55,20 @@ void ControllerAssignments::importProperties(const Properties&) {}
 
 ResultType ControllerAssignments::writeItem(ZT::GP::Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDControllerAssignments);
-    stream.writeU32(1);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDControllerAssignments);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     m_pGroups->write(stream);
     return ResultType::eOk;
 }
 
 ResultType ControllerAssignments::readItem(ZT::GP::Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readItemFrame(*this, 4);
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 4)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
     return m_pGroups->read(stream) ? ResultType::eOk : ResultType::eFailed;
 }
 

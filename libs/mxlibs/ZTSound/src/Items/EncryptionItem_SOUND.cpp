@@ -1,8 +1,8 @@
 #include "EncryptionItem_SOUND.h"
 
+#include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "ReadContext_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -50,15 +50,12 @@ Item* EncryptionItem::findChunkItem(uint32_t itemID) const
 
 ResultType EncryptionItem::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDEncryptionItem);
-    stream.writeU32(1);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDEncryptionItem);
     bool wroteKept = false;
     const ResultType result = writeSubtreeFrame(stream, ctx, wroteKept);
     if (!result)
         return result;
-    stream.writeU32(1);
+    frame.writeDataVersion();
     // Bytes packed here are plain FastLZ: they carry flag 0 so that a reader decodes them
     // again. Kept bytes go back with the flag they came with.
     stream.writeU8(m_bUseCompression && !wroteKept ? 0 : m_uOpaqueFlag);
@@ -67,20 +64,17 @@ ResultType EncryptionItem::writeItem(Stream& stream, WriteContext& ctx) const
 
 ResultType EncryptionItem::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     bool wasCompressed = false;
     result = readSubtreeFrame(stream, ctx, wasCompressed);
     if (!result)
         return result;
-    if (ctx.getRemainingBytes(stream) < 5)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(5);
+    if (!result)
+        return result;
     m_uOpaqueFlag = stream.readU8();
     if (wasCompressed && m_uOpaqueFlag == 0) {
         result = decompressInputStream(ctx);

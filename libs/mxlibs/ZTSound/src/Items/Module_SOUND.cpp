@@ -1,12 +1,12 @@
 #include "Module_SOUND.h"
 
 #include "AuthoringApplicationInfo_SOUND.h"
+#include "ClassFrame_SOUND.h"
 #include "EncryptionItem_SOUND.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamEnd_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -65,12 +65,9 @@ void Module::importProperties(const Properties&) {}
 
 ResultType Module::writeItem(Stream& stream, WriteContext&) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDModule);
-    stream.writeU32(1);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDModule);
     m_baseFrame.write(stream);
-    stream.writeU32(1);
+    frame.writeDataVersion();
     stream.writeU32(m_uAuthoringAppID);
     (void)AuthoringApplicationInfo::writeVersion(stream, m_aAuthoringAppVersion);
     stream.writeU32(m_uModuleWord);
@@ -79,26 +76,23 @@ ResultType Module::writeItem(Stream& stream, WriteContext&) const
 
 ResultType Module::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     result = m_baseFrame.read(stream, ctx);
     if (!result)
         return result;
     setNotLoaded(false);  // the carried frame holds Item's
     // Data version, id, the version record's marker and count, the module word.
-    if (ctx.getRemainingBytes(stream) < 4 + 4 + 8 + 4)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(4 + 4 + 8 + 4);
+    if (!result)
+        return result;
     const uint32_t id = stream.readU32();
     ZT::GP::VersionNumber version;
     if (!AuthoringApplicationInfo::readVersion(stream, version))
         return ResultType::eFailed;
-    if (ctx.getRemainingBytes(stream) < 4 || DETAIL::getStreamPos(stream) > frameEnd)
+    if (ctx.getRemainingBytes(stream) < 4 || DETAIL::getStreamPos(stream) > frame.getEnd())
         return ResultType::eFailed;
     m_uAuthoringAppID = id;
     m_aAuthoringAppVersion = version;

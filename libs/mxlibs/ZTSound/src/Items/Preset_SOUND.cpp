@@ -1,6 +1,7 @@
 #include "Preset_SOUND.h"
 
 #include "AuthoringApplicationInfo_SOUND.h"
+#include "ClassFrame_SOUND.h"
 #include "EncryptionItem_SOUND.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
@@ -8,7 +9,6 @@
 #include "Properties_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamEnd_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 #include "StringUtil_GP.h"
 #include "VersionNumber_COMMONS.h"
@@ -125,12 +125,9 @@ bool Preset::exportPresetChunk(const ChunkExportCallback& callback) const
 
 ResultType Preset::writeItem(Stream& stream, WriteContext&) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDPreset);
-    stream.writeU32(1);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDPreset);
     m_baseFrame.write(stream);
-    stream.writeU32(1);
+    frame.writeDataVersion();
     stream.writeU8(m_bFactory && AuthoringApplicationInfo::s_bFactoryContentFlagCanBeWritten ? 1 : 0);
     stream.writeU32(m_uAuthoringAppID);
     return AuthoringApplicationInfo::writeVersion(stream, m_aAuthoringAppVersion) ? ResultType::eOk
@@ -139,26 +136,23 @@ ResultType Preset::writeItem(Stream& stream, WriteContext&) const
 
 ResultType Preset::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     result = m_baseFrame.read(stream, ctx);
     if (!result)
         return result;
     setNotLoaded(false);  // the carried frame holds Item's
     // Data version, flag, id and the version record's marker and count.
-    if (ctx.getRemainingBytes(stream) < 4 + 1 + 4 + 8)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(4 + 1 + 4 + 8);
+    if (!result)
+        return result;
     const bool factory = stream.readU8() != 0;
     const uint32_t id = stream.readU32();
     ZT::GP::VersionNumber version;
     if (!AuthoringApplicationInfo::readVersion(stream, version) || !DETAIL::isStreamGood(stream) ||
-        DETAIL::getStreamPos(stream) > frameEnd)
+        DETAIL::getStreamPos(stream) > frame.getEnd())
         return ResultType::eFailed;
     m_bFactory = factory;
     m_uAuthoringAppID = id;

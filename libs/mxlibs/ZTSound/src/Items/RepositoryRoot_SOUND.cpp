@@ -1,11 +1,11 @@
 #include "RepositoryRoot_SOUND.h"
 
+#include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Lib_SOUND.h"
 #include "Properties_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamEnd_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 #include "StringUtil_GP.h"
 
@@ -95,12 +95,9 @@ void RepositoryRoot::importProperties(const Properties& props)
 
 ResultType RepositoryRoot::writeItem(Stream& stream, WriteContext&) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDRepositoryRoot);
-    stream.writeU32(1);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDRepositoryRoot);
     m_baseFrame.write(stream);
-    stream.writeU32(1);
+    frame.writeDataVersion();
     stream.writeU32(getCompiledVersionWord());
     stream.writeU32(m_uRepositoryMagic);
     stream.writeU32(m_uRepositoryType);
@@ -112,25 +109,22 @@ ResultType RepositoryRoot::writeItem(Stream& stream, WriteContext&) const
 
 ResultType RepositoryRoot::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     result = m_baseFrame.read(stream, ctx);
     if (!result)
         return result;
     setNotLoaded(false);  // the carried frame holds Item's
     // Data version, three words, the reference's marker, kind and two counts, the uuid.
-    if (ctx.getRemainingBytes(stream) < 16 + 16 + kUuidSize)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(16 + 16 + kUuidSize);
+    if (!result)
+        return result;
     m_uVersionWord = stream.readU32();
     m_uRepositoryMagic = stream.readU32();
     m_uRepositoryType = stream.readU32();
-    if (!m_referencedRepository.read(stream, frameEnd - int64_t(kUuidSize)))
+    if (!m_referencedRepository.read(stream, frame.getEnd() - int64_t(kUuidSize)))
         return ResultType::eFailed;
     m_referencedItemUuid.read(stream);
     return DETAIL::isStreamGood(stream) ? ResultType::eOk : ResultType::eFailed;

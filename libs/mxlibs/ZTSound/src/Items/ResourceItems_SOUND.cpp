@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "ClassFrame_SOUND.h"
 #include "IStorage_GP.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Properties_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamEnd_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "StringUtil_GP.h"
 #include "Stream_GP.h"
 
@@ -16,18 +16,6 @@ namespace ZT::SOUND {
 
 using ZT::GP::IStorage;
 using ZT::GP::Stream;
-
-namespace {
-
-// Head, Item's frame and the data version of a class without a base of its own.
-void writeFrameStart(Stream& stream, uint32_t itemID)
-{
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(itemID);
-    stream.writeU32(1);
-}
-
-}  // namespace
 
 // ---- Resources ----------------------------------------------------------------------------
 
@@ -88,29 +76,14 @@ bool Resources::appendChildItem(Item* child)
 
 ResultType Resources::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    writeFrameStart(stream, eItemIDResources);
-    const ResultType base = Item::writeItem(stream, ctx);
-    if (!base)
-        return base;
-    stream.writeU32(1);
-    return ResultType::eOk;
+    DETAIL::ClassFrameWriter frame(stream, eItemIDResources);
+    return frame.writeItemFrame(*this, ctx);
 }
 
 ResultType Resources::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
-    if (!result)
-        return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 4)
-        return ResultType::eFailed;
-    return stream.readU32() == 1 ? ResultType::eOk : ResultType::eBadFormatVersion;
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    return frame.readItemFrame(*this, 4);
 }
 
 // ---- InternalResourceReferenceItem --------------------------------------------------------
@@ -145,12 +118,10 @@ void InternalResourceReferenceItem::importProperties(const Properties& props)
 
 ResultType InternalResourceReferenceItem::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    writeFrameStart(stream, eItemIDInternalResourceReferenceItem);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDInternalResourceReferenceItem);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     stream.writeU32(m_uResourceType);
     stream.writeU32(m_uRefId);
     return ResultType::eOk;
@@ -158,19 +129,10 @@ ResultType InternalResourceReferenceItem::writeItem(Stream& stream, WriteContext
 
 ResultType InternalResourceReferenceItem::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readItemFrame(*this, 12);
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 12)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
     m_uResourceType = Resources::ResourceType(stream.readU32());
     m_uRefId = stream.readU32();
     return ResultType::eOk;
@@ -201,31 +163,20 @@ void ExternalFileReference::importProperties(const Properties&) {}
 
 ResultType ExternalFileReference::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    writeFrameStart(stream, eItemIDExternalFileReference);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDExternalFileReference);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     return m_reference.write(stream) ? ResultType::eOk : ResultType::eFailed;
 }
 
 ResultType ExternalFileReference::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readItemFrame(*this, 4);
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 4)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
-    return m_reference.read(stream, frameEnd) ? ResultType::eOk : ResultType::eFailed;
+    return m_reference.read(stream, frame.getEnd()) ? ResultType::eOk : ResultType::eFailed;
 }
 
 // ---- AudioSampleItem ----------------------------------------------------------------------
@@ -270,12 +221,10 @@ void AudioSampleItem::importProperties(const Properties&) {}
 
 ResultType AudioSampleItem::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    writeFrameStart(stream, eItemIDAudioSampleItem);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDAudioSampleItem);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     stream.writeU32(m_uSampleRate);
     m_pAudioBlock->save(stream);
     return ResultType::eOk;
@@ -283,19 +232,10 @@ ResultType AudioSampleItem::writeItem(Stream& stream, WriteContext& ctx) const
 
 ResultType AudioSampleItem::readItem(Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readItemFrame(*this, 8);
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
-    result = Item::readItem(stream, ctx);
-    if (!result)
-        return result;
-    if (ctx.getRemainingBytes(stream) < 8)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
     m_uSampleRate = stream.readU32();
 
     // A fresh block: loading into a used one keeps its larger channel count.
@@ -316,7 +256,7 @@ ResultType AudioSampleItem::readItem(Stream& stream, ReadContext& ctx)
     if (!fits || !m_pAudioBlock->load(stream)) {
         // A damaged block reads as an empty one; the next field starts at the frame's end.
         m_pAudioBlock = std::make_unique<ZT::AB::AudioBlock>();
-        stream.getStorage()->seek64(frameEnd, IStorage::eSeekStart);
+        stream.getStorage()->seek64(frame.getEnd(), IStorage::eSeekStart);
     }
     return ResultType::eOk;
 }

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "ClassFrame_SOUND.h"
 #include "IStorage_GP.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Properties_SOUND.h"
 #include "ReadContext_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 #include "WriteContext_SOUND.h"
 #include "fastlz.h"
@@ -181,14 +181,10 @@ ResultType SubtreeItem::writeItem(Stream& stream, WriteContext& ctx) const
 ResultType SubtreeItem::writeSubtreeFrame(Stream& stream, WriteContext& ctx, bool& wroteKept) const
 {
     wroteKept = false;
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDSubtreeItem);
-    stream.writeU32(1);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDSubtreeItem);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
 
     // Kept bytes are the only copy of their tree: they are written packed even when the switch
     // was turned off, rather than the empty hidden sub-item.
@@ -247,19 +243,16 @@ ResultType SubtreeItem::readItem(Stream& stream, ReadContext& ctx)
 ResultType SubtreeItem::readSubtreeFrame(Stream& stream, ReadContext& ctx, bool& wasCompressed)
 {
     wasCompressed = false;
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     result = Item::readItem(stream, ctx);
     if (!result)
         return result;
-    if (ctx.getRemainingBytes(stream) < 5)
-        return ResultType::eFailed;
-    if (stream.readU32() != 1)
-        return ResultType::eBadFormatVersion;
+    result = frame.readDataVersion(5);
+    if (!result)
+        return result;
     m_bUseCompression = stream.readU8() != 0;
     releasePayload();
     if (!m_bUseCompression)

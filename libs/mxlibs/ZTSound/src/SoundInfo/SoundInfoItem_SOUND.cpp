@@ -1,9 +1,9 @@
 #include "SoundInfoItem_SOUND.h"
 
+#include "ClassFrame_SOUND.h"
 #include "IStorage_GP.h"
 #include "ReadContext_SOUND.h"
 #include "SoundInfo_SOUND.h"
-#include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -26,25 +26,19 @@ void SoundInfoItem::importProperties(const Properties& props)
 
 ResultType SoundInfoItem::writeItem(ZT::GP::Stream& stream, WriteContext& ctx) const
 {
-    StreamSizePatcher frame(stream);
-    stream.writeU32(kDomainZTSD);
-    stream.writeU32(eItemIDSoundInfoItem);
-    stream.writeU32(1);
-    const ResultType base = Item::writeItem(stream, ctx);
+    DETAIL::ClassFrameWriter frame(stream, eItemIDSoundInfoItem);
+    const ResultType base = frame.writeItemFrame(*this, ctx);
     if (!base)
         return base;
-    stream.writeU32(1);
     return m_soundInfo.write(stream, ctx);
 }
 
 ResultType SoundInfoItem::readItem(ZT::GP::Stream& stream, ReadContext& ctx)
 {
-    uint64_t frameSize = 0;
-    int64_t frameEnd = 0;
-    ResultType result = readFrameHead(stream, ctx, frameSize, frameEnd);
+    DETAIL::ClassFrameReader frame(stream, ctx);
+    ResultType result = frame.readHead();
     if (!result)
         return result;
-    ReadContext::ExtentScope frame(ctx, stream, frameEnd);
     result = Item::readItem(stream, ctx);  // clears the not-loaded flag
     if (!result)
         return result;
@@ -58,7 +52,7 @@ ResultType SoundInfoItem::readItem(ZT::GP::Stream& stream, ReadContext& ctx)
         return result;
     stored.convertTo(m_soundInfo);
     // Bytes a later layout may add after the record are passed over.
-    stream.getStorage()->seek64(frameEnd, ZT::GP::IStorage::eSeekStart);
+    stream.getStorage()->seek64(frame.getEnd(), ZT::GP::IStorage::eSeekStart);
     return result;
 }
 
