@@ -1,5 +1,6 @@
 #include "ClassFrame_SOUND.h"
 
+#include "CarriedFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Item_SOUND.h"
 #include "Stream_GP.h"
@@ -29,6 +30,12 @@ ResultType ClassFrameWriter::writeItemFrame(const Item& item, WriteContext& ctx)
     return ResultType::eOk;
 }
 
+void ClassFrameWriter::writeCarriedFrame(const CarriedFrame& base)
+{
+    base.write(m_stream);
+    writeDataVersion();
+}
+
 ClassFrameReader::ClassFrameReader(Stream& stream, ReadContext& ctx) : m_stream(stream), m_ctx(ctx) {}
 
 ResultType ClassFrameReader::readHead()
@@ -56,6 +63,18 @@ ResultType ClassFrameReader::readItemFrame(Item& item, uint64_t minDataBytes)
     result = item.Item::readItem(m_stream, m_ctx);
     if (!result)
         return result;
+    return readDataVersion(minDataBytes);
+}
+
+ResultType ClassFrameReader::readCarriedFrame(Item& item, CarriedFrame& base, uint64_t minDataBytes)
+{
+    ResultType result = readHead();
+    if (!result)
+        return result;
+    result = base.read(m_stream, m_ctx);
+    if (!result)
+        return result;
+    item.setNotLoaded(false);
     return readDataVersion(minDataBytes);
 }
 

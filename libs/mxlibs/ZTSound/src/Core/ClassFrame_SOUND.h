@@ -21,6 +21,8 @@ class WriteContext;
 
 namespace DETAIL {
 
+class CarriedFrame;
+
 class ClassFrameWriter {
 public:
     // Writes the size placeholder and the head with the given item id.
@@ -33,6 +35,8 @@ public:
     // For classes derived straight from Item: Item's frame, then data version 1. Item's
     // failure comes back as it is, with nothing more written.
     ResultType writeItemFrame(const Item& item, WriteContext& ctx);
+    // For classes that carry their base frame unread: the kept bytes, then data version 1.
+    void writeCarriedFrame(const CarriedFrame& base);
 
 private:
     StreamSizePatcher m_size;
@@ -53,6 +57,9 @@ public:
     ResultType readDataVersion(uint64_t minDataBytes);
     // readHead, Item's frame and readDataVersion, for classes derived straight from Item.
     ResultType readItemFrame(Item& item, uint64_t minDataBytes);
+    // readHead, the carried base frame and readDataVersion. The carried frame holds Item's,
+    // so the item counts as loaded once it is read.
+    ResultType readCarriedFrame(Item& item, CarriedFrame& base, uint64_t minDataBytes);
 
     // The frame's end; valid after readHead succeeded.
     int64_t getEnd() const { return m_iEnd; }

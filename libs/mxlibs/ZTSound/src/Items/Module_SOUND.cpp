@@ -66,8 +66,7 @@ void Module::importProperties(const Properties&) {}
 ResultType Module::writeItem(Stream& stream, WriteContext&) const
 {
     DETAIL::ClassFrameWriter frame(stream, eItemIDModule);
-    m_baseFrame.write(stream);
-    frame.writeDataVersion();
+    frame.writeCarriedFrame(m_baseFrame);
     stream.writeU32(m_uAuthoringAppID);
     (void)AuthoringApplicationInfo::writeVersion(stream, m_aAuthoringAppVersion);
     stream.writeU32(m_uModuleWord);
@@ -77,15 +76,8 @@ ResultType Module::writeItem(Stream& stream, WriteContext&) const
 ResultType Module::readItem(Stream& stream, ReadContext& ctx)
 {
     DETAIL::ClassFrameReader frame(stream, ctx);
-    ResultType result = frame.readHead();
-    if (!result)
-        return result;
-    result = m_baseFrame.read(stream, ctx);
-    if (!result)
-        return result;
-    setNotLoaded(false);  // the carried frame holds Item's
     // Data version, id, the version record's marker and count, the module word.
-    result = frame.readDataVersion(4 + 4 + 8 + 4);
+    ResultType result = frame.readCarriedFrame(*this, m_baseFrame, 4 + 4 + 8 + 4);
     if (!result)
         return result;
     const uint32_t id = stream.readU32();

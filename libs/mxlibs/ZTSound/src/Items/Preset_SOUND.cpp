@@ -126,8 +126,7 @@ bool Preset::exportPresetChunk(const ChunkExportCallback& callback) const
 ResultType Preset::writeItem(Stream& stream, WriteContext&) const
 {
     DETAIL::ClassFrameWriter frame(stream, eItemIDPreset);
-    m_baseFrame.write(stream);
-    frame.writeDataVersion();
+    frame.writeCarriedFrame(m_baseFrame);
     stream.writeU8(m_bFactory && AuthoringApplicationInfo::s_bFactoryContentFlagCanBeWritten ? 1 : 0);
     stream.writeU32(m_uAuthoringAppID);
     return AuthoringApplicationInfo::writeVersion(stream, m_aAuthoringAppVersion) ? ResultType::eOk
@@ -137,15 +136,8 @@ ResultType Preset::writeItem(Stream& stream, WriteContext&) const
 ResultType Preset::readItem(Stream& stream, ReadContext& ctx)
 {
     DETAIL::ClassFrameReader frame(stream, ctx);
-    ResultType result = frame.readHead();
-    if (!result)
-        return result;
-    result = m_baseFrame.read(stream, ctx);
-    if (!result)
-        return result;
-    setNotLoaded(false);  // the carried frame holds Item's
     // Data version, flag, id and the version record's marker and count.
-    result = frame.readDataVersion(4 + 1 + 4 + 8);
+    ResultType result = frame.readCarriedFrame(*this, m_baseFrame, 4 + 1 + 4 + 8);
     if (!result)
         return result;
     const bool factory = stream.readU8() != 0;

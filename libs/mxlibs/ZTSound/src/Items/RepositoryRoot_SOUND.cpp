@@ -96,8 +96,7 @@ void RepositoryRoot::importProperties(const Properties& props)
 ResultType RepositoryRoot::writeItem(Stream& stream, WriteContext&) const
 {
     DETAIL::ClassFrameWriter frame(stream, eItemIDRepositoryRoot);
-    m_baseFrame.write(stream);
-    frame.writeDataVersion();
+    frame.writeCarriedFrame(m_baseFrame);
     stream.writeU32(getCompiledVersionWord());
     stream.writeU32(m_uRepositoryMagic);
     stream.writeU32(m_uRepositoryType);
@@ -110,15 +109,8 @@ ResultType RepositoryRoot::writeItem(Stream& stream, WriteContext&) const
 ResultType RepositoryRoot::readItem(Stream& stream, ReadContext& ctx)
 {
     DETAIL::ClassFrameReader frame(stream, ctx);
-    ResultType result = frame.readHead();
-    if (!result)
-        return result;
-    result = m_baseFrame.read(stream, ctx);
-    if (!result)
-        return result;
-    setNotLoaded(false);  // the carried frame holds Item's
     // Data version, three words, the reference's marker, kind and two counts, the uuid.
-    result = frame.readDataVersion(16 + 16 + kUuidSize);
+    ResultType result = frame.readCarriedFrame(*this, m_baseFrame, 16 + 16 + kUuidSize);
     if (!result)
         return result;
     m_uVersionWord = stream.readU32();
