@@ -1,12 +1,11 @@
 #pragma once
-// A factory that knows the payload item classes, and helpers for reading one item from bytes.
+// A factory that knows the payload item classes, current for each test.
 #include "AutomationParameters_SOUND.h"
 #include "BinaryChunkItem_SOUND.h"
 #include "ControllerAssignments_SOUND.h"
 #include "EncryptionItem_SOUND.h"
 #include "PictureItem_SOUND.h"
 #include "PresetChunkItem_SOUND.h"
-#include "Properties_SOUND.h"
 #include "ResourceItems_SOUND.h"
 #include "SoundTestSupport.h"
 #include "SubtreeItem_SOUND.h"
@@ -44,28 +43,6 @@ protected:
         ItemFactory::setInstance(&m_factory);
     }
     void TearDown() override { ItemFactory::setInstance(m_pSaved); }
-
-    // The class frame of a written item: the bytes between its header and its children block.
-    static Bytes frameOf(const Bytes& item)
-    {
-        const uint64_t size = readU64At(item, 40);
-        return Bytes(item.begin() + 40, item.begin() + 40 + long(size));
-    }
-    template <class T>
-    static ResultType readInto(T& item, const Bytes& bytes)
-    {
-        ByteReader in(bytes);
-        ReadContext ctx;
-        return item.read(in.stream(), ctx);
-    }
-    static std::string prop(const Item& item, const char* key)
-    {
-        Properties props;
-        item.exportProperties(props);
-        std::string v = "<missing>";
-        props.getValue(key, v);
-        return v;
-    }
 
     PayloadFactory m_factory;
     ItemFactory* m_pSaved = nullptr;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "AuthoringApplicationInfo_SOUND.h"
-#include "Properties_SOUND.h"
 #include "RepositoryFactory_SOUND.h"
 #include "SoundTestSupport.h"
 
@@ -33,28 +32,6 @@ protected:
     }
 
     static void setApp(uint32_t id) { AuthoringApplicationInfo::getInstance().set(id, kAppVersion); }
-
-    template <class T>
-    static ResultType readInto(T& item, const Bytes& bytes)
-    {
-        ByteReader in(bytes);
-        ReadContext ctx;
-        return item.read(in.stream(), ctx);
-    }
-    static std::string prop(const Item& item, const char* key)
-    {
-        Properties props;
-        item.exportProperties(props);
-        std::string v = "<missing>";
-        props.getValue(key, v);
-        return v;
-    }
-    // The class frame of a written item: the bytes between its header and its children block.
-    static Bytes frameOf(const Bytes& item)
-    {
-        const uint64_t size = readU64At(item, 40);
-        return Bytes(item.begin() + 40, item.begin() + 40 + long(size));
-    }
 
 private:
     ItemFactory* m_pSaved = nullptr;

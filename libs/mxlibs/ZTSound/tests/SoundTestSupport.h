@@ -14,6 +14,7 @@
 #include "Item_SOUND.h"
 #include "MemoryStorage_GP.h"
 #include "MemoryStream_GP.h"
+#include "Properties_SOUND.h"
 #include "ReadContext_SOUND.h"
 #include "StreamSizePatcher_SOUND.h"
 #include "Stream_GP.h"
@@ -209,6 +210,31 @@ inline void putU64At(Bytes& b, size_t at, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// The class frame of a written item: the bytes between its header and its children block.
+inline Bytes frameOf(const Bytes& item)
+{
+    const uint64_t size = readU64At(item, 40);
+    return Bytes(item.begin() + 40, item.begin() + 40 + long(size));
+}
+
+template <class T>
+ResultType readInto(T& item, const Bytes& bytes)
+{
+    ByteReader in(bytes);
+    ReadContext ctx;
+    return item.read(in.stream(), ctx);
+}
+
+// The exported property, or "<missing>".
+inline std::string prop(const Item& item, const char* key)
+{
+    Properties props;
+    item.exportProperties(props);
+    std::string v = "<missing>";
+    props.getValue(key, v);
+    return v;
 }
 
 }  // namespace ZT::SOUND::TEST
