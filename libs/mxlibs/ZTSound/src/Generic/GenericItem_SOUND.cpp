@@ -96,8 +96,12 @@ int GenericItem<T>::findBaseFrame() const
 }
 
 template <class T>
-bool GenericItem<T>::getOwnByteCounts(size_t k, std::vector<uint64_t>& counts) const
+bool GenericItem<T>::getOuterFrames(size_t& k, std::vector<uint64_t>& counts, uint64_t& tailLength) const
 {
+    const int base = findBaseFrame();
+    if (base < 0)
+        return false;
+    k = size_t(base);
     counts.assign(k, 0);
     for (size_t i = 0; i < k; ++i) {
         const uint64_t outer = m_aFrames[i].m_uFrameSize;
@@ -107,22 +111,20 @@ bool GenericItem<T>::getOwnByteCounts(size_t k, std::vector<uint64_t>& counts) c
             return false;
         counts[i] = outer - kFrameHeadSize - inner;
     }
+    tailLength = 0;
+    for (uint64_t c : counts)
+        tailLength += c;
     return true;
 }
 
 template <class T>
 ResultType GenericItem<T>::readItem(Stream& stream, ReadContext& ctx)
 {
-    const int base = findBaseFrame();
-    if (base < 0)
-        return ResultType::eFailed;
-    const auto k = size_t(base);
+    size_t k = 0;
     std::vector<uint64_t> counts;
-    if (!getOwnByteCounts(k, counts))
-        return ResultType::eFailed;
     uint64_t tailLength = 0;
-    for (uint64_t c : counts)
-        tailLength += c;
+    if (!getOuterFrames(k, counts, tailLength))
+        return ResultType::eFailed;
     const uint64_t baseSize = m_aFrames[k].m_uFrameSize;
     if (m_aFrames.front().m_uFrameSize > ctx.getRemainingBytes(stream))
         return ResultType::eFailed;
@@ -165,16 +167,11 @@ ResultType GenericItem<T>::readItem(Stream& stream, ReadContext& ctx)
 template <class T>
 ResultType GenericItem<T>::writeItem(Stream& stream, WriteContext& ctx) const
 {
-    const int base = findBaseFrame();
-    if (base < 0)
-        return ResultType::eFailed;
-    const auto k = size_t(base);
+    size_t k = 0;
     std::vector<uint64_t> counts;
-    if (!getOwnByteCounts(k, counts))
-        return ResultType::eFailed;
     uint64_t tailLength = 0;
-    for (uint64_t c : counts)
-        tailLength += c;
+    if (!getOuterFrames(k, counts, tailLength))
+        return ResultType::eFailed;
     if (tailLength != m_aTail.size())
         return ResultType::eFailed;  // never read: there are no own bytes to give back
 

@@ -53,8 +53,9 @@ private:
     uint32_t getBaseItemID() const { return this->T::getItemID(); }
     // The index of T's frame in the chain (k), or -1.
     int findBaseFrame() const;
-    // The own-byte counts of the outer frames (index i for Ui); false when sizes do not nest.
-    bool getOwnByteCounts(size_t k, std::vector<uint64_t>& counts) const;
+    // The index of T's frame (k), the own-byte counts of the outer frames (index i for Ui) and
+    // their sum, the tail's length; false without T's frame or when sizes do not nest.
+    bool getOuterFrames(size_t& k, std::vector<uint64_t>& counts, uint64_t& tailLength) const;
 
     ItemFrameStack m_aFrames;
     std::vector<uint8_t> m_aTail;  // one allocation of exactly the block's length
