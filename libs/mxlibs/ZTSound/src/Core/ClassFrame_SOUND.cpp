@@ -3,6 +3,7 @@
 #include "CarriedFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "Item_SOUND.h"
+#include "StreamEnd_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND::DETAIL {
@@ -76,6 +77,15 @@ ResultType ClassFrameReader::readCarriedFrame(Item& item, CarriedFrame& base, ui
         return result;
     item.setNotLoaded(false);
     return readDataVersion(minDataBytes);
+}
+
+bool ClassFrameReader::readWString(std::string& text)
+{
+    std::string read = m_stream.readWString();
+    if (!isStreamGood(m_stream) || getStreamPos(m_stream) > m_iEnd)
+        return false;
+    text = std::move(read);
+    return true;
 }
 
 }  // namespace ZT::SOUND::DETAIL

@@ -5,6 +5,7 @@
 // reader holds the read context to the frame's end until it ends.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "ReadContext_SOUND.h"
 #include "ResultType_SOUND.h"
@@ -60,6 +61,10 @@ public:
     // readHead, the carried base frame and readDataVersion. The carried frame holds Item's,
     // so the item counts as loaded once it is read.
     ResultType readCarriedFrame(Item& item, CarriedFrame& base, uint64_t minDataBytes);
+
+    // A wide string that must end inside the frame; false, with `text` unchanged, when the
+    // stream failed or the string ran past the frame's end.
+    bool readWString(std::string& text);
 
     // The frame's end; valid after readHead succeeded.
     int64_t getEnd() const { return m_iEnd; }

@@ -4,7 +4,6 @@
 #include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "ReadContext_SOUND.h"
-#include "StreamEnd_SOUND.h"
 #include "Stream_GP.h"
 #include "VersionNumber_COMMONS.h"
 
@@ -95,8 +94,8 @@ ResultType AppSpecific::readItem(Stream& stream, ReadContext& ctx)
     if (!result)
         return result;
     const uint32_t id = stream.readU32();
-    const std::string version = stream.readWString();
-    if (!DETAIL::isStreamGood(stream) || DETAIL::getStreamPos(stream) > frame.getEnd())
+    std::string version;
+    if (!frame.readWString(version))
         return ResultType::eFailed;
     m_uAuthoringAppID = id;
     m_aAuthoringAppVersion = zt::commons::toVersionNumber(version);

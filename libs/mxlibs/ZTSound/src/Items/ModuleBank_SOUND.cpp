@@ -2,7 +2,6 @@
 
 #include "ClassFrame_SOUND.h"
 #include "ItemTypes_SOUND.h"
-#include "StreamEnd_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -50,11 +49,7 @@ ResultType ModuleBank::readItem(Stream& stream, ReadContext& ctx)
     const ResultType result = frame.readItemFrame(*this, 8);
     if (!result)
         return result;
-    std::string name = stream.readWString();
-    if (!DETAIL::isStreamGood(stream) || DETAIL::getStreamPos(stream) > frame.getEnd())
-        return ResultType::eFailed;
-    m_strName = std::move(name);
-    return ResultType::eOk;
+    return frame.readWString(m_strName) ? ResultType::eOk : ResultType::eFailed;
 }
 
 }  // namespace ZT::SOUND
