@@ -1,8 +1,8 @@
 #include "Module_SOUND.h"
 
 #include "AuthoringApplicationInfo_SOUND.h"
+#include "ChunkWrapper_SOUND.h"
 #include "ClassFrame_SOUND.h"
-#include "EncryptionItem_SOUND.h"
 #include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
 #include "ReadContext_SOUND.h"
@@ -25,17 +25,9 @@ Module::Module()
     if (std::unique_ptr<Item> info = factory->createItem(eItemIDSoundInfoItem, kDomainZTSD))
         if (insertChildItem(0, info.get()))
             (void)info.release();
-    if (std::unique_ptr<Item> wrapper = factory->createItem(eItemIDEncryptionItem, kDomainZTSD)) {
-        if (auto* encryption = dynamic_cast<EncryptionItem*>(wrapper.get())) {
-            encryption->setUseCompression(false);
-            encryption->setOpaqueFlag(0);
-        }
-        if (std::unique_ptr<Item> chunk = factory->createItem(eItemIDBinaryChunkItem, kDomainZTSD))
-            if (wrapper->appendChildItem(chunk.get()))
-                (void)chunk.release();
+    if (std::unique_ptr<Item> wrapper = DETAIL::createChunkWrapper(*factory, eItemIDBinaryChunkItem))
         if (insertChildItem(1, wrapper.get()))
             (void)wrapper.release();
-    }
 }
 
 Module::Module(const Module& other)

@@ -1,6 +1,7 @@
 #include "Preset_SOUND.h"
 
 #include "AuthoringApplicationInfo_SOUND.h"
+#include "ChunkWrapper_SOUND.h"
 #include "ClassFrame_SOUND.h"
 #include "EncryptionItem_SOUND.h"
 #include "ItemFactory_SOUND.h"
@@ -41,17 +42,9 @@ Preset::Preset()
     if (std::unique_ptr<Item> controllers = factory->createItem(eItemIDControllerAssignments, kDomainZTSD))
         if (insertChildItem(kKeyControllers, controllers.get()))
             (void)controllers.release();
-    if (std::unique_ptr<Item> wrapper = factory->createItem(eItemIDEncryptionItem, kDomainZTSD)) {
-        if (auto* encryption = dynamic_cast<EncryptionItem*>(wrapper.get())) {
-            encryption->setUseCompression(false);
-            encryption->setOpaqueFlag(0);
-        }
-        if (std::unique_ptr<Item> chunk = factory->createItem(eItemIDPresetChunkItem, kDomainZTSD))
-            if (wrapper->appendChildItem(chunk.get()))
-                (void)chunk.release();
+    if (std::unique_ptr<Item> wrapper = DETAIL::createChunkWrapper(*factory, eItemIDPresetChunkItem))
         if (insertChildItem(kKeyChunkWrapper, wrapper.get()))
             (void)wrapper.release();
-    }
 }
 
 Preset::Preset(const Preset& other)
