@@ -18,6 +18,7 @@
 #include "DLVPresetManager_EFK.h"
 #include "DLVReader_DLV.h"
 #include "DLVWriter_DLV.h"
+#include "FileTypeManager_GP.h"
 #include "Init_EFK.h"
 #include "MemoryStream_GP.h"
 #include "Message_GP.h"
@@ -128,6 +129,8 @@ protected:
         config.vendor = "Test Vendor";
         config.appSignature = kSignature;
         config.presetFormat = ZT::EFK::Lib::kPresetFormatVARED;
+        m_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();
+        if (m_bOwnFileTypes) ZT::GP::FileTypeManager::init();
         ASSERT_TRUE(ZT::EFK::Lib::init(config));
         m_dir = std::filesystem::temp_directory_path() /
                 ("dlv_preset_manager_" + std::to_string(::getpid()) + "_" +
@@ -144,6 +147,7 @@ protected:
         ZT::GP::Message::s_showMessageFunctor = nullptr;
         std::filesystem::remove_all(m_dir);
         ZT::EFK::Lib::deInit();
+        if (m_bOwnFileTypes) ZT::GP::FileTypeManager::deInit();
     }
     std::string file(const std::string& name) const { return (m_dir / name).string(); }
     // A preset-exchange file as another writer makes it.
@@ -157,6 +161,7 @@ protected:
 
     std::filesystem::path m_dir;
     std::vector<std::string> m_messages;
+    bool m_bOwnFileTypes = false;
 };
 
 }  // namespace
