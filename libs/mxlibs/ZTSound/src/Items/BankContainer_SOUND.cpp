@@ -3,8 +3,8 @@
 #include "Bank_SOUND.h"
 #include "ChildKeys_SOUND.h"
 #include "ClassFrame_SOUND.h"
-#include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
+#include "NewChild_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -39,13 +39,7 @@ bool BankContainer::appendChildItem(Item* child)
 
 Bank* BankContainer::createBank()
 {
-    ItemFactory* factory = ItemFactory::getInstance();
-    std::unique_ptr<Item> item = factory ? factory->createItem(eItemIDBank, kDomainZTSD) : nullptr;
-    auto* bank = dynamic_cast<Bank*>(item.get());
-    if (bank == nullptr || !appendChildItem(bank))
-        return nullptr;
-    (void)item.release();
-    return bank;
+    return DETAIL::appendNewChild<Bank>(*this, eItemIDBank);
 }
 
 ResultType BankContainer::writeItem(Stream& stream, WriteContext& ctx) const

@@ -2,8 +2,8 @@
 
 #include "ChildKeys_SOUND.h"
 #include "ClassFrame_SOUND.h"
-#include "ItemFactory_SOUND.h"
 #include "ItemTypes_SOUND.h"
+#include "NewChild_SOUND.h"
 #include "Preset_SOUND.h"
 #include "Stream_GP.h"
 
@@ -44,13 +44,7 @@ uint32_t PresetContainer::getNumPresets() const
 
 Preset* PresetContainer::createPreset()
 {
-    ItemFactory* factory = ItemFactory::getInstance();
-    std::unique_ptr<Item> item = factory ? factory->createItem(eItemIDPreset, kDomainZTSD) : nullptr;
-    auto* preset = dynamic_cast<Preset*>(item.get());
-    if (preset == nullptr || !appendChildItem(preset))
-        return nullptr;
-    (void)item.release();
-    return preset;
+    return DETAIL::appendNewChild<Preset>(*this, eItemIDPreset);
 }
 
 ResultType PresetContainer::writeItem(Stream& stream, WriteContext& ctx) const
