@@ -31,7 +31,7 @@ public:
     ClassFrameWriter(const ClassFrameWriter&) = delete;
     ClassFrameWriter& operator=(const ClassFrameWriter&) = delete;
 
-    // After the base class's frame.
+    // Data version 1, written after the base class's frame.
     void writeDataVersion();
     // For classes derived straight from Item: Item's frame, then data version 1. Item's
     // failure comes back as it is, with nothing more written.
@@ -54,7 +54,7 @@ public:
     // frame for the reader's life.
     ResultType readHead();
     // After the base class's frame: at least `minDataBytes` left in the frame (the data version
-    // and whatever fields the class checks up front), then data version 1.
+    // and whatever fields the class checks up front), else 8; then data version 1, else 6.
     ResultType readDataVersion(uint64_t minDataBytes);
     // readHead, Item's frame and readDataVersion, for classes derived straight from Item.
     ResultType readItemFrame(Item& item, uint64_t minDataBytes);
