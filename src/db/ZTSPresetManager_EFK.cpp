@@ -211,7 +211,9 @@ bool ZTSPresetManager::loadFileImpl(const std::string& path, bool fromHost) {
 
 bool ZTSPresetManager::save(const std::string& path, std::vector<Preset>& out, bool addToDatabase) {
     if (!m_pRepository) m_pRepository = createRepository();
-    if (!save(*m_pRepository, ZT::EFK::eChunkHost)) return false;
+    // Written as a preset file, so that the parameters record the saved values as last loaded;
+    // the bytes are those of a host-chunk state.
+    if (!save(*m_pRepository, ZT::EFK::eChunkPresetFile)) return false;
     setSoundInfo(stemName(path));
     const bool saved = m_pRepository->save(ZT::GP::FileName(std::filesystem::path(path))).isSuccess();
     if (!saved || !addToDatabase) return saved;

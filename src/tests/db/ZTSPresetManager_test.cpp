@@ -385,6 +385,7 @@ TEST_F(ZTSFiles, SavedFileLoadsBackEqualAndNamesThePresetAfterTheFile) {
     const std::string path = file("Bright Air.ztfx");
     ASSERT_TRUE(a.pm.save(path, out, false));
     EXPECT_TRUE(out.empty());
+    EXPECT_FLOAT_EQ(a.gainParam().getNormedLastLoadedValue(), 0.35f);  // the saved value is the preset's
 
     // The file's preset carries the file's stem, an effect device type and this product's id.
     ZT::SOUND::ItemFactory::setInstance(ZT::SOUND::RepositoryFactory::getInstance());
