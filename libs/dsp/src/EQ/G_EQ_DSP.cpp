@@ -262,7 +262,10 @@ void G_EQ::setParameter(unsigned int index, float value) {
 void G_EQ::setParameterSmoothing(bool on) {
     const bool wasOn = m_bSmoothing != 0;
     m_bSmoothing = on ? 1 : 0;
-    if (wasOn && !on) {
+    // Only a ramp in flight needs landing; an idle smoother (also one not yet set up) is left
+    // alone so the present gain and designs stay as they are.
+    const bool ramping = m_smoother.m_bStartRequest || m_smoother.m_iState != ZT::AB::SmoothingToolbox<kNumLanes>::eIdle;
+    if (wasOn && !on && ramping) {
         m_smoother.jumpToTargets();
         m_fOutputGain = m_smoother.m_fCurrent[kGainLane];
         calcAllFilters();
