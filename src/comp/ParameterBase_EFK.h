@@ -60,10 +60,11 @@ public:
     virtual float getNormedDefaultValue() const = 0;
     virtual float getNormedLastLoadedValue() const = 0;
     virtual void setNormedValue(float n) = 0;
-    // Stream form: an f32 (float) or a boolean (bool), only with eFlagStored.
+    // Stream form: an f32 (float), a boolean (bool) or an s32 (int), only with eFlagStored.
     virtual void save(ZT::GP::Stream& s, ChunkType type) = 0;
     virtual bool load(ZT::GP::Stream& s, ChunkType type) = 0;
-    // Map form: key "value" as a double (float) or a boolean (bool), only with eFlagStored.
+    // Map form: key "value" as a double (float), a boolean (bool) or a 64-bit integer (int),
+    // only with eFlagStored.
     virtual bool save(dlvf::DLVParameter& p, ChunkType type) = 0;
     virtual bool load(const dlvf::DLVParameter& p, ChunkType type) = 0;
     // The two halves of a load, for loads that check every record before applying any:
@@ -117,6 +118,8 @@ public:
     uint32_t getStepCount() const { return m_iStepCount; }
     bool isStepped() const { return m_bStepped; }
     void setStepped(uint32_t stepCount) { m_iStepCount = stepCount, m_bStepped = stepCount != 0; }
+    // The step count alone: the host is told it only once setStepped announces it.
+    void setStepCount(uint32_t stepCount) { m_iStepCount = stepCount; }
     DisplayConverter getDisplayConverter() const { return m_pDisplayConverter; }
     void setDisplayConverter(DisplayConverter c) { m_pDisplayConverter = c; }
     // One bit per UI poller; every value change sets all bits, each poller clears its own.

@@ -19,6 +19,14 @@ bool streamOk(const ZT::GP::Stream& s) {
     return st && st->isOpen() && st->getState() != ZT::GP::IStorage::eError;
 }
 
+// Nearest int, saturating; NaN gives 0.
+int doubleToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(std::nearbyint(v));
+}
+
 }  // namespace
 
 template <class T>
@@ -40,6 +48,7 @@ Parameter<T>::~Parameter() = default;
 template <class T>
 T Parameter<T>::convert(float v) {
     if constexpr (std::is_same_v<T, bool>) return std::round(v) != 0.0f;
+    else if constexpr (std::is_same_v<T, int>) return roundToNearestInt(v);
     else return static_cast<T>(v);
 }
 
@@ -56,8 +65,8 @@ T Parameter<T>::convert(int v) {
 
 template <class T>
 bool Parameter<T>::same(const T& a, const T& b) {
-    if constexpr (std::is_same_v<T, bool>) return a == b;
-    else return std::fabs(a - b) < T(1e-20);
+    if constexpr (std::is_same_v<T, float>) return std::fabs(a - b) < T(1e-20);
+    else return a == b;
 }
 
 template <class T>
@@ -116,6 +125,7 @@ void Parameter<T>::getValue(float& v) const { v = static_cast<float>(m_value); }
 template <class T>
 void Parameter<T>::getValue(bool& v) const {
     if constexpr (std::is_same_v<T, bool>) v = m_value;
+    else if constexpr (std::is_same_v<T, int>) v = m_value != 0;
     else v = m_value >= T(0.5);
 }
 
@@ -177,6 +187,10 @@ bool Parameter<T>::readStored(const dlvf::DLVParameter& p, double& v) const {
     if constexpr (std::is_same_v<T, bool>) {
         if (value.index() != msgpackStorage::Value::eBool) return false;
         v = std::get<bool>(value) ? 1.0 : 0.0;
+    } else if constexpr (std::is_same_v<T, int>) {
+        // A 64-bit integer whose low 32 bits are the step; a double or any other kind is refused.
+        if (value.index() != msgpackStorage::Value::eInt) return false;
+        v = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(std::get<long long>(value))));
     } else {
         if (value.index() != msgpackStorage::Value::eDouble) return false;
         v = std::get<double>(value);
@@ -191,6 +205,7 @@ void Parameter<T>::applyStored(double v, ChunkType type) {
     if (type == eChunkPresetFile && !(m_iFlags & eFlagPresetPart)) return;
     T value;
     if constexpr (std::is_same_v<T, bool>) value = v != 0.0;
+    else if constexpr (std::is_same_v<T, int>) value = doubleToInt(v);
     else value = static_cast<T>(v);
     m_bLoading = true;
     setValueIfChanged(value);
@@ -210,6 +225,8 @@ template <class T>
 bool Parameter<T>::save(dlvf::DLVParameter& p, ChunkType type) {
     if (!(m_iFlags & eFlagStored)) return false;
     if constexpr (std::is_same_v<T, bool>) p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(m_value));
+    else if constexpr (std::is_same_v<T, int>)
+        p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<long long>(m_value)));
     else p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<double>(m_value)));
     if (type == eChunkPresetFile) setLastLoadedValue(m_value);
     return true;
@@ -244,6 +261,7 @@ void Parameter<T>::getDefaultValue(float& v) const { v = static_cast<float>(m_de
 template <class T>
 void Parameter<T>::getDefaultValue(bool& v) const {
     if constexpr (std::is_same_v<T, bool>) v = m_default;
+    else if constexpr (std::is_same_v<T, int>) v = m_default > 0;
     else v = m_default >= T(0.5);
 }
 template <class T>
@@ -273,6 +291,7 @@ void Parameter<T>::getLastLoadedValue(float& v) const { v = static_cast<float>(l
 template <class T>
 void Parameter<T>::getLastLoadedValue(bool& v) const {
     if constexpr (std::is_same_v<T, bool>) v = lastLoadedOrDefault();
+    else if constexpr (std::is_same_v<T, int>) v = lastLoadedOrDefault() > 0;
     else v = lastLoadedOrDefault() >= T(0.5);
 }
 template <class T>
@@ -313,5 +332,6 @@ void Parameter<T>::updateParameterValue() {
 
 template class Parameter<float>;
 template class Parameter<bool>;
+template class Parameter<int>;
 
 }  // namespace ZT::EFK::COMP

@@ -1,6 +1,6 @@
 #pragma once
-// A parameter of value type T (float or bool) with its adaptor. Real values go to the DSP
-// after the round trip normed2Real(real2Normed(v)).
+// A parameter of value type T (float, bool, or int for stepped controls) with its adaptor.
+// Real values go to the DSP after the round trip normed2Real(real2Normed(v)).
 #include "ParameterBase_EFK.h"
 #include "ValueAdaptor_EFK.h"
 
@@ -87,5 +87,6 @@ private:
 
 extern template class Parameter<float>;
 extern template class Parameter<bool>;
+extern template class Parameter<int>;
 
 }  // namespace ZT::EFK::COMP

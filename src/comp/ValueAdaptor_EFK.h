@@ -24,6 +24,23 @@ struct ValueConverter<bool> {
     static bool normed2Real(const float& n) { return std::round(n) != 0.0f; }
 };
 
+// Whole numbers travel as their float value; the nearest integer comes back, ties to even.
+template <>
+struct ValueConverter<int> {
+    static float real2Normed(const int& v) { return static_cast<float>(v); }
+    static int normed2Real(const float& n);
+};
+
+// Nearest integer, ties to even; NaN gives 0 and values beyond int's range saturate.
+inline int roundToNearestInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(std::nearbyint(v));
+}
+
+inline int ValueConverter<int>::normed2Real(const float& n) { return roundToNearestInt(n); }
+
 template <class T>
 class ValueAdaptor {
 public:

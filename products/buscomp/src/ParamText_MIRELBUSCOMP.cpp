@@ -1,0 +1,78 @@
+// The bus compressor's value texts. Each shows the setting the core applies: the threshold in
+// dBFS as the core compares against it (before the ratio step's compensation), the makeup gain
+// from its design curve, and for the stepped controls the table entry of the step the core
+// uses, found with the same rounding as the parameter (step = nearest of 5 x value).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Component_EFK.h"
+#include "IComponentAudio_EFK.h"
+#include "MirelBusCompAU_MIRELBUSCOMP.h"
+#include "MirelBusComp_DSP.h"
+#include "ParameterTable_MIRELBUSCOMP.h"
+#include "ValueAdaptor_EFK.h"
+
+namespace ZT::MIRELBUSCOMP::COMP {
+
+namespace {
+
+using ZT::DSP::CSL::G_BusComp;
+using ZT::DSP::CSL::G_BusComp_State;
+
+// Every channel holds the same settings.
+const G_BusComp_State* settingsOf(const ZT::EFK::COMP::Component* component) {
+    if (!component || !component->getAudio()) return nullptr;
+    const auto* dsp = static_cast<const ZT::MIRELBUSCOMP::DSP::MirelBusComp*>(component->getAudio()->getDSPCore());
+    return dsp ? &dsp->getCore().getState(0) : nullptr;
+}
+
+std::string format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+int stepOf(float value) {
+    const float v = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    return ZT::EFK::COMP::roundToNearestInt(v * float(kNumSteps - 1));
+}
+
+}  // namespace
+
+void getParamThresholdString(float, std::string& out, ZT::EFK::COMP::Component* c) {
+    if (const G_BusComp_State* s = settingsOf(c)) out = format("%2.1f dB", s->m_fThresholdDB);
+}
+
+void getParamMakeupString(float, std::string& out, ZT::EFK::COMP::Component* c) {
+    const G_BusComp_State* s = settingsOf(c);
+    if (!s) return;
+    double dB = 20.0 * std::log10(s->m_fMakeupGain);
+    if (dB > -0.1 && dB < 0.0) dB = 0.0;  // no "-0.0 dB" for a gain a hair under unity
+    out = format("%2.1f dB", dB);
+}
+
+void getParamRatioString(float value, std::string& out, ZT::EFK::COMP::Component*) {
+    out = format("%g", G_BusComp::s_cfRatioTable[stepOf(value)]);
+}
+
+void getParamAttackString(float value, std::string& out, ZT::EFK::COMP::Component*) {
+    out = format("%g ms", G_BusComp::s_cfAttackTable[stepOf(value)]);
+}
+
+// The core's release table is in units of 62.5 ms; its last step is the automatic release.
+void getParamReleaseString(float value, std::string& out, ZT::EFK::COMP::Component*) {
+    const int step = stepOf(value);
+    if (step == int(G_BusComp::kAutoReleaseStep)) out = "Auto";
+    else out = format("%.3g ms", G_BusComp::s_cfReleaseTable[step] * 62.5);
+}
+
+void getParamSwitchString(float value, std::string& out, ZT::EFK::COMP::Component*) {
+    out = value > 0.5f ? "On" : "Off";
+}
+
+void getParamSidechainGainString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    MirelBusCompAU::Base::getParamSidechainInputGainString(value, out, c);
+}
+
+}  // namespace ZT::MIRELBUSCOMP::COMP

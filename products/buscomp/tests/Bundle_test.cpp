@@ -1,0 +1,237 @@
+// The shipped bundle through its real entry point, as a host loads it: the instance carries the
+// bus compressor with its 11 host parameters, takes its sidechain on inputs 3 and 4, and its
+// host chunk carries this bundle's magic.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BusInstance.h"
+
+using namespace ZT::MIRELBUSCOMP::TEST;
+
+namespace {
+
+using Entry = AEffect* (*)(audioMasterCallback);
+
+class BusCompBundle : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Preferences and preset folders of the run go to a folder of its own.
+        s_home = std::filesystem::temp_directory_path() / ("mirelbuscomp_bundle_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(s_home);
+        setenv("HOME", s_home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (s_home / ".config").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (s_home / "Documents").c_str(), 1);
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+        // The factory presets the build generated from the product's table.
+        setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+#else
+        setenv("ZT_SYSTEM_DATA_DIR", (s_home / "system").c_str(), 1);
+#endif
+        const std::string so = std::string(ZT_BUNDLE_DIR) + "/MirelBusComp.vst/Contents/x86_64-linux/MirelBusComp.so";
+        s_lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(s_lib, nullptr) << dlerror();
+        s_entry = reinterpret_cast<Entry>(dlsym(s_lib, "VSTPluginMain"));
+        ASSERT_NE(s_entry, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (s_lib) dlclose(s_lib);
+        s_lib = nullptr;
+        std::filesystem::remove_all(s_home);
+    }
+
+    // An instance made by the entry point; closed with the test.
+    EffectDriver make() {
+        EffectDriver d;
+        d.e = s_entry(&FakeHost::callback);
+        if (d.e) m_open.push_back(d.e);
+        return d;
+    }
+    void TearDown() override {
+        for (AEffect* e : m_open) e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    }
+
+    static inline std::filesystem::path s_home;
+    static inline void* s_lib = nullptr;
+    static inline Entry s_entry = nullptr;
+    std::vector<AEffect*> m_open;
+};
+
+double rms(const std::vector<float>& v, size_t from) {
+    double s = 0;
+    for (size_t i = from; i < v.size(); ++i) s += double(v[i]) * v[i];
+    return std::sqrt(s / double(v.size() - from));
+}
+
+// One second at 44.1 kHz in blocks of 441: a 1 kHz sine of the given peak on the main pair and a
+// constant level on the sidechain pair. Returns the main output's left channel.
+std::vector<float> runSidechain(EffectDriver& d, float mainPeak, float sidechainLevel) {
+    const int n = 441, blocks = 100;
+    std::vector<float> inL(n), inR(n), sc(n, sidechainLevel), outL(n), outR(n), left;
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < n; ++i)
+            inL[size_t(i)] = inR[size_t(i)] = mainPeak * float(std::sin(2 * 3.141592653589793 * 1000.0 * (b * n + i) / 44100.0));
+        d.process(inL.data(), inR.data(), sc.data(), sc.data(), outL.data(), outR.data(), n);
+        left.insert(left.end(), outL.begin(), outL.end());
+        for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(outL[size_t(i)], outR[size_t(i)]);
+    }
+    return left;
+}
+
+}  // namespace
+
+TEST_F(BusCompBundle, EntryPointMakesTheBusCompressorWithItsHostParameters) {
+    EffectDriver d = make();
+    ASSERT_NE(d.e, nullptr);
+    EXPECT_EQ(d.e->uniqueID, 0x5A742436);  // 'Zt$6'
+    EXPECT_EQ(d.e->numInputs, 4);
+    EXPECT_EQ(d.e->numOutputs, 2);
+    EXPECT_EQ(d.e->numParams, 11);
+    EXPECT_EQ(d.e->numPrograms, 128);
+    const char* const names[] = {"Threshold", "Makeup", "Ratio", "-", "Attack", "Release",
+                                 "Output", "Dry", "SC Mode", "SC Gain", "Link L/R"};
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.name(i), names[i]);
+        VstParameterProperties props{};
+        ASSERT_EQ(d.dispatch(effGetParameterProperties, i, 0, &props), 1);
+        const bool isSwitch = i == 3 || i == 8 || i == 10;
+        EXPECT_EQ((props.flags & kVstParameterIsSwitch) != 0, isSwitch);
+        // The stepped controls travel as 0..1 and round to the nearest step.
+        if (!isSwitch) {
+            EXPECT_NE(props.flags & kVstParameterUsesFloatStep, 0);
+        }
+    }
+    std::vector<float> defaults{0.5f, 0.2f, 0.6f, 0.f, 0.4f, 0.f, 1.f, 1.f, 0.f, 0.5f, 1.f};
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+    defaults[7] = 0.f;  // the INIT factory preset, loaded as the instance starts, sets Dry 0
+#endif
+    EXPECT_EQ(d.parameters(), defaults);
+    EXPECT_EQ(d.display(2), "4");
+    EXPECT_EQ(d.display(4), "1 ms");
+    EXPECT_EQ(d.display(5), "12.5 ms");
+}
+
+TEST_F(BusCompBundle, HostValuesRoundToTheNearestStep) {
+    EffectDriver d = make();
+    ASSERT_NE(d.e, nullptr);
+    d.start();
+    const struct {
+        int index;
+        float sent, readBack;
+    } cases[] = {{2, 0.5f, 0.4f}, {2, 0.7f, 0.8f}, {4, 0.9f, 0.8f}, {5, 0.3f, 0.4f}, {5, 0.95f, 1.0f}};
+    for (const auto& c : cases) {
+        d.setParameter(c.index, c.sent);
+        d.runBlock();
+        EXPECT_FLOAT_EQ(d.getParameter(c.index), c.readBack) << c.index << " at " << c.sent;
+    }
+    EXPECT_EQ(d.display(5), "Auto");
+}
+
+TEST_F(BusCompBundle, SidechainPairOnInputsThreeAndFourDrivesTheGainReduction) {
+    EffectDriver d = make();
+    ASSERT_NE(d.e, nullptr);
+    d.start(44100.f, 441);
+    d.setParameter(7, 0.0f);  // Dry 0: the output is the compressed signal only
+    d.setParameter(8, 1.0f);  // SC Mode on
+    d.runBlock();
+    const size_t settled = 44100 / 2;
+    // A quiet main signal (-26 dBFS peak) stays under the -24 dBFS effective threshold
+    // (-20 dBFS, 4 dB lower at 4:1): with a silent sidechain it passes unchanged.
+    const double quiet = rms(runSidechain(d, 0.05f, 0.0f), settled);
+    EXPECT_NEAR(20 * std::log10(quiet / (0.05 / std::sqrt(2.0))), 0.0, 0.01);
+    // A constant sidechain at 0.5 (-6.02 dBFS) settles the feedback detector where the
+    // sidechain after gain lies above the threshold by a quarter of its overshoot:
+    // reduction = (-6.02 + 24) x (1 - 1/4) = 13.48 dB.
+    const double ducked = rms(runSidechain(d, 0.05f, 0.5f), settled);
+    EXPECT_NEAR(20 * std::log10(ducked / quiet), -13.48, 0.1);
+    // With the sidechain mode off the sidechain pair is not heard.
+    d.setParameter(8, 0.0f);
+    d.runBlock();
+    const double own = rms(runSidechain(d, 0.05f, 0.5f), settled);
+    EXPECT_NEAR(20 * std::log10(own / quiet), 0.0, 0.01);
+}
+
+TEST_F(BusCompBundle, HostChunkCarriesThisBundlesMagicAndRefusesTheEqualisers) {
+    EffectDriver a = make();
+    ASSERT_NE(a.e, nullptr);
+    a.start();
+    a.setParameter(0, 0.3f);
+    a.setParameter(2, 0.7f);  // Ratio step 4
+    a.setParameter(4, 1.0f);  // Attack step 5
+    a.setParameter(5, 0.6f);  // Release step 3
+    a.setParameter(10, 0.0f);
+    a.runBlock();
+    const std::vector<float> shaped = a.parameters();
+    const std::vector<uint8_t> chunk = a.chunk();
+    ASSERT_GE(chunk.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(chunk.begin(), chunk.begin() + 8),
+              (std::vector<uint8_t>{0x36, 0x24, 0x74, 0x5A, 1, 0, 0, 0}));
+
+    EffectDriver b = make();
+    ASSERT_NE(b.e, nullptr);
+    b.start();
+    ASSERT_NE(b.parameters(), shaped);
+    EXPECT_GT(b.setChunk(chunk), 0);
+    EXPECT_EQ(b.parameters(), shaped);
+
+    // The same payload under the equaliser's magic 'Zt$8' changes nothing. (The host entry
+    // answers the bytes it read, the header included, refused or not.)
+    EffectDriver c = make();
+    ASSERT_NE(c.e, nullptr);
+    c.start();
+    const std::vector<float> before = c.parameters();
+    ASSERT_NE(before, shaped);
+    std::vector<uint8_t> foreign = chunk;
+    foreign[0] = 0x38;
+    c.setChunk(foreign);
+    c.runBlock();
+    EXPECT_EQ(c.parameters(), before);
+}
+
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+// The generated factory presets: listed as the first programs in the product's order, the first
+// loaded on the first sample-rate change, and each selected program sets its table row.
+TEST_F(BusCompBundle, FactoryPresetsLoadInTheProductsOrder) {
+    const std::vector<std::string> order{"INIT - Mirel Bus Comp", "Mix Glue", "Mixbus Parallel",
+                                         "Cranked", "Drum Bus", "Crushed", "Drum Pusher", "Mix Bus",
+                                         "Backing Vocals"};
+    EffectDriver d = make();
+    ASSERT_NE(d.e, nullptr);
+    for (size_t i = 0; i < order.size(); ++i) {
+        char name[256] = {};
+        d.dispatch(effGetProgramNameIndexed, VstInt32(i), 0, name);
+        EXPECT_EQ(name, order[i]) << i;
+    }
+    d.start();
+    EXPECT_EQ(d.text(effGetProgramName, 0), order[0]);
+    EXPECT_FLOAT_EQ(d.getParameter(7), 0.0f);  // INIT: Dry 0
+    // Host indices of the table's ids, and each preset's values in table order.
+    const int index[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<std::vector<float>> rows{
+        {0.5f, 0.2f, 0.6f, 0.4f, 0.0f, 1.0f, 0.0f, 0, 0.5f, 1},
+        {0.45f, 0.25f, 0.2f, 0.8f, 1.0f, 1.0f, 0.0f, 0, 0.5f, 1},
+        {0.3f, 0.4f, 0.6f, 0.4f, 0.4f, 0.5f, 1.0f, 0, 0.5f, 1},
+        {0.15f, 0.55f, 1.0f, 0.2f, 0.2f, 1.0f, 0.0f, 0, 0.5f, 1},
+        {0.35f, 0.35f, 0.6f, 0.6f, 0.6f, 1.0f, 0.0f, 0, 0.5f, 1},
+        {0.05f, 0.65f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0, 0.5f, 1},
+        {0.4f, 0.3f, 0.4f, 0.8f, 0.4f, 0.7f, 0.7f, 0, 0.5f, 1},
+        {0.5f, 0.22f, 0.2f, 1.0f, 1.0f, 1.0f, 0.0f, 0, 0.5f, 1},
+        {0.35f, 0.35f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0, 0.5f, 1},
+    };
+    for (size_t p = 0; p < order.size(); ++p) {
+        SCOPED_TRACE(order[p]);
+        d.dispatch(effSetProgram, 0, VstIntPtr(p));
+        d.runBlock();
+        EXPECT_EQ(d.text(effGetProgramName, 0), order[p]);
+        for (size_t k = 0; k < std::size(index); ++k) EXPECT_FLOAT_EQ(d.getParameter(index[k]), rows[p][k]) << index[k];
+    }
+}
+#endif

@@ -1,0 +1,268 @@
+// The bus compressor's parameter table, its stepped integer parameters and its value texts,
+// through the framework's instrument on the headless VST 2 adapter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BusInstance.h"
+#include "DLVParameter_DLV.h"
+#include "DLVKeys_DLV.h"
+#include "MemoryStream_GP.h"
+#include "Parameter_EFK.h"
+
+using namespace ZT::MIRELBUSCOMP::TEST;
+using ZT::DSP::CSL::G_BusComp;
+using ZT::EFK::COMP::ParameterBase;
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* id;
+    uint32_t flags;
+    char kind;  // 'f' float, 'i' int, 'b' bool
+    int automationIndex;
+    uint32_t hostSteps;  // 2 for a switch, 0 continuous
+};
+
+// Registration order; the automatable ones are the host's parameters in the same order.
+const Row kRows[] = {
+    {"Threshold", "T1", 0x844, 'f', 0, 0},  {"Makeup", "M2", 0x844, 'f', 1, 0},
+    {"Ratio", "R3", 0x844, 'i', 2, 0},      {"-", "D11", 0x841, 'b', 3, 2},
+    {"Attack", "A4", 0x844, 'i', 4, 0},     {"Release", "R5", 0x844, 'i', 5, 0},
+    {"Output", "W9", 0x844, 'f', 6, 0},     {"Dry", "D8", 0x844, 'f', 7, 0},
+    {"SC Mode", "S6", 0x045, 'f', 8, 2},    {"SC Gain", "SCIG", 0x044, 'f', 9, 0},
+    {"Link L/R", "L7", 0x845, 'f', 10, 2},  {"VU Meter", "VU10", 0x801, 'f', -1, 0},
+};
+
+ZT::EFK::COMP::Parameter<int>& intParam(BusInstance& b, const char* id) {
+    return dynamic_cast<ZT::EFK::COMP::Parameter<int>&>(b.param(id));
+}
+
+}  // namespace
+
+TEST(BusCompParameters, TableOrderFlagsKindsAndHostSlots) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    const auto& params = b.au().getParameters();
+    ASSERT_EQ(params.size(), std::size(kRows));
+    for (size_t i = 0; i < params.size(); ++i) {
+        const ParameterBase& p = *params[i];
+        const Row& r = kRows[i];
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(p.getName(), r.name);
+        EXPECT_EQ(p.getID(), r.id);
+        EXPECT_EQ(p.getFlags(), r.flags);
+        EXPECT_EQ(p.isInt(), r.kind == 'i');
+        EXPECT_EQ(p.isBool(), r.kind == 'b');
+        EXPECT_EQ(p.isFloat(), r.kind == 'f');
+        EXPECT_EQ(p.getAutomationIndex(), r.automationIndex);
+        // The stepped controls keep six steps; the host is not told them (it sees 0..1).
+        EXPECT_EQ(p.getStepCount(), r.kind == 'i' ? 6u : 0u);
+        EXPECT_FALSE(p.isStepped());
+        if (r.automationIndex >= 0) {
+            ZT::AB::ParameterInfo info;
+            b.instrument->getParameterInfo(uint32_t(r.automationIndex), info);
+            EXPECT_EQ(info.m_sName, r.name);
+            EXPECT_EQ(info.m_iStepCount, r.hostSteps);
+            EXPECT_FLOAT_EQ(info.m_fDefault, p.getNormedDefaultValue());
+        }
+    }
+    EXPECT_EQ(b.name(10), "Link L/R");
+    EXPECT_EQ(b.name(11), "");  // the meter is no host parameter
+}
+
+TEST(BusCompParameters, DefaultsReachTheCoreAsStepsOverFive) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    const std::vector<float> expected{0.5f, 0.2f, 0.6f, 0.f, 0.4f, 0.f, 1.f, 1.f, 0.f, 0.5f, 1.f};
+    EXPECT_EQ(b.parameters(), expected);
+    int v = -7;
+    intParam(b, "R3").getValue(v);
+    EXPECT_EQ(v, 3);
+    intParam(b, "A4").getValue(v);
+    EXPECT_EQ(v, 2);
+    intParam(b, "R5").getValue(v);
+    EXPECT_EQ(v, 0);
+    // Ratio step 3 (4:1), attack step 2 (1 ms), release step 0 (0.2 x 62.5 ms), link on, wet 1, dry 1.
+    const auto& s = b.core().getState(0);
+    EXPECT_DOUBLE_EQ(s.m_fInvRatio, 1.0 / 4.0);
+    EXPECT_DOUBLE_EQ(s.m_fThreshCompensDB, -4.0);
+    EXPECT_DOUBLE_EQ(s.m_fAttackMs, 1.0);
+    EXPECT_DOUBLE_EQ(s.m_fReleaseMs, 12.5);
+    EXPECT_FALSE(s.m_bAutoRelease);
+    EXPECT_DOUBLE_EQ(s.m_fWet, 1.0);
+    EXPECT_DOUBLE_EQ(s.m_fDry, 1.0);
+    EXPECT_DOUBLE_EQ(s.m_fThresholdDB, -20.0);
+}
+
+TEST(BusCompParameters, IntegerParametersRoundToTheNearestStepWithTiesToEven) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    b.start();
+    struct Case {
+        float normalised;
+        int step;
+    };
+    // 5 x value: 2.5 -> 2, 3.5 -> 4, 4.5 -> 4, 1.5 -> 2, 0.5 -> 0; outside 0..1 to the ends.
+    const Case cases[] = {{0.5f, 2}, {0.7f, 4}, {0.9f, 4}, {0.3f, 2}, {0.1f, 0}, {0.11f, 1}, {0.69f, 3},
+                          {1.0f, 5}, {0.0f, 0}, {1.5f, 5}, {-0.2f, 0}, {NAN, 0}};
+    auto& ratio = intParam(b, "R3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.normalised);
+        ratio.setNormedValue(c.normalised);
+        b.runBlock();  // a change off the audio thread reaches the running core there
+        int v = -1;
+        ratio.getValue(v);
+        EXPECT_EQ(v, c.step);
+        EXPECT_FLOAT_EQ(ratio.getNormedValue(), float(c.step) / 5.f);
+        EXPECT_DOUBLE_EQ(b.core().getState(1).m_fInvRatio, 1.0 / G_BusComp::s_cfRatioTable[c.step]);
+    }
+    // Through the host: the value reads back as the step over five once the block applied it.
+    for (const Case& c : {Case{0.5f, 2}, Case{0.7f, 4}, Case{0.9f, 4}}) {
+        b.setParameter(4, c.normalised);  // Attack
+        b.runBlock();
+        EXPECT_FLOAT_EQ(b.getParameter(4), float(c.step) / 5.f);
+        EXPECT_DOUBLE_EQ(b.core().getState(0).m_fAttackMs, G_BusComp::s_cfAttackTable[c.step]);
+    }
+    // setValue(float) rounds too.
+    ratio.setValue(2.5f);
+    int v = -1;
+    ratio.getValue(v);
+    EXPECT_EQ(v, 2);
+}
+
+TEST(BusCompParameters, BooleanReadingsOfAnIntegerFollowTheirOwnRules) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    auto& release = intParam(b, "R5");
+    release.setDefaultValue(-1);
+    bool current = false, byDefault = true, lastLoaded = true;
+    release.getValue(current);
+    release.getDefaultValue(byDefault);
+    release.getLastLoadedValue(lastLoaded);
+    EXPECT_TRUE(current);  // any value other than 0
+    EXPECT_FALSE(byDefault);
+    EXPECT_FALSE(lastLoaded);
+    // A step outside 0..5 never reaches the core's tables: it gets the nearest end.
+    EXPECT_DOUBLE_EQ(b.core().getState(0).m_fReleaseMs, G_BusComp::s_cfReleaseTable[0] * 62.5);
+}
+
+TEST(BusCompParameters, SettingTheHeldStepNeitherSendsNorNotifiesButSettingTheDefaultDoes) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    auto& ratio = intParam(b, "R3");
+    ratio.setChanged(false);
+    ratio.getPendingRefreshMask().store(0);
+    ratio.setValue(3);
+    EXPECT_FALSE(ratio.isChanged());
+    EXPECT_EQ(ratio.getPendingRefreshMask().load(), 0u);
+    ratio.setDefaultValue(3);
+    EXPECT_TRUE(ratio.isChanged());
+    EXPECT_EQ(ratio.getPendingRefreshMask().load(), ParameterBase::kAllRefresh);
+}
+
+TEST(BusCompParameters, IntegerStoresAsS32InStreamsAndAsInt64InMaps) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    auto& attack = intParam(b, "A4");
+    attack.setValue(5);
+    ZT::GP::MemoryStream out;
+    out.m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(64), size_t(64));
+    attack.save(out, ZT::EFK::eChunkHost);
+    ASSERT_EQ(out.getDataLength(), 4);
+    EXPECT_EQ(std::memcmp(out.getData(), "\x05\x00\x00\x00", 4), 0);
+
+    // Saving a preset file records the saved step as the last loaded one.
+    attack.setValue(4);
+    ZT::GP::MemoryStream presetOut;
+    presetOut.m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(64), size_t(64));
+    attack.save(presetOut, ZT::EFK::eChunkPresetFile);
+    int last = -1;
+    attack.getLastLoadedValue(last);
+    EXPECT_EQ(last, 4);
+
+    ZT::GP::MemoryStream in;
+    uint8_t one[4] = {1, 0, 0, 0};
+    in.m_storage.init(ZT::GP::IStorage::eRead, one, 4);
+    EXPECT_TRUE(attack.load(in, ZT::EFK::eChunkHost));
+    int v = -1;
+    attack.getValue(v);
+    EXPECT_EQ(v, 1);
+    EXPECT_DOUBLE_EQ(b.core().getState(0).m_fAttackMs, 0.3);
+
+    dlvf::DLVParameter map;
+    ASSERT_TRUE(attack.save(map, ZT::EFK::eChunkHost));
+    msgpackStorage::Value stored;
+    ASSERT_TRUE(map.getKey(dlvf::ParameterKeys::v1::k_value, stored));
+    ASSERT_EQ(stored.index(), msgpackStorage::Value::eInt);
+    EXPECT_EQ(std::get<long long>(stored), 1);
+
+    // The low 32 bits of the integer are the step; a double is refused and changes nothing.
+    map.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<long long>(0x100000003LL)));
+    EXPECT_TRUE(attack.load(map, ZT::EFK::eChunkHost));
+    attack.getValue(v);
+    EXPECT_EQ(v, 3);
+    map.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(2.0));
+    EXPECT_FALSE(attack.load(map, ZT::EFK::eChunkHost));
+    attack.getValue(v);
+    EXPECT_EQ(v, 3);
+}
+
+TEST(BusCompParameters, PresetFileLoadLeavesTheSidechainSettingsAlone) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    b.param("S6").setValue(1.0f);
+    b.param("SCIG").setValue(0.8f);
+    ZT::GP::MemoryStream in;
+    const float zero = 0.0f;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &zero, 4);
+    for (const char* id : {"S6", "SCIG"}) {
+        in.m_storage.deInit();
+        in.m_storage.init(ZT::GP::IStorage::eRead, bytes, 4);
+        EXPECT_TRUE(b.param(id).load(in, ZT::EFK::eChunkPresetFile));
+        EXPECT_EQ(in.getDataLength(), 4);  // read, not applied
+    }
+    float v = 0;
+    b.param("S6").getValue(v);
+    EXPECT_FLOAT_EQ(v, 1.0f);
+    b.param("SCIG").getValue(v);
+    EXPECT_FLOAT_EQ(v, 0.8f);
+}
+
+TEST(BusCompParameters, ValueTextsShowWhatTheCoreApplies) {
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    b.start();
+    struct Case {
+        int index;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0.5f, "-20.0 dB"}, {0, 0.0f, "-38.6 dB"}, {0, 1.0f, "-1.4 dB"},  // threshold in dBFS
+        {1, 0.2f, "0.0 dB"},   {1, 1.0f, "21.0 dB"},  {1, 0.3f, "2.6 dB"},  // makeup from its curve
+        {2, 0.0f, "1.5"},      {2, 0.6f, "4"},        {2, 1.0f, "10"},
+        {4, 0.0f, "0.1 ms"},   {4, 0.4f, "1 ms"},     {4, 1.0f, "30 ms"},
+        {5, 0.0f, "12.5 ms"},  {5, 0.2f, "18.8 ms"},  {5, 0.8f, "100 ms"}, {5, 1.0f, "Auto"},
+        {6, 1.0f, "  0.0 dB"}, {6, 0.5f, " -6.0 dB"}, {6, 0.0f, "-Inf dB"},  // linear factors
+        {7, 0.25f, "-12.0 dB"},
+        {3, 1.0f, "-"},        {8, 0.5f, "Off"},      {8, 1.0f, "On"},     {10, 0.0f, "Off"},
+        {9, 0.5f, "0.0 dB"},   {9, 1.0f, "+20.0 dB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " at " + std::to_string(c.value));
+        b.setParameter(c.index, c.value);
+        b.runBlock();
+        EXPECT_EQ(b.display(c.index), c.text);
+    }
+    // Without a component the core-reading texts leave the text as it was.
+    std::string text = "kept";
+    ZT::MIRELBUSCOMP::COMP::getParamThresholdString(0.5f, text, nullptr);
+    ZT::MIRELBUSCOMP::COMP::getParamMakeupString(0.5f, text, nullptr);
+    EXPECT_EQ(text, "kept");
+}
