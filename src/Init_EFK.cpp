@@ -1,12 +1,16 @@
 #include "Init_EFK.h"
 
 #include "Assertion_GP.h"
+#include "LocationManager_EFK.h"
+#include "PopupMenu_TGK.h"
 
 namespace ZT::EFK {
 
 ZT::GP::FileTypeManager::RegistrationHandle Lib::s_hReg;
 
 namespace {
+
+constexpr uint32_t kPopupFontId = 17402;  // font resource of the framework's menus
 
 struct PresetFileType {
     const char* name;
@@ -24,12 +28,17 @@ const PresetFileType kPresetFileTypes[] = {
 
 bool Lib::init(const Config& config) {
     ZT_ASSERT_MSG(!s_bInitialized, "effects framework started twice");
+    ZT::TGK::PopupMenu::init(kPopupFontId, 0xffc2c2c2, 0xffffffff, 0xff000000, 0xff646464, false);
     if (!initFileTypes(config.presetFormat)) return false;
     if (config.productName.empty()) return false;
     s_aProductName = config.productName;
     s_aSystemProductName = config.systemProductName;
     s_aProductVendor = config.vendor;
     s_appSignature = config.appSignature;
+    // User presets below the product name, factory presets below the system product name.
+    if (!ZT::EFK::DB::LocationManager::init(config.productName, config.systemProductName,
+                                            config.userPresetsInSharedFolder))
+        return false;
     s_bInitialized = true;
     return true;
 }

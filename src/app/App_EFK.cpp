@@ -6,8 +6,13 @@
 #include "Init_EFK.h"
 #include "PresetDatabase_EFK.h"
 #include "ProductConfig_EFK.h"
+#include "UsageDataTracking_EFK.h"
 
 namespace ZT::EFK::APP {
+
+namespace {
+constexpr const char* kUsageVersion = "1.4.1.81";
+}
 
 bool App::init() {
     const std::string title = ZT::EFK::Lib::getProductVendor() + " - " + ZT::EFK::Lib::getProductName();
@@ -18,10 +23,16 @@ bool App::init() {
         EffectTraits::getFactoryPresetsOrder(), EffectTraits::getPresetBankChain(), EffectTraits::getPresetCategoryType(),
         EffectTraits::getPresetCategorySubType(), product.authoringAppId,
         static_cast<ZT::EFK::DB::PresetDatabase::PresetFormat>(product.presetFormat));
-    return ZT::UIA::Application::init();
+    if (!ZT::UIA::Application::init()) return false;
+    ZT::EFK::usage_data_tracking::Config usage;
+    usage.productName = product.productName;
+    usage.version = kUsageVersion;
+    ZT::EFK::usage_data_tracking::init(*this, usage);
+    return true;
 }
 
 void App::deInit(bool initResult) {
+    ZT::EFK::usage_data_tracking::deInit();
     ZT::UIA::Application::deInit(initResult);
 }
 

@@ -1,10 +1,18 @@
 #include "AudioClass_EFK.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <system_error>
+
+#include "AbsolutePresetReference_SOUND.h"
+#include "DLVPresetManager_EFK.h"
+#include "ZTSPresetManager_EFK.h"
 
 #include "EFKRobot_EFK.h"
 #include "EventIds_UIA.h"
@@ -34,6 +42,19 @@ constexpr uint32_t kInstrumentFlags = 0x10;
 
 uint32_t capabilityFlags(ZT::AB::InterfaceBase* iface) {
     return (iface && iface->useBypassParameter() ? 1u : 0u) | kInstrumentFlags;
+}
+
+// A regular file with the preset extension that this process can open for reading.
+bool isReadablePresetFile(const std::string& path) {
+    if (path.empty()) return false;
+    const std::filesystem::path p(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec) || ec) return false;
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext != ".ztfx") return false;
+    std::ifstream f(p, std::ios::binary);
+    return f.good();
 }
 
 float* allocWorkBuffer(int frames) {
@@ -352,12 +373,24 @@ uint32_t AudioClass::setPresetChunkZTS(ZT::GP::MemoryStream& s) {
     ZT::AB::ZTSChunkHeader header;
     if (!header.read(s)) return 2;
     if (header.m_uVersion != 1) return 6;
-    // The preset reference that follows names a file in a container repository; this build has
-    // no reader for it, so the chunk cannot be followed.
-    return 2;
+    ZT::SOUND::AbsolutePresetReference reference;
+    if (!reference.read(s) || !m_pInterface) return 2;
+    auto* pm = m_pManager ? dynamic_cast<ZT::EFK::DB::ZTSPresetManager*>(m_pManager->getPresetManager()) : nullptr;
+    if (!pm) return 3;
+    // The host names the file; it is only ever read, and only when it is a readable preset file.
+    const std::string path = reference.getRepositoryFn().getFilesystemPath();
+    if (!isReadablePresetFile(path)) return 2;
+    return pm->loadZTSFileFromHost(path) ? 1 : 2;
 }
 
-bool AudioClass::getPresetChunkDLV(ZT::GP::MemoryStream&) const { return false; }
-bool AudioClass::setPresetChunkDLV(ZT::GP::MemoryStream&) { return false; }
+bool AudioClass::getPresetChunkDLV(ZT::GP::MemoryStream& s) const {
+    auto* pm = m_pManager ? dynamic_cast<ZT::EFK::DB::DLVPresetManager*>(m_pManager->getPresetManager()) : nullptr;
+    return pm && pm->getPresetChunk(s);
+}
+
+bool AudioClass::setPresetChunkDLV(ZT::GP::MemoryStream& s) {
+    auto* pm = m_pManager ? dynamic_cast<ZT::EFK::DB::DLVPresetManager*>(m_pManager->getPresetManager()) : nullptr;
+    return pm && pm->setPresetChunk(s);
+}
 
 }  // namespace ZT::EFK::APP

@@ -6,40 +6,38 @@
 
 namespace ZT::EFK::APP {
 
-PlugIn::PlugIn(const ZT::AB::ConfigVST2& config) : InterfaceVSTHeadless(config) {
+PlugIn::PlugIn(const ZT::AB::ConfigVST2& config) : PlugInBase(config) {
     isSynth(false);
     canProcessReplacing(true);
     programsAreChunks(true);
     ZT::VST2::s_pProductName = getProductConfig().productName;
+    setViewModeMask(kViewModeMask);
 }
 
 bool PlugIn::init() {
     if (getNumInputChannels() > kMaxChannels || getNumOutputChannels() > kMaxChannels ||
         getNumOutputChannels() == 0)
         return false;
-    return InterfaceVSTHeadless::init();
+    return PlugInBase::init();
 }
 
 VstInt32 PlugIn::canDo(const char* text) {
     if (text && std::strcmp(text, "sendVstMidiEvent") == 0) return -1;
-    return InterfaceVSTHeadless::canDo(text);
+    return PlugInBase::canDo(text);
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {
     switch (id) {
         case ePropViewModeMask: size = 4, writable = false; return true;
+        case ePropViewMode: size = 4, writable = true; return true;
         case ePropProductName: size = 9, writable = false; return true;
         case ePropFlag18: size = 1, writable = false; return true;
-        default: return InterfaceVSTHeadless::getVendorSpecificPropertyInfo(id, size, writable);
+        default: return PlugInBase::getVendorSpecificPropertyInfo(id, size, writable);
     }
 }
 
 bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
     switch (id) {
-        case ePropViewModeMask:
-            if (!data) return false;
-            std::memcpy(data, &m_iViewModeMask, 4);
-            return true;
         case ePropProductName: {
             if (!data) return false;
             // Exactly eight characters and a terminating zero, padded with zeros when shorter.
@@ -53,7 +51,7 @@ bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
             if (!data) return false;
             *static_cast<uint8_t*>(data) = 0;
             return true;
-        default: return InterfaceVSTHeadless::getVendorSpecificProperty(id, data);
+        default: return PlugInBase::getVendorSpecificProperty(id, data);
     }
 }
 

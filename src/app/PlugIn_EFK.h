@@ -5,14 +5,21 @@
 #include <cstdint>
 
 #include "ConfigVST2_AB.h"
+#include "DLVAwareInterface_AB.h"
+#include "HVXAwareInterface_AB.h"
 #include "InterfaceVSTHeadless_AB.h"
 
 namespace ZT::EFK::APP {
 
-class PlugIn : public ZT::AB::InterfaceVSTHeadless {
+// The controller-integration and same-maker layers over the headless adapter. The editor is not
+// built into this adapter: opening it fails, and the controller-view mode has no editor to read.
+using PlugInBase = ZT::AB::HVXAwareInterface<ZT::AB::DLVAwareInterface<ZT::AB::InterfaceVSTHeadless>>;
+
+class PlugIn : public PlugInBase {
 public:
     // Vendor-specific properties answered here.
-    enum eProductProperty : uint32_t { ePropViewModeMask = 12, ePropProductName = 14, ePropFlag18 = 18 };
+    enum eProductProperty : uint32_t { ePropProductName = 14, ePropFlag18 = 18 };
+    static constexpr uint32_t kViewModeMask = 2;
     // The most channels one bus carries.
     static constexpr uint32_t kMaxChannels = 512;
 
@@ -27,9 +34,6 @@ public:
     VstInt32 canDo(const char* text) override;
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;
-
-private:
-    uint32_t m_iViewModeMask = 2;
 };
 
 }  // namespace ZT::EFK::APP
