@@ -1,6 +1,7 @@
 // ztvsthost: loads a VST 2 module through VSTPluginMain and drives one instance.
-//   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--set INDEX=VALUE]...
+//   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--program NAME] [--set INDEX=VALUE]...
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
+// --program selects the program of that name (after a loaded chunk, before --set).
 // Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,8 @@
 namespace {
 int usage() {
     std::fprintf(stderr,
-                 "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--set INDEX=VALUE]...\n"
+                 "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--program NAME]\n"
+                 "                 [--set INDEX=VALUE]...\n"
                  "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n");
     return 2;
 }
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
     const std::string module = argv[1];
     bool list = false, programs = false;
     std::vector<std::pair<int, float>> sets;
-    std::string inWav, outWav, loadChunk, saveChunk;
+    std::string inWav, outWav, loadChunk, saveChunk, program;
     int block = 512;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
             const float value = std::strtof(s.c_str() + eq + 1, nullptr);
             if (end != s.c_str() + eq || index < 0) return usage();
             sets.emplace_back(int(index), value);
+        } else if (a == "--program") {
+            const char* v = next();
+            if (!v) return usage();
+            program = v;
         } else if (a == "--in" || a == "--out" || a == "--load-chunk" || a == "--save-chunk" || a == "--block") {
             const char* v = next();
             if (!v) return usage();
@@ -83,6 +89,19 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         if (!f.good() && !f.eof()) return std::fprintf(stderr, "ztvsthost: cannot read %s\n", loadChunk.c_str()), 1;
         if (!ZT::TOOLS::setChunk(fx, bytes, false)) return std::fprintf(stderr, "ztvsthost: chunk refused\n"), 1;
+    }
+    if (!program.empty()) {
+        const auto names = ZT::TOOLS::listPrograms(fx);
+        VstInt32 found = -1;
+        for (size_t i = 0; i < names.size() && found < 0; ++i)
+            if (names[i] == program) found = VstInt32(i);
+        if (found < 0) return std::fprintf(stderr, "ztvsthost: no program \"%s\"\n", program.c_str()), 1;
+        fx->dispatcher(fx, effSetProgram, 0, found, nullptr, 0.f);
+        char current[256] = {};
+        fx->dispatcher(fx, effGetProgramName, 0, 0, current, 0.f);
+        std::printf("program %d\t%s\n", int(found), current);
+        if (program != current)
+            return std::fprintf(stderr, "ztvsthost: program \"%s\" did not load\n", program.c_str()), 1;
     }
     for (const auto& [index, value] : sets)
         if (!ZT::TOOLS::setParameter(fx, index, value))
