@@ -30,7 +30,7 @@ bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& wr
     switch (id) {
         case ePropViewModeMask: size = 4, writable = false; return true;
         case ePropViewMode: size = 4, writable = true; return true;
-        case ePropProductName: size = 9, writable = false; return true;
+        case ePropProductName: size = std::strlen(getProductConfig().productName) + 1, writable = false; return true;
         case ePropFlag18: size = 1, writable = false; return true;
         default: return PlugInBase::getVendorSpecificPropertyInfo(id, size, writable);
     }
@@ -40,11 +40,9 @@ bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
     switch (id) {
         case ePropProductName: {
             if (!data) return false;
-            // Exactly eight characters and a terminating zero, padded with zeros when shorter.
-            char name[9] = {};
+            // The product name and its terminating zero: the size the info call announces.
             const char* product = getProductConfig().productName;
-            std::memcpy(name, product, strnlen(product, 8));
-            std::memcpy(data, name, 9);
+            std::memcpy(data, product, std::strlen(product) + 1);
             return true;
         }
         case ePropFlag18:

@@ -266,3 +266,19 @@ TEST(BusCompParameters, ValueTextsShowWhatTheCoreApplies) {
     ZT::MIRELBUSCOMP::COMP::getParamMakeupString(0.5f, text, nullptr);
     EXPECT_EQ(text, "kept");
 }
+
+TEST(BusCompParameters, VendorPropertyFourteenIsTheFullProductNameAndItsZero) {
+    BusInstance bus;
+    ASSERT_TRUE(bus.ok);
+    uint64_t size = 0;
+    bool writable = true;
+    ASSERT_TRUE(bus.fx->getVendorSpecificPropertyInfo(14, size, writable));
+    EXPECT_EQ(size, 15u);
+    EXPECT_FALSE(writable);
+    EXPECT_FALSE(bus.fx->getVendorSpecificProperty(14, nullptr));
+    uint8_t name[16];
+    std::memset(name, 0xEE, sizeof name);
+    ASSERT_TRUE(bus.fx->getVendorSpecificProperty(14, name));
+    EXPECT_EQ(std::memcmp(name, "Mirel Bus Comp\0", 15), 0);
+    EXPECT_EQ(name[15], 0xEE);  // exactly fifteen bytes
+}
