@@ -18,7 +18,9 @@ TEST(SampleRateSearch, FindsTheFirstSupportedRatioInOrder) {
         inst.instrument->m_rates = c.rates;
         uint32_t n = 0, d = 0;
         EXPECT_EQ(inst.fx->findSampleRateFactor(c.host, n, d), c.want) << c.host;
-        if (c.want) EXPECT_EQ(n * 100 + d, c.n * 100 + c.d) << c.host;
+        if (c.want) {
+            EXPECT_EQ(n * 100 + d, c.n * 100 + c.d) << c.host;
+        }
     }
 }
 
