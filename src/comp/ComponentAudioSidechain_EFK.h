@@ -4,12 +4,12 @@
 // processor, then the product's core runs on all four channels and writes 0 and 1 in place.
 // AU is the product class (CRTP), DSP its IDSPCoreToEffectBaseAdapter, N the host parameters.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "AudioContext_EFK.h"
 #include "ComponentAudioBaseSidechain_EFK.h"
+#include "ProcessWithRamp_EFK.h"
 
 namespace ZT::EFK::COMP {
 
@@ -52,31 +52,7 @@ public:
         if (context.getNumChannels() < 4) return;
         float* const* ch = context.getChannels();
         this->m_pSidechain->processBuffer(ch, ch, frames);
-        if (!dsp->m_bRamping) {
-            dsp->getCore().processAudio(ch, ch, static_cast<unsigned int>(frames), nullptr, 0);
-            return;
-        }
-        // Suspend/resume cross-fade of the main pair: dry + (wet - dry) * g, the gain vector
-        // advancing one group of four frames at a time.
-        float* dryL = dsp->m_pDryBuffer;
-        float* dryR = dryL + dsp->getBlockSize();
-        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(frames);
-        std::memcpy(dryL, ch[0], bytes);
-        std::memcpy(dryR, ch[1], bytes);
-        dsp->getCore().processAudio(ch, ch, static_cast<unsigned int>(frames), nullptr, 0);
-        float* g = dsp->m_fRampGain;
-        const float* inc = dsp->m_fRampInc;
-        for (int i = 0; i < frames; i += 4) {
-            for (int k = 0; k < 4 && i + k < frames; ++k) {
-                ch[0][i + k] = dryL[i + k] + (ch[0][i + k] - dryL[i + k]) * g[k];
-                ch[1][i + k] = dryR[i + k] + (ch[1][i + k] - dryR[i + k]) * g[k];
-            }
-            for (int k = 0; k < 4; ++k) g[k] += inc[k];
-        }
-        if (const int rest = frames % 4) {
-            const float back = static_cast<float>(4 - rest) * 0.25f;
-            for (int k = 0; k < 4; ++k) g[k] -= back * inc[k];
-        }
+        processWithRamp(*dsp, ch, frames);
     }
 
     // "SC Gain" text: -20 .. +20 dB, a sign only above 0 dB.
