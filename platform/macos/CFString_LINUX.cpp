@@ -1,5 +1,7 @@
 #include "CFString_LINUX.h"
 
+#include "Utf_LINUX.h"
+
 namespace ZT::MACOS {
 
 namespace {
@@ -33,50 +35,13 @@ const char16_t* highTable(eCFStringEncoding encoding) {
     return encoding == eCFEncodingWindowsLatin1 ? kWindowsLatin1High : kMacRomanHigh;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // Strict UTF-8 to UTF-16; false on any malformed, overlong, surrogate or out-of-range sequence.
 bool utf8ToUtf16(const unsigned char* p, std::size_t n, std::u16string& out) {
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
+    for (std::size_t i = 0; i < n;) {
         char32_t c;
-        std::size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else return false;
-        if (len > n - i) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        const std::size_t len = decodeUtf8(p, n, i, c);
+        if (len == 0) return false;
+        appendUtf16(out, c);
         i += len;
     }
     return true;
