@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "CompTestSupport.h"
 #include "DLVFile_DLV.h"
 #include "DLVKeys_DLV.h"
 #include "DLVPresetManager_EFK.h"
@@ -20,33 +19,21 @@
 #include "DLVWriter_DLV.h"
 #include "FileTypeManager_GP.h"
 #include "Init_EFK.h"
-#include "MemoryStream_GP.h"
 #include "Message_GP.h"
+#include "PresetManagerTestSupport.h"
 
 using ZT::EFK::DB::DLVPresetManager;
 using ZT::EFK::DB::Preset;
-using ZT::GP::IStorage;
-using ZT::GP::MemoryStream;
+using ZT::EFK::DB::TEST::Bytes;
+using ZT::EFK::DB::TEST::ReadStream;
+using ZT::EFK::DB::TEST::WriteStream;
 using msgpackStorage::Array;
 using msgpackStorage::Map;
 using msgpackStorage::Value;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
 constexpr uint32_t kSignature = 0x5A742438;
-
-struct WriteStream : MemoryStream {
-    WriteStream() { m_storage.init(IStorage::eReadWrite, size_t(0x1000), size_t(0x1000)); }
-    Bytes bytes() const { return Bytes(getData(), getData() + getDataLength()); }
-};
-
-struct ReadStream : MemoryStream {
-    explicit ReadStream(Bytes data) : m_data(std::move(data)) {
-        m_storage.init(IStorage::eRead, m_data.data(), m_data.size());
-    }
-    Bytes m_data;
-};
 
 class MapsInterface : public ZT::EFK::TEST::RecordingInterface {
 public:
@@ -58,36 +45,12 @@ public:
     std::vector<Bytes> sent;
 };
 
-struct Instance {
-    Instance() {
-        ok = comp.init(mgr);
-        comp.setSampleRate(44100.f, 128);
-    }
-    ZT::EFK::COMP::ParameterBase& gainParam() {
-        return *static_cast<ZT::EFK::TEST::GainAU&>(*comp.getAudio()).findParameterByID("GAIN");
-    }
-    float gain() { return gainParam().getNormedValue(); }
-    void setGain(float v) { gainParam().setValue(v); }
-    Bytes chunk() {
-        WriteStream s;
-        EXPECT_TRUE(pm.save(s));
-        return s.bytes();
-    }
-    bool load(const Bytes& b) {
-        ReadStream s(b);
-        return pm.load(s);
-    }
+struct Instance : ZT::EFK::DB::TEST::PresetManagerInstance<MapsInterface, DLVPresetManager> {
     Value componentState() {
         Value v;
         EXPECT_TRUE(comp.save(v, ZT::EFK::eChunkPresetFile));
         return v;
     }
-
-    MapsInterface iface;
-    ZT::EFK::TEST::GainComponent comp;
-    ZT::EFK::COMP::Manager mgr{iface, comp};
-    DLVPresetManager pm{comp};
-    bool ok = false;
 };
 
 Bytes encode(const Value& v) {

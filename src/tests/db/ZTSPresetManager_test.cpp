@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "AuthoringApplicationInfo_SOUND.h"
-#include "CompTestSupport.h"
 #include "ItemIterator_EFK.h"
 #include "Message_GP.h"
-#include "MemoryStream_GP.h"
+#include "PresetManagerTestSupport.h"
 #include "ReadContext_SOUND.h"
 #include "RepositoryFactory_SOUND.h"
 #include "Repository_SOUND.h"
@@ -21,24 +20,11 @@
 
 using ZT::EFK::DB::Preset;
 using ZT::EFK::DB::ZTSPresetManager;
-using ZT::GP::IStorage;
-using ZT::GP::MemoryStream;
-using Bytes = std::vector<uint8_t>;
+using ZT::EFK::DB::TEST::Bytes;
+using ZT::EFK::DB::TEST::ReadStream;
+using ZT::EFK::DB::TEST::WriteStream;
 
 namespace {
-
-struct WriteStream : MemoryStream {
-    WriteStream() { m_storage.init(IStorage::eReadWrite, size_t(0x1000), size_t(0x1000)); }
-    Bytes bytes() const { return Bytes(getData(), getData() + getDataLength()); }
-    void raw(const Bytes& b) { writeRaw(b.data(), b.size()); }
-};
-
-struct ReadStream : MemoryStream {
-    explicit ReadStream(Bytes data) : m_data(std::move(data)) {
-        m_storage.init(IStorage::eRead, m_data.data(), m_data.size());
-    }
-    Bytes m_data;
-};
 
 // Records what the manager hands to the host.
 class PagesInterface : public ZT::EFK::TEST::RecordingInterface {
@@ -50,36 +36,12 @@ public:
     std::vector<uint32_t> notifications;
 };
 
-struct Instance {
-    Instance() {
-        ok = comp.init(mgr);
-        comp.setSampleRate(44100.f, 128);
-    }
-    ZT::EFK::COMP::ParameterBase& gainParam() {
-        return *static_cast<ZT::EFK::TEST::GainAU&>(*comp.getAudio()).findParameterByID("GAIN");
-    }
-    float gain() { return gainParam().getNormedValue(); }
-    void setGain(float v) { gainParam().setValue(v); }
-    Bytes payload() {
-        WriteStream s;
-        EXPECT_TRUE(pm.save(s));
-        return s.bytes();
-    }
-    bool load(const Bytes& b) {
-        ReadStream s(b);
-        return pm.load(s);
-    }
+struct Instance : ZT::EFK::DB::TEST::PresetManagerInstance<PagesInterface, ZTSPresetManager> {
     size_t pages() const {
         size_t n = 0;
         for (uint32_t id : iface.notifications) n += id == ZTSPresetManager::kControllerPagesNotification;
         return n;
     }
-
-    PagesInterface iface;
-    ZT::EFK::TEST::GainComponent comp;
-    ZT::EFK::COMP::Manager mgr{iface, comp};
-    ZTSPresetManager pm{comp};
-    bool ok = false;
 };
 
 // A payload cut into its parts: the version, the repository's bytes and what follows them.
@@ -171,7 +133,7 @@ TEST(ZTSPresetManagerChunk, PayloadHasVersionRepositoryCacheSlotRecordPresetAndN
     const Bytes slotA = a.pm.getSlotRecord(0);
     ASSERT_FALSE(slotA.empty());
 
-    const Parts p = split(a.payload());
+    const Parts p = split(a.chunk());
     EXPECT_EQ(p.version, 2u);
     const Bytes expected = cat({u32(3), u32(1), u32(uint32_t(slotA.size())), slotA,
                                 presetRecord(a.pm.getCurrentPreset()), wstring(a.pm.getPresetName())});
@@ -181,7 +143,7 @@ TEST(ZTSPresetManagerChunk, PayloadHasVersionRepositoryCacheSlotRecordPresetAndN
 TEST(ZTSPresetManagerChunk, EmptyOtherSlotIsWrittenAsZeroLength) {
     Instance a;
     ASSERT_TRUE(a.ok);
-    const Parts p = split(a.payload());
+    const Parts p = split(a.chunk());
     const Bytes expected = cat({u32(3), u32(0), u32(0), presetRecord(a.pm.getCurrentPreset()), wstring("")});
     EXPECT_EQ(p.rest, expected);
 }
@@ -192,7 +154,7 @@ TEST(ZTSPresetManagerChunk, RoundTripRestoresStateSlotPresetNameAndOtherSlot) {
     a.setGain(0.2f);
     // Give the instance a current preset and a name the way a restored chunk does.
     const Preset warm = userPreset("/presets/Mirel EQ/Warm.ztfx", 7);
-    const Parts base = split(a.payload());
+    const Parts base = split(a.chunk());
     ASSERT_TRUE(a.load(cat({u32(2), base.repository, u32(3), u32(0), u32(0), presetRecord(warm), wstring("Warm")})));
     a.pm.selectB();
     a.setGain(0.8f);  // B's state; A holds 0.2
@@ -201,7 +163,7 @@ TEST(ZTSPresetManagerChunk, RoundTripRestoresStateSlotPresetNameAndOtherSlot) {
     Instance b;
     ASSERT_TRUE(b.ok);
     b.comp.setModified(true);
-    ASSERT_TRUE(b.load(a.payload()));
+    ASSERT_TRUE(b.load(a.chunk()));
     EXPECT_FLOAT_EQ(b.gain(), 0.8f);
     EXPECT_EQ(b.pm.getSelectedSlot(), 1u);
     EXPECT_EQ(b.pm.getCurrentPreset(), warm);
@@ -221,7 +183,7 @@ TEST(ZTSPresetManagerChunk, OlderAndOddPayloadsReadAsStored) {
     Instance src;
     ASSERT_TRUE(src.ok);
     src.setGain(0.7f);
-    const Bytes repo = split(src.payload()).repository;
+    const Bytes repo = split(src.chunk()).repository;
     const Preset warm = userPreset("/p/Warm.ztfx", 3);
     const Bytes oldRecord = {9, 9, 9, 9, 9};
 
@@ -269,7 +231,7 @@ TEST(ZTSPresetManagerChunk, OlderAndOddPayloadsReadAsStored) {
         ASSERT_TRUE(t.ok);
         // Current preset "Mine", slot B holding oldRecord's place: a real record left there.
         const Preset mine = userPreset("/p/Mine.ztfx", 11);
-        const Bytes own = split(t.payload()).repository;
+        const Bytes own = split(t.chunk()).repository;
         ASSERT_TRUE(t.load(cat({u32(2), own, u32(3), u32(0), u32(uint32_t(oldRecord.size())), oldRecord,
                                 presetRecord(mine), wstring("Mine")})));
         t.setGain(0.1f);
@@ -333,7 +295,7 @@ TEST(ZTSPresetManagerSlots, SlotCarriesPresetNameAndModifiedMark) {
     Instance a;
     ASSERT_TRUE(a.ok);
     const Preset warm = userPreset("/p/Warm.ztfx", 3);
-    const Bytes repo = split(a.payload()).repository;
+    const Bytes repo = split(a.chunk()).repository;
     ASSERT_TRUE(a.load(cat({u32(2), repo, u32(3), u32(0), u32(0), presetRecord(warm), wstring("Warm")})));
     a.pm.selectB();
     a.pm.clearPresetInfo();  // B: no preset, modified
@@ -365,7 +327,7 @@ TEST(ZTSPresetManagerSlots, DamagedSlotFromAChunkKeepsTheCurrentState) {
     Instance a;
     ASSERT_TRUE(a.ok);
     a.setGain(0.6f);
-    const Bytes repo = split(a.payload()).repository;
+    const Bytes repo = split(a.chunk()).repository;
     // Slot B gets bytes that are no slot record.
     ASSERT_TRUE(a.load(cat({u32(2), repo, u32(3), u32(0), u32(3), Bytes{1, 0, 0}, presetRecord(Preset()),
                             wstring("")})));
@@ -466,6 +428,6 @@ TEST_F(ZTSFiles, ControllerPagesGoAtOnceForChunksAtTheNextTimerForFilesAndNeverF
     a.pm.onTimer();
     EXPECT_EQ(a.pages(), 1u);  // once per request
 
-    ASSERT_TRUE(a.load(a.payload()));
+    ASSERT_TRUE(a.load(a.chunk()));
     EXPECT_EQ(a.pages(), 2u);
 }
