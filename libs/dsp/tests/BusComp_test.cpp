@@ -48,20 +48,8 @@ std::unique_ptr<G_BusComp> makeCore(const Settings& s, float rate = 44100.0f, un
 }
 
 std::vector<std::vector<float>> run(G_BusComp& c, std::vector<std::vector<float>> in, unsigned int outs = 2) {
-    const std::size_t n = in[0].size();
-    std::vector<std::vector<float>> out(outs, std::vector<float>(n));
-    for (std::size_t pos = 0; pos < n; pos += 128) {
-        const unsigned int len = static_cast<unsigned int>(std::min<std::size_t>(128, n - pos));
-        std::vector<const float*> ip;
-        std::vector<float*> op;
-        for (auto& ch : in) ip.push_back(&ch[pos]);
-        for (auto& ch : out) op.push_back(&ch[pos]);
-        c.processAudio(ip.data(), op.data(), len, nullptr, 0);
-    }
-    return out;
+    return runBlocks(c, std::move(in), outs);
 }
-
-std::vector<float> dc(double level, std::size_t n) { return std::vector<float>(n, static_cast<float>(level)); }
 
 double steadyGainDb(const Settings& s, double levelDb, std::size_t n = 3000) {
     auto c = makeCore(s);

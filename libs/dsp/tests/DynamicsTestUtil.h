@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,24 @@ inline long framesTo63(const std::vector<double>& x, double from, double to) {
     for (std::size_t i = 0; i < x.size(); ++i)
         if (std::fabs(x[i] - from) >= goal) return static_cast<long>(i);
     return -1;
+}
+
+inline std::vector<float> dc(double level, std::size_t n) { return std::vector<float>(n, static_cast<float>(level)); }
+
+// Runs the input channels through a core in 128-frame blocks; returns `outs` output channels.
+template <class Core>
+std::vector<std::vector<float>> runBlocks(Core& core, std::vector<std::vector<float>> in, unsigned int outs) {
+    const std::size_t n = in[0].size();
+    std::vector<std::vector<float>> out(outs, std::vector<float>(n));
+    for (std::size_t pos = 0; pos < n; pos += 128) {
+        const unsigned int len = static_cast<unsigned int>(std::min<std::size_t>(128, n - pos));
+        std::vector<const float*> ip;
+        std::vector<float*> op;
+        for (auto& ch : in) ip.push_back(&ch[pos]);
+        for (auto& ch : out) op.push_back(&ch[pos]);
+        core.processAudio(ip.data(), op.data(), len, nullptr, 0);
+    }
+    return out;
 }
 
 // 64-bit FNV-1a over the bit patterns of the samples.

@@ -38,22 +38,13 @@ std::unique_ptr<E_Dynamics> makeCore(const Settings& s, float rate = 44100.0f) {
     return d;
 }
 
-// Runs four input channels through the core in 128-frame blocks; returns the two outputs.
+// Runs four input channels (missing ones silent) through the core; returns the two outputs.
 std::vector<std::vector<float>> run(E_Dynamics& d, std::vector<std::vector<float>> in) {
     in.resize(4);
     const std::size_t n = in[0].size();
     for (auto& c : in) c.resize(n, 0.0f);
-    std::vector<std::vector<float>> out(2, std::vector<float>(n));
-    for (std::size_t pos = 0; pos < n; pos += 128) {
-        const unsigned int len = static_cast<unsigned int>(std::min<std::size_t>(128, n - pos));
-        const float* ip[4] = {&in[0][pos], &in[1][pos], &in[2][pos], &in[3][pos]};
-        float* op[2] = {&out[0][pos], &out[1][pos]};
-        d.processAudio(ip, op, len, nullptr, 0);
-    }
-    return out;
+    return runBlocks(d, std::move(in), 2);
 }
-
-std::vector<float> dc(double level, std::size_t n) { return std::vector<float>(n, static_cast<float>(level)); }
 
 // The gain computer's over-threshold amount for a steady level (dB), knee half-width k.
 double overThreshold(double level, double thr, double k) {
