@@ -37,30 +37,16 @@ void cascade(std::vector<Section>& secs, float* buf, unsigned int n) {
     }
 }
 
-void BM_EqCore(benchmark::State& state) {
-    const float rate = static_cast<float>(state.range(0));
-    const bool heavy = state.range(1) != 0;
-    auto eq = std::make_unique<G_EQ>(false);
-    eq->onInit();
-    eq->setNumInputChannels(2);
-    eq->setNumOutputChannels(2);
-    eq->onSetSampleRate(rate, kBlock);
-    // Heaviest: bank G, both shelving bands, high- and low-pass on (11 stages).
-    // Lightest: bank E, both peaking bands, filters off (4 stages).
-    const float k[16] = {0.7f, 0.6f, heavy ? 0.0f : 1.0f, 0.3f, 0.4f, 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.3f,
-                         heavy ? 0.0f : 1.0f, 0.3f, 0.4f, heavy ? 1.0f : 0.0f, heavy ? 1.0f : 0.0f};
-    eq->setParameter(G_EQ::EQ_Mode, heavy ? 0.0f : 1.0f);
-    for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, k[s]);
-    eq->setParameter(G_EQ::Output_Gain, 0.5f);
-    eq->onResume();
-    const int sections = heavy ? 11 : 4;
-
-    std::vector<Section> refL, refR;
+// Times one core block (`coreBlock`) against a cascade of `sections` copies of the core's band-3
+// section per channel, on fresh noise every block, and reports both per frame.
+template <class CoreBlock>
+void timeAgainstCascade(benchmark::State& state, G_EQ& eq, int sections, CoreBlock coreBlock) {
+    std::vector<Section> refL;
     for (int i = 0; i < sections; ++i) {
-        const auto& b = eq->getBiquad(3, 0); // a realistic peaking section
+        const auto& b = eq.getBiquad(3, 0); // a realistic peaking section
         refL.push_back({b.b0, b.b1, b.b2, b.a1, b.a2});
     }
-    refR = refL;
+    std::vector<Section> refR = refL;
 
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> d(-0.5f, 0.5f);
@@ -72,7 +58,7 @@ void BM_EqCore(benchmark::State& state) {
     Clock::duration tCore{}, tRef{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        eq->processAudio(ch, ch, kBlock, nullptr, 0);
+        coreBlock(ch);
         const auto t1 = Clock::now();
         cascade(refL, L.data(), kBlock);
         cascade(refR, R.data(), kBlock);
@@ -92,6 +78,26 @@ void BM_EqCore(benchmark::State& state) {
     state.counters["core_ns_per_sample_channel"] = core / 2;
     state.counters["ratio_core_to_cascade"] = ref > 0 ? core / ref : 0;
     state.counters["sections"] = sections;
+}
+
+void BM_EqCore(benchmark::State& state) {
+    const float rate = static_cast<float>(state.range(0));
+    const bool heavy = state.range(1) != 0;
+    auto eq = std::make_unique<G_EQ>(false);
+    eq->onInit();
+    eq->setNumInputChannels(2);
+    eq->setNumOutputChannels(2);
+    eq->onSetSampleRate(rate, kBlock);
+    // Heaviest: bank G, both shelving bands, high- and low-pass on (11 stages).
+    // Lightest: bank E, both peaking bands, filters off (4 stages).
+    const float k[16] = {0.7f, 0.6f, heavy ? 0.0f : 1.0f, 0.3f, 0.4f, 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.3f,
+                         heavy ? 0.0f : 1.0f, 0.3f, 0.4f, heavy ? 1.0f : 0.0f, heavy ? 1.0f : 0.0f};
+    eq->setParameter(G_EQ::EQ_Mode, heavy ? 0.0f : 1.0f);
+    for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, k[s]);
+    eq->setParameter(G_EQ::Output_Gain, 0.5f);
+    eq->onResume();
+    timeAgainstCascade(state, *eq, heavy ? 11 : 4,
+                       [&](float** ch) { eq->processAudio(ch, ch, kBlock, nullptr, 0); });
 }
 
 BENCHMARK(BM_EqCore)
@@ -118,29 +124,11 @@ void BM_EqCoreSmoothing(benchmark::State& state) {
     eq->setParameter(G_EQ::Output_Gain, 0.5f);
     eq->onReset();
     eq->onResume();
-    constexpr int sections = 11;
     static constexpr unsigned int kSmoothed[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13};
-
-    std::vector<Section> refL;
-    for (int i = 0; i < sections; ++i) {
-        const auto& b = eq->getBiquad(3, 0);
-        refL.push_back({b.b0, b.b1, b.b2, b.a1, b.a2});
-    }
-    std::vector<Section> refR = refL;
-
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> L(kBlock), R(kBlock);
-    for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
-    float* ch[2] = {L.data(), R.data()};
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration tCore{}, tRef{};
     unsigned int n = 0;
-    for (auto _ : state) {
+    timeAgainstCascade(state, *eq, 11, [&](float** ch) {
         // Targets alternate between two positions, far enough apart that a ramp always runs.
         const float v = (++n & 1) ? 0.35f : 0.65f;
-        const auto t0 = Clock::now();
         if (allLanes) {
             for (unsigned int s : kSmoothed) eq->setParameter(s, v);
             eq->setParameter(G_EQ::Output_Gain, v);
@@ -149,24 +137,7 @@ void BM_EqCoreSmoothing(benchmark::State& state) {
         }
         eq->processAudio(ch, ch, kBlock, nullptr, 0);
         eq->processControlRate();
-        const auto t1 = Clock::now();
-        cascade(refL, L.data(), kBlock);
-        cascade(refR, R.data(), kBlock);
-        const auto t2 = Clock::now();
-        tCore += t1 - t0;
-        tRef += t2 - t1;
-        benchmark::DoNotOptimize(L.data());
-        benchmark::ClobberMemory();
-        for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
-    }
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    const double core = std::chrono::duration<double, std::nano>(tCore).count() / frames;
-    const double ref = std::chrono::duration<double, std::nano>(tRef).count() / frames;
-    state.counters["core_ns_per_stereo_frame"] = core;
-    state.counters["cascade_ns_per_stereo_frame"] = ref;
-    state.counters["core_ns_per_sample_channel"] = core / 2;
-    state.counters["ratio_core_to_cascade"] = ref > 0 ? core / ref : 0;
-    state.counters["sections"] = sections;
+    });
 }
 
 BENCHMARK(BM_EqCoreSmoothing)
