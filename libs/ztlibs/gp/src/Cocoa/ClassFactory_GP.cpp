@@ -75,48 +75,30 @@ void* ivarStorage(id obj, const char* name, size_t size)
     return reinterpret_cast<uint8_t*>(obj) + v->offset;
 }
 
+// The variable's value, or zero when it is missing or too small.
+template <class T>
+T readIvar(id obj, const char* name)
+{
+    T value{};
+    if (void* p = ivarStorage(obj, name, sizeof(T)))
+        std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+template <class T>
+void writeIvar(id obj, const char* name, T value)
+{
+    if (void* p = ivarStorage(obj, name, sizeof(T)))
+        std::memcpy(p, &value, sizeof(T));
+}
+
 }  // namespace
 
-id getIvarPtr(id obj, const char* name)
-{
-    id value = nullptr;
-    if (void* p = ivarStorage(obj, name, sizeof(id)))
-        std::memcpy(&value, p, sizeof(id));
-    return value;
-}
-
-void setIvarPtr(id obj, const char* name, id value)
-{
-    if (void* p = ivarStorage(obj, name, sizeof(id)))
-        std::memcpy(p, &value, sizeof(id));
-}
-
-uint32_t getIvarUInt32(id obj, const char* name)
-{
-    uint32_t value = 0;
-    if (void* p = ivarStorage(obj, name, sizeof(value)))
-        std::memcpy(&value, p, sizeof(value));
-    return value;
-}
-
-void setIvarUInt32(id obj, const char* name, uint32_t value)
-{
-    if (void* p = ivarStorage(obj, name, sizeof(value)))
-        std::memcpy(p, &value, sizeof(value));
-}
-
-float getIvarFloat(id obj, const char* name)
-{
-    float value = 0.0f;
-    if (void* p = ivarStorage(obj, name, sizeof(value)))
-        std::memcpy(&value, p, sizeof(value));
-    return value;
-}
-
-void setIvarFloat(id obj, const char* name, float value)
-{
-    if (void* p = ivarStorage(obj, name, sizeof(value)))
-        std::memcpy(p, &value, sizeof(value));
-}
+id getIvarPtr(id obj, const char* name) { return readIvar<id>(obj, name); }
+void setIvarPtr(id obj, const char* name, id value) { writeIvar(obj, name, value); }
+uint32_t getIvarUInt32(id obj, const char* name) { return readIvar<uint32_t>(obj, name); }
+void setIvarUInt32(id obj, const char* name, uint32_t value) { writeIvar(obj, name, value); }
+float getIvarFloat(id obj, const char* name) { return readIvar<float>(obj, name); }
+void setIvarFloat(id obj, const char* name, float value) { writeIvar(obj, name, value); }
 
 }  // namespace ZT::GP::OBJC

@@ -32,6 +32,15 @@ Node* bandEnd(Node* n)
     return n;
 }
 
+// Whether the bands [a, aEnd) and [b, bEnd) hold the same x-spans in the same order.
+bool sameSpans(const Region::Item* a, const Region::Item* aEnd, const Region::Item* b, const Region::Item* bEnd)
+{
+    for (; a != aEnd && b != bEnd; a = a->next, b = b->next)
+        if (a->value.left != b->value.left || a->value.right != b->value.right)
+            return false;
+    return a == aEnd && b == bEnd;
+}
+
 }  // namespace
 
 bool Region::init()
@@ -182,17 +191,7 @@ void Region::coalesce(List& result, Item*& prevBand, Item* newBand)
         prevBand = newBand;
         return;
     }
-    const Item* p = prevBand;
-    const Item* n = newBand;
-    while (p != newBand && n != nullptr) {
-        if (p->value.left != n->value.left || p->value.right != n->value.right) {
-            prevBand = newBand;
-            return;
-        }
-        p = p->next;
-        n = n->next;
-    }
-    if (p != newBand || n != nullptr) {
+    if (!sameSpans(prevBand, newBand, newBand, nullptr)) {
         prevBand = newBand;
         return;
     }
@@ -621,12 +620,7 @@ void Region::mergePreviousBand(Item* band, Item* prevBand)
     if (prevBand == nullptr || bandEnd(prevBand) != band || prevBand->value.bottom != band->value.top)
         return;
     Item* const end = bandEnd(band);
-    const Item* p = prevBand;
-    const Item* n = band;
-    for (; p != band && n != end; p = p->next, n = n->next)
-        if (p->value.left != n->value.left || p->value.right != n->value.right)
-            return;
-    if (p != band || n != end)
+    if (!sameSpans(prevBand, band, band, end))
         return;
     const int32_t top = prevBand->value.top;
     for (Item* q = band; q != end; q = q->next)
