@@ -7,17 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
+#include "ParameterBase_EFK.h"
 #include "ParameterConverters_EFK.h"
-
-namespace ZT::EFK::COMP {
-class Component;
-}
+#include "ParameterTableChecks_EFK.h"
 
 namespace ZT::MIRELBUSCOMP::COMP {
 
-using TextConverter = void (*)(float normalised, std::string& out, ZT::EFK::COMP::Component* component);
+using TextConverter = ZT::EFK::COMP::ParameterBase::DisplayConverter;
 
 // Value texts (ParamText_MIRELBUSCOMP.cpp). Each shows the setting the core applies. Threshold
 // and makeup read the core and leave the text unchanged without a component; the others use
@@ -83,12 +80,6 @@ inline constexpr std::array<ParamDef, 12> kParams{{
 inline constexpr unsigned int kNumAutomationSlots = 11;
 
 namespace DETAIL {
-constexpr bool idsUnique() {
-    for (std::size_t i = 0; i < kParams.size(); ++i)
-        for (std::size_t j = i + 1; j < kParams.size(); ++j)
-            if (std::string_view(kParams[i].id) == std::string_view(kParams[j].id)) return false;
-    return true;
-}
 constexpr bool coreIndicesValidAndUnique() {
     for (std::size_t i = 0; i < kParams.size(); ++i) {
         const ParamDef& p = kParams[i];
@@ -115,29 +106,13 @@ constexpr bool defaultsInRange() {
     }
     return true;
 }
-// Slots are the positions among the automatable parameters, in registration order.
-constexpr bool slotsFollowRegistrationOrder() {
-    int next = 0;
-    for (const ParamDef& p : kParams) {
-        if (p.flags & kAutomatable) {
-            if (p.slot != next++) return false;
-        } else if (p.slot != kNoSlot) {
-            return false;
-        }
-    }
-    return next == int(kNumAutomationSlots);
-}
-constexpr bool switchesAreTwoState() {
-    for (const ParamDef& p : kParams)
-        if (p.boolDefault && !(p.flags & kSwitch)) return false;
-    return true;
-}
 }  // namespace DETAIL
 
-static_assert(DETAIL::idsUnique(), "persistent ids must be unique");
+static_assert(ZT::EFK::COMP::PARAMTABLE::idsUnique(kParams), "persistent ids must be unique");
 static_assert(DETAIL::coreIndicesValidAndUnique(), "each settable core index is driven by one parameter");
 static_assert(DETAIL::defaultsInRange(), "defaults lie in 0..1 (steps in 0..5); boolean defaults are 0 or 1");
-static_assert(DETAIL::slotsFollowRegistrationOrder(), "11 automation slots in registration order");
-static_assert(DETAIL::switchesAreTwoState(), "boolean defaults belong to switches");
+static_assert(ZT::EFK::COMP::PARAMTABLE::slotsFollowRegistrationOrder(kParams, kAutomatable, kNoSlot, kNumAutomationSlots),
+              "11 automation slots in registration order");
+static_assert(ZT::EFK::COMP::PARAMTABLE::switchesAreTwoState(kParams, kSwitch), "boolean defaults belong to switches");
 
 }  // namespace ZT::MIRELBUSCOMP::COMP

@@ -6,18 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
+#include "ParameterBase_EFK.h"
 #include "ParameterConverters_EFK.h"
-
-namespace ZT::EFK::COMP {
-class Component;
-}
+#include "ParameterTableChecks_EFK.h"
 
 namespace ZT::MIRELEQ::COMP {
 
 // Formats a normalised value for the host and the editor's labels.
-using TextConverter = void (*)(float normalised, std::string& out, ZT::EFK::COMP::Component* component);
+using TextConverter = ZT::EFK::COMP::ParameterBase::DisplayConverter;
 
 // Value texts (ParamText_MIRELEQ.cpp). Gain and frequency texts show the core's current value of
 // the slot, the others the value passed in; without a component the text is left unchanged.
@@ -70,12 +67,6 @@ inline constexpr std::array<ParamDef, 16> kParams{{
 }};
 
 namespace DETAIL {
-constexpr bool idsUnique() {
-    for (std::size_t i = 0; i < kParams.size(); ++i)
-        for (std::size_t j = i + 1; j < kParams.size(); ++j)
-            if (std::string_view(kParams[i].id) == std::string_view(kParams[j].id)) return false;
-    return true;
-}
 constexpr bool coreIndicesUnique() {
     for (std::size_t i = 0; i < kParams.size(); ++i)
         for (std::size_t j = i + 1; j < kParams.size(); ++j)
@@ -94,7 +85,7 @@ constexpr bool onlyPlaceholderIsBoolAndUnstored() {
 }
 }  // namespace DETAIL
 
-static_assert(DETAIL::idsUnique(), "persistent ids must be unique");
+static_assert(ZT::EFK::COMP::PARAMTABLE::idsUnique(kParams), "persistent ids must be unique");
 static_assert(DETAIL::coreIndicesUnique(), "each core slot is driven by one parameter");
 static_assert(DETAIL::defaultsInRange(), "defaults lie inside their ranges");
 static_assert(DETAIL::onlyPlaceholderIsBoolAndUnstored(), "only the placeholder is a stored-less switch");
