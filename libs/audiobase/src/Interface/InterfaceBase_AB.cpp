@@ -89,39 +89,39 @@ void InterfaceBase::onProcessModeChanged(eProcessMode mode) {
 
 // ---- bus set-up ----
 
-bool InterfaceBase::busPropsDiffer(bool input) const {
-    const auto& cache = input ? m_busProps.m_inputs : m_busProps.m_outputs;
+// The instrument's buses on one side, in order, up to the bus that completes the host's channel
+// count, the first it refuses, or the first with no channels (which is still listed).
+InterfaceBase::BusList InterfaceBase::instrumentBusProps(bool input) const {
+    BusList buses;
     const uint32_t total = input ? m_iNumInputs : m_iNumOutputs;
     uint32_t sum = 0;
     for (uint32_t bus = 0; sum < total; ++bus) {
         BusProperties p;
         const bool ok = input ? m_pInstrument->getInputBusProperties(bus, p) : m_pInstrument->getOutputBusProperties(bus, p);
         if (!ok) break;
-        if (bus >= cache.size()) return true;
-        const BusProperties& c = cache[bus];
-        if (c.m_iBusType != p.m_iBusType || c.m_iNameLengthHint != p.m_iNameLengthHint || c.m_sName != p.m_sName)
-            return true;
+        buses.push_back(p);
         const uint32_t ch = channelsOfBusType(p.m_iBusType);
         if (ch == 0) break;  // a zero-channel bus would never reach the sum
         sum += ch;
+    }
+    return buses;
+}
+
+bool InterfaceBase::busPropsDiffer(bool input) const {
+    const BusList& cache = input ? m_busProps.m_inputs : m_busProps.m_outputs;
+    const BusList buses = instrumentBusProps(input);
+    for (std::size_t bus = 0; bus < buses.size(); ++bus) {
+        if (bus >= cache.size()) return true;
+        const BusProperties& c = cache[bus];
+        const BusProperties& p = buses[bus];
+        if (c.m_iBusType != p.m_iBusType || c.m_iNameLengthHint != p.m_iNameLengthHint || c.m_sName != p.m_sName)
+            return true;
     }
     return false;
 }
 
 void InterfaceBase::recreateBusProps(bool input) {
-    auto& cache = input ? m_busProps.m_inputs : m_busProps.m_outputs;
-    cache.clear();
-    const uint32_t total = input ? m_iNumInputs : m_iNumOutputs;
-    uint32_t sum = 0;
-    for (uint32_t bus = 0; sum < total; ++bus) {
-        BusProperties p;
-        const bool ok = input ? m_pInstrument->getInputBusProperties(bus, p) : m_pInstrument->getOutputBusProperties(bus, p);
-        if (!ok) break;
-        cache.push_back(p);
-        const uint32_t ch = channelsOfBusType(p.m_iBusType);
-        if (ch == 0) break;
-        sum += ch;
-    }
+    (input ? m_busProps.m_inputs : m_busProps.m_outputs) = instrumentBusProps(input);
 }
 
 bool InterfaceBase::setupIO() {

@@ -42,9 +42,10 @@ public:
     // Longest identity-exchange transfer accepted, in bytes.
     static constexpr uint32_t kMaxIdentityLength = 4096;
 
+    using BusList = boost::container::small_vector<BusProperties, 16>;
     struct BusPropertyCache {
-        boost::container::small_vector<BusProperties, 16> m_inputs;
-        boost::container::small_vector<BusProperties, 16> m_outputs;
+        BusList m_inputs;
+        BusList m_outputs;
     };
 
     InterfaceBase(uint32_t numInputs, uint32_t numOutputs);
@@ -152,6 +153,7 @@ protected:
     SyncedClock* getClock() const { return dynamic_cast<SyncedClock*>(m_pTransport.get()); }
     void applyMasks(bool inputs);
     void setupBlocks(AudioBlockArray& array, bool input);
+    BusList instrumentBusProps(bool input) const;
     bool busPropsDiffer(bool input) const;
     void recreateBusProps(bool input);
     void drainEvents();
