@@ -24,29 +24,12 @@ void appendUtf16(std::u16string& out, char32_t c) { MACOS::appendUtf16(out, c); 
 
 }  // namespace DETAIL
 
-std::u16string utf_to_utf<char16_t, char, true>::apply(const char* pText, std::size_t nBytes) {
-    std::u16string out;
-    if (!pText) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(pText);
-    out.reserve(nBytes);
-    for (std::size_t i = 0; i < nBytes;) {
-        char32_t c;
-        const std::size_t len = DETAIL::decodeUtf8(p, nBytes, i, c);
-        if (len == 0) {
-            ++i;  // drop one byte and resynchronise
-            continue;
-        }
-        DETAIL::appendUtf16(out, c);
-        i += len;
-    }
-    return out;
-}
+namespace {
 
-std::string utf_to_utf<char, char, true>::apply(const char* pText, std::size_t nBytes) {
-    std::string out;
-    if (!pText) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(pText);
-    out.reserve(nBytes);
+// Calls visit(code point, offset, length) for each valid sequence; an invalid byte is dropped
+// and decoding resynchronises at the next one.
+template <class Visit>
+void forEachValidSequence(const unsigned char* p, std::size_t nBytes, Visit visit) {
     for (std::size_t i = 0; i < nBytes;) {
         char32_t c;
         const std::size_t len = DETAIL::decodeUtf8(p, nBytes, i, c);
@@ -54,9 +37,28 @@ std::string utf_to_utf<char, char, true>::apply(const char* pText, std::size_t n
             ++i;
             continue;
         }
-        out.append(pText + i, len);
+        visit(c, i, len);
         i += len;
     }
+}
+
+}  // namespace
+
+std::u16string utf_to_utf<char16_t, char, true>::apply(const char* pText, std::size_t nBytes) {
+    std::u16string out;
+    if (!pText) return out;
+    out.reserve(nBytes);
+    forEachValidSequence(reinterpret_cast<const unsigned char*>(pText), nBytes,
+                         [&](char32_t c, std::size_t, std::size_t) { DETAIL::appendUtf16(out, c); });
+    return out;
+}
+
+std::string utf_to_utf<char, char, true>::apply(const char* pText, std::size_t nBytes) {
+    std::string out;
+    if (!pText) return out;
+    out.reserve(nBytes);
+    forEachValidSequence(reinterpret_cast<const unsigned char*>(pText), nBytes,
+                         [&](char32_t, std::size_t i, std::size_t len) { out.append(pText + i, len); });
     return out;
 }
 
