@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,13 +89,7 @@ class BusCompPresets : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_root = std::filesystem::temp_directory_path() / ("mirelbuscomp_presets_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(s_root);
-        std::filesystem::create_directories(s_root / "Documents");
-        setenv("HOME", s_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (s_root / ".config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (s_root / "Documents").c_str(), 1);
-        setenv("ZT_SYSTEM_DATA_DIR", (s_root / "system").c_str(), 1);
-        std::filesystem::create_directories(zt::filesystem::user_documents_zt_dir());
+        ZT::EFK::TEST::redirectFoldersInto(s_root);
 
         // What the module's start-up sets for the bus compressor.
         s_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();

@@ -1,18 +1,15 @@
 #pragma once
-// One equaliser instance made as the application makes it (plug-in object on the VST 2
-// adapter, framework instrument stored as its instrument), driven through its effect record as
+// One equaliser instance made as the application makes it, driven through its effect record as
 // a host drives it. A fake host records the automation calls it receives.
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AudioClass_EFK.h"
-#include "ConfigVST2_AB.h"
 #include "MemoryStream_GP.h"
 #include "MirelEQAU_MIRELEQ.h"
 #include "MirelEQ_MIRELEQ.h"
-#include "PlugIn_EFK.h"
+#include "ProductInstance.h"
 
 namespace ZT::MIRELEQ::TEST {
 
@@ -81,62 +78,17 @@ public:
     RecordingEQAU* m_pRecorder = nullptr;
 };
 
-struct EqInstance {
+struct EqInstance : ZT::EFK::TEST::ProductInstance<> {
     explicit EqInstance(bool recording = false, uint32_t ins = 2, uint32_t outs = 2, const char* hostProduct = "ZTHOST") {
         host.m_sProduct = hostProduct;
-        ZT::AB::ConfigVST2 cfg;
-        cfg.m_hostCallback = &FakeHost::callback;
-        cfg.m_iUniqueId = 0x5A742438;
-        cfg.m_iNumPrograms = 128;
-        cfg.m_iNumParameters = 16;
-        cfg.m_iNumInputs = ins;
-        cfg.m_iNumOutputs = outs;
-        fx = new ZT::EFK::APP::PlugIn(cfg);
-        if (recording) {
-            auto comp = std::make_unique<RecordingEQ>();
+        open(ZT::EFK::TEST::makeConfig(&FakeHost::callback, 0x5A742438, 16, ins, outs), [&] {
+            std::unique_ptr<RecordingEQ> comp;
+            if (recording) comp = std::make_unique<RecordingEQ>();
             recorder = comp.get();
-            instrument = new ZT::EFK::APP::AudioClass(fx, std::move(comp));
-        } else {
-            instrument = new ZT::EFK::APP::AudioClass(fx);
-        }
-        fx->setInstrument(instrument);
-        ok = fx->init();
+            return std::unique_ptr<ZT::EFK::COMP::Component>(std::move(comp));
+        });
     }
-    ~EqInstance() {
-        if (fx) dispatch(effClose);  // deletes the plug-in and the instrument
-    }
-    AEffect* effect() { return fx->getAeffect(); }
-    VstIntPtr dispatch(VstInt32 op, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.f) {
-        AEffect* e = effect();
-        if (op == effClose) fx = nullptr;
-        return e->dispatcher(e, op, index, value, ptr, opt);
-    }
-    void start(float rate = 44100.f, VstInt32 block = 512) {
-        dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-        dispatch(effSetBlockSize, 0, block);
-        dispatch(effMainsChanged, 0, 1);
-        dispatch(effStartProcess);
-    }
-    // One host block, stereo.
-    void process(float* inL, float* inR, float* outL, float* outR, int frames) {
-        float* ins[2] = {inL, inR};
-        float* outs[2] = {outL, outR};
-        AEffect* e = effect();
-        e->processReplacing(e, ins, outs, frames);
-    }
-    void setParameter(int index, float value) { effect()->setParameter(effect(), index, value); }
-    float getParameter(int index) { return effect()->getParameter(effect(), index); }
-    std::string display(int index) {
-        char text[256] = {};
-        dispatch(effGetParamDisplay, index, 0, text);
-        return text;
-    }
-    std::vector<uint8_t> chunk() {
-        void* data = nullptr;
-        const VstIntPtr n = dispatch(effGetChunk, 0, 0, &data);
-        const auto* p = static_cast<const uint8_t*>(data);
-        return n > 0 && p ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>();
-    }
+    ~EqInstance() { close(); }  // while the host is still there
     // Through the host entry, which answers bytes read; the instrument's result is what tells
     // a refused chunk, so it is taken from the same call made on the instrument.
     bool setChunk(std::vector<uint8_t> bytes) {
@@ -154,10 +106,7 @@ struct EqInstance {
     }
 
     FakeHost host;
-    ZT::EFK::APP::PlugIn* fx = nullptr;
-    ZT::EFK::APP::AudioClass* instrument = nullptr;
     RecordingEQ* recorder = nullptr;
-    bool ok = false;
 };
 
 }  // namespace ZT::MIRELEQ::TEST
