@@ -3,8 +3,6 @@
 // preset chunk and the controller maps sent to the host.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -83,8 +81,9 @@ dlvf::ControllerMaps someMaps(const char* page) {
 
 // The framework's settings of an exchange-format product, a temporary folder for files and
 // message boxes caught instead of shown.
-class DLVPresetManagerTest : public testing::Test {
+class DLVPresetManagerTest : public ZT::EFK::DB::TEST::PresetFilesTest {
 protected:
+    DLVPresetManagerTest() : PresetFilesTest("dlv_preset_manager_") {}
     void SetUp() override {
         ZT::EFK::Lib::Config config;
         config.productName = "Mirel Test";
@@ -95,24 +94,13 @@ protected:
         m_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();
         if (m_bOwnFileTypes) ZT::GP::FileTypeManager::init();
         ASSERT_TRUE(ZT::EFK::Lib::init(config));
-        m_dir = std::filesystem::temp_directory_path() /
-                ("dlv_preset_manager_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        ZT::GP::Message::s_showMessageFunctor = [this](ZT::GP::CharSequence<char> text, auto, auto, auto,
-                                                       const char*) {
-            m_messages.emplace_back(text.data(), text.size());
-            return ZT::GP::Message::eButtonOk;
-        };
+        PresetFilesTest::SetUp();
     }
     void TearDown() override {
-        ZT::GP::Message::s_showMessageFunctor = nullptr;
-        std::filesystem::remove_all(m_dir);
+        PresetFilesTest::TearDown();
         ZT::EFK::Lib::deInit();
         if (m_bOwnFileTypes) ZT::GP::FileTypeManager::deInit();
     }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
     // A preset-exchange file as another writer makes it.
     void writeFile(const std::string& path, const Value& state, uint32_t magic, const dlvf::ControllerMaps* maps) {
         dlvf::DLVFile f;
@@ -122,8 +110,6 @@ protected:
         ASSERT_TRUE(dlvf::DLVWriter::v1::write(f, std::filesystem::path(path)));
     }
 
-    std::filesystem::path m_dir;
-    std::vector<std::string> m_messages;
     bool m_bOwnFileTypes = false;
 };
 

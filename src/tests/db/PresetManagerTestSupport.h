@@ -3,11 +3,16 @@
 // chunk, shared by the preset manager tests of both preset formats.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "CompTestSupport.h"
 #include "MemoryStream_GP.h"
+#include "Message_GP.h"
 
 namespace ZT::EFK::DB::TEST {
 
@@ -55,6 +60,36 @@ struct PresetManagerInstance {
     ZT::EFK::COMP::Manager mgr{iface, comp};
     PresetManager pm{comp};
     bool ok = false;
+};
+
+// A temporary folder for preset files, named after the test, and message boxes caught instead
+// of shown.
+class PresetFilesTest : public testing::Test {
+protected:
+    explicit PresetFilesTest(std::string folderPrefix) : m_folderPrefix(std::move(folderPrefix)) {}
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                (m_folderPrefix + std::to_string(::getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        ZT::GP::Message::s_showMessageFunctor = [this](ZT::GP::CharSequence<char> text, auto, auto, auto,
+                                                       const char*) {
+            m_messages.emplace_back(text.data(), text.size());
+            return ZT::GP::Message::eButtonOk;
+        };
+    }
+    void TearDown() override {
+        ZT::GP::Message::s_showMessageFunctor = nullptr;
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string file(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::filesystem::path m_dir;
+    std::vector<std::string> m_messages;
+
+private:
+    std::string m_folderPrefix;
 };
 
 }  // namespace ZT::EFK::DB::TEST

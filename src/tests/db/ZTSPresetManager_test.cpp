@@ -97,28 +97,9 @@ Preset userPreset(const std::string& path, uint32_t uuid) {
 }
 
 // A temporary folder for preset files, and message boxes caught instead of shown.
-class ZTSFiles : public testing::Test {
+class ZTSFiles : public ZT::EFK::DB::TEST::PresetFilesTest {
 protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zts_preset_manager_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        ZT::GP::Message::s_showMessageFunctor = [this](ZT::GP::CharSequence<char> text, auto, auto, auto,
-                                                       const char*) {
-            m_messages.emplace_back(text.data(), text.size());
-            return ZT::GP::Message::eButtonOk;
-        };
-    }
-    void TearDown() override {
-        ZT::GP::Message::s_showMessageFunctor = nullptr;
-        std::filesystem::remove_all(m_dir);
-    }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
-
-    std::filesystem::path m_dir;
-    std::vector<std::string> m_messages;
+    ZTSFiles() : PresetFilesTest("zts_preset_manager_") {}
 };
 
 }  // namespace
