@@ -125,24 +125,29 @@ std::string StringUtil::toAscii(const std::string& text) { return isAscii(text) 
 
 std::string StringUtil::fromAscii(const std::string& text) { return isAscii(text) ? text : std::string(); }
 
-std::size_t StringUtil::getFloat(const std::string& text, float& value, std::size_t start) {
-    float v = 0;
+namespace {
+
+// A number of type T read at start: the index after it, with value set; npos (value unchanged)
+// when there is none.
+template <class T>
+std::size_t parseNumber(const std::string& text, T& value, std::size_t start) {
+    T v = 0;
     bool ok = false;
-    std::size_t end = npos;
+    std::size_t end = StringUtil::npos;
     DETAIL::LexicalCastHelper(text, v, &ok, &end, start, false);
-    if (!ok) return npos;
+    if (!ok) return StringUtil::npos;
     value = v;
     return end;
 }
 
+}  // namespace
+
+std::size_t StringUtil::getFloat(const std::string& text, float& value, std::size_t start) {
+    return parseNumber(text, value, start);
+}
+
 std::size_t StringUtil::getUnsigned(const std::string& text, unsigned int& value, std::size_t start) {
-    unsigned int v = 0;
-    bool ok = false;
-    std::size_t end = npos;
-    DETAIL::LexicalCastHelper(text, v, &ok, &end, start, false);
-    if (!ok) return npos;
-    value = v;
-    return end;
+    return parseNumber(text, value, start);
 }
 
 std::size_t StringUtil::getHex(const std::string& text, std::uint32_t& value, std::size_t start) {
