@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "AtomicRegularAllocator_GP.h"
+#include "ReferenceTiming.h"
 #include "RegularAllocator_GP.h"
 
 namespace {
@@ -31,20 +32,13 @@ void newDeleteBatch()
         delete[] static_cast<uint8_t*>(p);
 }
 
-// Seconds per new/delete batch on this thread, measured for 50 ms.
+// Seconds per new/delete batch on this thread.
 double referenceSeconds()
 {
-    using Clock = std::chrono::steady_clock;
-    int calls = 0;
-    const auto start = Clock::now();
-    auto now = start;
-    do {
-        for (int i = 0; i < 64; ++i)
-            newDeleteBatch();
-        calls += 64;
-        now = Clock::now();
-    } while (now - start < std::chrono::milliseconds(50));
-    return std::chrono::duration<double>(now - start).count() / calls;
+    return secondsPerCall([] {
+        newDeleteBatch();
+        return 0;
+    });
 }
 
 void BM_AtomicAllocatorBatch(benchmark::State& state)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MemoryStream_GP.h"
+#include "ReferenceTiming.h"
 
 using ZT::GP::Endian;
 using ZT::GP::IStorage;
@@ -65,23 +66,6 @@ double memcpyReadOnce(const std::vector<uint8_t>& buf)
         sum += a + b + c + d + (e != 0);
     }
     return sum;
-}
-
-// Seconds per call of f, over enough calls to be stable on a noisy machine.
-template <class F>
-double secondsPerCall(F&& f)
-{
-    using Clock = std::chrono::steady_clock;
-    int calls = 0;
-    const auto start = Clock::now();
-    auto now = start;
-    do {
-        for (int i = 0; i < 64; ++i)
-            benchmark::DoNotOptimize(f());
-        calls += 64;
-        now = Clock::now();
-    } while (now - start < std::chrono::milliseconds(50));
-    return std::chrono::duration<double>(now - start).count() / calls;
 }
 
 // Reports the stream's time per iteration as a multiple of the reference's: figures that
