@@ -187,11 +187,8 @@ void Region::coalesce(List& result, Item*& prevBand, Item* newBand)
         prevBand = result.first();
     if (newBand == nullptr)
         return;
-    if (prevBand == newBand || prevBand->value.bottom != newBand->value.top) {
-        prevBand = newBand;
-        return;
-    }
-    if (!sameSpans(prevBand, newBand, newBand, nullptr)) {
+    if (prevBand == newBand || prevBand->value.bottom != newBand->value.top ||
+        !sameSpans(prevBand, newBand, newBand, nullptr)) {
         prevBand = newBand;
         return;
     }
