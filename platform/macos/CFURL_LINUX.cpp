@@ -65,13 +65,23 @@ std::string hfsToPosix(const std::string& hfs) {
     if (hfs.find(':') == std::string::npos) return swapSeparators(hfs);  // a relative name
     if (hfs.front() == ':') {                                             // relative to a folder
         std::string rel;
-        for (const auto& part : split(hfs.substr(1), ':')) rel += (rel.empty() ? "" : "/") + swapSeparators(part);
+        for (const auto& part : split(hfs.substr(1), ':')) {
+            if (!rel.empty()) rel += '/';
+            rel += swapSeparators(part);
+        }
         return rel;
     }
     auto parts = split(hfs, ':');
-    std::string posix = parts[0] == rootVolumeName() ? std::string() : "/Volumes/" + swapSeparators(parts[0]);
-    for (std::size_t i = 1; i < parts.size(); ++i)
-        if (!parts[i].empty() || i + 1 < parts.size()) posix += "/" + swapSeparators(parts[i]);
+    std::string posix;
+    if (parts[0] != rootVolumeName()) {
+        posix = "/Volumes/";
+        posix += swapSeparators(parts[0]);
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].empty() && i + 1 == parts.size()) continue;
+        posix += '/';
+        posix += swapSeparators(parts[i]);
+    }
     return posix.empty() ? "/" : posix;
 }
 
@@ -94,7 +104,10 @@ std::string posixToHfs(const std::string& posix, bool isDirectory) {
     } else {
         hfs = rootVolumeName();
     }
-    for (std::size_t i = first; i < parts.size(); ++i) hfs += ":" + swapSeparators(parts[i]);
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        hfs += ':';
+        hfs += swapSeparators(parts[i]);
+    }
     if (isDirectory || first == parts.size()) hfs += ":";
     return hfs;
 }

@@ -196,20 +196,20 @@ inline uint64_t readU64At(const Bytes& b, size_t at)
 {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
-        v |= uint64_t(b[at + i]) << (8 * i);
+        v |= uint64_t(b.at(at + i)) << (8 * i);
     return v;
 }
 
 inline void putU32At(Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+        b.at(at + i) = uint8_t(v >> (8 * i));  // a patch outside the fixture fails the test
 }
 
 inline void putU64At(Bytes& b, size_t at, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+        b.at(at + i) = uint8_t(v >> (8 * i));
 }
 
 // The class frame of a written item: the bytes between its header and its children block.
