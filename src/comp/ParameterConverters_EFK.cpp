@@ -11,7 +11,7 @@ void on_off(float normalised, std::string& out, Component*) {
 }
 
 void dash(float, std::string& out, Component*) {
-    out = "-";
+    out.assign(1, '-');
 }
 
 void master_volume(float normalised, std::string& out, Component*) {

@@ -125,8 +125,10 @@ protected:
     }
 
     static std::vector<uint8_t> zts(uint32_t headerVersion, const std::vector<uint8_t>& reference) {
-        std::vector<uint8_t> bytes = {1, 0, 0, 0, uint8_t(headerVersion), 0, 0, 0};
-        bytes.insert(bytes.end(), reference.begin(), reference.end());
+        std::vector<uint8_t> bytes(8 + reference.size());
+        bytes[0] = 1;
+        bytes[4] = uint8_t(headerVersion);
+        std::copy(reference.begin(), reference.end(), bytes.begin() + 8);
         return bytes;
     }
 

@@ -53,7 +53,7 @@ public:
     }
     void getParameterInfo(uint32_t index, ParameterInfo& info) const override {
         IInstrument::getParameterInfo(index, info);
-        if (index == 0) info.m_fMax = 2.f, info.m_sUnitLabel = "x";
+        if (index == 0) info.m_fMax = 2.f, info.m_sUnitLabel.assign(1, 'x');
         if (index == 1) info.m_iStepCount = m_iSteps;
     }
     bool getChunk(ZT::GP::MemoryStream& s, bool) const override {

@@ -11,9 +11,11 @@ bool isNull(const VersionNumber& v) {
 
 std::string toString(const VersionNumber& v, unsigned parts) {
     std::string s = std::to_string(v.major);
-    if (parts > 1) s += "." + std::to_string(v.minor);
-    if (parts > 2) s += "." + std::to_string(v.patch);
-    if (parts > 3) s += "." + std::to_string(v.build);
+    const uint32_t rest[] = {v.minor, v.patch, v.build};
+    for (unsigned i = 1; i < parts && i < 4; ++i) {
+        s += '.';
+        s += std::to_string(rest[i - 1]);
+    }
     return s;
 }
 
