@@ -9,6 +9,7 @@
 
 #include "AudioContext_EFK.h"
 #include "ComponentAudioBaseSidechain_EFK.h"
+#include "ParameterSidechainGain_EFK.h"
 #include "ProcessWithRamp_EFK.h"
 
 namespace ZT::EFK::COMP {
@@ -62,6 +63,19 @@ public:
         std::snprintf(buf, sizeof buf, value > 0.5f ? "+%2.1f dB" : "%2.1f dB", static_cast<double>(dB));
         text = buf;
     }
+
+protected:
+    // "SC Gain", which every sidechain product has; its value goes to the sidechain processor
+    // through m_sidechainGain, which outlives the parameter.
+    std::unique_ptr<ParameterBase> makeSidechainGainParameter(const std::string& name, const std::string& id,
+                                                              uint32_t flags, ParameterBase::DisplayConverter text) {
+        auto p = std::make_unique<ParameterSidechainGain>(name, id, this->m_component, &m_sidechainGain);
+        p->setFlags(flags);
+        p->setDisplayConverter(text);
+        return p;
+    }
+
+    SidechainGainAdaptor m_sidechainGain;
 
 private:
     static bool isRunning(const DSP& dsp) {

@@ -6,7 +6,6 @@
 #include "EffectGetValueAdaptor_EFK.h"
 #include "LinearValueConverter_EFK.h"
 #include "MirelBusComp_DSP.h"
-#include "ParameterSidechainGain_EFK.h"
 #include "ParameterTable_MIRELBUSCOMP.h"
 #include "ValueAdaptor_EFK.h"
 
@@ -53,7 +52,6 @@ private:
     StepSetAdaptor<&BusCompDSP::setAttack> m_attack;
     StepSetAdaptor<&BusCompDSP::setRelease> m_release;
     StepSetAdaptor<&BusCompDSP::setRatio> m_ratio;
-    ZT::EFK::COMP::SidechainGainAdaptor m_sidechainGain;
     DummyAdaptor m_dummy;
 };
 

@@ -55,10 +55,7 @@ void MirelDynamicsAU::registerParameters() {
                 p = std::make_unique<Parameter<bool>>(d.name, d.id, m_component, &m_dummy, false, d.flags, d.text);
                 break;
             case Kind::eSidechainGain:
-                p = std::make_unique<ZT::EFK::COMP::ParameterSidechainGain>(d.name, d.id, m_component,
-                                                                            &m_sidechainGain);
-                p->setFlags(d.flags);
-                p->setDisplayConverter(d.text);
+                p = makeSidechainGainParameter(d.name, d.id, d.flags, d.text);
                 break;
             default:
                 p = std::make_unique<Parameter<float>>(d.name, d.id, m_component, getFloatAdaptor(d), 0.5f,

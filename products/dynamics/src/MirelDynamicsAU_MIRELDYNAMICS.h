@@ -4,7 +4,6 @@
 #include "ComponentAudioSidechain_EFK.h"
 #include "EffectGetValueAdaptor_EFK.h"
 #include "MirelDynamics_DSP.h"
-#include "ParameterSidechainGain_EFK.h"
 #include "ParameterTable_MIRELDYNAMICS.h"
 #include "ValueAdaptor_EFK.h"
 
@@ -55,7 +54,6 @@ private:
     CoreAdaptor<17> m_a17;
     CompMeterAdaptor m_compMeter;
     GateMeterAdaptor m_gateMeter;
-    ZT::EFK::COMP::SidechainGainAdaptor m_sidechainGain;
     DummyAdaptor m_dummy;
 };
 
