@@ -1,0 +1,89 @@
+#pragma once
+// The compositing rules of pictures, one pixel at a time (0xAARRGGBB, not premultiplied).
+// Shared by the picture, its combiners and the device context; bit-exact to the formulas
+// in the comments, which the tests restate with plain division.
+#include <array>
+#include <cstdint>
+
+namespace ZT::UIA::DETAIL {
+
+// floor(n / A) == (n * kReciprocal[A]) >> 32 for A in 1..255 and every n below 2^32 / A,
+// which covers the channel sums of the exact rule (below 2^17).
+inline constexpr std::array<uint64_t, 256> kReciprocal = [] {
+    std::array<uint64_t, 256> t{};
+    for (uint64_t a = 1; a < 256; ++a)
+        t[a] = (uint64_t(1) << 32) / a + 1;
+    return t;
+}();
+
+inline uint32_t div255Round(uint32_t x)  // floor((x + 127) / 255); the compiler multiplies
+{
+    return (x + 127) / 255;
+}
+
+// Exact rule, source over destination: k = (255 - a) * da, A = a + floor((k + 127) / 255);
+// A = 0 gives 0; each channel floor((c * a + floor((k * d + 127) / 255) + floor(A / 2)) / A),
+// every byte limited to 255. a = 255 replaces the pixel.
+inline uint32_t blendExact(uint32_t src, uint32_t dst)
+{
+    const uint32_t a = src >> 24;
+    if (a == 255)
+        return src;
+    const uint32_t da = dst >> 24;
+    if (da == 255) {
+        // k * d / 255 is then exactly (255 - a) * d, and A is 255.
+        const uint32_t ia = 255 - a;
+        const uint32_t r = (((src >> 16) & 255) * a + ((dst >> 16) & 255) * ia + 127) / 255;
+        const uint32_t g = (((src >> 8) & 255) * a + ((dst >> 8) & 255) * ia + 127) / 255;
+        const uint32_t b = ((src & 255) * a + (dst & 255) * ia + 127) / 255;
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    const uint32_t k = (255 - a) * da;
+    const uint32_t outA = a + div255Round(k);
+    if (outA == 0)
+        return 0;
+    const uint64_t rec = kReciprocal[outA];
+    const uint32_t half = outA >> 1;
+    auto channel = [&](unsigned shift) -> uint32_t {
+        const uint32_t c = (src >> shift) & 255;
+        const uint32_t d = (dst >> shift) & 255;
+        const uint32_t n = c * a + div255Round(k * d) + half;
+        const uint32_t q = static_cast<uint32_t>((n * rec) >> 32);
+        return q > 255 ? 255 : q;
+    };
+    const uint32_t A = outA > 255 ? 255 : outA;
+    return (A << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+// Legacy rule for a colour: a = 0 leaves the pixel, a = 255 replaces it, otherwise each channel
+// (c * a + d * (256 - a)) >> 8 and the alpha byte 0. Red and blue share one multiply: their
+// sums stay below 2^16, so the lanes never carry into each other.
+inline uint32_t blendLegacyColour(uint32_t colour, uint32_t dst)
+{
+    const uint32_t a = colour >> 24;
+    if (a == 0)
+        return dst;
+    if (a == 255)
+        return colour;
+    const uint32_t ia = 256 - a;
+    const uint32_t rb = (((colour & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia) >> 8) & 0x00FF00FFu;
+    const uint32_t g = (((colour & 0x0000FF00u) * a + (dst & 0x0000FF00u) * ia) >> 8) & 0x0000FF00u;
+    return rb | g;
+}
+
+// Legacy rule for copying a pixel: a = 255 copies, a = 0 leaves the pixel, otherwise the
+// source's alpha byte and channels (d * (255 - a) + s * a) >> 8.
+inline uint32_t blendLegacyCopy(uint32_t src, uint32_t dst)
+{
+    const uint32_t a = src >> 24;
+    if (a == 255)
+        return src;
+    if (a == 0)
+        return dst;
+    const uint32_t ia = 255 - a;
+    const uint32_t rb = (((src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia) >> 8) & 0x00FF00FFu;
+    const uint32_t g = (((src & 0x0000FF00u) * a + (dst & 0x0000FF00u) * ia) >> 8) & 0x0000FF00u;
+    return (src & 0xFF000000u) | rb | g;
+}
+
+}  // namespace ZT::UIA::DETAIL
