@@ -275,6 +275,23 @@ TEST(PictureFileJPG, AppliesACompleteEmbeddedProfileAndIgnoresBrokenChunkSequenc
     }
 }
 
+TEST(PictureFileJPG, AppliesACmykProfileToPlainAndInvertedFiles)
+{
+    const Bytes profile = flatGreyCmykProfile();
+    for (bool adobe : {false, true}) {
+        SCOPED_TRACE(adobe);
+        JpegSpec s;
+        s.input = JCS_CMYK;
+        s.stored = JCS_CMYK;
+        s.adobeMarker = adobe;
+        s.samples = {0, 128, 255, 51};
+        s.app2 = {iccChunk(profile, 0, profile.size(), 1, 1)};
+        Picture p;
+        ASSERT_TRUE(readWith(eReader::JPG, p, makeJpeg(s), false));
+        EXPECT_TRUE(near(pixelsOf(p), Pixels(256, 0xFF777777), 3));
+    }
+}
+
 TEST(PictureFileJPG, RefusesAProfileItCannotReadOrOfTheWrongColourSpace)
 {
     Bytes garbage(300, 0x5A);

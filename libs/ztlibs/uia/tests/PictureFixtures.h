@@ -158,6 +158,34 @@ inline Bytes greyProfile()
     return saveProfile(p);
 }
 
+// A CMYK profile that maps every ink combination to Lab (50, 0, 0): about 0xFF777777 in sRGB.
+inline Bytes flatGreyCmykProfile()
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigInputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number*, cmsUInt16Number out[], void*) -> cmsInt32Number {
+            out[0] = 0x8000;  // L 50
+            out[1] = 0x8080;  // a 0
+            out[2] = 0x8080;  // b 0
+            return TRUE;
+        },
+        nullptr, 0);
+    // The stored form wants curves around the table: identity ones.
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(toLab, cmsAT_END, clut);
+    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(p, cmsSigAToB0Tag, toLab);
+    cmsPipelineFree(toLab);
+    return saveProfile(p);
+}
+
 // ---- TGA ----
 
 inline Bytes tgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor,
