@@ -1,6 +1,10 @@
 // Picture files: PNG, JPEG and TGA reading into pictures, TGA writing, format detection, size
 // limits, and damaged or cut files.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <cstdlib>
@@ -483,6 +487,67 @@ TEST(PictureFiles, EveryValidFixtureCutAtEveryLengthFailsCleanly)
             ASSERT_FALSE(readWith(eReader::Detect, p, cut, true)) << "cut at " << length;
         }
     }
+}
+
+// Standard error of the process, redirected to a file while the object lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), 2);
+    }
+    ~StderrCapture()
+    {
+        std::fclose(m_file);
+        ::close(m_saved);
+    }
+    std::string stop()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        std::string out;
+        std::rewind(m_file);
+        for (int c; (c = std::fgetc(m_file)) != EOF;)
+            out.push_back(char(c));
+        return out;
+    }
+
+private:
+    int m_saved = -1;
+    FILE* m_file = nullptr;
+};
+
+TEST(PictureFiles, DecodersPrintNothingForDamagedFiles)
+{
+    const Bytes png = makePng(pngCases()[2].spec);
+    Bytes badCrc = png;
+    badCrc[29] ^= 1;
+    // An ancillary chunk with a bad checksum only draws a warning: the file still reads.
+    const Bytes gamma = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 0, 0xB1, 0x8F, 0, 0, 0, 0};  // CRC 0: wrong
+    Bytes badAncillary(png.begin(), png.begin() + 33);  // signature and IHDR
+    badAncillary.insert(badAncillary.end(), gamma.begin(), gamma.end());
+    badAncillary.insert(badAncillary.end(), png.begin() + 33, png.end());
+    JpegSpec s;
+    s.samples = {1, 2, 3};
+    const Bytes jpeg = makeJpeg(s);
+    Bytes extraneous = jpeg;
+    extraneous.insert(extraneous.end() - 2, {0x12, 0x34, 0x56});  // garbage before EOI
+    Bytes noScan(jpeg.begin(), jpeg.begin() + 200);
+    StderrCapture capture;
+    Picture p;
+    const bool badCrcRead = readWith(eReader::PNG, p, badCrc, true);
+    const bool ancillaryRead = readWith(eReader::PNG, p, badAncillary, true);
+    const bool extraneousRead = readWith(eReader::JPG, p, extraneous, true);
+    const bool noScanRead = readWith(eReader::JPG, p, noScan, true);
+    const std::string printed = capture.stop();
+    EXPECT_FALSE(badCrcRead);
+    EXPECT_TRUE(ancillaryRead);
+    EXPECT_TRUE(extraneousRead);
+    EXPECT_FALSE(noScanRead);
+    EXPECT_EQ(printed, "");
 }
 
 // ---- Hand-over to the window system ----
