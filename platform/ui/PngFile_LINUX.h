@@ -1,0 +1,31 @@
+#pragma once
+// PNG files of window surfaces and pictures, for screenshots and for the golden images of
+// rendering tests. Pixels are B, G, R, A bytes (a little-endian 0xAARRGGBB word), rows top to
+// bottom, stride bytes apart; files are 8-bit RGBA, or RGB when alpha is dropped.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "WindowSurface_LINUX.h"
+
+namespace ZT::WINSYS {
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, width * height, rows top to bottom
+};
+
+// False for an empty image, a stride below width * 4, or an encoder failure; nothing printed.
+bool encodePNG(const uint8_t* bgra, int width, int height, size_t stride, bool keepAlpha, std::vector<uint8_t>& out);
+// Written to a temporary file beside path and renamed over it.
+bool writePNG(const std::string& path, const uint8_t* bgra, int width, int height, size_t stride, bool keepAlpha);
+bool writePNG(const std::string& path, const WindowSurface& surface, bool keepAlpha);
+
+// Any PNG, converted to 0xAARRGGBB (alpha 0xFF where the file has none); false for data that
+// is not a readable PNG. For comparing against goldens.
+bool decodePNG(const std::vector<uint8_t>& data, PngImage& image);
+bool readPNGFile(const std::string& path, PngImage& image);
+
+}  // namespace ZT::WINSYS
