@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -134,6 +135,42 @@ bool readPNGFile(const std::string& path, PngImage& image)
         return false;
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     return decodePNG(data, image);
+}
+
+bool matchGoldenPNG(const std::string& path, const uint8_t* bgra, int width, int height, size_t stride,
+                    std::string& message)
+{
+    message.clear();
+    const char* update = std::getenv("ZT_UPDATE_GOLDENS");
+    if (update && std::strcmp(update, "1") == 0) {
+        if (writePNG(path, bgra, width, height, stride, true))
+            return true;
+        message = "cannot write golden " + path;
+        return false;
+    }
+    PngImage golden;
+    if (!readPNGFile(path, golden)) {
+        message = "cannot read golden " + path + " (ZT_UPDATE_GOLDENS=1 writes it)";
+        return false;
+    }
+    if (golden.width != width || golden.height != height) {
+        message = "golden " + path + " is " + std::to_string(golden.width) + "x" + std::to_string(golden.height) +
+                  ", image " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, bgra + size_t(y) * stride + size_t(x) * 4, 4);
+            const uint32_t g = golden.pixels[size_t(y) * size_t(width) + size_t(x)];
+            if (v != g) {
+                char text[128];
+                std::snprintf(text, sizeof text, "pixel %d,%d is %08X, golden %08X", x, y, unsigned(v), unsigned(g));
+                message = text;
+                return false;
+            }
+        }
+    return true;
 }
 
 }  // namespace ZT::WINSYS

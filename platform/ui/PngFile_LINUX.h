@@ -28,4 +28,10 @@ bool writePNG(const std::string& path, const WindowSurface& surface, bool keepAl
 bool decodePNG(const std::vector<uint8_t>& data, PngImage& image);
 bool readPNGFile(const std::string& path, PngImage& image);
 
+// Golden images of rendering tests. Compares the pixels (alpha included) with the PNG at path;
+// message names the first difference. With the environment variable ZT_UPDATE_GOLDENS set to
+// 1, the golden is written from the pixels instead (regenerating on purpose) and true returned.
+bool matchGoldenPNG(const std::string& path, const uint8_t* bgra, int width, int height, size_t stride,
+                    std::string& message);
+
 }  // namespace ZT::WINSYS

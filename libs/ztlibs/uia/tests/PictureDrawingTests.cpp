@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "PictureCombiner_UIA.h"
 #include "PictureTestSupport.h"
 
 using namespace ZT::UIA;
@@ -20,6 +21,15 @@ PixelSet setPixels(const Picture& p, uint32_t background)
     const auto v = pixelsNotEqual(p, background);
     return PixelSet(v.begin(), v.end());
 }
+
+namespace PictureCombinerTest {
+// One-pixel tiles over an area far larger than the picture.
+void repeat(Picture& p, const Picture& src)
+{
+    PictureCombiner<PictureCombinerFunctors::CopySource>(p).combineAndRepeatSource(-1000000000, -1000000000, 2000000000,
+                                                                                  2000000000, src, 0, 0, 1, 1);
+}
+}  // namespace PictureCombinerTest
 
 Picture& sized(Picture& p, int w, int h, uint32_t colour = 0xFF000000)
 {
@@ -258,4 +268,23 @@ TEST(PictureShapes, UnclippedOperationsNeverWriteOutsideTheBuffer)
     empty.clear(0);
     empty.copyAreaUC(0, 0, 2, 2, src, 0, 0);
     EXPECT_EQ(empty.getPixelUC(0, 0), 0u);
+}
+
+TEST(PictureShapes, ExtremeCoordinatesNeitherOverflowNorTakeLong)
+{
+    Picture p, src;
+    sized(p, 8, 8);
+    sized(src, 2, 2, 0xFF00FF00);
+    p.setOrigin(Point(3, 3));
+    p.fillArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0x80FFFFFF);
+    p.fillAreaUC(INT32_MAX - 1, 0, INT32_MAX, 2, 0xFFFFFFFF);
+    p.drawRectangle(INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX, 0xFFFFFFFF);
+    p.drawLineAA(-2000000000, 0, 2000000000, 1, 0xFFFFFFFF);
+    p.copyArea(INT32_MIN, 0, INT32_MAX, 4, src, INT32_MAX, 0);
+    p.putStretched(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src);
+    PictureCombinerTest::repeat(p, src);
+    p.setClipRect(Rect(0, 0, 4, 4));
+    p.drawLineAA(-2000000000, 1, 2000000000, 2, 0xFFFFFFFF);
+    p.invertArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    SUCCEED();
 }

@@ -231,6 +231,12 @@ void PictureCombiner<Functor>::combineAndRepeatSource(int x, int y, int width, i
     int vx = x, vy = y, vw = width, vh = height;
     if (m_target.m_bClipActive && !m_target.clipToClipRect(vx, vy, vw, vh))
         return;
+    // Tiles that fall outside the buffer would be dropped one by one: skip them at once.
+    int px = saturate(int64_t(vx) + m_target.m_origin.x), py = saturate(int64_t(vy) + m_target.m_origin.y);
+    if (!m_target.clampToBuffer(px, py, vw, vh))
+        return;
+    vx = saturate(int64_t(px) - m_target.m_origin.x);
+    vy = saturate(int64_t(py) - m_target.m_origin.y);
     // The clip keeps the phase: the first visible column starts inside its tile.
     const int64_t startX = (int64_t(vx) - x) % tileWidth;
     int64_t offY = (int64_t(vy) - y) % tileHeight;

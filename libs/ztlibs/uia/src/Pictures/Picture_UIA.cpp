@@ -16,6 +16,11 @@ using Combiner = PictureCombiner<PictureCombinerFunctors::CopySource>;
 namespace {
 
 // Block store of one colour word: 16 words per step, then the tail.
+inline int saturate(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 inline void storeRun(uint32_t* d, size_t n, uint32_t colour)
 {
     size_t i = 0;
@@ -244,8 +249,8 @@ void Picture::fillAreaUC(int x, int y, int width, int height, unsigned colour)
 {
     if (width <= 0 || height <= 0 || (colour >> 24) == 0)
         return;
-    int px = int(std::clamp<int64_t>(int64_t(x) + m_origin.x, INT32_MIN, INT32_MAX));
-    int py = int(std::clamp<int64_t>(int64_t(y) + m_origin.y, INT32_MIN, INT32_MAX));
+    int px = saturate(int64_t(x) + m_origin.x);
+    int py = saturate(int64_t(y) + m_origin.y);
     if (!clampToBuffer(px, py, width, height))
         return;
     const size_t stride = size_t(m_iWidth);
@@ -365,7 +370,10 @@ void Picture::drawLineAA(int x0, int y0, int x1, int y1, unsigned colour)
     };
     const int64_t endAlpha = alpha * (m - m / 2) / m;
     plot(ma0, mi0, endAlpha);
-    for (int64_t i = ma0 + 1; i < ma1; ++i) {
+    // Only major positions inside the clip fields can set a pixel.
+    const int64_t lo = std::max<int64_t>(ma0 + 1, yMajor ? m_clipRect.top : m_clipRect.left);
+    const int64_t hi = std::min<int64_t>(ma1, yMajor ? m_clipRect.bottom : m_clipRect.right);
+    for (int64_t i = lo; i < hi; ++i) {
         const int64_t w = m * mi0 + h * (i - ma0);
         const int64_t p = w / m;  // toward zero
         int64_t f = w % m;
@@ -382,12 +390,14 @@ void Picture::drawRectangle(int x, int y, int width, int height, unsigned colour
     if (width <= 0 || height <= 0)
         return;
     if (!m_bClipActive) {
+        const int bottom = saturate(int64_t(y) + height - 1);
+        const int right = saturate(int64_t(x) + width - 1);
         drawLineHUC(x, y, width, colour);
         if (height >= 2)
-            drawLineHUC(x, y + height - 1, width, colour);
+            drawLineHUC(x, bottom, width, colour);
         if (height > 2) {
-            drawLineVUC(x, y + 1, height - 2, colour);
-            drawLineVUC(x + width - 1, y + 1, height - 2, colour);
+            drawLineVUC(x, saturate(int64_t(y) + 1), height - 2, colour);
+            drawLineVUC(right, saturate(int64_t(y) + 1), height - 2, colour);
         }
         return;
     }
@@ -421,8 +431,8 @@ void Picture::invertArea(int x, int y, int width, int height)
         return;
     if (m_bClipActive && !clipToClipRect(x, y, width, height))
         return;
-    int px = int(std::clamp<int64_t>(int64_t(x) + m_origin.x, INT32_MIN, INT32_MAX));
-    int py = int(std::clamp<int64_t>(int64_t(y) + m_origin.y, INT32_MIN, INT32_MAX));
+    int px = saturate(int64_t(x) + m_origin.x);
+    int py = saturate(int64_t(y) + m_origin.y);
     if (!clampToBuffer(px, py, width, height))
         return;
     uint32_t* row = m_pPixels + size_t(py) * size_t(m_iWidth) + size_t(px);
