@@ -1,6 +1,8 @@
 #include "Picture_UIA.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -8,6 +10,76 @@
 #include "PixelBlend_UIA.h"
 
 namespace ZT::UIA {
+
+using Combiner = PictureCombiner<PictureCombinerFunctors::CopySource>;
+
+namespace {
+
+// Block store of one colour word: 16 words per step, then the tail.
+inline int saturate(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+inline void storeRun(uint32_t* d, size_t n, uint32_t colour)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (size_t j = 0; j < 16; ++j)
+            d[i + j] = colour;
+    for (; i < n; ++i)
+        d[i] = colour;
+}
+
+// Walks the one-pixel line from (x0, y0) towards (x1, y1) without its end point. plot returns
+// false to stop the walk. Errors are 64-bit so that far-apart end points cannot overflow.
+template <class Plot>
+void walkLine(int x0, int y0, int x1, int y1, Plot&& plot)
+{
+    const int64_t dx = int64_t(x1) - x0;
+    const int64_t dy = int64_t(y1) - y0;
+    const int sx = dx < 0 ? -1 : 1;
+    const int sy = dy < 0 ? -1 : 1;
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    if (2 * ady < 2 * adx) {
+        if (!plot(x0, y0))
+            return;
+        int64_t x = int64_t(x0) + sx;
+        int64_t y = y0;
+        int64_t e = 2 * ady - adx;
+        while (x != x1) {
+            if (e >= 0) {
+                y += sy;
+                e -= 2 * adx;
+            }
+            e += 2 * ady;
+            if (!plot(int(x), int(y)))
+                return;
+            x += sx;
+        }
+    } else {
+        if (dy == 0)
+            return;
+        if (!plot(x0, y0))
+            return;
+        int64_t y = int64_t(y0) + sy;
+        int64_t x = x0;
+        int64_t e = 2 * adx - ady;
+        while (y != y1) {
+            if (e >= 0) {
+                x += sx;
+                e -= 2 * ady;
+            }
+            e += 2 * adx;
+            if (!plot(int(x), int(y)))
+                return;
+            y += sy;
+        }
+    }
+}
+
+}  // namespace
 
 Picture::Picture() = default;
 
@@ -107,21 +179,286 @@ void Picture::clear(unsigned colour)
 
 uint32_t Picture::getPixelUC(int x, int y) const
 {
-    const int px = x + m_origin.x;
-    const int py = y + m_origin.y;
-    if (px < 0 || py < 0 || px >= m_iWidth || py >= m_iHeight)
+    const int64_t px = int64_t(x) + m_origin.x;
+    const int64_t py = int64_t(y) + m_origin.y;
+    if (px < 0 || py < 0 || px >= m_iWidth || py >= m_iHeight || m_pPixels == nullptr)
         return 0;
     return m_pPixels[size_t(py) * size_t(m_iWidth) + size_t(px)];
 }
 
 void Picture::setPixelUC(int x, int y, unsigned colour)
 {
-    const int px = x + m_origin.x;
-    const int py = y + m_origin.y;
-    if (px < 0 || py < 0 || px >= m_iWidth || py >= m_iHeight)
+    const int64_t px = int64_t(x) + m_origin.x;
+    const int64_t py = int64_t(y) + m_origin.y;
+    if (px < 0 || py < 0 || px >= m_iWidth || py >= m_iHeight || m_pPixels == nullptr)
         return;
     uint32_t& d = m_pPixels[size_t(py) * size_t(m_iWidth) + size_t(px)];
     d = m_bLegacyCompositing ? DETAIL::blendLegacyColour(colour, d) : DETAIL::blendExact(colour, d);
+}
+
+bool Picture::clipToClipRect(int& x, int& y, int& width, int& height, int* dx, int* dy) const
+{
+    const int64_t l = std::max<int64_t>(x, m_clipRect.left);
+    const int64_t t = std::max<int64_t>(y, m_clipRect.top);
+    const int64_t r = std::min<int64_t>(int64_t(x) + width, m_clipRect.right);
+    const int64_t b = std::min<int64_t>(int64_t(y) + height, m_clipRect.bottom);
+    if (l >= r || t >= b)
+        return false;
+    if (dx)
+        *dx = int(l - x);
+    if (dy)
+        *dy = int(t - y);
+    x = int(l);
+    y = int(t);
+    width = int(r - l);
+    height = int(b - t);
+    return true;
+}
+
+bool Picture::clampToBuffer(int& px, int& py, int& width, int& height, int* dx, int* dy) const
+{
+    const int64_t l = std::max<int64_t>(px, 0);
+    const int64_t t = std::max<int64_t>(py, 0);
+    const int64_t r = std::min<int64_t>(int64_t(px) + width, m_iWidth);
+    const int64_t b = std::min<int64_t>(int64_t(py) + height, m_iHeight);
+    if (l >= r || t >= b || m_pPixels == nullptr)
+        return false;
+    if (dx)
+        *dx = int(l - px);
+    if (dy)
+        *dy = int(t - py);
+    px = int(l);
+    py = int(t);
+    width = int(r - l);
+    height = int(b - t);
+    return true;
+}
+
+void Picture::blendRun(uint32_t* pixels, size_t n, uint32_t colour) const
+{
+    if (m_bLegacyCompositing) {
+        for (size_t i = 0; i < n; ++i)
+            pixels[i] = DETAIL::blendLegacyColour(colour, pixels[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            pixels[i] = DETAIL::blendExact(colour, pixels[i]);
+    }
+}
+
+void Picture::fillAreaUC(int x, int y, int width, int height, unsigned colour)
+{
+    if (width <= 0 || height <= 0 || (colour >> 24) == 0)
+        return;
+    int px = saturate(int64_t(x) + m_origin.x);
+    int py = saturate(int64_t(y) + m_origin.y);
+    if (!clampToBuffer(px, py, width, height))
+        return;
+    const size_t stride = size_t(m_iWidth);
+    uint32_t* row = m_pPixels + size_t(py) * stride + size_t(px);
+    const bool opaque = (colour >> 24) == 255;
+    // Full-width rectangles and single rows are one run.
+    if (width == m_iWidth || height == 1) {
+        const size_t n = size_t(width) * size_t(height);
+        if (opaque)
+            storeRun(row, n, colour);
+        else
+            blendRun(row, n, colour);
+        return;
+    }
+    for (int r = 0; r < height; ++r, row += stride) {
+        if (opaque)
+            storeRun(row, size_t(width), colour);
+        else
+            blendRun(row, size_t(width), colour);
+    }
+}
+
+void Picture::fillArea(int x, int y, int width, int height, unsigned colour)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (m_bClipActive && !clipToClipRect(x, y, width, height))
+        return;
+    fillAreaUC(x, y, width, height, colour);
+}
+
+void Picture::drawLineVUC(int x, int y, int length, unsigned colour)
+{
+    fillAreaUC(x, y, 1, length, colour);
+}
+
+void Picture::drawLineV(int x, int y, int length, unsigned colour)
+{
+    fillArea(x, y, 1, length, colour);
+}
+
+void Picture::drawLineHUC(int x, int y, int length, unsigned colour)
+{
+    fillAreaUC(x, y, length, 1, colour);
+}
+
+void Picture::drawLineH(int x, int y, int length, unsigned colour)
+{
+    fillArea(x, y, length, 1, colour);
+}
+
+void Picture::drawLineUC(int x0, int y0, int x1, int y1, unsigned colour)
+{
+    if ((colour >> 24) == 0)
+        return;
+    walkLine(x0, y0, x1, y1, [&](int x, int y) {
+        setPixelUC(x, y, colour);
+        return true;
+    });
+}
+
+void Picture::drawLine(int x0, int y0, int x1, int y1, unsigned colour)
+{
+    if ((colour >> 24) == 0)
+        return;
+    const GP::Rect area = m_bClipActive ? m_clipRect
+                                        : GP::Rect(std::max(-m_origin.x, 0), std::max(-m_origin.y, 0),
+                                                   m_iWidth - m_origin.x, m_iHeight - m_origin.y);
+    if (area.isEmpty())
+        return;
+    if (std::max(x0, x1) < area.left || std::min(x0, x1) >= area.right || std::max(y0, y1) < area.top ||
+        std::min(y0, y1) >= area.bottom)
+        return;
+    auto inside = [&](int x, int y) { return x >= area.left && x < area.right && y >= area.top && y < area.bottom; };
+    if (inside(x0, y0) && inside(x1, y1)) {
+        drawLineUC(x0, y0, x1, y1, colour);
+        return;
+    }
+    // A line is monotone in both axes, so once it has left the (convex) area it stays out.
+    bool entered = false;
+    walkLine(x0, y0, x1, y1, [&](int x, int y) {
+        if (!inside(x, y))
+            return !entered;
+        entered = true;
+        setPixelUC(x, y, colour);
+        return true;
+    });
+}
+
+void Picture::drawLineAA(int x0, int y0, int x1, int y1, unsigned colour)
+{
+    if (m_bClipActive && (std::max(x0, x1) < m_clipRect.left || std::min(x0, x1) >= m_clipRect.right ||
+                          std::max(y0, y1) < m_clipRect.top || std::min(y0, y1) >= m_clipRect.bottom))
+        return;
+    const int64_t adx = std::abs(int64_t(x1) - x0);
+    const int64_t ady = std::abs(int64_t(y1) - y0);
+    const bool yMajor = adx < ady;
+    // Major and minor coordinates of the ordered end points.
+    int64_t ma0 = yMajor ? y0 : x0, mi0 = yMajor ? x0 : y0;
+    int64_t ma1 = yMajor ? y1 : x1, mi1 = yMajor ? x1 : y1;
+    if (ma1 < ma0) {
+        std::swap(ma0, ma1);
+        std::swap(mi0, mi1);
+    }
+    const int64_t m = ma1 - ma0;
+    if (m <= 0)
+        return;
+    const int64_t h = mi1 - mi0;
+    const int64_t alpha = colour >> 24;
+    const uint32_t rgb = colour & 0x00FFFFFFu;
+    auto plot = [&](int64_t major, int64_t minor, int64_t a) {
+        const int64_t x = yMajor ? minor : major;
+        const int64_t y = yMajor ? major : minor;
+        if (x < m_clipRect.left || x >= m_clipRect.right || y < m_clipRect.top || y >= m_clipRect.bottom)
+            return;
+        setPixelUC(int(x), int(y), uint32_t(a << 24) | rgb);
+    };
+    const int64_t endAlpha = alpha * (m - m / 2) / m;
+    plot(ma0, mi0, endAlpha);
+    // Only major positions inside the clip fields can set a pixel.
+    const int64_t lo = std::max<int64_t>(ma0 + 1, yMajor ? m_clipRect.top : m_clipRect.left);
+    const int64_t hi = std::min<int64_t>(ma1, yMajor ? m_clipRect.bottom : m_clipRect.right);
+    for (int64_t i = lo; i < hi; ++i) {
+        const int64_t w = m * mi0 + h * (i - ma0);
+        const int64_t p = w / m;  // toward zero
+        int64_t f = w % m;
+        if (f < 0)
+            f += m;
+        plot(i, p, alpha * (m - f) / m);
+        plot(i, p + 1, alpha * f / m);
+    }
+    plot(ma1, mi1, endAlpha);
+}
+
+void Picture::drawRectangle(int x, int y, int width, int height, unsigned colour)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (!m_bClipActive) {
+        const int bottom = saturate(int64_t(y) + height - 1);
+        const int right = saturate(int64_t(x) + width - 1);
+        drawLineHUC(x, y, width, colour);
+        if (height >= 2)
+            drawLineHUC(x, bottom, width, colour);
+        if (height > 2) {
+            drawLineVUC(x, saturate(int64_t(y) + 1), height - 2, colour);
+            drawLineVUC(right, saturate(int64_t(y) + 1), height - 2, colour);
+        }
+        return;
+    }
+    int cx = x, cy = y, cw = width, ch = height;
+    if (!clipToClipRect(cx, cy, cw, ch))
+        return;
+    // Edges the clip cuts off are not drawn, so no outline appears along the clip border.
+    const int64_t bottomY = int64_t(y) + height - 1;
+    const int64_t rightX = int64_t(x) + width - 1;
+    const bool top = y >= m_clipRect.top;
+    const bool bottom = height >= 2 && bottomY < m_clipRect.bottom;
+    if (top)
+        fillAreaUC(cx, y, cw, 1, colour);
+    if (bottom)
+        fillAreaUC(cx, int(bottomY), cw, 1, colour);
+    if (height > 2) {
+        const int64_t from = std::max<int64_t>(int64_t(y) + 1, cy);
+        const int64_t to = std::min<int64_t>(bottomY, int64_t(cy) + ch);
+        if (from < to) {
+            if (x >= m_clipRect.left)
+                fillAreaUC(x, int(from), 1, int(to - from), colour);
+            if (rightX < m_clipRect.right)
+                fillAreaUC(int(rightX), int(from), 1, int(to - from), colour);
+        }
+    }
+}
+
+void Picture::invertArea(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (m_bClipActive && !clipToClipRect(x, y, width, height))
+        return;
+    int px = saturate(int64_t(x) + m_origin.x);
+    int py = saturate(int64_t(y) + m_origin.y);
+    if (!clampToBuffer(px, py, width, height))
+        return;
+    uint32_t* row = m_pPixels + size_t(py) * size_t(m_iWidth) + size_t(px);
+    for (int r = 0; r < height; ++r, row += m_iWidth)
+        for (int i = 0; i < width; ++i)
+            row[i] ^= 0x00FFFFFFu;
+}
+
+void Picture::copyArea(int x, int y, int width, int height, const Picture& source, int sourceX, int sourceY)
+{
+    Combiner(*this).combine(x, y, width, height, source, sourceX, sourceY);
+}
+
+void Picture::copyAreaUC(int x, int y, int width, int height, const Picture& source, int sourceX, int sourceY)
+{
+    Combiner(*this).combineUC(x, y, width, height, source, sourceX, sourceY);
+}
+
+void Picture::putPicture(int x, int y, const Picture& source, unsigned frame, const GP::Rect* part)
+{
+    Combiner(*this).combineFrame(x, y, source, frame, part);
+}
+
+void Picture::putStretched(const GP::Rect& target, const Picture& source, unsigned frame, const GP::Rect* clip)
+{
+    Combiner(*this).combineStretched(target, source, frame, clip);
 }
 
 }  // namespace ZT::UIA

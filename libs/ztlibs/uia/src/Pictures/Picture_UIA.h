@@ -12,6 +12,7 @@
 // source-over, rounded), chosen by the target's legacy flag.
 //
 // Main thread only; no lock.
+#include <cstddef>
 #include <cstdint>
 
 #include "PictureProperties_UIA.h"
@@ -23,6 +24,9 @@ class Stream;
 }
 
 namespace ZT::UIA {
+
+template <class Functor>
+class PictureCombiner;
 
 class Picture : public PictureProperties {
 public:
@@ -112,6 +116,17 @@ public:
     int writeTGA(GP::Stream& stream, eOrientation orientation) const;
 
 protected:
+    template <class Functor>
+    friend class PictureCombiner;
+
+    // Cuts (x, y, width, height) to the active clip; false when nothing is left. dx and dy
+    // receive what was cut at the left and top.
+    bool clipToClipRect(int& x, int& y, int& width, int& height, int* dx = nullptr, int* dy = nullptr) const;
+    // Cuts a rectangle in pixel coordinates to the buffer; false when nothing is left.
+    bool clampToBuffer(int& px, int& py, int& width, int& height, int* dx = nullptr, int* dy = nullptr) const;
+    // Composites a colour (alpha neither 0 nor 255 handled too) onto n pixels of one row.
+    void blendRun(uint32_t* pixels, size_t n, uint32_t colour) const;
+
     uint8_t* m_pBuffer = nullptr;    // owned, new[]
     uint32_t* m_pPixels = nullptr;   // m_pBuffer + m_iDataOffset
     int32_t m_iWidth = 0;            // also the row stride in pixels

@@ -30,13 +30,20 @@ inline uint32_t blendExact(uint32_t src, uint32_t dst)
     if (a == 255)
         return src;
     const uint32_t da = dst >> 24;
+    if (a == 0)  // the pixel stays, unless it is transparent too
+        return da == 0 ? 0 : dst;
+    if (da == 0)  // nothing to blend with: the colour as it is
+        return src;
     if (da == 255) {
-        // k * d / 255 is then exactly (255 - a) * d, and A is 255.
+        // k * d / 255 is then exactly (255 - a) * d and A is 255: each channel is
+        // floor((c * a + d * (255 - a) + 127) / 255). Red and blue share one multiply (their
+        // sums stay below 2^16); y / 255 == (y + (y >> 8) + 1) >> 8 for every y below 65535.
         const uint32_t ia = 255 - a;
-        const uint32_t r = (((src >> 16) & 255) * a + ((dst >> 16) & 255) * ia + 127) / 255;
-        const uint32_t g = (((src >> 8) & 255) * a + ((dst >> 8) & 255) * ia + 127) / 255;
-        const uint32_t b = ((src & 255) * a + (dst & 255) * ia + 127) / 255;
-        return 0xFF000000u | (r << 16) | (g << 8) | b;
+        uint32_t rb = (src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia + 0x007F007Fu;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
+        uint32_t g = ((src >> 8) & 255) * a + ((dst >> 8) & 255) * ia + 127;
+        g = ((g + (g >> 8) + 1) >> 8) & 255;
+        return 0xFF000000u | rb | (g << 8);
     }
     const uint32_t k = (255 - a) * da;
     const uint32_t outA = a + div255Round(k);
