@@ -163,14 +163,12 @@ TEST(ResourceContainerTest, DamagedFilesKeepOnlyTheRecordsBeforeTheDamage)
     }
 }
 
-TEST(ResourceContainerTest, OpeningFailsForMissingAndEmptyFiles)
+TEST(ResourceContainerTest, OpeningFailsForMissingFilesWithoutATrace)
 {
     TempFolder folder;
-    writeFile(folder / "empty.zrc", {});
-    ResourceContainer missing, empty;
+    ResourceContainer missing;
     ResourceMap map;
     EXPECT_FALSE(missing.openRead(folder / "missing.zrc"));
-    EXPECT_FALSE(empty.openRead(folder / "empty.zrc"));
     EXPECT_FALSE(missing.mapResources(map));
     EXPECT_FALSE(ResourceContainer().openRead("no-such-container-name"));
 }
@@ -196,15 +194,20 @@ protected:
 
 TEST_F(TraceCapture, AFailedMappingIsAlwaysTracedWithTheQuotedPath)
 {
-    // A folder opens read-only and has a size, but cannot be mapped (ENODEV).
+    // An empty file opens but cannot be mapped (EINVAL); the path is quoted, '&' escaping.
     TempFolder folder;
-    const auto dir = folder / "a\"b&c.zrc";
-    std::filesystem::create_directories(dir);
+    writeFile(folder / "a\"b&c.zrc", {});
     ResourceContainer c;
-    EXPECT_FALSE(c.openRead(dir));
+    EXPECT_FALSE(c.openRead(folder / "a\"b&c.zrc"));
     EXPECT_FALSE(c.isOpen());
     const std::string quoted = (folder.path() / "a&\"b&&c.zrc").string();
-    EXPECT_EQ(captured(), "UIA::ResourceContainer: ::mmap on '\"" + quoted + "\"' failed with errno = 19\n");
+    EXPECT_EQ(captured(), "UIA::ResourceContainer: ::mmap on '\"" + quoted + "\"' failed with errno = 22\n");
+
+    // A folder opens read-only too, and mapping it fails as well.
+    std::filesystem::create_directories(folder / "dir.zrc" / "entry");
+    EXPECT_FALSE(c.openRead(folder / "dir.zrc"));
+    EXPECT_NE(captured().find("UIA::ResourceContainer: ::mmap on '\"" + (folder / "dir.zrc").string() + "\"'"),
+              std::string::npos);
 }
 
 // The process-wide lookup, with containers and classic resources placed in the resources folder

@@ -54,10 +54,11 @@ bool ResourceContainer::openRead(const std::filesystem::path& path)
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
         ::close(fd);
         return false;
     }
+    // An empty file cannot be mapped either (EINVAL): it is traced like any failed mapping.
     const size_t length = static_cast<size_t>(st.st_size);
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     const int error = errno;

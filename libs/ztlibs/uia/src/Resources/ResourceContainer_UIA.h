@@ -29,8 +29,8 @@ public:
 
     // "<name>.zrc" in the resources of the bundle holding this code; false when there is none.
     bool openRead(const char* name);
-    // Maps the whole file read-only. False when it cannot be opened or mapped, or is empty; a
-    // failed mapping is traced in the always-enabled group "+UIA::ResourceContainer".
+    // Maps the whole file read-only. False when it cannot be opened or mapped (an empty file
+    // included); a failed mapping is traced in the always-enabled group "+UIA::ResourceContainer".
     bool openRead(const std::filesystem::path& path);
     bool isOpen() const { return m_pBase != nullptr; }
 
