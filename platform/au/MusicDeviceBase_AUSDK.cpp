@@ -56,6 +56,15 @@ OSStatus MusicDeviceBase::ComponentEntryDispatch(ComponentParameters* p, MusicDe
                 delete This;
                 return noErr;
             case kComponentVersionSelect: return This->Version();
+            case kComponentCanDoSelect: {
+                if (!needs(1)) return kAudio_ParamError;
+                const SInt16 s = arg<SInt16>(p, 1, 0);
+                const bool known = (s >= kAudioUnitInitializeSelect && s <= kAudioUnitScheduleParametersSelect && s != 8 &&
+                                    s != 12 && s != 13) ||
+                                   (s >= kMusicDeviceMIDIEventSelect && s <= kMusicDeviceStopNoteSelect) ||
+                                   (s >= kComponentVersionSelect && s <= kComponentCloseSelect);
+                return known ? 1 : 0;
+            }
             case kAudioUnitInitializeSelect: return This->DoInitialize();
             case kAudioUnitUninitializeSelect: This->DoCleanup(); return noErr;
             case kAudioUnitGetPropertyInfoSelect: {

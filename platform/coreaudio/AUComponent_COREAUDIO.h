@@ -179,6 +179,13 @@ using AudioUnitRemoveRenderNotifyProc = OSStatus (*)(void* self, AURenderCallbac
 using AudioUnitScheduleParametersProc = OSStatus (*)(void* self, const AudioUnitParameterEvent* events,
                                                      UInt32 numEvents);
 
+// The Component Manager's own selectors (the legacy entry): open with the host's handle, close,
+// whether a selector is handled (1) or not (0), and the component version.
+using ComponentOpenProc = OSStatus (*)(void* self, AudioComponentInstance instance);
+using ComponentCloseProc = OSStatus (*)(void* self);
+using ComponentCanDoProc = OSStatus (*)(void* self, SInt16 selector);
+using ComponentVersionProc = OSStatus (*)(void* self);
+
 // What a factory function returns: the table the host calls through, followed (in the block the
 // factory allocates) by the instance's own storage.
 struct AudioComponentPlugInInterface {

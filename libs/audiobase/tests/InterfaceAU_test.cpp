@@ -579,3 +579,87 @@ TEST(InterfaceAUFactory, LegacyEntryDispatchesMidiToTheUnit) {
     call.head.what = 8;  // retired
     EXPECT_EQ(MusicDeviceBase::ComponentEntryDispatch(&call.head, f.unit), badComponentSelector);
 }
+
+TEST(InterfaceAUFactory, LegacyEntryAnswersWhichSelectorsItHandles) {
+    AUFixture f;
+    ComponentParameters call{};
+    call.what = kComponentCanDoSelect;
+    call.paramSize = sizeof(long);
+    for (SInt16 s : {kAudioUnitRenderSelect, kMusicDeviceStartNoteSelect, kComponentVersionSelect}) {
+        call.params[0] = s;
+        EXPECT_EQ(MusicDeviceBase::ComponentEntryDispatch(&call, f.unit), 1) << s;
+    }
+    for (SInt16 s : {SInt16(8), SInt16(12), SInt16(0x0200)}) {
+        call.params[0] = s;
+        EXPECT_EQ(MusicDeviceBase::ComponentEntryDispatch(&call, f.unit), 0) << s;
+    }
+    call.paramSize = 0;  // a record too short for its selector
+    EXPECT_EQ(MusicDeviceBase::ComponentEntryDispatch(&call, f.unit), kAudio_ParamError);
+}
+
+// ---- blocks and teardown ----
+
+TEST(InterfaceAUBlocks, OneBlockPerBusWithTheLayoutCodeOfItsChannelCount) {
+    struct Case {
+        UInt32 in, sidechain, out;
+        uint32_t inCode, sidechainCode, outCode;
+    } cases[] = {{1, 2, 1, 1, 2, 1}, {4, 5, 6, 5, 6, 7}, {8, 3, 9, 9, 3, 255}, {12, 7, 2, 255, 8, 2}};
+    for (const Case& c : cases) {
+        AUFixture f;
+        f.unit->setChannelConfigurations({{-12, -12}});
+        ASSERT_EQ(f.start(44100, c.in, c.out, c.sidechain), 0);
+        const AudioBlockArray& ins = f.instrument->getInputs();
+        const AudioBlockArray& outs = f.instrument->getOutputs();
+        ASSERT_EQ(ins.size(), 2u);
+        ASSERT_EQ(outs.size(), 1u);
+        EXPECT_EQ(ins[0]->getNumChannels(), c.in);
+        EXPECT_EQ(ins[0]->getBusType(), c.inCode);
+        EXPECT_EQ(ins[1]->getBusType(), c.sidechainCode);
+        EXPECT_EQ(outs[0]->getNumChannels(), c.out);
+        EXPECT_EQ(outs[0]->getBusType(), c.outCode);
+        EXPECT_EQ(f.render(100), 0);
+    }
+}
+
+TEST(InterfaceAUBlocks, RendersThroughTheSampleRateConverter) {
+    AUFixture f;
+    f.instrument->m_rates = {48000};
+    ASSERT_EQ(f.start(96000), 0);
+    ASSERT_TRUE(f.unit->isResampling());
+    double energy = 0;
+    for (int b = 0; b < 20; ++b) {
+        ASSERT_EQ(f.render(b % 3 ? 512 : 301), 0);
+        for (const auto& ch : f.out)
+            for (float v : ch) {
+                ASSERT_TRUE(std::isfinite(v));
+                energy += double(v) * v;
+            }
+    }
+    EXPECT_GT(energy, 1.0);
+    EXPECT_EQ(f.instrument->m_iRate, 48000u);
+}
+
+TEST(InterfaceAUTeardown, PreDestructorClosesEveryEditorAndStopsTheAudioBase) {
+    struct Controller : ZT::AU::AbstractEditorController {
+        InterfaceAU* unit = nullptr;
+        int* destroyed = nullptr;
+        void destroyEditorController() override {
+            ++*destroyed;
+            unit->removeEditorController(this);
+        }
+    };
+    int destroyed = 0;
+    auto* unit = new TestUnit();
+    unit->setInstrument(new AUInstrument(unit));
+    ASSERT_TRUE(unit->init());
+    Controller a, b;
+    for (Controller* c : {&a, &b}) {
+        c->unit = unit;
+        c->destroyed = &destroyed;
+        unit->addEditorController(c);
+    }
+    unit->PreDestructor();
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(unit->getInstrument(), nullptr);
+    delete unit;
+}
