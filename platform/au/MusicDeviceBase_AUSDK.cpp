@@ -35,7 +35,8 @@ namespace {
 // Argument i (0-based) of a call with n arguments.
 template <class T>
 T arg(const ComponentParameters* p, int n, int i) {
-    long v = p->params[n - 1 - i];
+    const long* params = p->params;  // the record continues past its declared end
+    long v = params[n - 1 - i];
     T out;
     static_assert(sizeof(T) <= sizeof(long));
     std::memcpy(&out, &v, sizeof out);

@@ -663,3 +663,46 @@ TEST(InterfaceAUTeardown, PreDestructorClosesEveryEditorAndStopsTheAudioBase) {
     EXPECT_EQ(unit->getInstrument(), nullptr);
     delete unit;
 }
+
+TEST(InterfaceAUProperties, SdkDefaultsAnswerWhatTheUnitDoesNotOverride) {
+    AUFixture f;
+    UInt32 size = 99;
+    Boolean writable = true;
+    // No parameters yet, no factory presets.
+    ASSERT_EQ(f.unit->DispatchGetPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, size, writable), 0);
+    EXPECT_EQ(size, 0u);
+    AudioUnitParameterInfo info{};
+    EXPECT_EQ(f.unit->DispatchGetProperty(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 0, &info),
+              kAudioUnitErr_InvalidParameter);
+    EXPECT_EQ(f.unit->DispatchGetPropertyInfo(kAudioUnitProperty_FactoryPresets, kAudioUnitScope_Global, 0, size, writable),
+              kAudioUnitErr_InvalidProperty);
+    // The present preset is the instrument's current program after init; the legacy current
+    // preset hands out the same name without a reference for the caller.
+    AUPreset preset{};
+    ASSERT_EQ(f.unit->DispatchGetProperty(kAudioUnitProperty_CurrentPreset, kAudioUnitScope_Global, 0, &preset), 0);
+    EXPECT_EQ(preset.presetNumber, 0);
+    ASSERT_NE(preset.presetName, nullptr);
+    const long refs = preset.presetName->retainCount();
+    ASSERT_EQ(f.unit->DispatchGetProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset), 0);
+    EXPECT_EQ(preset.presetName->retainCount(), refs + 1);
+    preset.presetName->release();
+    std::string name;
+    preset.presetName->getBytes(ZT::MACOS::eCFEncodingUTF8, 0, name);
+    EXPECT_EQ(name, "<empty>");
+    // Global-only properties refuse other scopes; unknown ones are invalid.
+    EXPECT_EQ(f.unit->DispatchGetPropertyInfo(kAudioUnitProperty_Latency, kAudioUnitScope_Input, 0, size, writable),
+              kAudioUnitErr_InvalidScope);
+    EXPECT_EQ(f.unit->DispatchGetPropertyInfo(7777, kAudioUnitScope_Global, 0, size, writable), kAudioUnitErr_InvalidProperty);
+    // A format change is announced to its listeners.
+    struct Seen {
+        int count = 0;
+        static void proc(void* u, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) { ++static_cast<Seen*>(u)->count; }
+    } seen;
+    f.unit->AddPropertyListener(kAudioUnitProperty_StreamFormat, &Seen::proc, &seen);
+    ASSERT_EQ(f.setFormat(kAudioUnitScope_Output, 0, 44100, 1), 0);
+    ASSERT_EQ(f.setFormat(kAudioUnitScope_Output, 0, 44100, 1), 0);  // unchanged: no announcement
+    EXPECT_EQ(seen.count, 1);
+    UInt32 frames = 0;
+    EXPECT_EQ(f.unit->DispatchSetProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &frames, 4),
+              kAudio_ParamError);
+}
