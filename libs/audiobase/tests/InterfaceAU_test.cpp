@@ -706,3 +706,29 @@ TEST(InterfaceAUProperties, SdkDefaultsAnswerWhatTheUnitDoesNotOverride) {
     EXPECT_EQ(f.unit->DispatchSetProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &frames, 4),
               kAudio_ParamError);
 }
+
+TEST(InterfaceAURender, RefusesHostListsThatDoNotMatchTheOutputBus) {
+    AUFixture f;
+    ASSERT_EQ(f.start(44100), 0);
+    std::vector<float> a(256, 1.f), b(256, 1.f);
+    std::vector<unsigned char> storage(audioBufferListSize(3));
+    auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
+    AudioTimeStamp ts{};
+    AudioUnitRenderActionFlags flags = 0;
+    struct Case {
+        UInt32 buffers, bytesA, bytesB;
+        bool nullB;
+    } cases[] = {{1, 1024, 1024, false}, {3, 1024, 1024, false}, {2, 1024, 1000, false}, {2, 1024, 1024, true}};
+    for (const Case& c : cases) {
+        std::fill(a.begin(), a.end(), 1.f);
+        abl->mNumberBuffers = c.buffers;
+        abl->mBuffers[0] = {1, c.bytesA, a.data()};
+        abl->mBuffers[1] = {1, c.bytesB, c.nullB ? nullptr : b.data()};
+        abl->mBuffers[2] = {1, 1024, b.data()};
+        EXPECT_EQ(f.unit->DoRender(flags, ts, 0, 256, *abl), kAudio_ParamError) << c.buffers;
+        EXPECT_EQ(a[0], 0.f);  // what the host gave is silent
+    }
+    abl->mNumberBuffers = 2;
+    EXPECT_EQ(f.unit->DoRender(flags, ts, 1, 256, *abl), kAudioUnitErr_InvalidElement);
+    EXPECT_EQ(f.instrument->m_iBlocks, 0u);
+}
