@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "PictureCombiner_UIA.h"
@@ -15,12 +14,12 @@ using Combiner = PictureCombiner<PictureCombinerFunctors::CopySource>;
 
 namespace {
 
-// Block store of one colour word: 16 words per step, then the tail.
 inline int saturate(int64_t v)
 {
     return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Block store of one colour word: 16 words per step, then the tail.
 inline void storeRun(uint32_t* d, size_t n, uint32_t colour)
 {
     size_t i = 0;
