@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Bytes.h"
+#include "MsgpackDecode_DLV.h"
 #include "MsgpackStorage_DLV.h"
 
 using msgpackStorage::Array;
@@ -269,6 +270,9 @@ TEST(MsgpackStorageTest, AcceptsEveryKindThatFillsExactlyTheBytesItAnnounces) {
         ASSERT_EQ(out.index(), Value::eArray);
         EXPECT_EQ(std::get<Array>(out).at(1), Value(5LL)) << hex(whole);
         EXPECT_FALSE(msgpackStorage::read(whole.data(), whole.size() - 1, out)) << hex(whole) << " cut by one";
+        // The walk alone already tells the cut buffer from the whole one.
+        EXPECT_TRUE(msgpackStorage::DETAIL::countsBackedByData(whole.data(), whole.size())) << hex(whole);
+        EXPECT_FALSE(msgpackStorage::DETAIL::countsBackedByData(whole.data(), whole.size() - 1)) << hex(whole);
     }
 }
 
