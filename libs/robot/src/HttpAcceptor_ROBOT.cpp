@@ -84,6 +84,10 @@ void http_acceptor::listen(const std::string& address, int port, int backlog) {
 
 void http_acceptor::process(std::chrono::milliseconds budget) {
     const clock::time_point deadline = clock::now() + std::max(budget, std::chrono::milliseconds(0));
+    m_deadline = deadline;
+    // Requests left buffered by the last call (its budget ran out) come first.
+    for (const auto& c : m_connections)
+        if ((c->state == connection::eHead || c->state == connection::eBody) && !c->in.empty()) advance(*c);
     std::vector<pollfd> fds;
     for (bool first = true;; first = false) {
         clock::time_point now = clock::now();
@@ -216,7 +220,9 @@ void http_acceptor::closeAfterWrite(connection& c) {
 }
 
 void http_acceptor::advance(connection& c) {
-    for (;;) {
+    // Requests pipelined behind the first wait for the next call once the budget is spent.
+    for (bool first = true;; first = false) {
+        if (!first && clock::now() >= m_deadline) return;
         if (c.state == connection::eHead) {
             const size_t end = c.in.find("\r\n\r\n");
             if (end == std::string::npos || end + 4 > m_limits.max_header) {

@@ -56,6 +56,7 @@ private:
 
     handler m_handler;
     limits m_limits;
+    clock::time_point m_deadline;  // of the process() call under way
     int m_iListenFd = -1;
     int m_iPort = 0;
     std::vector<std::unique_ptr<connection>> m_connections;

@@ -187,3 +187,32 @@ TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
 
 }  // namespace
 }  // namespace zt::robot::test
+
+namespace zt::robot::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HttpAcceptor, PipelinedRequestsBeyondTheBudgetAreAnsweredByTheNextCall) {
+    int handled = 0;
+    detail::http_acceptor a(
+        [&handled](std::string_view body) {
+            ++handled;
+            std::this_thread::sleep_for(3ms);  // a keyword that takes its time
+            return std::string(body);
+        },
+        detail::http_acceptor::limits());
+    a.listen("127.0.0.1", 0, 5);
+    RawClient c(a.port());
+    std::string batch;
+    for (int i = 0; i < 10; ++i) batch += httpPost("r" + std::to_string(i));
+    ASSERT_TRUE(c.send(batch));
+    a.process(5ms);
+    EXPECT_GT(handled, 0);
+    EXPECT_LT(handled, 10) << "the budget stopped the batch";
+    for (int i = 0; i < 10; ++i) EXPECT_NE(c.response([&a] { a.process(5ms); }, 1000ms).find("r" + std::to_string(i)), std::string::npos) << i;
+    EXPECT_EQ(handled, 10);
+}
+
+}  // namespace
+}  // namespace zt::robot::test
