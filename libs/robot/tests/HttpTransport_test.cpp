@@ -204,13 +204,17 @@ TEST(HttpAcceptor, PipelinedRequestsBeyondTheBudgetAreAnsweredByTheNextCall) {
         detail::http_acceptor::limits());
     a.listen("127.0.0.1", 0, 5);
     RawClient c(a.port());
+    // Bodies "r0".."r9", built in steps.
+    std::vector<std::string> bodies(10, "r");
+    for (int i = 0; i < 10; ++i) bodies[size_t(i)] += std::to_string(i);
     std::string batch;
-    for (int i = 0; i < 10; ++i) batch += httpPost("r" + std::to_string(i));
+    for (const std::string& b : bodies) batch += httpPost(b);
     ASSERT_TRUE(c.send(batch));
     a.process(5ms);
     EXPECT_GT(handled, 0);
     EXPECT_LT(handled, 10) << "the budget stopped the batch";
-    for (int i = 0; i < 10; ++i) EXPECT_NE(c.response([&a] { a.process(5ms); }, 1000ms).find("r" + std::to_string(i)), std::string::npos) << i;
+    for (const std::string& b : bodies)
+        EXPECT_NE(c.response([&a] { a.process(5ms); }, 1000ms).find(b), std::string::npos) << b;
     EXPECT_EQ(handled, 10);
 }
 
