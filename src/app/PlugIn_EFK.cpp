@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AppModule_UIA.h"
 #include "ProductConfig_EFK.h"
 
 namespace ZT::EFK::APP {
@@ -24,6 +25,11 @@ bool PlugIn::init() {
 VstInt32 PlugIn::canDo(const char* text) {
     if (text && std::strcmp(text, "sendVstMidiEvent") == 0) return -1;
     return PlugInBase::canDo(text);
+}
+
+VstInt32 PlugIn::getVendorVersion() {
+    ZT::UIA::AppModule* module = ZT::UIA::AppModule::getCurrentModule();
+    return module ? VstInt32(module->getVersion()) : 0;
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {

@@ -32,6 +32,8 @@ public:
     bool init() override;
 
     VstInt32 canDo(const char* text) override;
+    // The running module's version, read from its bundle's information list.
+    VstInt32 getVendorVersion() override;
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;
 };

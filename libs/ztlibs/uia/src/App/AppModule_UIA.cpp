@@ -1,5 +1,7 @@
 #include "AppModule_UIA.h"
 
+#include "BundlePath_GP.h"
+#include "Filesystem_FS.h"
 #include "GPServices_UIA.h"
 #include "ResourceMap_UIA.h"
 
@@ -7,6 +9,8 @@ namespace ZT::UIA {
 
 namespace {
 AppModule* s_pCurrentModule = nullptr;
+// An application given up at the end of the process; kept here so that it stays reachable.
+IApplication* s_pAbandonedApplication = nullptr;
 }
 
 AppModule::AppModule() {
@@ -56,15 +60,31 @@ void AppModule::destroyApplication() {
     m_pApplication.reset();
 }
 
+void AppModule::abandonApplication() {
+    if (!m_pApplication) return;
+    s_pAbandonedApplication = m_pApplication.release();
+}
+
 bool AppModule::registerResourceContainer(const char* name) { return DETAIL::ResourceMap::registerContainer(name); }
 
 bool AppModule::getVersionInfo(std::string& out) {
-    // The bundle stand-in carries no version keys yet.
+    const std::filesystem::path& bundle = ZT::GP::getCurrentBundlePath();
+    if (!bundle.empty()) {
+        for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"}) {
+            std::string value;
+            if (!zt::filesystem::bundle_info_string(bundle, key, value)) continue;
+            out = value.substr(0, value.find(','));
+            return true;
+        }
+    }
     out += "?.??.???";
     return false;
 }
 
-uint32_t AppModule::getVersion() { return 0; }
+uint32_t AppModule::getVersion() {
+    const std::filesystem::path& bundle = ZT::GP::getCurrentBundlePath();
+    return bundle.empty() ? 0 : zt::filesystem::file_version(bundle);
+}
 
 namespace DETAIL {
 
