@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AppModule_UIA.h"
+#include "Application_UIA.h"
 #include "ProductConfig_EFK.h"
 
 namespace ZT::EFK::APP {
@@ -19,7 +20,14 @@ bool PlugIn::init() {
     if (getNumInputChannels() > kMaxChannels || getNumOutputChannels() > kMaxChannels ||
         getNumOutputChannels() == 0)
         return false;
-    return PlugInBase::init();
+    if (!PlugInBase::init()) return false;
+    // The instrument's timer runs from the host's calls: ask for the idle ones too.
+    needIdle();
+    return true;
+}
+
+void PlugIn::pollEventLoop() {
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
 VstInt32 PlugIn::canDo(const char* text) {

@@ -1,11 +1,13 @@
 // The exported entry points of a VST 2 bundle and the module object's construction at load.
 #include "AppEvents_EFK.h"
 #include "AppModule_EFK.h"
+#include "Application_UIA.h"
 #include "CurrentDSOHandle_GP.h"
 #include "EventTarget_UIA.h"
 #include "PlugIn_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "StartupComponent_EFK.h"
+#include "WindowSystem_LINUX.h"
 
 namespace ZT::EFK::APP {
 
@@ -15,6 +17,14 @@ namespace {
 struct ModuleAtLoad {
     ModuleAtLoad() { theAppModule = &AppModule::getInstance(); }
 } s_moduleAtLoad;
+
+// A host owns the main loop and lends it only through its calls: whatever the application has
+// ready (timers, posts) runs after each dispatcher call the host makes on its main thread.
+void runReadyMainLoopWork(VstInt32 opcode) {
+    if (opcode == effClose || opcode == effIdle || opcode == effEditIdle) return;  // gone, or run already
+    if (!ZT::WINSYS::windowSystem().isMainThread()) return;  // the audio thread never runs it
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
+}
 
 }  // namespace
 
@@ -81,6 +91,10 @@ VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstIn
         if (s_pOldDispatcher) result = s_pOldDispatcher(effect, opcode, index, value, ptr, opt);
     } catch (...) {
         result = 0;
+    }
+    try {
+        runReadyMainLoopWork(opcode);
+    } catch (...) {
     }
     if (opcode == effClose) closeOne();
     return result;

@@ -4,6 +4,7 @@
 #include "Filesystem_FS.h"
 #include "GPServices_UIA.h"
 #include "ResourceMap_UIA.h"
+#include "WindowSystem_LINUX.h"
 
 namespace ZT::UIA {
 
@@ -31,6 +32,9 @@ std::string AppModule::getLocale(bool fromPreferences) {
 }
 
 bool AppModule::create() {
+    // The thread that starts the module is the host's main thread: the window system's loop
+    // runs there (a host may have loaded the image on another one).
+    WINSYS::windowSystem().adoptCurrentThreadAsMain();
     const bool fromPreferences = initRegistry();
     if (DETAIL::currentBundle()) {
         const std::string locale = getLocale(fromPreferences);
