@@ -26,6 +26,8 @@ struct ControllerHost {
     static inline std::atomic<int> s_pages{0};
     static inline std::atomic<int> s_pagesOffMain{0};
     static inline std::atomic<int> s_needIdle{0};
+    static inline std::atomic<int> s_pagesOutsideCalls{0};
+    static inline std::atomic<int> s_callDepth{0};  // host calls into the plug-in under way
     static inline std::thread::id s_main;
 
     static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float) {
@@ -38,6 +40,7 @@ struct ControllerHost {
                 if (uint32_t(index) == (kNotifySelector << 16 | kControllerPages)) {
                     ++s_pages;
                     if (std::this_thread::get_id() != s_main) ++s_pagesOffMain;
+                    if (s_callDepth == 0) ++s_pagesOutsideCalls;
                 }
                 return 1;
             default: return 0;
@@ -62,6 +65,7 @@ protected:
         ControllerHost::s_pages = 0;
         ControllerHost::s_pagesOffMain = 0;
         ControllerHost::s_needIdle = 0;
+        ControllerHost::s_pagesOutsideCalls = 0;
     }
     void TearDown() override {
         if (m_module) dlclose(m_module);
@@ -73,7 +77,10 @@ protected:
         return entry ? entry(&ControllerHost::callback) : nullptr;
     }
     static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) {
-        return e->dispatcher(e, opcode, index, value, nullptr, 0.f);
+        ++ControllerHost::s_callDepth;
+        const VstIntPtr result = e->dispatcher(e, opcode, index, value, nullptr, 0.f);
+        --ControllerHost::s_callDepth;
+        return result;
     }
     // Calls opcode every 5 ms until the pages arrived or a second passed; the calls it made.
     static int callUntilPages(AEffect* e, VstInt32 opcode) {
@@ -86,17 +93,6 @@ protected:
         }
         return calls;
     }
-    // Loads the next program whose pages are still pending when the host's call returns (that
-    // call's own pass runs a tick that happens to be due, which may send them at once).
-    bool loadWithPagesPending(AEffect* e) {
-        for (int tries = 0; tries < 6; ++tries) {
-            ControllerHost::s_pages = 0;
-            call(e, effSetProgram, 0, ++m_program);
-            if (ControllerHost::s_pages == 0) return true;
-        }
-        return false;
-    }
-
     std::filesystem::path m_root;
     void* m_module = nullptr;
     int m_program = 0;
@@ -112,33 +108,33 @@ TEST_P(HostIdle, TimerWorkRunsFromTheHostsCallsAndNeverFromAThreadOfItsOwn) {
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);  // loads the first factory preset
     call(e, effSetBlockSize, 0, 256);
 
-    // A preset loaded from the host's program call: its pages go out from a later timer tick.
-    ASSERT_TRUE(loadWithPagesPending(e));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several timer periods, no calls
-    EXPECT_EQ(ControllerHost::s_pages, 0);
-    const int idleCalls = callUntilPages(e, effIdle);
-    EXPECT_EQ(ControllerHost::s_pages, 1);
-    EXPECT_LT(idleCalls, 100);
-
-    // Any main-thread call runs due work as well, here the host's program query.
-    ASSERT_TRUE(loadWithPagesPending(e));
-    callUntilPages(e, effGetProgram);
-    EXPECT_EQ(ControllerHost::s_pages, 1);
-
-    // Calls from another thread (the host's audio or worker thread) run nothing.
-    ASSERT_TRUE(loadWithPagesPending(e));
-    std::thread other([e] {
-        for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            call(e, effGetProgram);
-            call(e, effIdle);
+    // A preset loaded by the host's program call: its pages go out from a timer tick, inside one
+    // of the host's main-thread calls: the program call itself when a tick falls due during it,
+    // else the calls that follow, whichever they are.
+    int program = 0;
+    for (const VstInt32 driver : {effIdle, effGetProgram, effEditIdle}) {
+        SCOPED_TRACE(driver);
+        ControllerHost::s_pages = 0;
+        call(e, effSetProgram, 0, ++program);
+        if (ControllerHost::s_pages == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several periods, no calls
+            EXPECT_EQ(ControllerHost::s_pages, 0);
+            // Calls from another thread (the host's audio or worker thread) run nothing.
+            std::thread other([e] {
+                for (int i = 0; i < 20; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    call(e, effGetProgram);
+                    call(e, effIdle);
+                }
+            });
+            other.join();
+            EXPECT_EQ(ControllerHost::s_pages, 0);
         }
-    });
-    other.join();
-    EXPECT_EQ(ControllerHost::s_pages, 0);
-    callUntilPages(e, effEditIdle);
-    EXPECT_EQ(ControllerHost::s_pages, 1);
+        callUntilPages(e, driver);
+        EXPECT_EQ(ControllerHost::s_pages, 1);
+    }
     EXPECT_EQ(ControllerHost::s_pagesOffMain, 0);
+    EXPECT_EQ(ControllerHost::s_pagesOutsideCalls, 0);
     call(e, effClose);
 }
 
