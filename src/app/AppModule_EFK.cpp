@@ -23,6 +23,7 @@ AppModule& AppModule::getInstance() {
 }
 
 AppModule::~AppModule() {
+    StartupComponent::onImageEnd();
     if (StartupComponent::s_iInstanceCount > 0) abandonApplication();
 }
 

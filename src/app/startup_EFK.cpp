@@ -13,9 +13,13 @@ namespace ZT::EFK::APP {
 
 namespace {
 
-// Constructing the module at load makes it the platform layer's current module.
+// Constructing the module at load makes it the platform layer's current module. The window
+// system is made first, so that it is destroyed after the module, whatever the module leaves.
 struct ModuleAtLoad {
-    ModuleAtLoad() { theAppModule = &AppModule::getInstance(); }
+    ModuleAtLoad() {
+        ZT::WINSYS::windowSystem();
+        theAppModule = &AppModule::getInstance();
+    }
 } s_moduleAtLoad;
 
 // A host owns the main loop and lends it only through its calls: whatever the application has
@@ -31,6 +35,7 @@ void runReadyMainLoopWork(VstInt32 opcode) {
 AEffect* StartupComponent::createInstance(audioMasterCallback host, uint32_t uniqueId, uint32_t numInputs,
                                           uint32_t numOutputs) {
     try {
+        if (s_bImageEnded.load()) return nullptr;
         if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0) return nullptr;
         if (s_iInstanceCount == 0) {
             bool started = false;
@@ -86,6 +91,12 @@ void StartupComponent::closeOne() {
 
 VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                          void* ptr, float opt) {
+    if (s_bImageEnded.load()) {
+        // A host closing late (from its own exit handlers): the instance cannot be shut down
+        // any more, so it is kept as it is; every other call does nothing.
+        if (opcode == effClose && effect && s_iLateClosed < s_lateClosed.size()) s_lateClosed[s_iLateClosed++] = effect;
+        return 0;
+    }
     VstIntPtr result = 0;
     try {
         if (s_pOldDispatcher) result = s_pOldDispatcher(effect, opcode, index, value, ptr, opt);

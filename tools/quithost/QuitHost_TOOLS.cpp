@@ -2,8 +2,10 @@
 // quit or fails while a session is loaded. Each bundle is loaded and its instances are made
 // through VSTPluginMain, set up, resumed, run for some blocks and idled; then the process ends
 // without effClose and without unloading the modules.
-//   ztquithost [--instances N] [--exit] <bundle.vst | module.so>...
+//   ztquithost [--instances N] [--exit] [--close-late] <bundle.vst | module.so>...
 // --exit ends through std::exit from inside the host's loop instead of returning from main.
+// --close-late closes the instances from the destructor of a host object made before the
+// modules were loaded, so after the modules' own static objects are gone.
 // Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
 #include <dlfcn.h>
 
@@ -22,6 +24,19 @@ namespace {
 // What the host keeps for its session: the loaded modules and the open instances.
 std::vector<void*> g_modules;
 std::vector<AEffect*> g_effects;
+
+// A session object of the host, made before any module is loaded.
+struct Session {
+    bool closeLate = false;
+    ~Session() {
+        if (!closeLate) return;
+        for (AEffect* e : g_effects) {
+            e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
+            e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+        }
+        g_effects.clear();
+    }
+} g_session;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     switch (opcode) {
@@ -76,12 +91,14 @@ int main(int argc, char** argv) {
             instances = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--exit")) {
             exitFromLoop = true;
+        } else if (!std::strcmp(argv[i], "--close-late")) {
+            g_session.closeLate = true;
         } else {
             bundles.push_back(argv[i]);
         }
     }
     if (bundles.empty() || instances < 1) {
-        std::fprintf(stderr, "usage: ztquithost [--instances N] [--exit] <bundle.vst | module.so>...\n");
+        std::fprintf(stderr, "usage: ztquithost [--instances N] [--exit] [--close-late] <bundle.vst | module.so>...\n");
         return 2;
     }
     for (const std::string& bundle : bundles) {

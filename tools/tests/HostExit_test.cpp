@@ -75,7 +75,7 @@ Outcome runQuitHost(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TEST(HostExit, QuittingWithOpenInstancesEndsCleanlyAndSilently) {
+TEST(HostExit, QuittingWithOpenInstancesOrClosingThemLateEndsCleanlyAndSilently) {
     const struct {
         std::vector<std::string> args;
     } cases[] = {
@@ -83,6 +83,10 @@ TEST(HostExit, QuittingWithOpenInstancesEndsCleanlyAndSilently) {
         {{kBusComp}},
         {{"--instances", "3", kEQ, kBusComp}},
         {{"--exit", "--instances", "1", kBusComp, kEQ}},
+        // A host that closes its instances from its own exit handlers, after the bundles' static
+        // objects are gone.
+        {{"--close-late", kEQ, kBusComp}},
+        {{"--close-late", "--exit", kBusComp}},
     };
     for (const auto& c : cases) {
         const Outcome out = runQuitHost(c.args);
