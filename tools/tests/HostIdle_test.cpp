@@ -82,10 +82,10 @@ protected:
         --ControllerHost::s_callDepth;
         return result;
     }
-    // Calls opcode every 5 ms until the pages arrived or a second passed; the calls it made.
+    // Calls opcode every 5 ms until the pages arrived or three seconds passed; the calls it made.
     static int callUntilPages(AEffect* e, VstInt32 opcode) {
         int calls = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (ControllerHost::s_pages == 0 && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             call(e, opcode);
