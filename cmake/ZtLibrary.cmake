@@ -46,14 +46,15 @@ function(zt_tests name)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zt_bundle(<target> <name> <kind: vst|component> IDENTIFIER <id> VERSION <a.b.c.d>
-#           [SHORT_VERSION <a.b.c>] [RESOURCES <dir>] [SOURCES ...] [DEPS ...]): a plug-in bundle
-# laid out as <name>.<kind>/Contents/x86_64-linux/<name>.so with Contents/Resources and the
-# bundle's information list Contents/Info.plist (identifier and versions) beside it.
+# zt_bundle(<target> <name> <kind: vst|component> [IDENTIFIER <id> VERSION <a.b.c.d>
+#           [SHORT_VERSION <a.b.c>]] [RESOURCES <dir>] [SOURCES ...] [DEPS ...]): a plug-in bundle
+# laid out as <name>.<kind>/Contents/x86_64-linux/<name>.so with Contents/Resources beside it.
+# With IDENTIFIER and VERSION the build writes the bundle's information list Contents/Info.plist
+# (identifier and versions); a bundle that needs other keys writes its own.
 function(zt_bundle target name kind)
   cmake_parse_arguments(ZB "" "RESOURCES;IDENTIFIER;VERSION;SHORT_VERSION" "SOURCES;DEPS" ${ARGN})
-  if(NOT ZB_IDENTIFIER OR NOT ZB_VERSION)
-    message(FATAL_ERROR "zt_bundle(${target}): IDENTIFIER and VERSION are required")
+  if(ZB_IDENTIFIER AND NOT ZB_VERSION)
+    message(FATAL_ERROR "zt_bundle(${target}): IDENTIFIER needs a VERSION")
   endif()
   if(NOT ZB_SHORT_VERSION)
     set(ZB_SHORT_VERSION "${ZB_VERSION}")
@@ -74,8 +75,10 @@ function(zt_bundle target name kind)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory "${contents}/Resources")
   endif()
-  set(info "${CMAKE_CURRENT_BINARY_DIR}/${name}.Info.plist")
-  configure_file("${CMAKE_SOURCE_DIR}/cmake/Info.plist.in" "${info}" @ONLY)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${info}" "${contents}/Info.plist")
+  if(ZB_IDENTIFIER)
+    set(info "${CMAKE_CURRENT_BINARY_DIR}/${name}.Info.plist")
+    configure_file("${CMAKE_SOURCE_DIR}/cmake/Info.plist.in" "${info}" @ONLY)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${info}" "${contents}/Info.plist")
+  endif()
 endfunction()

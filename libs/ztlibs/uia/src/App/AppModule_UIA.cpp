@@ -3,7 +3,7 @@
 #include "BundlePath_GP.h"
 #include "Filesystem_FS.h"
 #include "GPServices_UIA.h"
-#include "ResourceMap_UIA.h"
+#include "ResourceFacade_UIA.h"
 #include "WindowSystem_LINUX.h"
 
 namespace ZT::UIA {
@@ -69,7 +69,13 @@ void AppModule::abandonApplication() {
     s_pAbandonedApplication = m_pApplication.release();
 }
 
-bool AppModule::registerResourceContainer(const char* name) { return DETAIL::ResourceMap::registerContainer(name); }
+bool AppModule::registerResourceContainer(const char* name) {
+    return ResourceFacade::registerResourceContainer(name);
+}
+
+std::unique_ptr<GP::Stream> AppModule::getResource(uint32_t id, const char* type, GP::Endian::eByteOrder byteOrder) {
+    return ResourceFacade::getResource(id, type, byteOrder);
+}
 
 bool AppModule::getVersionInfo(std::string& out) {
     const std::filesystem::path& bundle = ZT::GP::getCurrentBundlePath();
@@ -101,7 +107,7 @@ void AppModuleStartup::deInit() {
     AppModule* module = AppModule::getCurrentModule();
     if (!module) return;
     module->deInit(module->getInitResult());
-    ResourceMap::clear();
+    ResourceFacade::clearResourceMap();
 }
 
 }  // namespace DETAIL
