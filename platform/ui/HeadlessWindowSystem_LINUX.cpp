@@ -28,9 +28,19 @@ uint64_t HeadlessWindowSystem::nowMicros() const {
                                      .count());
 }
 
-void HeadlessWindowSystem::adoptCurrentThreadAsMain() { m_mainThread = std::this_thread::get_id(); }
+void HeadlessWindowSystem::adoptCurrentThreadAsMain() { m_mainThread.store(std::this_thread::get_id()); }
 
-bool HeadlessWindowSystem::isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+bool HeadlessWindowSystem::isMainThread() const { return std::this_thread::get_id() == m_mainThread.load(); }
+
+size_t HeadlessWindowSystem::runReady() {
+    if (!isMainThread() || m_bRunningReady) return 0;
+    m_bRunningReady = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_bRunningReady};
+    return runUntilIdle();
+}
 
 void HeadlessWindowSystem::post(std::function<void()> fn) {
     if (!fn) return;

@@ -5,6 +5,7 @@
 // exactly which timers are due.
 #include "WindowSystem_LINUX.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -35,6 +36,8 @@ public:
     TaskId startTimer(uint32_t periodMs, std::function<void()> fn) override;
     void stopTimer(TaskId id) override;
     bool isMainThread() const override;
+    void adoptCurrentThreadAsMain() override;
+    size_t runReady() override;
     void requestTerminate() override;
     bool openURL(const std::string& url) override;
     bool launchApplication(const std::string& path, const std::vector<std::string>& args) override;
@@ -54,7 +57,6 @@ public:
     size_t waitAndPump(std::chrono::milliseconds timeout);
 
     uint64_t nowMicros() const;
-    void adoptCurrentThreadAsMain();
 
     bool hasPendingPosts() const;
     size_t timerCount() const;
@@ -80,7 +82,8 @@ private:
     const bool m_bRecordLaunches;
     const std::chrono::steady_clock::time_point m_origin;
     uint64_t m_iVirtualMicros = 0;
-    std::thread::id m_mainThread;
+    std::atomic<std::thread::id> m_mainThread;
+    bool m_bRunningReady = false;  // main thread only
 
     mutable std::mutex m_mutex;  // guards everything below
     std::condition_variable m_cvPosted;

@@ -2,6 +2,7 @@
 // The window system behind the platform UI layer. One interface with several backends: the
 // headless backend that tests drive (HeadlessWindowSystem_LINUX.h) and, later, an X11 one.
 // The UI layer reaches the backend only through windowSystem().
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,13 @@ public:
 
     // True on the thread that runs the main loop.
     virtual bool isMainThread() const = 0;
+    // Makes the calling thread the one that runs the main loop (a plug-in's start-up: the
+    // host's main thread).
+    virtual void adoptCurrentThreadAsMain() {}
+    // Main thread: runs what is ready now (posts, due tasks and timers) without waiting, for a
+    // host that owns the real loop and lends it to the plug-in through its calls. Does nothing
+    // on any other thread or inside a call of its own. Returns the number of functions run.
+    virtual size_t runReady() { return 0; }
 
     // Asks the stand-alone application to end after the current event. Never called inside a
     // plug-in (the host owns the process).

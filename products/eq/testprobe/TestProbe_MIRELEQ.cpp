@@ -1,6 +1,9 @@
 // Built only into the test variant of the bundle: lets tests that load the bundle as a host
 // does look at the process-wide start-up state.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "AppModule_EFK.h"
 #include "Init_EFK.h"
@@ -41,4 +44,16 @@ ZT_TEST_EXPORT const void* ZTTestApplication() {
 ZT_TEST_EXPORT int32_t ZTTestPumpEventLoop() {
     auto* ws = dynamic_cast<ZT::WINSYS::HeadlessWindowSystem*>(&ZT::WINSYS::windowSystem());
     return ws && ws->isMainThread() ? int32_t(ws->pump()) : 0;
+}
+
+// The module's version text (getVersionInfo) into out (size bytes, terminated); its result.
+ZT_TEST_EXPORT bool ZTTestVersionInfo(char* out, uint32_t size) {
+    std::string text;
+    const bool ok = ZT::EFK::APP::AppModule::getInstance().getVersionInfo(text);
+    if (out && size > 0) {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+    }
+    return ok;
 }

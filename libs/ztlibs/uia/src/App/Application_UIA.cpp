@@ -51,6 +51,8 @@ bool Application::init() { return true; }
 
 void Application::deInit(bool) {}
 
+size_t Application::pollEventLoop() { return WINSYS::windowSystem().runReady(); }
+
 void Application::postQuit() {
     m_bQuitting = true;
     requestTermination();
