@@ -1,7 +1,8 @@
 #pragma once
 // What the equaliser core designs for each band from its present state: the frequency, gain and
 // q its sections are built with, read through the same curve splines and natural values as the
-// design, in the active bank, band mode and sample rate. The value texts show these.
+// design, in the active bank, band mode and sample rate. The value texts show these. Any thread:
+// reads the core without a lock, so a read while the audio thread redesigns may mix old and new.
 #include "G_EQ_DSP.h"
 
 namespace ZT::MIRELEQ::DSP {

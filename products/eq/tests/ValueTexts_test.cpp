@@ -177,7 +177,10 @@ double extremum(const Coefs& c, double fs, bool boost) {
     const auto v = [&](double f) { return boost ? magDb(c, f, fs) : -magDb(c, f, fs); };
     for (int i = 0; i < 300; ++i) {
         const double a = lo * std::pow(hi / lo, 1.0 / 3.0), b = lo * std::pow(hi / lo, 2.0 / 3.0);
-        (v(a) < v(b) ? lo : hi) = (v(a) < v(b) ? a : b);
+        if (v(a) < v(b))
+            lo = a;
+        else
+            hi = b;
     }
     return std::sqrt(lo * hi);
 }
