@@ -183,6 +183,9 @@ public:
 
     // Mapping of control values to natural ones, shared with the value texts.
     static float outputGainFromNormalised(float v);
+    // The design's curve lookup (one table's spline at t, not clamped), for readers that show
+    // what the design applies.
+    static double curveAt(eCurve c, double t) { return T(c, t); }
 
     // Read access for owners and tests.
     const Biquad& getBiquad(int stage, int channel) const { return m_biquads[stage][channel]; }
