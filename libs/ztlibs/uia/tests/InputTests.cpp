@@ -396,6 +396,24 @@ TEST_F(InputTest, ModifierChangesAndLiveState)
     InputState::setModalKeyInput(false);
 }
 
+TEST_F(InputTest, KeyEquivalentsReportModifiersAndHandleKeys)
+{
+    WINSYS::PlatformEvent flags;
+    flags.type = WINSYS::ePlatformEvent::FlagsChanged;
+    flags.modifierFlags = WINSYS::kPlatformOption;
+    EXPECT_FALSE(view()->performKeyEquivalent(flags));
+    EXPECT_EQ(m_w.log.count(kEventModifiers), 1u);
+
+    WINSYS::PlatformEvent key;
+    key.type = WINSYS::ePlatformEvent::KeyDown;
+    key.keyCode = kX_Escape;
+    key.charactersIgnoringModifiers = U"\x1b";
+    EXPECT_FALSE(view()->performKeyEquivalent(key));
+    m_w.log.handler = [](uint32_t id, EventData*) { return id == kEventKeyDown; };
+    EXPECT_TRUE(view()->performKeyEquivalent(key));
+    EXPECT_EQ(m_w.log.keyDowns.back().key, uint32_t(kKeyEscape));
+}
+
 TEST_F(InputTest, CursorsOfTheManager)
 {
     ASSERT_TRUE(CursorManager::init());

@@ -283,13 +283,14 @@ TEST_F(WindowTest, FocusEventsComeInTheirOrders)
             w->setImpl(impl);
             impl->createWindow(WindowBase::CreateData{}, COCOA::WindowImplBase::kWindow, withView);
         }
+        a.log.ids.clear();
         a.setKeyFocus();
-        EXPECT_EQ(a.log.count(kEventBecameKey), 1u);
+        EXPECT_EQ(a.log.ids, (std::vector<uint32_t>{kEventBecameMain, kEventBecameKey}));
         a.log.ids.clear();
         b.setKeyFocus();
         const std::vector<uint32_t> expected =
-            withView ? std::vector<uint32_t>{kEventKeyFocusReleased, kEventResignedKey}
-                     : std::vector<uint32_t>{kEventResignedKey, kEventKeyFocusReleased};
+            withView ? std::vector<uint32_t>{kEventKeyFocusReleased, kEventResignedKey, kEventResignedMain}
+                     : std::vector<uint32_t>{kEventResignedKey, kEventKeyFocusReleased, kEventResignedMain};
         EXPECT_EQ(a.log.ids, expected);
         a.destroy();
         b.destroy();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ChildWindowImpl_LINUX.h"
+#include "CursorManager_UIA.h"
 #include "DeviceContext_UIA.h"
 #include "Picture_UIA.h"
 #include "WindowTestSupport.h"
@@ -438,8 +439,100 @@ TEST_F(X11Test, InjectedKeysAndClicksArriveWithTheirCodes)
     std::vector<uint32_t> states;
     for (const auto& b : w.log.buttons) states.push_back(b.state);
     EXPECT_EQ(states, (std::vector<uint32_t>{1, 2, 3, 2}));
+    // Super is the Control bit: a Control+click is a right click without it.
+    w.log.buttons.clear();
+    fakeKey(XCB_KEY_PRESS, 133);  // Super_L
+    xcb_test_fake_input(m_host, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_host, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    fakeKey(XCB_KEY_RELEASE, 133);
+    xcb_flush(m_host);
+    ASSERT_TRUE(runUntil([&] { return w.log.buttons.size() >= 2; }));
+    for (const auto& b : w.log.buttons) {
+        EXPECT_EQ(b.button, kMouseRight);
+        EXPECT_EQ(b.modifiers, 0u);
+    }
     (void)id;
     w.destroy();
+}
+
+TEST_F(X11Test, RelativeModeMeasuresFromTheHoldPointAndWarpsBack)
+{
+    RecordingWindow w;
+    open(w, 0, 0x80);
+    w.getImpl()->show(true);
+    settle();
+    GP::Rect r;
+    w.getRect(r, true);
+    const uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data->root;
+    const int16_t holdX = int16_t(r.left + 100), holdY = int16_t(r.top + 100);
+    xcb_warp_pointer(m_host, XCB_NONE, root, 0, 0, 0, 0, holdX, holdY);
+    settle();
+    w.getImpl()->startRelativeMouseMove();
+    std::vector<std::pair<double, double>> deltas;
+    std::vector<uint32_t> order;
+    w.log.handler = [&](uint32_t id, EventData* d) {
+        if (id == kEventMouseRelative || id == kEventMouseMove) order.push_back(id);
+        if (id == kEventMouseRelative)
+            deltas.emplace_back(static_cast<MouseMoveEventData*>(d)->dx, static_cast<MouseMoveEventData*>(d)->dy);
+        return false;
+    };
+    xcb_test_fake_input(m_host, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(holdX + 7), int16_t(holdY - 3), 0);
+    xcb_flush(m_host);
+    ASSERT_TRUE(runUntil([&] { return !deltas.empty(); }));
+    settle();
+    EXPECT_EQ(deltas[0], std::make_pair(7.0, -3.0));
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], uint32_t(kEventMouseRelative));
+    EXPECT_EQ(order[1], uint32_t(kEventMouseMove));
+    xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(m_host, xcb_query_pointer(m_host, root), nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->root_x, holdX);
+    EXPECT_EQ(p->root_y, holdY);
+    free(p);
+    w.getImpl()->stopRelativeMouseMove();
+    w.destroy();
+}
+
+TEST_F(X11Test, DisplaysWorkAreaAndCursors)
+{
+    std::vector<uint32_t> reports;
+    m_ws->setDisplayChangeHandler([&](uint32_t flags) { reports.push_back(flags); });
+    auto displays = m_ws->displays();
+    ASSERT_FALSE(displays.empty());
+    EXPECT_EQ(displays[0].frame, (WINSYS::SurfaceRect{0, 0, 1280, 1024}));
+    EXPECT_EQ(displays[0].visible, displays[0].frame);
+
+    // A published work area trims the primary display and is reported as a change.
+    const uint32_t root = m_ws->rootWindow();
+    const uint32_t area[4] = {0, 30, 1280, 994};
+    xcb_change_property(m_host, XCB_PROP_MODE_REPLACE, root, m_ws->atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 32, 4,
+                        area);
+    xcb_flush(m_host);
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports[0], uint32_t(WINSYS::kDisplayDesktopShapeChanged));
+    GP::Rect work;
+    Window::getDesktopWorkspaceRect(work);
+    EXPECT_EQ(work, GP::Rect(0, 30, 1280, 1024));
+    xcb_delete_property(m_host, root, m_ws->atom("_NET_WORKAREA"));
+    xcb_flush(m_host);
+    settle();
+    m_ws->setDisplayChangeHandler(nullptr);
+
+    EXPECT_NE(m_ws->systemCursor(WINSYS::eSystemCursor::Arrow), 0u);
+    EXPECT_NE(m_ws->systemCursor(WINSYS::eSystemCursor::IBeam), 0u);
+    ASSERT_TRUE(CursorManager::init());
+    EXPECT_NE(CursorManager::getStdCursor(CursorSupport::kInvisible), nullptr);
+    RecordingWindow w;
+    open(w, 0, 0);
+    w.setCursor(CursorManager::getStdCursor(CursorSupport::kInvisible));
+    EXPECT_EQ(m_ws->currentCursor(), uint64_t(uintptr_t(CursorManager::getStdCursor(CursorSupport::kInvisible))));
+    w.resetCursor();
+    EXPECT_EQ(m_ws->currentCursor(), m_ws->systemCursor(WINSYS::eSystemCursor::Arrow));
+    settle();
+    w.destroy();
+    CursorManager::deInit();
+    settle();
+    EXPECT_FALSE(xcb_connection_has_error(m_ws->connection()));
 }
 
 TEST_F(X11Test, WorkerPostWakesTheLoopAndPollingReturnsAtOnce)

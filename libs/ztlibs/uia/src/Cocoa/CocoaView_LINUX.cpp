@@ -395,6 +395,16 @@ void ZTCocoaView::flagsChanged(const WINSYS::PlatformEvent& e) {
     pImpl->sendEvent(kEventModifiers, &d, true);
 }
 
+bool ZTCocoaView::performKeyEquivalent(const WINSYS::PlatformEvent& e) {
+    if (!pImpl) return false;
+    switch (e.type) {
+    case WINSYS::ePlatformEvent::FlagsChanged: flagsChanged(e); return false;
+    case WINSYS::ePlatformEvent::KeyDown: return View::handleKeyDown(this, e);
+    case WINSYS::ePlatformEvent::KeyUp: return View::handleKeyUp(this, e);
+    default: return false;
+    }
+}
+
 void ZTCocoaView::interpretKeyEvents(const WINSYS::PlatformEvent& e) {
     // Without an input method: printable text is inserted, editing keys become selectors.
     const bool shortcut = (e.modifierFlags & (WINSYS::kPlatformCommand | WINSYS::kPlatformControl)) != 0;

@@ -83,6 +83,9 @@ public:
     bool keyDown(const WINSYS::PlatformEvent& e);
     bool keyUp(const WINSYS::PlatformEvent& e);
     void flagsChanged(const WINSYS::PlatformEvent& e);
+    // Keys offered before the responder chain: modifier changes report 1103 and pass on;
+    // key downs and ups are handled as by keyDown and keyUp.
+    bool performKeyEquivalent(const WINSYS::PlatformEvent& e);
     void cursorUpdate();
     void setAlwaysInterceptMouse(bool on);
 

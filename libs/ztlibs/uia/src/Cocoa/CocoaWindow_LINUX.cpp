@@ -13,6 +13,7 @@ ZTCocoaWindow::ZTCocoaWindow(const WINSYS::NativeWindowDesc& desc, uint32_t styl
       m_bOpaque(!desc.transparent) {}
 
 ZTCocoaWindow::~ZTCocoaWindow() {
+    if (s_pMainWindow == this) s_pMainWindow = nullptr;
     if (m_pNative) {
         m_pNative->setClient(nullptr);
         m_pNative->close();
@@ -155,11 +156,19 @@ void ZTCocoaWindow::onResized() {
 }
 
 void ZTCocoaWindow::onKeyChanged(bool isKey) {
-    if (!m_pDelegate) return;
-    if (isKey)
-        m_pDelegate->windowDidBecomeKey(this);
-    else
-        m_pDelegate->windowDidResignKey(this);
+    if (!isKey) {
+        if (m_pDelegate) m_pDelegate->windowDidResignKey(this);
+        return;
+    }
+    // The window systems here know only focus: a key window that can be main becomes main,
+    // and the previous main window resigns.
+    if (canBecomeMainWindow() && s_pMainWindow != this) {
+        ZTCocoaWindow* previous = s_pMainWindow;
+        s_pMainWindow = this;
+        if (previous) previous->onMainChanged(false);
+        onMainChanged(true);
+    }
+    if (m_pDelegate) m_pDelegate->windowDidBecomeKey(this);
 }
 
 void ZTCocoaWindow::onMainChanged(bool isMain) {

@@ -110,7 +110,11 @@ public:
     void onKeyChanged(bool isKey) override;
     void onMainChanged(bool isMain) override;
 
+    // The main window: the last key window that can be main (null when none).
+    static ZTCocoaWindow* mainWindow() { return s_pMainWindow; }
+
 private:
+    static inline ZTCocoaWindow* s_pMainWindow = nullptr;
     void finishClose();
 
     std::unique_ptr<WINSYS::NativeWindow> m_pNative;
