@@ -257,15 +257,15 @@ void X11Window::contentOrigin(int32_t& x, int32_t& y) const {
 
 void X11Window::onConfigure(int32_t x, int32_t y, int32_t width, int32_t height) {
     const bool sized = width != m_content.right - m_content.left || height != m_content.bottom - m_content.top;
-    // Under a reparenting window manager x and y are in its frame; the screen position comes
-    // from contentOrigin when asked.
-    if (m_desc.kind == eNativeWindowKind::Child || m_iParent == m_pWs->rootWindow()) {
-        const bool moved = x != m_content.left || y != m_content.top;
+    if (m_desc.kind == eNativeWindowKind::Child) {
         m_content = {x, y, x + width, y + height};
-        if (moved && m_pClient && m_desc.kind != eNativeWindowKind::Child) m_pClient->onMoved();
     } else {
-        m_content.right = m_content.left + width;
-        m_content.bottom = m_content.top + height;
+        // A window manager's frame makes x and y relative to it: the screen position is asked.
+        int32_t sx = x, sy = y;
+        contentOrigin(sx, sy);
+        const bool moved = sx != m_content.left || sy != m_content.top;
+        m_content = {sx, sy, sx + width, sy + height};
+        if (moved && m_pClient) m_pClient->onMoved();
     }
     if (sized) {
         resizeBuffer();

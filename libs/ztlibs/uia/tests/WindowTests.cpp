@@ -437,6 +437,28 @@ TEST_F(DialogTest, CloseButtonEndsTheLoopAndAbortGivesFalse)
     EXPECT_TRUE(open);
 }
 
+TEST_F(DialogTest, OnlyTheDialogAndModalPanelsGetInputWhileItRuns)
+{
+    RecordingWindow plain, panel;
+    open(plain);
+    open(panel, 1, 0x800);
+    RecordingDialog d;
+    m_ws.pushModalScript([&](WINSYS::NativeWindow& nw) {
+        m_ws.click(*headless(plain), 5, 5);
+        m_ws.click(*headless(panel), 5, 5);
+        m_ws.click(*m_ws.findWindow(nw.nativeId()), 5, 5);
+        d.endDialog();
+    });
+    d.doDialog(sized(300, 200));
+    EXPECT_TRUE(plain.log.buttons.empty());
+    EXPECT_EQ(panel.log.buttons.size(), 2u);
+    EXPECT_EQ(d.log.buttons.size(), 2u);
+    m_ws.click(*headless(plain), 5, 5);
+    EXPECT_EQ(plain.log.buttons.size(), 2u);
+    plain.destroy();
+    panel.destroy();
+}
+
 TEST_F(DialogTest, ModalRunsNest)
 {
     RecordingDialog outer, inner;
