@@ -319,6 +319,22 @@ TEST_F(WindowTest, ClosingAWindowDestroysItsImplementationOnce)
     }
 }
 
+TEST_F(WindowTest, DeletingAWindowObjectClosesItsWindowWithoutEvents)
+{
+    int events = 0;
+    {
+        RecordingWindow w;
+        open(w);
+        w.log.handler = [&](uint32_t, EventData*) {
+            ++events;
+            return false;
+        };
+        ASSERT_EQ(m_ws.windows().size(), 1u);
+    }
+    EXPECT_TRUE(m_ws.windows().empty());
+    EXPECT_EQ(events, 0);
+}
+
 TEST_F(WindowTest, ChildViewLivesInTheHostWindowAtItsOffset)
 {
     const uint64_t host = m_ws.createHostView({300, 200, 1100, 800});
