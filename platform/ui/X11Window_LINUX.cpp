@@ -138,6 +138,11 @@ void X11Window::setHints() {
         MotifHints mh;  // no decorations at all
         set32("_MOTIF_WM_HINTS", ws.atom("_MOTIF_WM_HINTS"), &mh, 5);
     }
+    setSizeHints();
+    setTitle(m_desc.title);
+}
+
+void X11Window::setSizeHints() {
     SizeHints sh;
     sh.flags = kHintPosition | kHintSize;
     sh.x = m_content.left;
@@ -145,12 +150,13 @@ void X11Window::setHints() {
     sh.width = m_content.right - m_content.left;
     sh.height = m_content.bottom - m_content.top;
     if (!m_desc.resizable) {
+        // Not resizable: minimum and maximum pin the current size.
         sh.flags |= kHintMinSize | kHintMaxSize;
         sh.minWidth = sh.maxWidth = sh.width;
         sh.minHeight = sh.maxHeight = sh.height;
     }
-    set32("WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS, &sh, 18);
-    setTitle(m_desc.title);
+    xcb_change_property(m_pWs->connection(), XCB_PROP_MODE_REPLACE, m_iWindow, m_pWs->atom("WM_NORMAL_HINTS"),
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, &sh);
 }
 
 void X11Window::setTitle(const std::string& title) {
@@ -226,6 +232,7 @@ void X11Window::setContentRect(const SurfaceRect& rect) {
     m_content = rect;
     const uint32_t v[4] = {uint32_t(rect.left), uint32_t(rect.top), uint32_t(std::max(rect.right - rect.left, 1)),
                            uint32_t(std::max(rect.bottom - rect.top, 1))};
+    if (m_desc.kind != eNativeWindowKind::Child) setSizeHints();
     xcb_configure_window(m_pWs->connection(), m_iWindow,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, v);
     if (sized) resizeBuffer();

@@ -259,6 +259,13 @@ TEST_F(X11Test, WindowPropertiesCarryTheHints)
     EXPECT_EQ(hints[7], 400u);
     EXPECT_EQ(hints[6], 300u);
     EXPECT_EQ(hints[8], 300u);
+    // A new size of a fixed window moves the pins along.
+    borderless.setSize(GP::Point(320, 240), true);
+    settle();
+    const auto resized = property32(b, "WM_NORMAL_HINTS");
+    ASSERT_EQ(resized.size(), 18u);
+    EXPECT_EQ(resized[5], 320u);
+    EXPECT_EQ(resized[8], 240u);
 
     // Without a window manager the frame is the content.
     GP::Rect frame, content;
