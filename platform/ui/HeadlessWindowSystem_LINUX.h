@@ -132,7 +132,6 @@ public:
     size_t waitAndPump(std::chrono::milliseconds timeout);
 
     uint64_t nowMicros() const;
-    void adoptCurrentThreadAsMain();
     // Earliest due time of a timer or task on the loop's clock, or UINT64_MAX.
     uint64_t nextDueMicros() const;
     // Any thread. Blocks until a post arrives or the loop's clock reaches due (real clock).

@@ -182,6 +182,16 @@ size_t X11WindowSystem::pollEventLoop() {
     return handled;
 }
 
+size_t X11WindowSystem::runReady() {
+    if (!isMainThread() || m_bRunningReady) return 0;
+    m_bRunningReady = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_bRunningReady};
+    return pollEventLoop();
+}
+
 size_t X11WindowSystem::waitAndDispatch(std::chrono::milliseconds timeout) {
     int64_t waitMs = timeout.count();
     const uint64_t due = m_queue.nextDueMicros();

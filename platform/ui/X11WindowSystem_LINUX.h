@@ -48,6 +48,8 @@ public:
     TaskId startTimer(uint32_t periodMs, std::function<void()> fn) override;
     void stopTimer(TaskId id) override { m_queue.stopTimer(id); }
     bool isMainThread() const override { return m_queue.isMainThread(); }
+    void adoptCurrentThreadAsMain() override { m_queue.adoptCurrentThreadAsMain(); }
+    size_t runReady() override;
     void requestTerminate() override { m_queue.requestTerminate(); }
     bool openURL(const std::string& url) override { return m_queue.openURL(url); }
     bool launchApplication(const std::string& path, const std::vector<std::string>& args) override {
@@ -113,6 +115,7 @@ private:
     uint32_t m_iModifiers = 0;  // ePlatformModifier bits after the last key event
     std::vector<void*> m_pending;  // events read ahead of their turn
     bool m_bRelative = false;
+    bool m_bRunningReady = false;  // main thread only
     int32_t m_iHoldX = 0, m_iHoldY = 0;
     int32_t m_iDeltaX = 0, m_iDeltaY = 0;
 };
