@@ -68,22 +68,26 @@ TEST(InterfaceVST, NoUsableSampleRateGivesSilence) {
         for (float v : ch) ASSERT_EQ(v, 0.f);
 }
 
-TEST(InterfaceVST, ParametersApplyDirectlyBeforeResumeAndQueuedAfter) {
+// An instrument that does not take values from any thread gets, after resume, one pending change
+// per parameter (the last value wins) at frame 0 of the next block; the event pool is not used.
+TEST(InterfaceVST, ParametersApplyDirectlyBeforeResumeAndAsPendingChangesAfter) {
     Instance inst;
     inst.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.f);
     AEffect* e = inst.effect();
     e->setParameter(e, 0, 0.25f);
     EXPECT_EQ(inst.instrument->m_params[0], 0.25f);  // before resume: at once
     inst.dispatch(effMainsChanged, 0, 1);
+    for (int i = 0; i < 10000; ++i) e->setParameter(e, 0, 0.5f);
     e->setParameter(e, 0, 1.0f);
-    EXPECT_EQ(inst.instrument->m_params[0], 0.25f);  // queued
+    e->setParameter(e, 1, std::nanf(""));  // not a number: ignored
+    EXPECT_EQ(inst.instrument->m_params[0], 0.25f);  // pending
+    EXPECT_EQ(inst.fx->getInputEventPool().getInUse(), 0);
     auto in = channels(2, 64, 0.5f), out = channels(2, 64);
     inst.process(in, out, 64);
     EXPECT_EQ(inst.instrument->m_params[0], 1.0f);
     EXPECT_EQ(out[0][0], 1.0f);  // gain 2 from frame 0 of the next block
-    ASSERT_GE(inst.instrument->m_iSeen, 1u);
-    EXPECT_EQ(inst.instrument->m_seen[0].m_iFrame, 0u);
-    EXPECT_EQ(inst.fx->getInputEventPool().getInUse(), 0);
+    EXPECT_FALSE(std::isnan(inst.instrument->m_params[1]));
+    EXPECT_FALSE(inst.fx->getParameterSlots().hasPending());
 }
 
 TEST(InterfaceVST, AThrowingParameterChangeDoesNotLeaveTheHostEntry) {

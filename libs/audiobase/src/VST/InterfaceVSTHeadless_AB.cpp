@@ -1,6 +1,7 @@
 #include "InterfaceVSTHeadless_AB.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -48,6 +49,7 @@ InterfaceVSTHeadless::InterfaceVSTHeadless(const ConfigVST2& config)
     setNumInputs(VstInt32(config.m_iNumInputs));
     setNumOutputs(VstInt32(config.m_iNumOutputs));
     setUniqueID(VstInt32(config.m_iUniqueId));
+    setParameterCount(config.m_iNumParameters);
     m_ppOutputScratch = new float*[std::max(1u, config.m_iNumOutputs)]();
     m_ppOutputPointers = new float*[std::max(1u, config.m_iNumOutputs)]();
     setTransport(std::make_shared<SyncedClock>(this, 120.f));
@@ -333,14 +335,19 @@ void InterfaceVSTHeadless::getInterfaceTimeInfo(TimeInfo& info) {
 
 // ---- parameters ----
 
+// The host reads back what it set at once (generic editors, automation write, saving), so an
+// instrument that takes values from any thread gets them now and forwards them to its DSP through
+// the audio thread; other instruments get a pending change for the next block. Either way the
+// memory and the next block's work are bounded by the parameter count, not by the calls. A value
+// that is not a number leaves the parameter as it is.
 void InterfaceVSTHeadless::setParameter(VstInt32 index, float value) {
     try {
-        if (!(m_iEventFeatureMask & eFeatureParamEvents) || index < 0) return;
-        if (!m_bResumed.load()) {
-            if (m_pInstrument) m_pInstrument->setParameterValue(uint32_t(index), value, eThreadHost);
-            return;
-        }
-        queueParameterEvent(uint32_t(index), value);
+        if (!(m_iEventFeatureMask & eFeatureParamEvents) || index < 0 || !m_pInstrument) return;
+        if (std::isnan(value)) return;
+        if (!m_bResumed.load() || m_pInstrument->takesParameterValuesAtOnce())
+            m_pInstrument->setParameterValue(uint32_t(index), value, eThreadHost);
+        else
+            postParameterChange(uint32_t(index), value);
     } catch (...) {
         // The change is lost; the host entry must not throw.
     }
@@ -381,8 +388,12 @@ void InterfaceVSTHeadless::getParameterDisplay(VstInt32 index, char* text) {
 bool InterfaceVSTHeadless::string2parameter(VstInt32 index, char* text) {
     if (!m_pInstrument || !text || index < 0) return false;
     float v = 0.f;
-    if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v)) return false;
-    m_pInstrument->setParameterValue(uint32_t(index), v, eThreadHost);
+    if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v) || std::isnan(v)) return false;
+    // The same way as a host's setParameter, so a running instance's DSP is not written here.
+    if (!m_bResumed.load() || m_pInstrument->takesParameterValuesAtOnce())
+        m_pInstrument->setParameterValue(uint32_t(index), v, eThreadHost);
+    else
+        postParameterChange(uint32_t(index), v);
     return true;
 }
 
