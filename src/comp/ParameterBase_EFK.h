@@ -32,6 +32,7 @@ class ParameterBase {
 public:
     enum eFlags : uint32_t {
         eFlagSwitch = 0x1,          // the host sees two steps
+        eFlagFixed = 0x2,           // a placeholder: keeps its default, ignores every value set
         eFlagStored = 0x4,          // written to and read from chunks, maps and presets
         eFlagNoAutomationEcho = 0x8,// a change is not reported to the host as automation
         eFlagAutomatable = 0x40,    // gets an automation index; visible to the host
@@ -63,7 +64,7 @@ public:
     // A value that is not a number is ignored.
     virtual void setNormedValue(float n) = 0;
     // A change from the host: set as setNormedValue does, without reporting it back to the host
-    // as automation. A value that is not a number is ignored.
+    // as automation. A value that is not a finite number is ignored.
     virtual void setHostNormedValue(float n) = 0;
     // Audio thread: hands the DSP the value the adaptor holds, for a delivery that waited for
     // the audio thread.

@@ -102,6 +102,7 @@ void Parameter<T>::applyChange(const T& v, bool echo) {
 
 template <class T>
 void Parameter<T>::setValueIfChanged(const T& v, bool echo) {
+    if (getFlags() & eFlagFixed) return;
     if (same(v, dspSideValue()) && same(v, m_value.load(std::memory_order_relaxed))) return;
     m_value.store(v, std::memory_order_relaxed);
     applyChange(v, echo);
@@ -153,7 +154,7 @@ void Parameter<T>::setNormedValue(float n) {
 
 template <class T>
 void Parameter<T>::setHostNormedValue(float n) {
-    if (std::isnan(n)) return;
+    if (!std::isfinite(n)) return;
     setValueIfChanged(m_pAdaptor->normed2Real(n), false);
 }
 

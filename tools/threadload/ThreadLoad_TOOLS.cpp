@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::atomic<bool> nonFinite{false};
     std::atomic<uint64_t> blocks{0};
+    std::set<std::string> programNames;  // control thread only
 
     std::thread audio([&] {
         const int n = 256;
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
             if (step % 16 == 0) {
                 dispatch(e, effSetProgram, 0, VstIntPtr((step / 16) % 4));
                 dispatch(e, effGetProgramName, 0, 0, text);
+                programNames.insert(text);
             }
             if (step % 24 == 0) {
                 void* data = nullptr;
@@ -152,7 +155,8 @@ int main(int argc, char** argv) {
     dispatch(e, effMainsChanged, 0, 0);
     dispatch(e, effClose);
     ::dlclose(module);
-    std::printf("ztthreadload: %llu blocks\n", static_cast<unsigned long long>(blocks.load()));
+    std::printf("ztthreadload: %llu blocks, %zu program names seen\n", static_cast<unsigned long long>(blocks.load()),
+                programNames.size());
     if (nonFinite.load()) {
         std::fprintf(stderr, "ztthreadload: non-finite output\n");
         return 2;

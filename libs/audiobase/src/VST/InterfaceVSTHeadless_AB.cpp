@@ -339,11 +339,11 @@ void InterfaceVSTHeadless::getInterfaceTimeInfo(TimeInfo& info) {
 // instrument that takes values from any thread gets them now and forwards them to its DSP through
 // the audio thread; other instruments get a pending change for the next block. Either way the
 // memory and the next block's work are bounded by the parameter count, not by the calls. A value
-// that is not a number leaves the parameter as it is.
+// that is not a finite number leaves the parameter as it is.
 void InterfaceVSTHeadless::setParameter(VstInt32 index, float value) {
     try {
         if (!(m_iEventFeatureMask & eFeatureParamEvents) || index < 0 || !m_pInstrument) return;
-        if (std::isnan(value)) return;
+        if (!std::isfinite(value)) return;
         if (!m_bResumed.load() || m_pInstrument->takesParameterValuesAtOnce())
             m_pInstrument->setParameterValue(uint32_t(index), value, eThreadHost);
         else
@@ -388,7 +388,7 @@ void InterfaceVSTHeadless::getParameterDisplay(VstInt32 index, char* text) {
 bool InterfaceVSTHeadless::string2parameter(VstInt32 index, char* text) {
     if (!m_pInstrument || !text || index < 0) return false;
     float v = 0.f;
-    if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v) || std::isnan(v)) return false;
+    if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v) || !std::isfinite(v)) return false;
     // The same way as a host's setParameter, so a running instance's DSP is not written here.
     if (!m_bResumed.load() || m_pInstrument->takesParameterValuesAtOnce())
         m_pInstrument->setParameterValue(uint32_t(index), v, eThreadHost);

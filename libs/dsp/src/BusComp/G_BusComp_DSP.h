@@ -75,6 +75,8 @@ public:
     virtual void setMeterLink(bool on) { m_bMeterLink = on; }
 
     const G_BusComp_State& getState(unsigned int channel) const { return m_States[channel % kMaxChannels]; }
+    // The parameter record of an index (its range and curve; the value belongs to the audio thread).
+    const FXParameter<11>& getParam(unsigned int index) const { return m_Params[index % kNumParameters]; }
     const GRMeter& getMeter(unsigned int channel) const { return m_GRMeters[channel % kMaxChannels]; }
 
 private:
