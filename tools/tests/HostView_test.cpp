@@ -183,23 +183,22 @@ TEST_P(HostView, OutputIsFiniteAgainOneBlockAfterANonFiniteBurst) {
 
 TEST_P(HostView, AMissingInputChannelReadsAsSilence) {
     AEffect* e = open();
-    ASSERT_NE(e, nullptr);
-    std::vector<float> tone(kFrames);
+    AEffect* reference = open();  // the same instance fed real silence
+    ASSERT_TRUE(e && reference);
+    std::vector<float> tone(kFrames), zeros(kFrames, 0.f);
     for (int i = 0; i < kFrames; ++i) tone[size_t(i)] = 0.3f * float(std::sin(0.07 * i));
     // Main right channel missing: it is processed as silence.
-    std::vector<float*> ins(size_t(e->numInputs), tone.data());
+    std::vector<float*> ins(size_t(e->numInputs), tone.data()), silent(size_t(e->numInputs), tone.data());
     ins[1] = nullptr;
+    silent[1] = zeros.data();
     for (int b = 0; b < 4; ++b) {
         const auto out = block(e, ins.data(), kFrames);
-        ASSERT_TRUE(allFinite(out));
-        for (float v : out[1]) ASSERT_EQ(v, 0.f);
+        EXPECT_TRUE(allFinite(out));
+        EXPECT_EQ(out, block(reference, silent.data(), kFrames)) << "block " << b;
     }
-    // No input pointers at all: silence in, silence out.
-    for (int b = 0; b < 4; ++b) {
-        const auto out = block(e, nullptr, kFrames);
-        for (const auto& c : out)
-            for (float v : c) ASSERT_EQ(v, 0.f);
-    }
+    // No input pointers at all: all inputs silent.
+    std::vector<float*> none(size_t(e->numInputs), zeros.data());
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(block(e, nullptr, kFrames), block(reference, none.data(), kFrames)) << b;
 }
 
 // Two instances in different states load the same damaged chunk: it either changes neither or
