@@ -34,6 +34,7 @@ public:
     VstInt32 canDo(const char* text) override;
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;
+    uint64_t getVendorSpecificRecordSize(uint32_t id) const override;
 };
 
 }  // namespace ZT::EFK::APP

@@ -267,3 +267,41 @@ TEST(HostViewChunk, ALFGainIdTurnedIntoLFFreqIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr VstInt32 vendorSelector(uint32_t high, uint32_t id) { return VstInt32(high << 16 | id); }
+
+// A read passes no size in the plain protocol; a host that passes one bounds the call by it.
+TEST(HostViewVendor, AReadOrInfoWithASizeTooSmallForItsRecordIsRefusedUntouched) {
+    PluginHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst", error)) << error;
+    AEffect* e = host.createInstance();
+    ASSERT_NE(e, nullptr);
+    auto vendor = [&](VstInt32 index, VstIntPtr value, void* ptr) {
+        return e->dispatcher(e, effVendorSpecific, index, value, ptr, 0.f);
+    };
+    constexpr uint32_t kGet = 0x5A54, kInfo = 0x5A74;
+    struct Case {
+        uint32_t selector, id;
+        size_t record;
+    };
+    // Product name (9), flag (1), view-mode mask (4), container chunk read (24), info answer (9).
+    for (const Case& c : {Case{kGet, 14, 9}, Case{kGet, 18, 1}, Case{kGet, 12, 4}, Case{kGet, 9, 24},
+                          Case{kInfo, 14, 9}}) {
+        SCOPED_TRACE(c.id);
+        std::vector<uint8_t> buffer(32, 0xEE);
+        if (c.record > 1) {
+            EXPECT_EQ(vendor(vendorSelector(c.selector, c.id), VstIntPtr(c.record - 1), buffer.data()), 0);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(32, 0xEE));
+        }
+        EXPECT_EQ(vendor(vendorSelector(c.selector, c.id), VstIntPtr(c.record), buffer.data()), 1);
+        EXPECT_EQ(buffer[c.record], 0xEE);  // nothing past the record
+        EXPECT_EQ(vendor(vendorSelector(c.selector, c.id), 0, buffer.data()), 1);  // no size: the plain form
+    }
+    uint8_t unknown[8] = {};
+    EXPECT_EQ(vendor(vendorSelector(kGet, 77), 8, unknown), 0);
+}
+
+}  // namespace

@@ -481,6 +481,15 @@ bool InterfaceBase::getVendorSpecificProperty(uint32_t id, void* data) {
     }
 }
 
+uint64_t InterfaceBase::getVendorSpecificRecordSize(uint32_t id) const {
+    switch (id) {
+        case ePropPresence: return 0;
+        case ePropIdentity: return sizeof(IdentityRecord);
+        case ePropParamText: return sizeof(ParamTextRecord);
+        default: return kUnknownRecordSize;
+    }
+}
+
 bool InterfaceBase::setVendorSpecificProperty(uint32_t id, const void* data, uint64_t size) {
     // The record must fit in what the host says it passes.
     if (id == ePropIdentity) return data && size >= sizeof(IdentityRecord) && identityExchange(data);

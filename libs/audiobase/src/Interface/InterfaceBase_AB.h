@@ -89,6 +89,10 @@ public:
     // data: the host's record; every length in it is checked before it is used.
     virtual bool getVendorSpecificProperty(uint32_t id, void* data);
     virtual bool setVendorSpecificProperty(uint32_t id, const void* data, uint64_t size);
+    // Bytes a read of the property reads and writes at the host's record; kUnknownRecordSize
+    // for ids no layer answers. Each layer that answers a read gives the size of its record.
+    static constexpr uint64_t kUnknownRecordSize = ~uint64_t(0);
+    virtual uint64_t getVendorSpecificRecordSize(uint32_t id) const;
 
     // Main thread: takes the instance lock, blocking.
     void notifySampleRateChange(uint32_t hostRate);

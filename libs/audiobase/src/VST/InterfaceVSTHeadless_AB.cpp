@@ -514,16 +514,22 @@ VstInt32 InterfaceVSTHeadless::setChunk(void* data, VstInt32 byteSize, bool isPr
 VstIntPtr InterfaceVSTHeadless::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float /*opt*/) {
     const uint32_t selector = uint32_t(index) >> 16;
     const uint32_t id = uint32_t(index) & 0xFFFF;
+    // A read carries no size in the plain protocol; a host that passes one in value (above 0)
+    // bounds the call by it: a record or answer that does not fit is refused, nothing written.
+    const bool bounded = value > 0;
     switch (selector) {
-        case kSelectorGet: return getVendorSpecificProperty(id, ptr) ? 1 : 0;
+        case kSelectorGet:
+            if (bounded && uint64_t(value) < getVendorSpecificRecordSize(id)) return 0;
+            return getVendorSpecificProperty(id, ptr) ? 1 : 0;
         case kSelectorSet: return value >= 0 && setVendorSpecificProperty(id, ptr, uint64_t(value)) ? 1 : 0;
         case kSelectorInfo: {
+            if (bounded && uint64_t(value) < kInfoAnswerSize) return 0;
             uint64_t size = 0;
             bool writable = false;
             if (!getVendorSpecificPropertyInfo(id, size, writable)) return 0;
             if (ptr) {
                 std::memcpy(ptr, &size, sizeof size);
-                static_cast<uint8_t*>(ptr)[8] = writable ? 1 : 0;
+                static_cast<uint8_t*>(ptr)[sizeof size] = writable ? 1 : 0;
             }
             return 1;
         }
