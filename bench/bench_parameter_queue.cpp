@@ -5,6 +5,7 @@
 // near 1 however many calls came, and the instance's event pool stays unused.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,29 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// Values that move every band and filter, never the placeholder's default.
-float valueOf(uint64_t call) { return 0.2f + 0.6f * float(call % 97) / 96.0f; }
+// Every block moves every parameter between two states that leave the switches (bank, band
+// modes) where they are, so both measured blocks redesign the same bands: state A before the
+// reference block, state B before the measured one.
+constexpr float kStateA = 0.30f;
+constexpr float kStateB = 0.40f;
+// The calls before the measured block wander below 0.5 and end on state B for every parameter.
+float wanderingValue(int64_t call, int64_t calls) {
+    return call >= calls - kParams ? kStateB : 0.32f + 0.001f * float(call % 50);
+}
+
+// Both timed blocks start with the caches swept: a million calls take long enough for other
+// processes to run on the core meanwhile, which would leave only the measured block cold.
+void sweepCaches() {
+    static std::vector<char> sweep(size_t(32) << 20);
+    for (size_t i = 0; i < sweep.size(); i += 64) sweep[i] = char(sweep[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 void BM_BlockAfterHostParameterCalls(benchmark::State& state) {
     const int64_t calls = state.range(0);
@@ -51,26 +73,27 @@ void BM_BlockAfterHostParameterCalls(benchmark::State& state) {
     float* outs[2] = {outL.data(), outR.data()};
     e->processReplacing(e, ins, outs, kHostBlock);
 
+    // Medians: on a busy machine a block now and then loses its core for a while.
     using Clock = std::chrono::steady_clock;
-    Clock::duration tBlock{}, tOnePerParameter{};
-    uint64_t call = 0;
+    std::vector<double> tBlock, tOnePerParameter;
     for (auto _ : state) {
         // The reference: one change per parameter, then a block.
-        for (int p = 0; p < kParams; ++p) e->setParameter(e, p, valueOf(call++));
+        for (int p = 0; p < kParams; ++p) e->setParameter(e, p, kStateA);
+        sweepCaches();
         const auto r0 = Clock::now();
         e->processReplacing(e, ins, outs, kHostBlock);
-        tOnePerParameter += Clock::now() - r0;
+        tOnePerParameter.push_back(std::chrono::duration<double, std::micro>(Clock::now() - r0).count());
         // The measured case: `calls` host calls, then a block.
-        for (int64_t i = 0; i < calls; ++i) e->setParameter(e, int(i % kParams), valueOf(call++));
+        for (int64_t i = 0; i < calls; ++i) e->setParameter(e, int(i % kParams), wanderingValue(i, calls));
+        sweepCaches();
         const auto t0 = Clock::now();
         e->processReplacing(e, ins, outs, kHostBlock);
-        tBlock += Clock::now() - t0;
+        tBlock.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    const double n = double(state.iterations());
-    const double block = std::chrono::duration<double, std::micro>(tBlock).count() / n;
-    const double reference = std::chrono::duration<double, std::micro>(tOnePerParameter).count() / n;
+    const double block = median(tBlock);
+    const double reference = median(tOnePerParameter);
     state.counters["block_us_after_calls"] = block;
     state.counters["block_us_after_one_per_parameter"] = reference;
     state.counters["ratio_to_one_per_parameter"] = reference > 0 ? block / reference : 0;
@@ -78,7 +101,7 @@ void BM_BlockAfterHostParameterCalls(benchmark::State& state) {
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);  // deletes the instance
 }
 
-BENCHMARK(BM_BlockAfterHostParameterCalls)->ArgNames({"calls"})->Arg(16)->Arg(1000000)->Iterations(30)
+BENCHMARK(BM_BlockAfterHostParameterCalls)->ArgNames({"calls"})->Arg(16)->Arg(1000000)->Iterations(31)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
