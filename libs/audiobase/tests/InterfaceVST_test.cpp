@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "ParameterChangeSlots_AB.h"
 #include "TestInstrument.h"
 
 using namespace ZT::AB;
@@ -343,4 +346,36 @@ TEST(InterfaceVST, HostCodeComesFromTheProductString) {
     Instance inst;
     EXPECT_EQ(inst.fx->getHostInfo().m_iHostCode, 1u);
     EXPECT_EQ(inst.fx->getHostInfo().m_iEventCaps, 1u << 2);
+}
+
+// Producers on three threads post to the same slots while the consumer drains: every drain
+// applies each index at most once, nothing is applied that was not posted, and once the
+// producers stop the last value posted for each index is the last one applied.
+TEST(ParameterChangeSlots, ConcurrentPostsKeepOnePendingChangePerIndexAndTheLastValueWins) {
+    ZT::AB::ParameterChangeSlots slots;
+    constexpr uint32_t kCount = 70;  // two words of marks
+    slots.resize(kCount);
+    EXPECT_FALSE(slots.post(kCount, 1.f));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t)
+        producers.emplace_back([&, t] {
+            for (uint32_t n = 0; !stop.load(); ++n) slots.post((n * 7 + uint32_t(t)) % kCount, float(n % 1000) / 1000.f);
+        });
+    std::vector<float> last(kCount, -1.f);
+    for (int d = 0; d < 2000; ++d) {
+        std::vector<int> seen(kCount, 0);
+        slots.drain([&](uint32_t i, float v) {
+            ASSERT_LT(i, kCount);
+            EXPECT_EQ(++seen[i], 1);
+            EXPECT_TRUE(v >= 0.f && v < 1.f);
+            last[i] = v;
+        });
+    }
+    stop.store(true);
+    for (auto& p : producers) p.join();
+    for (uint32_t i = 0; i < kCount; ++i) slots.post(i, float(i) / 100.f);
+    EXPECT_EQ(slots.drain([&](uint32_t i, float v) { last[i] = v; }), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(last[i], float(i) / 100.f);
+    EXPECT_EQ(slots.drain([](uint32_t, float) {}), 0u);
 }
