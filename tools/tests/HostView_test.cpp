@@ -3,6 +3,7 @@
 // and damaged chunks, which either set every stored parameter or change nothing.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,12 @@
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of live heap bytes (its malloc statistics stand in for the C
+// library's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using ZT::TOOLS::PluginHost;
@@ -27,6 +34,15 @@ struct Bundle {
     int placeholder;  // "-"
     int probe;        // a continuous parameter whose text follows its value
 };
+
+// Bytes the process has allocated and not freed.
+size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 const Bundle kEQ{"MirelEQ", 16, 11, 1};          // LF Gain
 const Bundle kBusComp{"MirelBusComp", 11, 3, 1};  // Makeup
@@ -124,6 +140,24 @@ TEST_P(HostView, ReadsBackValueTextAndChunkOfASetRightAwayWhileResumed) {
     ASSERT_TRUE(ZT::TOOLS::setChunk(b, chunk, false));
     EXPECT_FLOAT_EQ(b->getParameter(b, p), 0.2f);
     EXPECT_EQ(params(b), params(a));
+}
+
+// Host changes made while audio runs wait as one pending change per parameter: a million calls
+// take no memory, and the next block leaves every parameter at the last value set.
+TEST_P(HostView, AMillionSetCallsWhileRunningTakeNoMemory) {
+    AEffect* e = open();
+    ASSERT_NE(e, nullptr);
+    const int n = e->numParams;
+    for (int i = 0; i < 1000; ++i) e->setParameter(e, i % n, 0.25f + 0.001f * float(i % 100));
+    block(e, std::vector<float>(kFrames, 0.f));
+    const size_t before = allocatedBytes();
+    for (int i = 0; i < 1000000; ++i) e->setParameter(e, i % n, 0.25f + 0.001f * float(i % 100));
+    const size_t after = allocatedBytes();
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
+    setAll(e, 0.4f);
+    const auto want = params(e);
+    block(e, std::vector<float>(kFrames, 0.f));
+    EXPECT_EQ(params(e), want);
 }
 
 TEST_P(HostView, AValueThatIsNotANumberLeavesTheParameterAsItWas) {
