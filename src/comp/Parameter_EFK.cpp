@@ -4,7 +4,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "Assertion_GP.h"
 #include "DLVKeys_DLV.h"
 #include "DLVParameter_DLV.h"
 #include "IStorage_GP.h"
