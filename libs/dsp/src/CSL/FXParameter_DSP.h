@@ -46,9 +46,13 @@ struct FXParameter {
         return min + v * (max - min);
     }
 
-    double getCurrentActualValue() const {
-        if (useCurve) return curve.evaluateClamped(value);
-        return rangeValue(value);
+    double getCurrentActualValue() const { return actualValueAt(value); }
+
+    // The natural value a normalised value v would have; reads only what set-up wrote, so any
+    // thread may ask while another sets the value.
+    double actualValueAt(double v) const {
+        if (useCurve) return curve.evaluateClamped(v);
+        return rangeValue(v);
     }
 };
 
