@@ -243,8 +243,12 @@ TEST_F(TrueTypeFontTest, AFontFileOnDiskIsReadThroughStreamCallbacks)
     ASSERT_NE(data, nullptr);
     TrueTypeFont resource(data);
     EXPECT_EQ(font.getStringWidth("Hamburgefonts", -1), resource.getStringWidth("Hamburgefonts", -1));
-    sized().releaseResource(DETAIL::SizedFontDataManager::makeId(12, 1));
 
+    font.setFontHeight(0);  // below 1: a system font opens at 12 pixels
+    ASSERT_NE(font.getStandardFont(), nullptr);
+    EXPECT_EQ(font.getStringWidth("Hamburgefonts", -1), resource.getStringWidth("Hamburgefonts", -1));
+
+    sized().releaseResource(DETAIL::SizedFontDataManager::makeId(12, 1));
     font.setSystemFont({"", "/nonexistent/font.ttf"});
     EXPECT_EQ(font.getStandardFont(), nullptr);
     font.setSystemFont({"", "/etc/hostname"});  // not a font
