@@ -7,6 +7,7 @@
 
 #include "FontManager_TGK.h"
 #include "PictureManager_TGK.h"
+#include "ResourceMap_UIA.h"
 #include "ResourceManager_TGK.h"
 #include "SystemFontDataManager_TGK.h"
 #include "TgkTestSupport.h"
@@ -224,6 +225,22 @@ TEST_F(TrueTypeFontTest, AFaceFreeTypeRefusesLeavesTheSizedFontUnavailable)
         EXPECT_EQ(data.getEntry(id)->getResource(), nullptr);
         EXPECT_EQ(sized().getEntry(DETAIL::SizedFontDataManager::makeId(10, id))->getUseCount(), 0);
     }
+}
+
+TEST_F(TrueTypeFontTest, FontFilesAboveTheSizeLimitAreNotCopied)
+{
+    // A view of 64 MiB + 1 bytes: refused before anything is read, so the bytes stay untouched.
+    const size_t size = size_t(DETAIL::FontDataManager::kMaxFontBytes) + 1;
+    std::unique_ptr<uint8_t[]> huge(new uint8_t[size]);
+    ASSERT_TRUE(UIA::ResourceFacade::getResourceMap().addResource(UIA::resourceTypeCode("TTFd"), 5, huge.get(), size));
+    DETAIL::FontDataManager& data = *m_rm.getFontManager()->getFontDataManager();
+    EXPECT_EQ(data.allocResource(5, false), nullptr);
+    EXPECT_EQ(data.getEntry(5)->getUseCount(), 0);
+    const DETAIL::FontData* font = data.allocResource(1, false);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(size_t(font->getByteCount()), readFileBytes(kDejaVuSans).size());
+    EXPECT_TRUE(data.releaseResource(1));
+    UIA::ResourceFacade::clearResourceMap();
 }
 
 TEST_F(TrueTypeFontTest, AFontFileOnDiskIsReadThroughStreamCallbacks)
