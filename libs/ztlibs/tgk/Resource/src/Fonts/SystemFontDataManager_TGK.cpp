@@ -1,5 +1,7 @@
 #include "SystemFontDataManager_TGK.h"
 
+#include <filesystem>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -43,7 +45,7 @@ std::unique_ptr<SizedFontData> SystemFontDataManager::create(const SystemFontHan
     if (!library || pixelSize < 1)
         return nullptr;
     auto file = std::make_unique<GP::FileStream>();
-    if (!file->m_fileStorage.open(handle.path, GP::IStorage::eRead, GP::IStorage::eNoLock))
+    if (!file->m_fileStorage.open(std::filesystem::path(handle.path), GP::IStorage::eRead, GP::IStorage::eNoLock))
         return nullptr;
     file->m_fileStorage.seek64(0, GP::IStorage::eSeekEnd);
     const int64_t length = file->m_fileStorage.getPos64();
