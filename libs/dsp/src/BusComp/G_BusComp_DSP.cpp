@@ -244,14 +244,12 @@ void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned
 }
 
 // The detector reads the previous output's level, log2 |x g| = log2 |x| + log2 g, and log2 g is
-// the clamped exponent the gain is made from. So the loop that must run sample by sample (the
-// envelope) needs neither a logarithm nor an exponential: the logarithms of the detector input
-// are taken beforehand and the gains afterwards, both over a chunk of frames at a time, where
-// the frames do not wait on each other.
+// the clamped exponent the gain is made from. So the chain that runs from frame to frame (the
+// envelope) needs neither a logarithm nor an exponential: the logarithm of the detector input
+// and the gain's exponential hang off it, and the frames' copies of them run side by side.
 template <bool Sidechain, bool Link, bool AutoRelease>
 void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
                               const float* sc1) {
-    constexpr unsigned int kChunk = 64;
     G_BusComp_State& s0 = m_States[0];
     G_BusComp_State& s1 = m_States[1];
     const v2d oneMinusRatio = {s0.m_fOneMinusRatio, s1.m_fOneMinusRatio};
@@ -299,62 +297,51 @@ void G_BusComp::processStereo(const float* const* in, float* const* out, unsigne
         lv = select(a < G_BusComp_State::kLog2LowerBound, floorLog, PairMath::log2(a));
     }
 
-    alignas(16) v2d logs[kChunk]; // log2 |detector sample|, held inside 2^-200 .. 2^100
-    alignas(16) v2d exps[kChunk]; // the envelope after each frame
     v2d lastX{}, g{};
-    for (unsigned int pos = 0; pos < frames; pos += kChunk) {
-        const unsigned int n = frames - pos < kChunk ? frames - pos : kChunk;
-        for (unsigned int j = 0; j < n; ++j) {
-            const unsigned int i = pos + j;
-            v2d d;
-            if constexpr (Sidechain)
-                d = splat(static_cast<double>((sc0[i] + sc1[i]) * 0.5f));
-            else
-                d = v2d{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-            v2d mag = (v2d)((v2i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
-            mag = select(mag < 0x1p100, mag, splat(0x1p100)); // also NaN: full scale after any gain
-            mag = select(mag > 0x1p-200, mag, splat(0x1p-200));
-            logs[j] = PairMath::log2(mag);
+    for (unsigned int i = 0; i < frames; ++i) {
+        const v2d x = {static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+        lastX = x; // read before the write below: out may be in
+        // log2 |detector sample| for the next frame's level, held inside 2^-200 .. 2^100 (a NaN
+        // reads as full scale after any gain). No frame waits for it.
+        const v2d d = Sidechain ? splat(static_cast<double>((sc0[i] + sc1[i]) * 0.5f)) : x;
+        v2d mag = (v2d)((v2i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
+        mag = select(mag < 0x1p100, mag, splat(0x1p100));
+        mag = select(mag > 0x1p-200, mag, splat(0x1p-200));
+        const v2d logDetector = PairMath::log2(mag);
+
+        // The envelope: the one chain from frame to frame, kept short. Both envelope steps are
+        // formed before the comparison picks one.
+        const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
+        if constexpr (AutoRelease) {
+            const v2d aeUp = rise * autoEnv + oneMinusRise * target;
+            const v2d aeDown = fall * autoEnv + oneMinusFall * target;
+            autoEnv = select(target > autoEnv, aeUp, aeDown);
+            const v2d held = PairMath::max(target, autoEnv);
+            env = select(target > env, att * env + oneMinusAtt * target, rel * env + oneMinusRel * held);
+        } else {
+            const v2d up = att * env + oneMinusAtt * target;
+            const v2d down = rel * env + oneMinusRel * target;
+            env = select(target > env, up, down);
         }
-        // The envelope, frame by frame: the one dependent chain, kept short. Both envelope steps
-        // are formed before the comparison picks one.
-        for (unsigned int j = 0; j < n; ++j) {
-            const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
-            if constexpr (AutoRelease) {
-                const v2d aeUp = rise * autoEnv + oneMinusRise * target;
-                const v2d aeDown = fall * autoEnv + oneMinusFall * target;
-                autoEnv = select(target > autoEnv, aeUp, aeDown);
-                const v2d held = PairMath::max(target, autoEnv);
-                env = select(target > env, att * env + oneMinusAtt * target, rel * env + oneMinusRel * held);
-            } else {
-                const v2d up = att * env + oneMinusAtt * target;
-                const v2d down = rel * env + oneMinusRel * target;
-                env = select(target > env, up, down);
-            }
-            exps[j] = env;
-            // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain stage clamps it.
-            lv = logs[j] - 32.0 * env;
-        }
-        for (unsigned int j = 0; j < n; ++j) {
-            const unsigned int i = pos + j;
-            const v2d e = PairMath::clamp(-32.0 * exps[j], splat(-32.0), splat(0.0));
-            g = PairMath::exp2(e);
-            const double minGain = g[1] < g[0] ? g[1] : g[0];
-            const v2d x = {static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-            lastX = x; // read before the write below: out may be in
-            v2d y = x * (Link ? splat(minGain) : g);
-            // The meters (GRMeter::track, both at once, without branches): the target
-            // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
-            v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
-            if (sharedMeter) t = splat(PairMath::max(t, __builtin_shuffle(t, v2i{1, 0}))[0]);
-            const v2d rise = meter * meterAlpha + t * oneMinusMeterAlpha;
-            const v2d fall = meter - PairMath::min(meterDelta, meter - t);
-            meter = select(t > meter, rise, fall);
-            y *= makeup;
-            y = y * wet + x * dry;
-            outL[i] = static_cast<float>(y[0]);
-            outR[i] = static_cast<float>(y[1]);
-        }
+        // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
+        lv = logDetector - 32.0 * env;
+
+        // The gain stage (apply), off the chain.
+        const v2d e = PairMath::clamp(-32.0 * env, splat(-32.0), splat(0.0));
+        g = PairMath::exp2(e);
+        const double minGain = g[1] < g[0] ? g[1] : g[0];
+        v2d y = x * (Link ? splat(minGain) : g);
+        // The meters (GRMeter::track, both at once, without branches): the target
+        // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
+        v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
+        if (sharedMeter) t = splat(PairMath::max(t, __builtin_shuffle(t, v2i{1, 0}))[0]);
+        const v2d up = meter * meterAlpha + t * oneMinusMeterAlpha;
+        const v2d down = meter - PairMath::min(meterDelta, meter - t);
+        meter = select(t > meter, up, down);
+        y *= makeup;
+        y = y * wet + x * dry;
+        outL[i] = static_cast<float>(y[0]);
+        outR[i] = static_cast<float>(y[1]);
     }
     // The last frame's state as the per-sample form leaves it.
     const unsigned int last = frames - 1;
