@@ -50,6 +50,8 @@ protected:
 class GRMeter_instant : public GRMeter {
 public:
     void track(double gain) override { m_fCurrentValue = target(gain); }
+    // track() with the target already computed (see targetOf).
+    void trackReading(double t) { m_fCurrentValue = t; }
 };
 
 } // namespace ZT::DSP::CSL
