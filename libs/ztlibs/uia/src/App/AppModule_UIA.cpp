@@ -1,7 +1,7 @@
 #include "AppModule_UIA.h"
 
 #include "GPServices_UIA.h"
-#include "ResourceMap_UIA.h"
+#include "ResourceFacade_UIA.h"
 
 namespace ZT::UIA {
 
@@ -56,7 +56,13 @@ void AppModule::destroyApplication() {
     m_pApplication.reset();
 }
 
-bool AppModule::registerResourceContainer(const char* name) { return DETAIL::ResourceMap::registerContainer(name); }
+bool AppModule::registerResourceContainer(const char* name) {
+    return ResourceFacade::registerResourceContainer(name);
+}
+
+std::unique_ptr<GP::Stream> AppModule::getResource(uint32_t id, const char* type, GP::Endian::eByteOrder byteOrder) {
+    return ResourceFacade::getResource(id, type, byteOrder);
+}
 
 bool AppModule::getVersionInfo(std::string& out) {
     // The bundle stand-in carries no version keys yet.
@@ -77,7 +83,7 @@ void AppModuleStartup::deInit() {
     AppModule* module = AppModule::getCurrentModule();
     if (!module) return;
     module->deInit(module->getInitResult());
-    ResourceMap::clear();
+    ResourceFacade::clearResourceMap();
 }
 
 }  // namespace DETAIL

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "Endian_GP.h"
+#include "Stream_GP.h"
+
 namespace ZT::UIA {
 
 class AppModule {
@@ -42,6 +45,9 @@ public:
 
     // Registers a resource container (file "<name>.zrc" in the bundle's resources).
     bool registerResourceContainer(const char* name);
+    // A stream over a resource of the registered containers, else of the bundle; null when
+    // neither has it. Owned by the caller.
+    std::unique_ptr<GP::Stream> getResource(uint32_t id, const char* type, GP::Endian::eByteOrder byteOrder);
     // The bundle's version text; "?.??.???" appended and false when it has none.
     bool getVersionInfo(std::string& out);
     // The bundle's version as a number (major << 24 | minor << 16 | patch << 8 | build), 0 when
