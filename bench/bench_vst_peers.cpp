@@ -3,8 +3,11 @@
 // repository's own host and run at 48 kHz in 512-frame blocks on the same stereo program
 // material. Each figure is thread CPU time per stereo frame, the best of five rounds; a mono
 // plug-in runs one instance per channel. Ours also report the ratio to the fastest peer of the
-// same kind measured in the same run, and a summary table follows the benchmark output.
+// same kind measured in the same run, and a summary table follows the benchmark output. The
+// Mirel Dynamics core runs beside them without a bundle.
 // A plug-in that is not installed is skipped with a message, never a failure.
+#include "E_Dynamics_DSP.h"
+#include "FloatEnv_GP.h"
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
 
@@ -212,6 +215,50 @@ void runSubject(benchmark::State& state, const Subject& subject) {
     for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
 }
 
+// The Mirel Dynamics core (its bundle is an Audio Unit, which this host does not load) at the
+// product's defaults, timed like the plug-ins: same material, blocks, clock and rounds, with the
+// audio thread's floating-point set-up that the bundles make for themselves.
+void runDynamicsCore(benchmark::State& state) {
+    ZT::GP::FloatEnvSaver saver;
+    ZT::GP::FloatEnvReset();
+    ZT::DSP::CSL::E_Dynamics core;
+    // Ratio, Knee, Threshold, Rel. mode, Atk mode, Release, Range, Threshold G/E, Mode, Atk G/E,
+    // Release G/E, Link, SC mode, Output, Dry, meters, Boost.
+    const float v[18] = {0.774f, 0, 0.33333334f, 0, 0, 0, 0, 0.75f, 0, 0, 0.5f, 1, 0, 0.80442f, 0.80442f, 0, 0, 0};
+    for (unsigned int i = 0; i < 18; ++i) core.setParameter(i, v[i]);
+    core.onInit();
+    core.onSetSampleRate(kRate, kBlock);
+    std::vector<float> store(size_t(6) * kBlock);
+    float* ins[4];
+    float* outs[2];
+    for (int p = 0; p < 4; ++p) ins[p] = store.data() + size_t(p) * kBlock;
+    for (int p = 0; p < 2; ++p) outs[p] = store.data() + size_t(4 + p) * kBlock;
+    Program program;
+    auto block = [&]() {
+        program.next(ins, 4);
+        core.processAudio(ins, outs, kBlock, nullptr, 0);
+        benchmark::DoNotOptimize(outs[0][kBlock - 1]);
+    };
+    double best = 0.0;
+    for (auto _ : state) {
+        for (int b = 0; b < kWarmBlocks; ++b) block();
+        best = 1e30;
+        for (int r = 0; r < kRounds; ++r) {
+            const double t0 = threadSeconds();
+            for (int b = 0; b < kRoundBlocks; ++b) block();
+            best = std::min(best, threadSeconds() - t0);
+        }
+        state.SetIterationTime(best);
+    }
+    const double ns = best * 1e9 / (double(kRoundBlocks) * kBlock);
+    state.counters["ns_per_stereo_frame"] = ns;
+    double fastest = 0.0;
+    for (const Result& r : results())
+        if (!r.ours && r.kind == Kind::eCompressor && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
+    if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = ns / fastest;
+    results().push_back({"Mirel Dynamics core (defaults)", Kind::eCompressor, true, ns});
+}
+
 std::vector<Subject> subjects() {
     const std::string bundles = ZT_BUNDLE_DIR;
     const std::string vst = "/usr/lib/vst/";
@@ -262,6 +309,10 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Mirel Dynamics core (defaults)", runDynamicsCore)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

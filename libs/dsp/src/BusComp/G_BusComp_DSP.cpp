@@ -200,55 +200,12 @@ void G_BusComp::apply(double* values, unsigned int count) {
     }
 }
 
-void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned int frames,
-                             const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
-    const unsigned int inputs = std::min(m_uNumInputChannels, kMaxChannels);
-    const unsigned int channels = std::min(inputs, std::min(m_uNumOutputChannels, kMaxChannels));
-    if (channels == 0) {
-        if (frames > 0) m_fMinGain = kMinGainStart;
-        return;
-    }
-    // The sidechain is the last two inputs; with fewer than two there is none and the detector
-    // listens to the main inputs.
-    const bool sidechain = m_bSidechain && inputs >= 2;
-    const float* sc0 = sidechain ? in[inputs - 2] : nullptr;
-    const float* sc1 = sidechain ? in[inputs - 1] : nullptr;
-    // Two channels with both states set alike (setParameter writes every state the same way, so
-    // only the signal state differs): the stereo loop.
-    if (channels == 2 && frames > 0) {
-        const bool autoRelease = m_States[0].m_bAutoRelease;
-        using Fn = void (G_BusComp::*)(const float* const*, float* const*, unsigned int, const float*, const float*);
-        static constexpr Fn kLoops[8] = {
-            &G_BusComp::processStereo<false, false, false>, &G_BusComp::processStereo<false, false, true>,
-            &G_BusComp::processStereo<false, true, false>,  &G_BusComp::processStereo<false, true, true>,
-            &G_BusComp::processStereo<true, false, false>,  &G_BusComp::processStereo<true, false, true>,
-            &G_BusComp::processStereo<true, true, false>,   &G_BusComp::processStereo<true, true, true>};
-        const unsigned int k = (sidechain ? 4u : 0u) | (m_bLink ? 2u : 0u) | (autoRelease ? 1u : 0u);
-        (this->*kLoops[k])(in, out, frames, sc0, sc1);
-        return;
-    }
-    double values[kMaxChannels];
-    for (unsigned int i = 0; i < frames; ++i) {
-        if (sidechain) {
-            const float s = (sc0[i] + sc1[i]) * 0.5f; // single precision, then widened
-            for (unsigned int ch = 0; ch < channels; ++ch) values[ch] = s;
-        } else {
-            for (unsigned int ch = 0; ch < channels; ++ch) values[ch] = in[ch][i];
-        }
-        evaluate(values, channels);
-        if (sidechain)
-            for (unsigned int ch = 0; ch < channels; ++ch) values[ch] = in[ch][i];
-        apply(values, channels);
-        for (unsigned int ch = 0; ch < channels; ++ch) out[ch][i] = static_cast<float>(values[ch]);
-    }
-}
-
 // The detector reads the previous output's level, log2 |x g| = log2 |x| + log2 g, and log2 g is
 // the clamped exponent the gain is made from. So the chain that runs from frame to frame (the
 // envelope) needs neither a logarithm nor an exponential: the logarithm of the detector input
 // and the gain's exponential hang off it, and the frames' copies of them run side by side.
 template <bool Sidechain, bool Link, bool AutoRelease>
-void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
+ZT_PAIR_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
                               const float* sc1) {
     G_BusComp_State& s0 = m_States[0];
     G_BusComp_State& s1 = m_States[1];
@@ -354,6 +311,49 @@ void G_BusComp::processStereo(const float* const* in, float* const* out, unsigne
     m0.setReading(meter[0]);
     m1.setReading(meter[1]);
     m_fMinGain = g[1] < g[0] ? g[1] : g[0];
+}
+
+void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned int frames,
+                             const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
+    const unsigned int inputs = std::min(m_uNumInputChannels, kMaxChannels);
+    const unsigned int channels = std::min(inputs, std::min(m_uNumOutputChannels, kMaxChannels));
+    if (channels == 0) {
+        if (frames > 0) m_fMinGain = kMinGainStart;
+        return;
+    }
+    // The sidechain is the last two inputs; with fewer than two there is none and the detector
+    // listens to the main inputs.
+    const bool sidechain = m_bSidechain && inputs >= 2;
+    const float* sc0 = sidechain ? in[inputs - 2] : nullptr;
+    const float* sc1 = sidechain ? in[inputs - 1] : nullptr;
+    // Two channels with both states set alike (setParameter writes every state the same way, so
+    // only the signal state differs): the stereo loop.
+    if (channels == 2 && frames > 0) {
+        const bool autoRelease = m_States[0].m_bAutoRelease;
+        using Fn = void (G_BusComp::*)(const float* const*, float* const*, unsigned int, const float*, const float*);
+        static constexpr Fn kLoops[8] = {
+            &G_BusComp::processStereo<false, false, false>, &G_BusComp::processStereo<false, false, true>,
+            &G_BusComp::processStereo<false, true, false>,  &G_BusComp::processStereo<false, true, true>,
+            &G_BusComp::processStereo<true, false, false>,  &G_BusComp::processStereo<true, false, true>,
+            &G_BusComp::processStereo<true, true, false>,   &G_BusComp::processStereo<true, true, true>};
+        const unsigned int k = (sidechain ? 4u : 0u) | (m_bLink ? 2u : 0u) | (autoRelease ? 1u : 0u);
+        (this->*kLoops[k])(in, out, frames, sc0, sc1);
+        return;
+    }
+    double values[kMaxChannels];
+    for (unsigned int i = 0; i < frames; ++i) {
+        if (sidechain) {
+            const float s = (sc0[i] + sc1[i]) * 0.5f; // single precision, then widened
+            for (unsigned int ch = 0; ch < channels; ++ch) values[ch] = s;
+        } else {
+            for (unsigned int ch = 0; ch < channels; ++ch) values[ch] = in[ch][i];
+        }
+        evaluate(values, channels);
+        if (sidechain)
+            for (unsigned int ch = 0; ch < channels; ++ch) values[ch] = in[ch][i];
+        apply(values, channels);
+        for (unsigned int ch = 0; ch < channels; ++ch) out[ch][i] = static_cast<float>(values[ch]);
+    }
 }
 
 } // namespace ZT::DSP::CSL

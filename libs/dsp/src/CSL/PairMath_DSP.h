@@ -6,6 +6,16 @@
 
 namespace ZT::DSP::CSL::PairMath {
 
+// On x86-64, a per-frame loop built on these pairs is also compiled with the three-operand AVX
+// encoding, picked at load time where the processor has it: the same IEEE operations on the same
+// 128-bit lanes (no fused multiply-add), without the register copies SSE2's two-operand forms
+// need.
+#if defined(__x86_64__)
+#define ZT_PAIR_LOOP __attribute__((target_clones("avx", "default")))
+#else
+#define ZT_PAIR_LOOP
+#endif
+
 // Two double lanes, one per channel of a stereo pair: SSE2 on x86-64, IEEE arithmetic per lane
 // (no contraction, no reassociation), so a lane computes exactly what the scalar code would.
 typedef double v2d __attribute__((vector_size(16)));

@@ -252,14 +252,12 @@ void E_Dynamics::apply(double* frame) {
 // run from frame to frame (mean square, envelope, gate level and attenuation), so the frames'
 // copies of them run side by side. The meters follow their gains at once, so only the last
 // frame's readings are kept.
-void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigned int frames,
-                              const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
+template <bool Sidechain, bool Gate>
+ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const* out, unsigned int frames) {
     using namespace PairMath;
-    if (frames == 0) return;
     // A host without a sidechain bus may hand no buffers for it: the detector then hears silence.
-    const bool sidechain = m_bSidechain;
-    const float* sc0 = sidechain ? in[2] : nullptr;
-    const float* sc1 = sidechain ? in[3] : nullptr;
+    const float* sc0 = Sidechain ? in[2] : nullptr;
+    const float* sc1 = Sidechain ? in[3] : nullptr;
     E_Dyn_State& s0 = *m_aState[0];
     E_Dyn_State& s1 = *m_aState[1];
     auto pair = [&](double E_Dyn_State::*f) { return v2d{s0.*f, s1.*f}; };
@@ -267,8 +265,10 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
     const v2d dc = pair(&E_Dyn_State::m_fDetectorCoeff);
     const v2d oneMinusDc = 1.0 - dc;
     const v2d threshold = pair(&E_Dyn_State::m_fThreshold);
-    const v2d threshComp = pair(&E_Dyn_State::m_fThreshComp);
+    const v2d thresholdSum = threshold + pair(&E_Dyn_State::m_fThreshComp);
     const v2d knee = pair(&E_Dyn_State::m_fKnee);
+    const v2d invFourKnee = 1.0 / (4.0 * knee);
+    constexpr double kLog2TenOver20 = 0.16609640474436813; // log2(10) / 20
     const v2d att = pair(&E_Dyn_State::m_fAttackCoeff);
     const v2d oneMinusAtt = 1.0 - att;
     const v2d rel = pair(&E_Dyn_State::m_fReleaseCoeff);
@@ -290,6 +290,7 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
     const v2d makeup = pair(&E_Dyn_State::m_fMakeup);
     const v2d wet = pair(&E_Dyn_State::m_fWetGain);
     const v2d dry = pair(&E_Dyn_State::m_fDryGain);
+    const v2d wetScale = boost * makeup * wet;
     v2d ms = pair(&E_Dyn_State::m_fMeanSquare);
     v2d env = pair(&E_Dyn_State::m_fEnvelope);
     v2d geLevel = pair(&E_Dyn_State::m_fGELevel);
@@ -305,7 +306,7 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
     for (unsigned int i = 0; i < frames; ++i) {
         const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
         v2d det = main;
-        if (sidechain) {
+        if constexpr (Sidechain) {
             const float a = sc0 ? sc0[i] : 0.0f;
             const float b = sc1 ? sc1[i] : 0.0f;
             det = splat(static_cast<double>((a + b) * 0.5f)); // mono sidechain, single precision
@@ -315,8 +316,8 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
         // 10 log10(ms) = log2(ms) 10 log10(2), with the floor at -72 dB
         level = select(ms > kMeanSquareFloor, log2(ms) * 3.0102999566398120, splat(kLevelFloorDb));
 
-        v2d o = level - threshold - threshComp;
-        const v2d ok = (o + knee) * (o + knee) / (4.0 * knee);
+        v2d o = level - thresholdSum;
+        const v2d ok = (o + knee) * (o + knee) * invFourKnee;
         o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
         const v2d t = max(splat(0.0), o);
         const v2d up = env * att + t * oneMinusAtt;
@@ -325,30 +326,33 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
         env = select(t > env, up, select(linear, linDown, expDown));
         // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
         compDb = env * slope;
-        compGain = exp2(compDb / 20.0 * 3.3219280948873623);
+        compGain = exp2(compDb * kLog2TenOver20);
 
         // Gate / expander (E_Dyn_State::updateGEGainFactor).
         const v2d lc = select(level > geLevel, geAtt, geRel);
         const v2d oneMinusLc = select(level > geLevel, oneMinusGeAtt, oneMinusGeRel);
         geLevel = geLevel * lc + level * oneMinusLc;
-        const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
         const v2i closed = geThr - hyst > geLevel;
-        const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
         hyst = select(expand, hyst, select(closed, splat(3.0), hystOpen));
-        const v2d target = min(select(expand, d, gateTarget), splat(180.0));
-        const v2i attack = geAtten > target;
-        const v2d ac = select(attack, geAttackAtten, geRel);
-        const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
-        geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
-        // 10^(atten / -20) = 2^(atten / -20 * log2 10)
-        geGain = exp2(geAtten / -20.0 * 3.3219280948873623);
+        if constexpr (Gate) {
+            const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
+            const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
+            const v2d target = min(select(expand, d, gateTarget), splat(180.0));
+            const v2i attack = geAtten > target;
+            const v2d ac = select(attack, geAttackAtten, geRel);
+            const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
+            geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
+            // 10^(atten / -20) = 2^(atten / -20 * log2 10)
+            geGain = exp2(geAtten * -kLog2TenOver20);
+        } else {
+            geGain = splat(1.0);
+        }
 
         const v2d gain = min(geGain, compGain);
         const double linked = min(min(splat(100.0), gain), __builtin_shuffle(gain, v2i{1, 0}))[0];
-        // apply: the dry signal is taken before the boost
-        v2d y = main * boost * (link ? splat(linked) : gain);
-        y *= makeup;
-        y = y * wet + main * dry;
+        // apply: boost, gain, make-up and wet level on the signal; the dry signal is taken
+        // before the boost
+        const v2d y = main * (link ? splat(linked) : gain) * wetScale + main * dry;
         out0[i] = static_cast<float>(y[0]);
         out1[i] = static_cast<float>(y[1]);
     }
@@ -377,6 +381,21 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
         const double geShared = link ? std::max(geReading[0], geReading[1]) : std::min(geReading[0], geReading[1]);
         m_aGateMeter[c]->trackReading(!m_bMeterLink ? geReading[c] : geShared);
     }
+}
+
+void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigned int frames,
+                              const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
+    if (frames == 0) return;
+    // With no range the attenuation is held at 0 and the gate's gain is exactly 1 (once an
+    // attenuation left from before has been taken to 0 by one full pass).
+    const E_Dyn_State& s0 = *m_aState[0];
+    const E_Dyn_State& s1 = *m_aState[1];
+    const bool gate = s0.m_fGERange != 0.0 || s1.m_fGERange != 0.0 || s0.m_fGEAttenuation != 0.0 ||
+                      s1.m_fGEAttenuation != 0.0;
+    if (m_bSidechain)
+        gate ? processFrames<true, true>(in, out, frames) : processFrames<true, false>(in, out, frames);
+    else
+        gate ? processFrames<false, true>(in, out, frames) : processFrames<false, false>(in, out, frames);
 }
 
 } // namespace ZT::DSP::CSL
