@@ -20,8 +20,10 @@ using ZT::DSP::CSL::G_EQ;
 
 namespace {
 
-// The pass keeps the reference's arithmetic, so outputs and coefficients match bit for bit.
-constexpr double kTolerance = 0.0;
+// The designs take their powers of ten and two from the pair exponential instead of the C
+// library, so coefficients differ by a few units in the last place and a sample may round to
+// the neighbouring float; -120 dBFS is far below audibility.
+constexpr double kTolerance = 1e-6;
 constexpr unsigned int kControl = 128;
 
 using Setting = std::vector<std::pair<unsigned int, float>>;

@@ -1,6 +1,7 @@
 #include "G_EQ_DSP.h"
 
 #include "Constants_DSP.h"
+#include "PairMath_DSP.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +82,11 @@ void highPass1(Biquad& bq, double f) {
     bq.a2 = 0.0;
 }
 
-double shelfA(double gainDb) { return std::pow(10.0, gainDb / 40.0); }
+// 10^(dB / 40); the library's power where the pair's exponent range ends.
+double shelfA(double gainDb) {
+    if (!(std::fabs(gainDb) < 4000.0)) return std::pow(10.0, gainDb / 40.0);
+    return PairMath::exp2(PairMath::splat(gainDb * 0.083048202372184065))[0];
+}
 
 } // namespace
 
