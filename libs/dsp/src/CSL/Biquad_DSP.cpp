@@ -102,7 +102,8 @@ void Biquad::setPEQ2(double freq, double gainDb, double q) {
     }
     freq = nyquistSafe(freq);
     const double w0 = freq / sampleRate * 2.0 * CSL_PI;
-    const double alpha = static_cast<double>(std::asinh(1.0L / (2.0L * static_cast<long double>(q))));
+    // The double function: within an ulp of the extended one, at a fraction of its cost.
+    const double alpha = std::asinh(1.0 / (2.0 * q));
     const double P = 2.0 * alpha * w0 / std::sin(w0);
     const double T = std::tan(w0 / 2.0);
     const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
