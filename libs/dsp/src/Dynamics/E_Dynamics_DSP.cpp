@@ -252,7 +252,7 @@ void E_Dynamics::apply(double* frame) {
 // run from frame to frame (mean square, envelope, gate level and attenuation), so the frames'
 // copies of them run side by side. The meters follow their gains at once, so only the last
 // frame's readings are kept.
-template <bool Sidechain, bool Gate>
+template <bool Sidechain, bool Gate, bool LinearRelease>
 ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const* out, unsigned int frames) {
     using namespace PairMath;
     // A host without a sidechain bus may hand no buffers for it: the detector then hears silence.
@@ -274,7 +274,6 @@ ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
     const v2d rel = pair(&E_Dyn_State::m_fReleaseCoeff);
     const v2d oneMinusRel = 1.0 - rel;
     const v2d linStep = pair(&E_Dyn_State::m_fLinearReleaseStep);
-    const v2i linear = v2d{s0.m_bLinearRelease ? 1.0 : 0.0, s1.m_bLinearRelease ? 1.0 : 0.0} > 0.0;
     const v2d slope = pair(&E_Dyn_State::m_fSlope);
     const v2d geThr = pair(&E_Dyn_State::m_fGEThreshold);
     const v2d geRange = pair(&E_Dyn_State::m_fGERange);
@@ -321,9 +320,8 @@ ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
         o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
         const v2d t = max(splat(0.0), o);
         const v2d up = env * att + t * oneMinusAtt;
-        const v2d linDown = env - min(linStep, env - t);
-        const v2d expDown = env * rel + t * oneMinusRel;
-        env = select(t > env, up, select(linear, linDown, expDown));
+        const v2d down = LinearRelease ? env - min(linStep, env - t) : env * rel + t * oneMinusRel;
+        env = select(t > env, up, down);
         // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
         compDb = env * slope;
         compGain = exp2(compDb * kLog2TenOver20);
@@ -392,10 +390,15 @@ void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigne
     const E_Dyn_State& s1 = *m_aState[1];
     const bool gate = s0.m_fGERange != 0.0 || s1.m_fGERange != 0.0 || s0.m_fGEAttenuation != 0.0 ||
                       s1.m_fGEAttenuation != 0.0;
-    if (m_bSidechain)
-        gate ? processFrames<true, true>(in, out, frames) : processFrames<true, false>(in, out, frames);
-    else
-        gate ? processFrames<false, true>(in, out, frames) : processFrames<false, false>(in, out, frames);
+    // Both channels always get the same settings.
+    using Loop = void (E_Dynamics::*)(const float* const*, float* const*, unsigned int);
+    static constexpr Loop kLoops[8] = {
+        &E_Dynamics::processFrames<false, false, false>, &E_Dynamics::processFrames<false, false, true>,
+        &E_Dynamics::processFrames<false, true, false>,  &E_Dynamics::processFrames<false, true, true>,
+        &E_Dynamics::processFrames<true, false, false>,  &E_Dynamics::processFrames<true, false, true>,
+        &E_Dynamics::processFrames<true, true, false>,   &E_Dynamics::processFrames<true, true, true>};
+    const unsigned int k = (m_bSidechain ? 4u : 0u) | (gate ? 2u : 0u) | (s0.m_bLinearRelease ? 1u : 0u);
+    (this->*kLoops[k])(in, out, frames);
 }
 
 } // namespace ZT::DSP::CSL
