@@ -73,11 +73,6 @@ CFStringObject* CFStringObject::createWithBytes(const void* pBytes, std::size_t 
     return new CFStringObject(std::move(units));
 }
 
-void CFStringObject::retain() { m_iRefCount.fetch_add(1, std::memory_order_relaxed); }
-
-void CFStringObject::release() {
-    if (m_iRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-}
 
 std::size_t CFStringObject::getBytes(eCFStringEncoding encoding, char lossByte, std::string& out) const {
     const std::size_t n = m_units.size();

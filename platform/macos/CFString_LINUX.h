@@ -1,10 +1,11 @@
 #pragma once
 // Stand-in for immutable Core Foundation strings (and the Cocoa strings bridged to them):
 // reference-counted UTF-16 text with conversions to and from the legacy 8-bit encodings.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "CFType_LINUX.h"
 
 namespace ZT::MACOS {
 
@@ -17,15 +18,14 @@ enum eCFStringEncoding : std::uint32_t {
 // The system's 8-bit encoding for western text.
 eCFStringEncoding CFStringGetSystemEncoding();
 
-class CFStringObject {
+class CFStringObject : public CFTypeObject {
 public:
+    static constexpr eTypeID kTypeID = eString;
+
     // New string (count 1) holding a copy of the units; units are taken as they are.
     static CFStringObject* createWithCharacters(const char16_t* pUnits, std::size_t nUnits);
     // New string from bytes in the encoding; null when the bytes are not valid in it.
     static CFStringObject* createWithBytes(const void* pBytes, std::size_t nBytes, eCFStringEncoding encoding);
-
-    void retain();
-    void release();  // deletes at the last release
 
     const std::u16string& characters() const { return m_units; }
     std::size_t length() const { return m_units.size(); }
@@ -35,10 +35,9 @@ public:
     std::size_t getBytes(eCFStringEncoding encoding, char lossByte, std::string& out) const;
 
 private:
-    explicit CFStringObject(std::u16string units) : m_units(std::move(units)) {}
-    ~CFStringObject() = default;
+    explicit CFStringObject(std::u16string units) : CFTypeObject(eString), m_units(std::move(units)) {}
+    ~CFStringObject() override = default;
 
-    std::atomic<int> m_iRefCount{1};
     std::u16string m_units;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "AUTestUnit.h"
 #include "TestInstrument.h"
 
 namespace {
@@ -39,6 +40,44 @@ TEST(Allocation, TheCounterSeesAHeapAllocation) {
     int* volatile p = new int(3);
     delete p;
     EXPECT_EQ(counting.count(), 1u);
+}
+
+TEST(Allocation, AudioUnitRenderAllocatesNothingAfterInitialisation) {
+    for (double rate : {44100.0, 96000.0})
+        for (bool sidechain : {true, false}) {
+            AUFixture f;
+            ASSERT_EQ(f.start(rate), 0);
+            if (!sidechain) f.disconnect(1);
+            std::vector<std::vector<float>> out(2, std::vector<float>(512));
+            std::vector<unsigned char> storage(audioBufferListSize(2));
+            auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
+            abl->mNumberBuffers = 2;
+            AudioTimeStamp ts{};
+            MusicDeviceNoteParams note{2, 64.f, 90.f, {}};
+            auto render = [&](UInt32 frames) {
+                for (UInt32 c = 0; c < 2; ++c) abl->mBuffers[c] = {1, frames * 4, out[c].data()};
+                AudioUnitRenderActionFlags flags = 0;
+                return f.unit->DoRender(flags, ts, 0, frames, *abl);
+            };
+            ASSERT_EQ(render(512), 0);  // the first block after initialisation
+            uint64_t allocations = 0;
+            OSStatus status = 0;
+            {
+                Counting counting;
+                for (int b = 0; b < 50; ++b) {
+                    NoteInstanceID id = 0;
+                    status |= f.unit->MIDIEvent(0x90, 60, 100, 3);
+                    status |= f.unit->StartNote(0, 0, &id, 5, note);
+                    f.unit->queueParameterEvent(0, 0.5f);
+                    status |= render(b % 2 ? 512 : 77);
+                }
+                allocations = counting.count();
+            }
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(allocations, 0u) << rate << (sidechain ? " with sidechain" : " without sidechain");
+            EXPECT_GT(f.instrument->m_iBlocks, 50u);
+            EXPECT_GT(f.instrument->m_iSeen, 100u);
+        }
 }
 
 TEST(Allocation, ProcessReplacingAllocatesNothingAfterResume) {

@@ -60,6 +60,11 @@ double steadyGainDb(const Settings& s, double levelDb, std::size_t n = 3000) {
 
 double coef(double ms, double rate) { return std::exp(kLn08 / (ms / 1000.0 * rate)); }
 
+// The ratio of each step and the threshold compensation (dB) the core adds at it, written out
+// here rather than read from the core.
+constexpr double kRatio[6] = {1.5, 2.0, 3.0, 4.0, 5.0, 10.0};
+constexpr double kThreshComp[6] = {-12.0, -9.0, -5.0, -4.0, -3.3, -0.2};
+
 class BusCompressor : public AudioThreadTest {};
 
 TEST_F(BusCompressor, StaticCurveHasSlopeOneOverRatioAboveTheCompensatedThreshold) {
@@ -71,8 +76,8 @@ TEST_F(BusCompressor, StaticCurveHasSlopeOneOverRatioAboveTheCompensatedThreshol
     for (const auto& c : cases) {
         Settings s;
         s.thresh = c.thresh, s.ratio = c.ratio, s.attack = 0;
-        const double r = G_BusComp::s_cfRatioTable[c.ratio];
-        const double te = c.thrDb + G_BusComp::s_cfThreshCompensTable[c.ratio];
+        const double r = kRatio[c.ratio];
+        const double te = c.thrDb + kThreshComp[c.ratio];
         SCOPED_TRACE(testing::Message() << "ratio " << r << " effective threshold " << te);
         for (double level = -60; level <= 6; level += 3) {
             const double out = level + steadyGainDb(s, level);
@@ -86,13 +91,18 @@ TEST_F(BusCompressor, StaticCurveHasSlopeOneOverRatioAboveTheCompensatedThreshol
 }
 
 TEST_F(BusCompressor, ThresholdCompensationLowersTheThresholdPerRatioStep) {
-    const double comp[6] = {-12.0, -9.0, -5.0, -4.0, -3.3, -0.2};
     for (int step = 0; step < 6; ++step) {
         Settings s;
         s.ratio = step, s.attack = 0;
-        const double te = -20.0 + comp[step];
-        EXPECT_EQ(steadyGainDb(s, te - 0.05), 0.0) << step;
-        EXPECT_LT(steadyGainDb(s, te + 0.5), -0.01) << step;
+        const double te = -20.0 + kThreshComp[step], slope = 1.0 / kRatio[step] - 1.0;
+        SCOPED_TRACE(testing::Message() << "step " << step << " effective threshold " << te);
+        // reduction starts within 0.05 dB of the compensated threshold ...
+        EXPECT_EQ(steadyGainDb(s, te - 0.05), 0.0);
+        EXPECT_LT(steadyGainDb(s, te + 0.05), 0.5 * 0.05 * slope);
+        // ... and 6 dB above it the reduction is 6 dB times (1 - 1/ratio)
+        EXPECT_NEAR(steadyGainDb(s, te + 6.0), 6.0 * slope, 5e-3);
+        const auto c = makeCore(s);
+        EXPECT_NEAR(20.0 * std::log10(c->getState(0).m_fThresholdLin), te, 1e-9);
     }
 }
 

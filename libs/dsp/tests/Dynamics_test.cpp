@@ -72,7 +72,7 @@ TEST_F(DynamicsCore, ComponentDefaultsGiveRatioFourThresholdMinus20AndMakeup1_80
 }
 
 // Steady gain (dB) of channel 0 for a DC input at `level` dBFS after `seconds`.
-double steadyGainDb(const Settings& s, double level, double seconds = 0.03, float rate = 44100.0f) {
+double steadyGainDb(const Settings& s, double level, double seconds = 0.2, float rate = 44100.0f) {
     auto d = makeCore(s, rate);
     const std::size_t n = static_cast<std::size_t>(seconds * rate);
     const auto x = dc(fromDb(level), n);
@@ -129,54 +129,150 @@ TEST_F(DynamicsCore, RatioZeroNeverCompressesAndGivesMakeup0_44dB) {
     EXPECT_NEAR(makeupDb(0, 0.3), 0.44, 1e-12);
 }
 
-// The detector's coefficient, exp(-ln 5 / (8.25e-8 * rate)), is practically 0 at audio rates, so
-// the level follows each sample's square: a steady sine is compressed by the average of its
-// instantaneous over-threshold amount, much less than its RMS level on the steady curve says.
-TEST_F(DynamicsCore, DetectorFollowsEachSampleAndSineIsCompressedLessThanItsSteadyLevel) {
-    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
-        auto d = makeCore(Settings{}, rate);
-        EXPECT_LT(d->getState(0).m_fDetectorCoeff, 1e-80) << rate;
-    }
-    // one sample of 0.5 gives at once its own level, and the next silent sample the floor
-    auto d = makeCore(Settings{});
-    const float* in[4];
-    float a = 0.5f, z = 0;
-    in[0] = in[1] = in[2] = in[3] = &a;
-    float o0, o1;
-    float* out[2] = {&o0, &o1};
-    d->processAudio(in, out, 1, nullptr, 0);
-    EXPECT_NEAR(d->getState(0).m_fLevel, dB(0.5), 1e-9);
-    in[0] = in[1] = &z;
-    d->processAudio(in, out, 1, nullptr, 0);
-    EXPECT_EQ(d->getState(0).m_fLevel, -72.0);
+// A one-pole coefficient that covers 80 % of a step in `seconds`.
+double coeff80(double seconds, double rate) { return std::exp(-kLn5 / (seconds * rate)); }
 
-    Settings s;
-    s.ratio = 1;
-    s.atk = 1;
-    const double mk = makeupDb(1, 1.0 / 3.0), thr = -30.0 + 8.5;
-    double prevGr = -1;
-    for (double level : {-40.0, -20.0, -10.0, -4.0}) {
-        auto c = makeCore(s);
-        const std::size_t n = 11025;
-        std::vector<float> x(n);
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = static_cast<float>(fromDb(level) * std::sqrt(2.0) * std::sin(2 * kPi * 1000.0 * double(i) / 44100.0));
-        const auto y = run(*c, {x, x});
-        double si = 0, so = 0;
-        for (std::size_t i = n / 2; i < n; ++i) si += double(x[i]) * x[i], so += double(y[0][i]) * y[0][i];
-        const double gr = mk - 10 * std::log10(so / si);
-        const double steadyGr = (1 - 1 / 6.0) * overThreshold(level, thr, 17.0);
-        if (level < thr - 17.0 - 3.0) {
-            EXPECT_NEAR(gr, 0.0, 1e-3) << "a sine below the knee passes at unity";
-        } else {
-            EXPECT_GT(gr, prevGr) << level;
-            EXPECT_LT(gr, steadyGr) << level;
+constexpr double kDetectorSeconds = 8.25e-3;
+
+TEST_F(DynamicsCore, DetectorMeanSquareCovers80PercentOfAStepIn8_25ms) {
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        auto d = makeCore(Settings{}, rate);
+        EXPECT_NEAR(d->getState(0).m_fDetectorCoeff, coeff80(kDetectorSeconds, rate), 1e-12);
+        // up from silence to 0.5, then back down to 0.05: the first frame at or past 80 % of each
+        // step in the mean square comes 8.25 ms after the step
+        const double n80 = kDetectorSeconds * rate;
+        const std::size_t len = static_cast<std::size_t>(0.2 * rate);
+        const auto up = dc(0.5, len), down = dc(0.05, len);
+        std::vector<double> ms;
+        const float* in[4];
+        float o0, o1;
+        float* out[2] = {&o0, &o1};
+        for (const auto* x : {&up, &down}) {
+            for (std::size_t i = 0; i < len; ++i) {
+                in[0] = in[1] = in[2] = in[3] = &(*x)[i];
+                d->processAudio(in, out, 1, nullptr, 0);
+                ms.push_back(std::pow(10.0, d->getState(0).m_fLevel / 10.0));
+            }
         }
-        prevGr = gr;
+        const std::vector<double> rise(ms.begin(), ms.begin() + len), fall(ms.begin() + len, ms.end());
+        auto framesTo80 = [](const std::vector<double>& v, double from, double to) {
+            for (std::size_t i = 0; i < v.size(); ++i)
+                if (std::fabs(v[i] - from) >= 0.8 * std::fabs(to - from) * (1 - 1e-9)) return double(i + 1);
+            return -1.0;
+        };
+        EXPECT_EQ(framesTo80(rise, 0.0, 0.25), std::ceil(n80));
+        EXPECT_EQ(framesTo80(fall, 0.25, 0.0025), std::ceil(n80));
+        EXPECT_NEAR(rise.back(), 0.25, 1e-9);
+        EXPECT_NEAR(fall.back(), 0.0025, 1e-9);
     }
 }
 
-TEST_F(DynamicsCore, AttackAndReleaseReach63PercentAtTheirCoefficientsTime) {
+// A steady sine at `peakDb` dBFS and `freq` Hz through a core for 1.5 s; the last 0.5 s (whole
+// periods of every test frequency) of channel 0, and of the input.
+struct SineRun {
+    std::vector<double> in, out;
+};
+SineRun runSine(const Settings& s, double peakDb, double freq, float rate) {
+    auto d = makeCore(s, rate);
+    const std::size_t n = static_cast<std::size_t>(1.5 * rate), from = n - static_cast<std::size_t>(0.5 * rate);
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float>(fromDb(peakDb) * std::sin(2 * kPi * freq * double(i) / double(rate)));
+    const auto y = run(*d, {x, x});
+    return {std::vector<double>(x.begin() + from, x.end()), std::vector<double>(y[0].begin() + from, y[0].end())};
+}
+
+double rmsOf(const std::vector<double>& v) {
+    double s = 0;
+    for (double a : v) s += a * a;
+    return std::sqrt(s / double(v.size()));
+}
+
+// Residual after removing the best-fitting sine at `freq` (the window holds whole periods), as a
+// fraction of the signal's RMS.
+double thdPlusN(const std::vector<double>& y, double freq, double rate) {
+    double c = 0, sn = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * freq * double(i) / rate;
+        c += y[i] * std::cos(w), sn += y[i] * std::sin(w);
+    }
+    c *= 2.0 / double(y.size()), sn *= 2.0 / double(y.size());
+    double r = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * freq * double(i) / rate;
+        const double e = y[i] - c * std::cos(w) - sn * std::sin(w);
+        r += e * e;
+    }
+    return std::sqrt(r / double(y.size())) / rmsOf(y);
+}
+
+// Settings for the sine tests: default attack (50 ms) and release (0.1 s on the curve).
+struct SineCase {
+    const char* what;
+    float ratio, thresh, knee;
+    double peakDb;
+};
+const SineCase kSineCases[] = {
+    {"6:1, hard knee, -20 dB", 1.0f, 1.0f / 3.0f, 1.0f, -4.0},      // 10.8 dB on the static curve
+    {"defaults, soft knee, -11.5 dB", 0.774f, 1.0f / 3.0f, 0.0f, -1.0}, // inside the 17 dB knee
+    {"6:1, hard knee, -40 dB", 1.0f, 1.0f, 1.0f, -10.0},
+};
+
+TEST_F(DynamicsCore, SteadySineIsReducedByTheStaticCurveAtItsRmsLevel) {
+    for (const SineCase& c : kSineCases) {
+        Settings s;
+        s.ratio = c.ratio, s.thresh = c.thresh, s.knee = c.knee;
+        const double ratio = std::pow(6.0, double(c.ratio));
+        const double knee = c.knee > 0.5f ? 6.0 : 17.0;
+        const double thr = (10.0 - 30.0 * double(c.thresh)) - 20.0 + (c.knee > 0.5f ? 0 : 8.5);
+        const double rmsDb = c.peakDb - 10 * std::log10(2.0);
+        const double expected = (1 - 1 / ratio) * overThreshold(rmsDb, thr, knee);
+        ASSERT_GT(expected, 3.0) << c.what;
+        for (float rate : {44100.0f, 96000.0f}) {
+            for (double freq : {50.0, 100.0, 1000.0}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << freq << " Hz at " << rate);
+                const SineRun r = runSine(s, c.peakDb, freq, rate);
+                const double reduction = makeupDb(c.ratio, c.thresh) - dB(rmsOf(r.out) / rmsOf(r.in));
+                EXPECT_NEAR(reduction, expected, 0.5);
+            }
+        }
+    }
+}
+
+TEST_F(DynamicsCore, SteadySineAt100HzKeepsDistortionBelow0_2PercentAtDefaultTimes) {
+    for (const SineCase& c : kSineCases) {
+        Settings s;
+        s.ratio = c.ratio, s.thresh = c.thresh, s.knee = c.knee;
+        for (float rate : {44100.0f, 96000.0f}) {
+            const SineRun r = runSine(s, c.peakDb, 100.0, rate);
+            EXPECT_LT(thdPlusN(r.out, 100.0, rate), 0.002) << c.what << " at " << rate;
+            EXPECT_LT(thdPlusN(r.in, 100.0, rate), 1e-5) << "the measurement itself";
+        }
+    }
+}
+
+// Gain reduction (dB, negative) that the detector and envelope ballistics give for an input x at
+// each frame: the mean square smoothed over 8.25 ms, the over-threshold amount of its level
+// through a hard 6 dB knee, then the envelope's attack and its exponential or linear release.
+std::vector<double> referenceReduction(const std::vector<float>& x, double rate, double atkSec, double relSec,
+                                       bool linear, double thr, double slope) {
+    const double dc = coeff80(kDetectorSeconds, rate), ac = coeff80(atkSec, rate), rc = coeff80(relSec, rate);
+    const double step = 3600.0 / (relSec * 1000.0 * rate); // dB per frame
+    double ms = 0, env = 0;
+    std::vector<double> gr;
+    for (float v : x) {
+        ms = ms * dc + (1 - dc) * double(v) * v;
+        const double t = overThreshold(std::max(-72.0, 10 * std::log10(ms)), thr, 6.0);
+        if (t > env) env = env * ac + t * (1 - ac);
+        else if (linear) env -= std::min(step, env - t);
+        else env = env * rc + t * (1 - rc);
+        gr.push_back(env * slope);
+    }
+    return gr;
+}
+
+TEST_F(DynamicsCore, AttackAndReleaseFollowTheDetectorAndEnvelopeBallistics) {
     struct Case {
         float rate, atk, rel, relMode;
     };
@@ -196,23 +292,33 @@ TEST_F(DynamicsCore, AttackAndReleaseReach63PercentAtTheirCoefficientsTime) {
         x.insert(x.end(), l.begin(), l.end());
         const auto y = run(*d, {x, x});
         const double mk = makeupDb(1, 0), slope = 1.0 / 6.0 - 1.0;
-        std::vector<double> grUp, grDown;
-        for (std::size_t i = up; i < down; ++i) grUp.push_back(dB(y[0][i] / x[i]) - mk);
-        for (std::size_t i = down; i < x.size(); ++i) grDown.push_back(dB(y[0][i] / x[i]) - mk);
 
-        const double atkMs = c.atk > 0.5f ? 1.5 : 50.0;
+        const double atkSec = c.atk > 0.5f ? 0.0015 : 0.05;
         // the release knob sits on a knot of the release curve; the time is a third of it
         const double relSec = E_Dynamics::mRelease_Curve[std::lround(c.rel * 10)] / 3.0;
-        // A one-pole with coefficient exp(-ln 5 / N) reaches 63 % after N / ln 5 frames.
-        const double atkFrames = atkMs / 1000.0 * c.rate / kLn5;
-        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " attack " << atkMs << " ms release " << relSec << " s");
-        EXPECT_NEAR(framesTo63(grUp, 0.0, slope * over), atkFrames, 1.0);
-        if (c.relMode > 0.5f) {
-            // linear release: 3600 / (release ms) dB per second
-            const double step = 3600.0 / (relSec * 1000.0 * c.rate);
-            EXPECT_NEAR(framesTo63(grDown, slope * over, 0.0), (1.0 - std::exp(-1.0)) * over / step, 1.0);
-        } else {
-            EXPECT_NEAR(framesTo63(grDown, slope * over, 0.0), relSec * c.rate / kLn5, 1.0);
+        const auto ref = referenceReduction(x, c.rate, atkSec, relSec, c.relMode > 0.5f, thr, slope);
+        std::vector<double> grUp, grDown, refUp(ref.begin() + up, ref.begin() + down), refDown(ref.begin() + down, ref.end());
+        for (std::size_t i = up; i < down; ++i) grUp.push_back(dB(y[0][i] / x[i]) - mk);
+        for (std::size_t i = down; i < x.size(); ++i) grDown.push_back(dB(y[0][i] / x[i]) - mk);
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " attack " << atkSec << " s release " << relSec << " s");
+        double worst = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::fabs(dB(y[0][i] / x[i]) - mk - ref[i]));
+        EXPECT_LT(worst, 1e-3);
+        EXPECT_NEAR(grUp.back(), slope * over, 1e-4);
+        const long upRef = framesTo63(refUp, 0.0, slope * over), downRef = framesTo63(refDown, slope * over, 0.0);
+        EXPECT_NEAR(framesTo63(grUp, 0.0, slope * over), upRef, 1.0);
+        EXPECT_NEAR(framesTo63(grDown, slope * over, 0.0), downRef, 1.0);
+        // The envelope's own time shows through the detector's 8.25 ms: a one-pole with
+        // coefficient exp(-ln 5 / N) reaches 63 % after N / ln 5 frames, and the detector adds
+        // at most its own 63 % time.
+        const double detFrames = kDetectorSeconds * c.rate / kLn5;
+        const double atkFrames = atkSec * c.rate / kLn5;
+        EXPECT_GE(upRef, atkFrames - 1);
+        EXPECT_LE(upRef, atkFrames + detFrames + 1);
+        if (c.relMode < 0.5f) {
+            const double relFrames = relSec * c.rate / kLn5;
+            EXPECT_GE(downRef, relFrames - 1);
+            EXPECT_LE(downRef, relFrames + 4 * detFrames);
         }
     }
 }
@@ -412,6 +518,32 @@ TEST_F(DynamicsCore, MeterLinkShowsTheChannelsCombinedReduction) {
     EXPECT_EQ(fx.getGateMeter(), 0.0f);
 }
 
+TEST_F(DynamicsCore, GateMeterShowsItsChannelOrTheMostOrLeastOpenGateWithMeterLink) {
+    // One channel far below the gate threshold (closed: 47.5 dB, every LED), the other above it.
+    // Without meter link channel 0's meter shows its own gate; with meter link it shows the more
+    // open gate of the two while unlinked, and the more closed one while linked.
+    const struct {
+        bool meterLink;
+        float link;
+        int quiet;
+        float led;
+    } cases[] = {{false, 0, 0, 1.0f}, {false, 0, 1, 0.0f}, {false, 1, 1, 0.0f}, {true, 0, 0, 0.0f},
+                 {true, 0, 1, 0.0f},  {true, 1, 0, 1.0f},  {true, 1, 1, 1.0f}};
+    for (const auto& c : cases) {
+        Settings s;
+        s.ratio = 0, s.range = 1, s.relGE = 0, s.link = c.link; // gate threshold -21.5 dB
+        auto d = makeCore(s);
+        d->setMeterLink(c.meterLink);
+        const auto quiet = dc(fromDb(-50), 44100), loud = dc(fromDb(-10), 44100);
+        const auto y = c.quiet == 0 ? run(*d, {quiet, loud}) : run(*d, {loud, quiet});
+        EXPECT_NEAR(d->getState(c.quiet).m_fGEGain, fromDb(-47.5), 1e-9);
+        EXPECT_EQ(d->getState(1 - c.quiet).m_fGEGain, 1.0);
+        EXPECT_EQ(d->getParameter(E_Dynamics::GateMeter), c.led)
+            << "meter link " << c.meterLink << " link " << c.link << " quiet channel " << c.quiet;
+        EXPECT_EQ(d->getParameter(E_Dynamics::CompMeter), 0.0f) << "ratio 1 never compresses";
+    }
+}
+
 TEST_F(DynamicsCore, InPlaceProcessingEqualsSeparateBuffers) {
     for (float sc : {0.0f, 1.0f}) {
         Settings s;
@@ -469,7 +601,7 @@ TEST_F(DynamicsCore, SignalStateSurvivesResetAndGainReturnsToUnityInSilence) {
 TEST_F(DynamicsCore, GoldenOutputAtThreeRates) {
     // Guards the sound against unintended change. Regenerate on purpose only: run with
     // ZT_PRINT_GOLDEN=1 and copy the printed values here.
-    const std::uint64_t expected[3] = {0x51da091db029434eull, 0x11dcb6fa69e39cf7ull, 0x4c2ec01d36c14417ull};
+    const std::uint64_t expected[3] = {0x04f7ae944631e3c2ull, 0x68b34c60d63ca7fdull, 0x9459c0a03deda3d9ull};
     const float rates[3] = {44100.0f, 48000.0f, 96000.0f};
     for (int r = 0; r < 3; ++r) {
         std::uint64_t h = 14695981039346656037ull;

@@ -2,13 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace ZT::DSP;
 using ZT::FXPLUGIN::IDSPCore4Haldren;
+
+// This test binary's aligned_alloc: the next request of exactly g_failAlignedSize bytes fails,
+// as it would when memory runs out; every other request goes to the C library's (or the
+// sanitizer's) own.
+namespace {
+std::atomic<std::size_t> g_failAlignedSize{0};
+}
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    using Fn = void* (*)(std::size_t, std::size_t);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "aligned_alloc"));
+    std::size_t failing = size;
+    if (size != 0 && g_failAlignedSize.compare_exchange_strong(failing, 0)) return nullptr;
+    return next(alignment, size);
+}
 
 namespace {
 
@@ -154,6 +172,53 @@ TEST(EffectBase, VeryLowRatesStillRampOverAtLeastOneBlock) {
     EXPECT_FLOAT_EQ(e->m_fRampStep, 1.0f / 128);
     e->resume(true);
     EXPECT_EQ(framesUntilSettled(*e), 128);
+}
+
+TEST(EffectBase, FailedBufferAllocationFailsTheFirstSetUpAndLeavesNoRampToRun) {
+    Effect e;
+    ASSERT_TRUE(e.init());
+    e.getCore().calls.clear();
+    g_failAlignedSize = 2 * sizeof(float) * 128;
+    EXPECT_FALSE(e.setSampleRate(44100, 128, 1));
+    EXPECT_EQ(g_failAlignedSize.load(), 0u) << "the dry buffer was asked for";
+    EXPECT_EQ(e.m_pDryBuffer, nullptr);
+    EXPECT_EQ(e.getInitState(), EffectBase::eInitialised);
+    EXPECT_EQ(e.getSampleRate(), 1.0f);
+    EXPECT_EQ(e.getBlockSize(), 1);
+    EXPECT_TRUE(e.getCore().calls.empty()) << "the core is not set up for a rate the effect refused";
+    // Resumed anyway, nothing ramps: the component's cross-fade would copy into the buffer.
+    e.resume(true);
+    EXPECT_EQ(e.getRunState(), EffectBase::eRunning);
+    EXPECT_EQ(e.m_bRamping, 0);
+    EXPECT_EQ(e.m_fRampGain[0], 1.0f);
+    e.suspend(true);
+    EXPECT_EQ(e.m_bRamping, 0);
+    EXPECT_EQ(e.getRunState(), EffectBase::eSuspended);
+    EXPECT_FALSE(e.getCore().hasOutputSignal());
+    // Once memory is there again, the same set-up succeeds.
+    EXPECT_TRUE(e.setSampleRate(44100, 128, 1));
+    ASSERT_NE(e.m_pDryBuffer, nullptr);
+    EXPECT_EQ(e.getInitState(), EffectBase::eSampleRateSet);
+    e.resume(true);
+    EXPECT_EQ(e.m_bRamping, 1);
+}
+
+TEST(EffectBase, FailedBufferAllocationKeepsThePreviousRateBlockSizeAndBuffer) {
+    auto e = ready(44100, 128);
+    float* const before = e->m_pDryBuffer;
+    const int rampBlocks = e->m_iRampBlocks;
+    g_failAlignedSize = 2 * sizeof(float) * 512;
+    EXPECT_FALSE(e->setSampleRate(96000, 512, 2));
+    EXPECT_EQ(g_failAlignedSize.load(), 0u);
+    EXPECT_EQ(e->getSampleRate(), 44100.0f);
+    EXPECT_EQ(e->getBlockSize(), 128);
+    EXPECT_EQ(e->getSetting(), 1);
+    EXPECT_EQ(e->getInitState(), EffectBase::eSampleRateSet);
+    EXPECT_EQ(e->m_pDryBuffer, before) << "still sized for 128 frames";
+    EXPECT_EQ(e->m_iRampBlocks, rampBlocks);
+    EXPECT_TRUE(e->getCore().calls.empty());
+    e->resume(true);
+    EXPECT_EQ(framesUntilSettled(*e), 896) << "ramps as before at 44.1 kHz";
 }
 
 TEST(CoreDefaults, ExtendedInterfaceDefaults) {

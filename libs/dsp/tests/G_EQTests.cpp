@@ -247,6 +247,57 @@ TEST(G_EQ, HighBandsSwitchDesignAt60kHz) {
     }
 }
 
+// The peaks that the shelving HF and LF bands add, and the LF band's own peak, from the knob
+// positions through the curves, with the recipe's constants written out: the HF companion peak's
+// q 0.7, the LF companions' q 0.5, and the LF peak's q factor 1.08 and its frequency shift
+// f = F(freq) * (1 - 0.5 * (1 - F_G(gain)) * freq).
+TEST(G_EQ, PeakRecipesOfTheHighAndLowBandsFollowTheirCurves) {
+    auto peak = [](double fs, double f, double g, double q) {
+        Biquad b;
+        b.sampleRate = fs;
+        b.setPEQ(f, g, q);
+        return coefsOf(b);
+    };
+    for (double fs : {44100.0, 96000.0}) {
+        for (int bank = 0; bank < 2; ++bank) {
+            for (float gG : {0.0f, 0.2f, 0.8f, 1.0f}) {
+                for (float gF : {0.1f, 0.5f, 0.9f}) {
+                    SCOPED_TRACE(testing::Message() << "fs " << fs << " bank " << bank << " gain " << gG << " freq " << gF);
+                    Knobs shelves;
+                    shelves.bank = float(bank);
+                    shelves.v[G_EQ::HF_Gain] = shelves.v[G_EQ::LF_Gain] = gG;
+                    shelves.v[G_EQ::HF_Freq] = shelves.v[G_EQ::LF_Freq] = gF;
+                    auto eq = makeEq(fs, shelves);
+                    const double f2 = curve(G_EQ::HShelf2_Freq_Curve_G, gF), g2 = curve(G_EQ::HShelf2_Gain_Curve_G, gG);
+                    expectSameResponse(stage(*eq, 2), peak(fs, f2, g2, 0.7), fs, "HF companion peak");
+                    EXPECT_NEAR(magDb(stage(*eq, 2), f2, fs), g2, 1e-6);
+                    expectSameResponse(stage(*eq, 7),
+                                       peak(fs, curve(G_EQ::LShelf2_Freq_Curve_G, gF),
+                                            curve(G_EQ::LShelf2_Gain_Curve_G, gG) * curve(G_EQ::LShelf2_G_F_Curve_G, gF), 0.5),
+                                       fs, "LF companion peak 1");
+                    expectSameResponse(stage(*eq, 8),
+                                       peak(fs, curve(G_EQ::LShelf3_Freq_Curve_G, gF),
+                                            curve(G_EQ::LShelf3_Gain_Curve_G, gG) * curve(G_EQ::LShelf3_G_F_Curve_G, gF), 0.5),
+                                       fs, "LF companion peak 2");
+
+                    Knobs peaks = shelves;
+                    peaks.v[G_EQ::LF_Mode] = 1.0f;
+                    auto p = makeEq(fs, peaks);
+                    const double* FG = bank ? G_EQ::LF_F_G_Curve_E : G_EQ::LF_F_G_Curve_G;
+                    const double* GF = bank ? G_EQ::LF_G_F_Curve_E : G_EQ::LF_G_F_Curve_G;
+                    const double* QG = bank ? G_EQ::LF_Q_G_Curve_E : G_EQ::LF_Q_G_Curve_G;
+                    const double* F = bank ? G_EQ::LF_Freq_Curve_E : G_EQ::LF_Freq_Curve_G;
+                    const double* G = bank ? G_EQ::LF_Gain_Curve_E : G_EQ::LF_Gain_Curve_G;
+                    const double f = curve(F, gF) * (1.0 - 0.5 * (1.0 - curve(FG, gG)) * double(gF));
+                    const double g = curve(G, gG) * curve(GF, gF);
+                    expectSameResponse(stage(*p, 5), peak(fs, f, g, curve(QG, gG) * 1.08), fs, "LF peak");
+                    EXPECT_NEAR(magDb(stage(*p, 5), f, fs), g, 1e-6) << "the peak sits on the shifted frequency";
+                }
+            }
+        }
+    }
+}
+
 TEST(G_EQ, PeakBandsBoostTheirCentreWhenAudioRuns) {
     // A sine at each peak's centre through the whole bank: the measured gain is the band's.
     for (double fs : {44100.0, 96000.0}) {

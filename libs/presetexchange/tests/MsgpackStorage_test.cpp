@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Bytes.h"
+#include "MsgpackDecode_DLV.h"
 #include "MsgpackStorage_DLV.h"
 
 using msgpackStorage::Array;
@@ -242,6 +243,36 @@ TEST(MsgpackStorageTest, RefusesSizesTheDataCannotHoldWithoutReservingForThem) {
     for (const auto& c : cases) {
         Value out;
         EXPECT_FALSE(msgpackStorage::read(c.data(), c.size(), out)) << hex(c);
+    }
+}
+
+// Every kind inside an array, each filling exactly the bytes it announces: the header walk that
+// runs before decoding sizes each one as the decoder does. One byte less refuses the whole.
+TEST(MsgpackStorageTest, AcceptsEveryKindThatFillsExactlyTheBytesItAnnounces) {
+    const std::string elements[] = {
+        bytes({0x7F}), bytes({0xE0}), bytes({0xC0}), bytes({0xC2}), bytes({0xC3}),
+        bytes({0xCC, 1}), bytes({0xCD, 1, 2}), bytes({0xCE, 1, 2, 3, 4}), bytes({0xCF, 0, 1, 2, 3, 4, 5, 6, 7}),
+        bytes({0xD0, 1}), bytes({0xD1, 1, 2}), bytes({0xD2, 1, 2, 3, 4}), bytes({0xD3, 1, 2, 3, 4, 5, 6, 7, 8}),
+        bytes({0xCA, 1, 2, 3, 4}), bytes({0xCB, 1, 2, 3, 4, 5, 6, 7, 8}),
+        bytes({0xA2, 'a', 'b'}), bytes({0xD9, 2, 'a', 'b'}), bytes({0xDA, 0, 2, 'a', 'b'}),
+        bytes({0xDB, 0, 0, 0, 2, 'a', 'b'}), bytes({0xC4, 1, 'x'}), bytes({0xC5, 0, 1, 'x'}),
+        bytes({0xC6, 0, 0, 0, 1, 'x'}), bytes({0xC7, 2, 9, 'x', 'y'}), bytes({0xC8, 0, 1, 9, 'x'}),
+        bytes({0xC9, 0, 0, 0, 1, 9, 'x'}), bytes({0xD4, 9, 1}), bytes({0xD5, 9, 1, 2}),
+        bytes({0xD6, 9, 1, 2, 3, 4}), bytes({0xD7, 9, 1, 2, 3, 4, 5, 6, 7, 8}),
+        bytes({0xD8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+        bytes({0x92, 0x91, 0x01, 0x80}), bytes({0xDC, 0, 1, 0x01}), bytes({0xDD, 0, 0, 0, 1, 0x01}),
+        bytes({0x81, 0xA1, 'k', 0x01}), bytes({0xDE, 0, 1, 0x01, 0x02}), bytes({0xDF, 0, 0, 0, 1, 0x01, 0x02}),
+    };
+    for (const auto& e : elements) {
+        const std::string whole = bytes({0x92}) + e + bytes({0x05});  // [e, 5]
+        Value out;
+        ASSERT_TRUE(msgpackStorage::read(whole.data(), whole.size(), out)) << hex(whole);
+        ASSERT_EQ(out.index(), Value::eArray);
+        EXPECT_EQ(std::get<Array>(out).at(1), Value(5LL)) << hex(whole);
+        EXPECT_FALSE(msgpackStorage::read(whole.data(), whole.size() - 1, out)) << hex(whole) << " cut by one";
+        // The walk alone already tells the cut buffer from the whole one.
+        EXPECT_TRUE(msgpackStorage::DETAIL::countsBackedByData(whole.data(), whole.size())) << hex(whole);
+        EXPECT_FALSE(msgpackStorage::DETAIL::countsBackedByData(whole.data(), whole.size() - 1)) << hex(whole);
     }
 }
 

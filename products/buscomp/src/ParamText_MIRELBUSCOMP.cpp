@@ -1,5 +1,5 @@
 // The bus compressor's value texts. Each shows the setting the core applies: the threshold in
-// dBFS as the core compares against it (before the ratio step's compensation), the makeup gain
+// dBFS as the core compares against it (with the ratio step's compensation), the makeup gain
 // from its design curve, and for the stepped controls the table entry of the step the core
 // uses, found with the same rounding as the parameter (step = nearest of 5 x value).
 #include <algorithm>
@@ -40,8 +40,9 @@ int stepOf(float value) {
 
 }  // namespace
 
+// The level at which reduction starts: the threshold setting plus the ratio step's compensation.
 void getParamThresholdString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const G_BusComp_State* s = settingsOf(c)) out = format("%2.1f dB", s->m_fThresholdDB);
+    if (const G_BusComp_State* s = settingsOf(c)) out = format("%2.1f dB", 20.0 * std::log10(s->m_fThresholdLin));
 }
 
 void getParamMakeupString(float, std::string& out, ZT::EFK::COMP::Component* c) {
@@ -60,11 +61,13 @@ void getParamAttackString(float value, std::string& out, ZT::EFK::COMP::Componen
     out = format("%g ms", G_BusComp::s_cfAttackTable[stepOf(value)]);
 }
 
-// The core's release table is in units of 62.5 ms; its last step is the automatic release.
+// A release is shown as 16 of its time constants, where it has settled to within 3 % (0.8^16).
+// The core's table is in units of 62.5 ms, so 16 of them are its entry in seconds. The last step
+// is the automatic release.
 void getParamReleaseString(float value, std::string& out, ZT::EFK::COMP::Component*) {
     const int step = stepOf(value);
     if (step == int(G_BusComp::kAutoReleaseStep)) out = "Auto";
-    else out = format("%.3g ms", G_BusComp::s_cfReleaseTable[step] * 62.5);
+    else out = format("%.1f s", G_BusComp::s_cfReleaseTable[step]);
 }
 
 void getParamSwitchString(float value, std::string& out, ZT::EFK::COMP::Component*) {

@@ -116,7 +116,7 @@ TEST_F(BusCompBundle, EntryPointMakesTheBusCompressorWithItsHostParameters) {
     EXPECT_EQ(d.parameters(), defaults);
     EXPECT_EQ(d.display(2), "4");
     EXPECT_EQ(d.display(4), "1 ms");
-    EXPECT_EQ(d.display(5), "12.5 ms");
+    EXPECT_EQ(d.display(5), "0.2 s");
 }
 
 TEST_F(BusCompBundle, HostValuesRoundToTheNearestStep) {

@@ -234,7 +234,76 @@ TEST(BusCompParameters, PresetFileLoadLeavesTheSidechainSettingsAlone) {
     EXPECT_FLOAT_EQ(v, 0.8f);
 }
 
-TEST(BusCompParameters, ValueTextsShowWhatTheCoreApplies) {
+namespace {
+
+// What the running core does to a steady signal, read after 0.2 s: the left and right gains for
+// a loud left and a quiet right channel (linked: equal), and the gain of a quiet pair under a
+// loud sidechain key (keyed: reduced).
+std::vector<double> probeGains(BusInstance& b, float left, float right, float key) {
+    const int n = 8192;
+    std::vector<float> l(n, left), r(n, right), k(n, key), oL(n), oR(n);
+    for (int pos = 0; pos < n; pos += 512)
+        b.process(l.data() + pos, r.data() + pos, k.data() + pos, k.data() + pos, oL.data() + pos, oR.data() + pos, 512);
+    return {oL.back() / left, oR.back() / right};
+}
+double isLinked(BusInstance& b) {
+    const auto g = probeGains(b, 0.9f, 0.01f, 0.f);
+    return std::fabs(g[1] - g[0]) < 1e-4 ? 1.0 : 0.0;
+}
+double isKeyed(BusInstance& b) {
+    const auto& s = b.core().getState(0);
+    const double g = probeGains(b, 1e-3f, 1e-3f, 0.9f)[0];
+    return (g - s.m_fDry) / (s.m_fMakeupGain * s.m_fWet) < 0.7 ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+// Each host parameter at 0, 0.5, 1 and its default: the text, and the value the core applies
+// (written out here). The threshold is the level where reduction starts, the ratio step's
+// compensation included; a release shows 16 of its time constants (97 % settled); the levels
+// are the linear factors the core multiplies by.
+TEST(BusCompParameters, ValueTextsAgreeWithWhatTheCoreAppliesAtZeroHalfOneAndDefault) {
+    using Probe = double (*)(BusInstance&);
+    struct Case {
+        int index;
+        Probe core;
+        const char* texts[4];  // at 0, 0.5, 1 and the default
+        double applied[4];
+        double tolerance;
+    };
+    const float defaults[] = {0.5f, 0.2f, 0.6f, 0.f, 0.4f, 0.f, 1.f, 1.f, 0.f, 0.5f, 1.f};
+    const Case cases[] = {
+        {0, [](BusInstance& b) { return 20.0 * std::log10(b.core().getState(0).m_fThresholdLin); },
+         {"-42.6 dB", "-24.0 dB", "-5.4 dB", "-24.0 dB"}, {-42.6, -24.0, -5.4, -24.0}, 1e-9},
+        {1, [](BusInstance& b) { return 20.0 * std::log10(b.core().getState(0).m_fMakeupGain); },
+         {"-5.2 dB", "7.9 dB", "21.0 dB", "0.0 dB"}, {-5.25, 7.875, 21.0, 0.0}, 1e-9},
+        {2, [](BusInstance& b) { return 1.0 / b.core().getState(0).m_fInvRatio; }, {"1.5", "3", "10", "4"}, {1.5, 3, 10, 4}, 1e-12},
+        {4, [](BusInstance& b) { return b.core().getState(0).m_fAttackMs; }, {"0.1 ms", "1 ms", "30 ms", "1 ms"}, {0.1, 1, 30, 1}, 0},
+        // seconds; -1 for the automatic release
+        {5, [](BusInstance& b) { const auto& s = b.core().getState(0); return s.m_bAutoRelease ? -1.0 : 16 * s.m_fReleaseMs / 1000; },
+         {"0.2 s", "0.4 s", "Auto", "0.2 s"}, {0.2, 0.4, -1, 0.2}, 1e-12},
+        {6, [](BusInstance& b) { return b.core().getState(0).m_fWet; }, {"-Inf dB", " -6.0 dB", "  0.0 dB", "  0.0 dB"}, {0, 0.5, 1, 1}, 0},
+        {7, [](BusInstance& b) { return b.core().getState(0).m_fDry; }, {"-Inf dB", " -6.0 dB", "  0.0 dB", "  0.0 dB"}, {0, 0.5, 1, 1}, 0},
+        {8, &isKeyed, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
+        {9, [](BusInstance& b) { return double(b.au().getSidechainProcessor()->getGain()); },
+         {"-20.0 dB", "0.0 dB", "+20.0 dB", "0.0 dB"}, {0.1, 1, 10, 1}, 1e-3},
+        {10, &isLinked, {"Off", "Off", "On", "On"}, {0, 0, 1, 1}, 0},
+    };
+    for (const Case& c : cases)
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "parameter " << c.index << " at " << (k < 3 ? k * 0.5f : defaults[c.index])
+                                            << (k < 3 ? "" : " (default)"));
+            BusInstance b;
+            ASSERT_TRUE(b.ok);
+            b.start();
+            if (k < 3) b.setParameter(c.index, float(k) * 0.5f);
+            b.runBlock();
+            EXPECT_EQ(b.display(c.index), c.texts[k]);
+            EXPECT_NEAR(c.core(b), c.applied[k], c.tolerance);
+        }
+}
+
+TEST(BusCompParameters, ValueTextsBetweenTheEnds) {
     BusInstance b;
     ASSERT_TRUE(b.ok);
     b.start();
@@ -244,21 +313,24 @@ TEST(BusCompParameters, ValueTextsShowWhatTheCoreApplies) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0.5f, "-20.0 dB"}, {0, 0.0f, "-38.6 dB"}, {0, 1.0f, "-1.4 dB"},  // threshold in dBFS
-        {1, 0.2f, "0.0 dB"},   {1, 1.0f, "21.0 dB"},  {1, 0.3f, "2.6 dB"},  // makeup from its curve
-        {2, 0.0f, "1.5"},      {2, 0.6f, "4"},        {2, 1.0f, "10"},
-        {4, 0.0f, "0.1 ms"},   {4, 0.4f, "1 ms"},     {4, 1.0f, "30 ms"},
-        {5, 0.0f, "12.5 ms"},  {5, 0.2f, "18.8 ms"},  {5, 0.8f, "100 ms"}, {5, 1.0f, "Auto"},
-        {6, 1.0f, "  0.0 dB"}, {6, 0.5f, " -6.0 dB"}, {6, 0.0f, "-Inf dB"},  // linear factors
-        {7, 0.25f, "-12.0 dB"},
-        {3, 1.0f, "-"},        {8, 0.5f, "Off"},      {8, 1.0f, "On"},     {10, 0.0f, "Off"},
-        {9, 0.5f, "0.0 dB"},   {9, 1.0f, "+20.0 dB"},
+        {1, 0.3f, "2.6 dB"},   {2, 0.2f, "2"},        {4, 0.2f, "0.3 ms"},  {5, 0.2f, "0.3 s"},
+        {5, 0.6f, "0.8 s"},    {5, 0.8f, "1.6 s"},    {7, 0.25f, "-12.0 dB"},
+        {0, 0.25f, "-38.3 dB"},  // -9.3 dB on the curve, -20, and -9 at the ratio step 1 set above
+        {3, 1.0f, "-"},        {8, 1.0f, "On"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " at " + std::to_string(c.value));
         b.setParameter(c.index, c.value);
         b.runBlock();
         EXPECT_EQ(b.display(c.index), c.text);
+    }
+    // The threshold text follows the ratio step's compensation.
+    b.setParameter(0, 0.5f);
+    const char* byRatio[6] = {"-32.0 dB", "-29.0 dB", "-25.0 dB", "-24.0 dB", "-23.3 dB", "-20.2 dB"};
+    for (int step = 0; step < 6; ++step) {
+        b.setParameter(2, float(step) / 5.f);
+        b.runBlock();
+        EXPECT_EQ(b.display(0), byRatio[step]) << "ratio step " << step;
     }
     // Without a component the core-reading texts leave the text as it was.
     std::string text = "kept";

@@ -1,5 +1,5 @@
 // The dynamics plug-in's value texts. The numeric texts show the setting the core applies now,
-// in the unit it applies it: the compressor threshold after its -20 dB offset, the gate
+// in the unit it applies it: the compressor threshold with its offset and compensation, the gate
 // threshold on its own scale, the release times the core runs its envelopes with and the gate
 // range as limited by the gate release. Read without a lock, as a display may.
 #include <cmath>
@@ -62,9 +62,10 @@ void getParamSwitchString(float value, std::string& out, ZT::EFK::COMP::Componen
     out = value > 0.5f ? "On" : "Off";
 }
 
-// -10 .. -40 dB: the core compares against its threshold setting minus 20 dB.
+// The level at the centre of the knee, where the core compares: the setting minus 20 dB plus the
+// compensation the soft knee (8.5 dB) and the linear release (2 dB) add.
 void getParamCompThresholdString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dyn_State* s = settingsOf(c)) out = format("%2.1f dB", s->m_fThreshold);
+    if (const E_Dyn_State* s = settingsOf(c)) out = format("%2.1f dB", s->m_fThreshold + s->m_fThreshComp);
 }
 
 // 1.0 .. 6.0: the core's ratio, also at the top of the range.

@@ -106,49 +106,135 @@ TEST(DynamicsParameters, DefaultsReachTheCoreAndTheSidechain) {
     EXPECT_EQ(d.sidechain().getGain(), 1.0f);
 }
 
-// Each parameter at the ends and the middle of its range, set as a host does; the text says
-// what the core applies at that setting.
-TEST(DynamicsParameters, ValueTextsAtTheEndsAndMiddleDescribeTheCore) {
+namespace {
+
+// Switch and gain states that the core keeps to itself, read from what it does to a signal: a
+// steady 0.9 on the left against 0.01 on the right, 0.37 s for the 50 ms attack to settle (linked: both get the same gain), a quiet
+// -60 dBFS pair (the wet path's gain over the make-up and output: the boost), and the same
+// quiet pair under a loud sidechain key (reduced: the key drives the detector).
+std::vector<float> probeGains(DynInstance& d, float left, float right, float key) {
+    const int n = 16384;
+    std::vector<float> l(n, left), r(n, right), k(n, key), oL(n), oR(n);
+    d.start(44100.f, 512);
+    for (int pos = 0; pos < n; pos += 512)
+        d.process(l.data() + pos, r.data() + pos, k.data() + pos, k.data() + pos, oL.data() + pos, oR.data() + pos, 512);
+    return {oL.back() / left, oR.back() / right};
+}
+double wetPathGain(DynInstance& d, float key) {
+    const auto& s = d.core().getState(0);
+    const auto g = probeGains(d, 1e-3f, 1e-3f, key);
+    return (g[0] - s.m_fDryGain) / (s.m_fMakeup * s.m_fWetGain);
+}
+double linked(DynInstance& d) {
+    const auto g = probeGains(d, 0.9f, 0.01f, 0.f);
+    return std::fabs(g[1] - g[0]) < 1e-4 ? 1.0 : 0.0;
+}
+double boostFactor(DynInstance& d) { return wetPathGain(d, 0.f); }
+double keyed(DynInstance& d) { return wetPathGain(d, 0.9f) < 0.7 ? 1.0 : 0.0; }
+
+double dbToGain(double dB) { return std::pow(10.0, dB / 20.0); }
+
+}  // namespace
+
+// Each parameter at 0, 0.5, 1 and its default, set as a host does: the text, and the value the
+// core applies at that setting (written out here, in the text's unit where it has one).
+TEST(DynamicsParameters, ValueTextsAgreeWithWhatTheCoreAppliesAtZeroHalfOneAndDefault) {
+    using Probe = double (*)(DynInstance&);
     struct Case {
         int slot;
-        std::string texts[3];  // at 0, 0.5 and 1
+        Probe core;
+        std::string texts[4];  // at 0, 0.5, 1 and the default
+        double applied[4];
+        double tolerance;
     };
-    const double release[3] = {0.1, 0.4472, 2.0};  // release curve at 0, 0.5 and 1, seconds
+    const double output[4] = {0.0, dbToGain(-39.0), dbToGain(12.0), dbToGain(-90.0 + 102.0 * 0.804419994354248)};
     const std::vector<Case> cases = {
-        {0, {"Soft", "Soft", "Hard"}},
-        {1, {"-10.0 dB", "-25.0 dB", "-40.0 dB"}},
-        {2, {"1.0", fmt("%2.1f", std::sqrt(6.0)), "6.0"}},
-        {3, {"Off", "Off", "On"}},
-        {4, {fmt("%1.2f s", release[0] / 3), fmt("%1.2f s", release[1] / 3), fmt("%1.2f s", release[2] / 3)}},
-        {5, {"Off", "Off", "On"}},
-        {6, {"-Inf dB", "-39.0 dB", "12.0 dB"}},
-        {7, {"-Inf dB", "-39.0 dB", "12.0 dB"}},
-        {8, {"Off", "Off", "On"}},
-        {9, {"Off", "Off", "On"}},
-        {10, {"-", "-", "-"}},
-        {11, {"Gate", "Gate", "Expand"}},
-        {12, {"-72.5 dB", "-38.5 dB", "-4.5 dB"}},
-        // Range with the default gate release (0.5): (47.5 - 1.5 * 0.5) * g dB.
-        {13, {"0.0", fmt("%2.1f", 46.75 * 0.5), fmt("%2.1f", 46.75)}},
-        {14, {"Off", "Off", "On"}},
-        // Gate release with range 0: half the curve's time.
-        {15, {fmt("%1.2f s", release[0] / 2), fmt("%1.2f s", release[1] / 2), fmt("%1.2f s", release[2] / 2)}},
-        {16, {"Off", "Off", "On"}},
-        {17, {"-20.0 dB", "0.0 dB", "+20.0 dB"}},
+        {0, [](DynInstance& d) { return d.core().getState(0).m_fKnee; }, {"Soft", "Soft", "Hard", "Soft"}, {17, 17, 6, 17}, 0},
+        // the threshold with the soft knee's 8.5 dB of compensation
+        {1, [](DynInstance& d) { return d.core().getState(0).m_fThreshold + d.core().getState(0).m_fThreshComp; },
+         {"-1.5 dB", "-16.5 dB", "-31.5 dB", "-11.5 dB"}, {-1.5, -16.5, -31.5, -11.5}, 1e-5},
+        {2, [](DynInstance& d) { return 1.0 / (1.0 + d.core().getState(0).m_fSlope); },
+         {"1.0", "2.4", "6.0", "4.0"}, {1.0, 2.449490, 6.0, 4.0021}, 1e-4},
+        {3, [](DynInstance& d) { return d.core().getState(0).m_fAttackTime; }, {"Off", "Off", "On", "Off"}, {50, 50, 1.5, 50}, 0},
+        // seconds: the release curve's value over three
+        {4, [](DynInstance& d) { return d.core().getState(0).m_fReleaseTime / 1000.0; },
+         {"0.03 s", "0.15 s", "0.67 s", "0.03 s"}, {0.1 / 3, 0.4472 / 3, 2.0 / 3, 0.1 / 3}, 1e-6},
+        {5, [](DynInstance& d) { return double(d.core().getState(0).m_bLinearRelease); }, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
+        {6, [](DynInstance& d) { return d.core().getState(0).m_fWetGain; },
+         {"-Inf dB", "-39.0 dB", "12.0 dB", "-7.9 dB"}, {output[0], output[1], output[2], output[3]}, 1e-6},
+        {7, [](DynInstance& d) { return d.core().getState(0).m_fDryGain; },
+         {"-Inf dB", "-39.0 dB", "12.0 dB", "-7.9 dB"}, {output[0], output[1], output[2], output[3]}, 1e-6},
+        {8, &linked, {"Off", "Off", "On", "On"}, {0, 0, 1, 1}, 0},
+        {9, &boostFactor, {"Off", "Off", "On", "Off"}, {1, 1, std::sqrt(10.0), 1}, 1e-4},
+        {11, [](DynInstance& d) { return double(d.core().getState(0).m_bExpand); }, {"Gate", "Gate", "Expand", "Gate"}, {0, 0, 1, 0}, 0},
+        {12, [](DynInstance& d) { return d.core().getState(0).m_fGEThreshold; },
+         {"-72.5 dB", "-38.5 dB", "-4.5 dB", "-21.5 dB"}, {-72.5, -38.5, -4.5, -21.5}, 1e-9},
+        // the largest attenuation in dB with the default gate release (0.5): (47.5 - 0.75) * range
+        {13, [](DynInstance& d) { return d.core().getState(0).m_fGERange; }, {"0.0", "23.4", "46.8", "0.0"}, {0, 23.375, 46.75, 0}, 1e-9},
+        {14, [](DynInstance& d) { return d.core().getState(0).m_fGEAttackTime; }, {"Off", "Off", "On", "Off"}, {13, 13, 0.1, 13}, 0},
+        // seconds: with range 0, half the release curve's value
+        {15, [](DynInstance& d) { return d.core().getState(0).m_fGEReleaseTime / 1000.0; },
+         {"0.05 s", "0.22 s", "1.00 s", "0.22 s"}, {0.05, 0.2236, 1.0, 0.2236}, 1e-6},
+        {16, &keyed, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
+        {17, [](DynInstance& d) { return double(d.sidechain().getGain()); },
+         {"-20.0 dB", "0.0 dB", "+20.0 dB", "0.0 dB"}, {0.1, 1.0, 10.0, 1.0}, 1e-3},
     };
     for (const Case& c : cases)
-        for (int k = 0; k < 3; ++k) {
-            SCOPED_TRACE(testing::Message() << "slot " << c.slot << " at " << k * 0.5);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << kExpected[c.slot].name << (k < 3 ? " at " : " at the default ")
+                                            << (k < 3 ? k * 0.5 : kExpected[c.slot].normDefault));
             DynInstance d;  // every other parameter at its default
-            d.setParameter(c.slot, float(k) * 0.5f);
+            if (k < 3) d.setParameter(c.slot, float(k) * 0.5f);
             EXPECT_EQ(d.display(c.slot), c.texts[k]);
+            EXPECT_NEAR(c.core(d), c.applied[k], c.tolerance);
         }
+    DynInstance d;
+    for (float v : {0.0f, 0.5f, 1.0f}) {
+        d.setParameter(10, v);
+        EXPECT_EQ(d.display(10), "-");
+    }
+}
+
+// The compressor's threshold text names the level at the centre of the knee: there the steady
+// reduction is a quarter of the knee's half-width times (1 - 1/ratio), and a knee's width below
+// it nothing is reduced, whichever knee and release mode add their compensation.
+TEST(DynamicsParameters, CompressorThresholdTextIsWhereTheCoreCompares) {
+    struct Case {
+        float knee, relMode, thresh;
+        const char* text;
+        double halfWidth;
+    };
+    const Case cases[] = {{0, 0, 1.0f / 3.0f, "-11.5 dB", 17}, {1, 0, 1.0f / 3.0f, "-20.0 dB", 6},
+                          {0, 1, 0.6f, "-17.5 dB", 17},       {1, 1, 1.0f, "-38.0 dB", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto reductionAt = [&](double levelDb) {
+            DynInstance d;
+            d.setParameter(0, c.knee);
+            d.setParameter(5, c.relMode);
+            d.setParameter(1, c.thresh);
+            d.setParameter(2, 1.0f);  // ratio 6
+            d.setParameter(7, 0.0f);  // dry off
+            const auto& s = d.core().getState(0);
+            const float x = float(std::pow(10.0, levelDb / 20.0));
+            const double g = probeGains(d, x, x, 0.f)[0];
+            return -20.0 * std::log10(g / (s.m_fMakeup * s.m_fWetGain));
+        };
+        DynInstance d;
+        d.setParameter(0, c.knee);
+        d.setParameter(5, c.relMode);
+        d.setParameter(1, c.thresh);
+        ASSERT_EQ(d.display(1), c.text);
+        const double thr = std::stod(c.text);
+        EXPECT_NEAR(reductionAt(thr), (1.0 - 1.0 / 6.0) * c.halfWidth / 4.0, 0.01);
+        EXPECT_NEAR(reductionAt(thr - c.halfWidth - 0.5), 0.0, 1e-4);
+    }
 }
 
 TEST(DynamicsParameters, TextsAtTheDefaults) {
     DynInstance d;
     const std::vector<std::pair<int, std::string>> expected = {
-        {0, "Soft"}, {1, "-20.0 dB"}, {2, "4.0"}, {3, "Off"}, {4, "0.03 s"}, {5, "Off"},
+        {0, "Soft"}, {1, "-11.5 dB"}, {2, "4.0"}, {3, "Off"}, {4, "0.03 s"}, {5, "Off"},
         {6, "-7.9 dB"}, {7, "-7.9 dB"}, {8, "On"}, {9, "Off"}, {10, "-"}, {11, "Gate"},
         {12, "-21.5 dB"}, {13, "0.0"}, {14, "Off"}, {15, "0.22 s"}, {16, "Off"}, {17, "0.0 dB"},
     };

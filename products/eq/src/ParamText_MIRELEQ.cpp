@@ -72,8 +72,13 @@ void getParamLPFreqString(float value, std::string& out, ZT::EFK::COMP::Componen
     out = value == 0.0f ? std::string("Off") : format("%2.1f kHz", core->getParameter(G_EQ::LPF_Freq) * 0.001f);
 }
 
+// The core switches bank and band modes above 0.5; the texts flip at the same value.
 void getParamModeString(float value, std::string& out, ZT::EFK::COMP::Component*) {
-    out.assign(1, value < 0.5f ? 'G' : 'E');
+    out.assign(1, value > 0.5f ? 'E' : 'G');
+}
+
+void getParamBandModeString(float value, std::string& out, ZT::EFK::COMP::Component*) {
+    out = value > 0.5f ? "On" : "Off";
 }
 
 }  // namespace ZT::MIRELEQ::COMP

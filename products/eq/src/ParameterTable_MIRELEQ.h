@@ -30,7 +30,9 @@ void getParamLFGainString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamLFFreqString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamHPFreqString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamLPFreqString(float, std::string&, ZT::EFK::COMP::Component*);
+// "EQ Mode" ("G"/"E") and the HF and LF band modes ("Off"/"On") flip above 0.5, as the core does.
 void getParamModeString(float, std::string&, ZT::EFK::COMP::Component*);
+void getParamBandModeString(float, std::string&, ZT::EFK::COMP::Component*);
 
 struct ParamDef {
     const char* name;
@@ -51,7 +53,7 @@ inline constexpr std::array<ParamDef, 16> kParams{{
     {"HPF Freq", "H14", 12, false, 0.f, 1.f, 0.0f, kFlagsStored, &getParamHPFreqString},
     {"LF Gain", "L3", 9, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamLFGainString},
     {"LF Freq", "L2", 10, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamLFFreqString},
-    {"LF Mode", "L4", 11, false, 0.f, 1.f, 0.0f, kFlagsStored, &ZT::EFK::COMP::CONV::on_off},
+    {"LF Mode", "L4", 11, false, 0.f, 1.f, 0.0f, kFlagsStored, &getParamBandModeString},
     {"LMF Gain", "L6", 6, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamLMFGainString},
     {"LMF Freq", "L5", 7, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamLMFFreqString},
     {"LMF Q", "L7", 8, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamLMFQString},
@@ -62,7 +64,7 @@ inline constexpr std::array<ParamDef, 16> kParams{{
     {"-", "D16", kDummy, true, 0.f, 1.f, 0.0f, kFlagsNotStored, &ZT::EFK::COMP::CONV::dash},
     {"HF Gain", "H12", 0, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHFGainString},
     {"HF Freq", "H11", 1, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHFFreqString},
-    {"HF Mode", "H13", 2, false, 0.f, 1.f, 0.0f, kFlagsStored, &ZT::EFK::COMP::CONV::on_off},
+    {"HF Mode", "H13", 2, false, 0.f, 1.f, 0.0f, kFlagsStored, &getParamBandModeString},
     {"LPF Freq", "L15", 13, false, 0.f, 1.f, 0.0f, kFlagsStored, &getParamLPFreqString},
 }};
 

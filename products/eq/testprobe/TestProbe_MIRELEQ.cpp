@@ -8,6 +8,7 @@
 #include "Init_TGK.h"
 #include "Init_UIA.h"
 #include "Lib_SOUND.h"
+#include "HeadlessWindowSystem_LINUX.h"
 #include "Registry_GP.h"
 #include "StartupComponent_EFK.h"
 
@@ -33,4 +34,11 @@ ZT_TEST_EXPORT uint32_t ZTTestModuleState() {
 
 ZT_TEST_EXPORT const void* ZTTestApplication() {
     return ZT::EFK::APP::AppModule::getInstance().getApplication();
+}
+
+// Runs the bundle's main-thread loop once (its timers, posted work), as a host's idle call would;
+// the number of functions run. Only on the loop's own thread.
+ZT_TEST_EXPORT int32_t ZTTestPumpEventLoop() {
+    auto* ws = dynamic_cast<ZT::WINSYS::HeadlessWindowSystem*>(&ZT::WINSYS::windowSystem());
+    return ws && ws->isMainThread() ? int32_t(ws->pump()) : 0;
 }

@@ -201,7 +201,7 @@ TEST(Instrument, ValueTextsFollowTheCore) {
         {15, 1.0f, "3.0 kHz"},   // LPF
         {15, 0.0f, "Off"},
         {3, 1.0f, "On"},         // LF Mode
-        {7, 0.5f, "E"},          // EQ Mode
+        {7, 0.5f, "G"},          // EQ Mode: the core switches above 0.5
         {7, 0.49f, "G"},
     };
     for (const Case& c : cases) {
@@ -224,14 +224,74 @@ TEST(Instrument, PassFilterFrequencyZeroSwitchesTheFilterOff) {
     EXPECT_FALSE(eq.core().isLPFOn());
 }
 
-TEST(Instrument, ModeAtOneHalfReadsEButKeepsBankG) {
-    EqInstance eq;
-    ASSERT_TRUE(eq.ok);
-    eq.setParameter(7, 0.5f);
-    EXPECT_EQ(eq.display(7), "E");
-    EXPECT_FALSE(eq.core().isBankE());
-    eq.setParameter(7, 1.0f);
-    EXPECT_TRUE(eq.core().isBankE());
+// Each host parameter at 0, 0.5, 1 and its default: the text and what the core holds. The
+// switches flip above 0.5 in the core, and so do their texts; the gains, frequencies and the
+// pass filters read the core's knob scale (each slot's range in the active bank).
+TEST(Instrument, ValueTextsAgreeWithTheCoreAtZeroHalfOneAndDefault) {
+    using ZT::DSP::CSL::G_EQ;
+    using Probe = double (*)(const G_EQ&);
+    struct Case {
+        int index;
+        Probe core;
+        const char* texts[4];  // at 0, 0.5, 1 and the default
+        double applied[4];
+        double tolerance;
+    };
+    const float defaults[16] = {0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0};
+    const Case cases[] = {
+        {0, [](const G_EQ& c) { return c.isHPFOn() ? double(c.getParameter(G_EQ::HPF_Freq)) : 0.0; },
+         {"Off", "134 Hz", "600 Hz", "Off"}, {0, 134.164, 600, 0}, 1e-3},
+        {1, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
+        {2, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LF_Freq)); }, {" 40 Hz", "155 Hz", "600 Hz", "155 Hz"}, {40, 154.919, 600, 154.919}, 1e-3},
+        {3, [](const G_EQ& c) { return double(c.isLFPeak()); }, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
+        {4, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LMF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
+        {5, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LMF_Freq)); }, {" 200 Hz", " 632 Hz", "2000 Hz", " 632 Hz"}, {200, 632.456, 2000, 632.456}, 1e-3},
+        {6, nullptr, {"2.50", "1.60", "0.70", "1.60"}, {}, 0},
+        {7, [](const G_EQ& c) { return double(c.isBankE()); }, {"G", "G", "E", "G"}, {0, 0, 1, 0}, 0},
+        {8, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HMF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
+        {9, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HMF_Freq)); }, {" 600 Hz", "2049 Hz", "7000 Hz", "2049 Hz"}, {600, 2049.39, 7000, 2049.39}, 1e-2},
+        {10, nullptr, {"2.50", "1.60", "0.70", "1.60"}, {}, 0},
+        {11, nullptr, {"-", "-", "-", "-"}, {}, 0},
+        {12, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
+        {13, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HF_Freq)); }, {"1.5 kHz", "5.8 kHz", "22.0 kHz", "5.8 kHz"}, {1500, 5744.56, 22000, 5744.56}, 1e-2},
+        {14, [](const G_EQ& c) { return double(c.isHFPeak()); }, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
+        {15, [](const G_EQ& c) { return c.isLPFOn() ? double(c.getParameter(G_EQ::LPF_Freq)) : 0.0; },
+         {"Off", "12.2 kHz", "3.0 kHz", "Off"}, {0, 12247.4, 3000, 0}, 0.1},
+    };
+    for (const Case& c : cases)
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "parameter " << c.index << " at " << (k < 3 ? k * 0.5f : defaults[c.index])
+                                            << (k < 3 ? "" : " (default)"));
+            EqInstance eq;
+            ASSERT_TRUE(eq.ok);
+            if (k < 3) eq.setParameter(c.index, float(k) * 0.5f);
+            EXPECT_EQ(eq.display(c.index), c.texts[k]);
+            if (c.core) {
+                EXPECT_NEAR(c.core(eq.core()), c.applied[k], c.tolerance);
+            }
+        }
+}
+
+TEST(Instrument, SwitchesAndTheirTextsFlipJustAboveOneHalf) {
+    const struct {
+        int index;
+        const char* below;
+        const char* above;
+        bool (ZT::DSP::CSL::G_EQ::*state)() const;
+    } cases[] = {{7, "G", "E", &ZT::DSP::CSL::G_EQ::isBankE},
+                 {14, "Off", "On", &ZT::DSP::CSL::G_EQ::isHFPeak},
+                 {3, "Off", "On", &ZT::DSP::CSL::G_EQ::isLFPeak}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EqInstance eq;
+        ASSERT_TRUE(eq.ok);
+        for (float v : {0.5f, std::nextafter(0.5f, 1.0f), 0.5f, 1.0f, 0.0f}) {
+            eq.setParameter(c.index, v);
+            const bool on = (eq.core().*c.state)();
+            EXPECT_EQ(on, v > 0.5f) << v;
+            EXPECT_EQ(eq.display(c.index), on ? c.above : c.below) << v;
+        }
+    }
 }
 
 TEST(Instrument, UnknownHostIndicesReadAsZeroAndIgnoreWrites) {

@@ -23,13 +23,21 @@ void EffectBase::deInit() {
 
 bool EffectBase::setSampleRate(float rate, int blockSize, int setting) {
     if (!std::isfinite(rate) || rate <= 0.0f || blockSize < 1) return false;
+    const float oldRate = m_fSampleRate;
+    const int oldBlockSize = m_iBlockSize, oldInitState = m_iInitState, oldSetting = m_iSetting;
     m_iInitState = eSampleRateSet;
     m_iSetting = setting;
     // A stored NaN compares unequal, so it always counts as a change.
     if (!(rate == m_fSampleRate) || blockSize != m_iBlockSize) {
         m_fSampleRate = rate;
         m_iBlockSize = blockSize;
-        onSetSampleRate();
+        if (!onSetSampleRate()) {
+            m_fSampleRate = oldRate;
+            m_iBlockSize = oldBlockSize;
+            m_iInitState = oldInitState;
+            m_iSetting = oldSetting;
+            return false;
+        }
     }
     onReset();
     return true;

@@ -23,7 +23,8 @@ public:
     bool init();
     void deInit();
     // Returns false and changes nothing for a rate that is not finite and positive or a block
-    // size below 1.
+    // size below 1, or when the subclass cannot set up for them (out of memory): the effect then
+    // keeps its previous rate, block size and state.
     bool setSampleRate(float rate, int blockSize, int setting);
     void reset();
     // soft = ramped
@@ -39,7 +40,9 @@ public:
 protected:
     virtual bool onInit() = 0;
     virtual void onDeInit() = 0;
-    virtual void onSetSampleRate() = 0;
+    // Called with the new rate and block size in place; false when the set-up cannot be made,
+    // having changed nothing.
+    virtual bool onSetSampleRate() = 0;
     virtual void onReset() = 0;
     virtual void onResume(bool soft) = 0;
     virtual void onSuspend(bool soft) = 0;

@@ -67,29 +67,36 @@ protected:
 
     void onDeInit() override {
         m_core.onDeInit();
+        clearRamp();
         std::free(m_pDryBuffer);
         m_pDryBuffer = nullptr;
     }
 
-    void onSetSampleRate() override {
-        m_core.onSetSampleRate(m_fSampleRate, m_iBlockSize);
-        std::free(m_pDryBuffer);
+    bool onSetSampleRate() override {
         const std::size_t bytes = sizeof(float) * 2 * static_cast<std::size_t>(m_iBlockSize);
-        // aligned_alloc needs a multiple of the alignment
-        m_pDryBuffer = static_cast<float*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
+        // aligned_alloc needs a multiple of the alignment. Allocated before anything changes, so
+        // that a failure leaves the core, the ramp and the buffer as they were.
+        auto* dry = static_cast<float*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
+        if (!dry) return false;
+        std::free(m_pDryBuffer);
+        m_pDryBuffer = dry;
+        m_core.onSetSampleRate(m_fSampleRate, m_iBlockSize);
         // Single precision on purpose: the ramp length must match the cores' smoothing length.
         // Below 3200 Hz at 128-frame blocks this rounds to 0, which would never end a ramp.
         const int blocks =
             static_cast<int>(m_fSampleRate * 0.02f / static_cast<float>(m_iBlockSize) + 0.5f);
         m_iRampBlocks = std::max(1, blocks);
         m_fRampStep = 1.0f / static_cast<float>(m_iBlockSize * m_iRampBlocks);
+        return true;
     }
 
     void onReset() override { m_core.onReset(); }
 
+    // A ramp cross-fades through the dry buffer; without one (no rate set up yet) the change is
+    // made at once.
     void onResume(bool soft) override {
         m_bSuspended = 0;
-        if (soft) {
+        if (soft && m_pDryBuffer) {
             startRamp(1.0f);
         } else {
             std::fill(m_fRampInc, m_fRampInc + 4, 0.0f);
@@ -101,7 +108,7 @@ protected:
 
     void onSuspend(bool soft) override {
         m_bSuspended = 1;
-        if (soft) {
+        if (soft && m_pDryBuffer) {
             // The core keeps running until the fade-out ends (advanceRamp).
             startRamp(0.0f);
         } else {
@@ -109,6 +116,7 @@ protected:
             std::fill(m_fRampGain, m_fRampGain + 4, 0.0f);
             m_core.m_bSilent = 1;
             m_core.onSuspend();
+            finishSoftSuspend();
         }
     }
 

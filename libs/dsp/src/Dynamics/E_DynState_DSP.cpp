@@ -8,9 +8,9 @@ namespace ZT::DSP::CSL {
 namespace {
 constexpr double kMinusLn5 = -1.6094379124341003;
 
-// The detector's time constant: 8.25e-8 s. At audio rates the coefficient is practically 0, so
-// the mean square follows x^2 sample by sample.
-constexpr double kDetectorSeconds = 8.25e-8;
+// The detector's mean-square smoothing time: 8.25 ms, long enough to hold a 50 Hz sine's level
+// steady between its peaks, short enough not to blur the attack times.
+constexpr double kDetectorSeconds = 8.25e-3;
 } // namespace
 
 double E_Dyn_State::timeCoeff(double seconds, double rate) {

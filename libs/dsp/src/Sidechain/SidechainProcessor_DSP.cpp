@@ -45,11 +45,12 @@ bool SidechainProcessor::onInit() {
     return true;
 }
 
-void SidechainProcessor::onSetSampleRate() {
+bool SidechainProcessor::onSetSampleRate() {
     const float blocks = 0.02f * m_fSampleRate / static_cast<float>(m_iBlockSize) + 0.5f;
     m_iRampBlocks = std::max(1, static_cast<int>(blocks));
     m_fRampStep = 1.0f / static_cast<float>(m_iBlockSize * m_iRampBlocks);
     calcFilterCoeffs();
+    return true;
 }
 
 // A jump also ends a running ramp: its per-sample increment would otherwise keep moving the

@@ -29,7 +29,7 @@ public:
 protected:
     bool onInit() override;
     void onDeInit() override {}
-    void onSetSampleRate() override;
+    bool onSetSampleRate() override;
     void onReset() override;
     void onResume(bool soft) override;
     void onSuspend(bool soft) override;

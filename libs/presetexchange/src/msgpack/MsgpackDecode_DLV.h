@@ -19,8 +19,15 @@ constexpr std::size_t kMaxBytes = 64u << 20;
 // reserves memory from a count the data cannot back.
 msgpack::unpack_limit limitsFor(std::size_t length);
 
-// Decodes the first object of the buffer with those limits. Throws what msgpack-cxx throws
-// (all derived from std::exception).
+// Walks the headers of the buffer's first object without building anything and answers whether
+// the data backs every count: all the elements announced by the open containers together (at
+// least one byte each) and every string, binary and extension length must fit in the bytes that
+// remain, and containers nest at most kMaxDepth deep. The decoder reserves memory for a count as
+// soon as it reads it, so nested counts the data cannot hold would add up to gigabytes.
+bool countsBackedByData(const char* data, std::size_t length);
+
+// Decodes the first object of the buffer with those limits, once its counts are backed by the
+// data. Throws what msgpack-cxx throws (all derived from std::exception).
 msgpack::object_handle unpackBounded(const char* data, std::size_t length);
 
 }  // namespace msgpackStorage::DETAIL

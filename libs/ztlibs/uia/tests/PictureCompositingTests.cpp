@@ -1,6 +1,9 @@
 // The two compositing rules, for colours and for copied pixels.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "PictureTestSupport.h"
 #include "PixelBlend_UIA.h"
 
@@ -118,5 +121,27 @@ TEST(PictureCompositing, CopyRulesTable)
         target.copyArea(1, 0, 1, 1, source, 0, 0);
         EXPECT_EQ(target.getData()[1], c.expected);
         EXPECT_EQ(target.getData()[0], c.target);
+    }
+}
+
+// Rows blended at once agree with the pixel rule: opaque runs (the vector step), mixed runs and
+// tails, with source alphas 0 and 255 among the others.
+TEST(PictureCompositing, ExactRowsMatchThePixelRule)
+{
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<uint32_t> word;
+    for (int round = 0; round < 400; ++round) {
+        const size_t n = size_t(round % 38);
+        std::vector<uint32_t> src(n), dst(n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t k = word(gen) % 4;
+            src[i] = k == 0 ? word(gen) & 0x00FFFFFF : k == 1 ? word(gen) | 0xFF000000 : word(gen);
+            dst[i] = (round % 3 != 0 || word(gen) % 8 != 0) ? word(gen) | 0xFF000000 : word(gen);
+        }
+        std::vector<uint32_t> expected(n);
+        for (size_t i = 0; i < n; ++i)
+            expected[i] = refExact(src[i], dst[i]);
+        DETAIL::blendExactRow(dst.data(), src.data(), n);
+        ASSERT_EQ(dst, expected) << "round " << round;
     }
 }

@@ -130,18 +130,28 @@ TEST(PictureLines, BresenhamTable)
 
 TEST(PictureLines, ClippedLineDrawsOnlyTheUnclippedPixelsInside)
 {
-    Picture full, clipped;
-    sized(full, 30, 20);
-    sized(clipped, 30, 20);
-    full.drawLineUC(-5, -3, 40, 25, 0xFFFFFFFF);
-    clipped.setClipRect(Rect(4, 2, 21, 13));
-    clipped.drawLine(-5, -3, 40, 25, 0xFFFFFFFF);
-    PixelSet expected;
-    for (auto [x, y] : setPixels(full, 0xFF000000))
-        if (x >= 4 && x < 21 && y >= 2 && y < 13)
-            expected.insert({x, y});
-    EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(setPixels(clipped, 0xFF000000), expected);
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    // Far starts make the clipped line skip ahead to the area; both directions and both axes.
+    const Case cases[] = {{-5, -3, 40, 25},      {40, 25, -5, -3},        {-100003, -7, 100001, 30},
+                          {99999, 20, -99997, 0}, {3, -250001, 15, 250003}, {17, 249999, 2, -250011},
+                          {-70001, -70001, 70003, 70002}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1);
+        Picture full, clipped;
+        sized(full, 30, 20);
+        sized(clipped, 30, 20);
+        full.drawLineUC(c.x0, c.y0, c.x1, c.y1, 0xFFFFFFFF);
+        clipped.setClipRect(Rect(4, 2, 21, 13));
+        clipped.drawLine(c.x0, c.y0, c.x1, c.y1, 0xFFFFFFFF);
+        PixelSet expected;
+        for (auto [x, y] : setPixels(full, 0xFF000000))
+            if (x >= 4 && x < 21 && y >= 2 && y < 13)
+                expected.insert({x, y});
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(setPixels(clipped, 0xFF000000), expected);
+    }
 }
 
 TEST(PictureLines, AntiAliasedLineSplitsAlphaBetweenNeighbours)
@@ -280,11 +290,15 @@ TEST(PictureShapes, ExtremeCoordinatesNeitherOverflowNorTakeLong)
     p.fillAreaUC(INT32_MAX - 1, 0, INT32_MAX, 2, 0xFFFFFFFF);
     p.drawRectangle(INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX, 0xFFFFFFFF);
     p.drawLineAA(-2000000000, 0, 2000000000, 1, 0xFFFFFFFF);
+    p.drawLine(-2000000000, -3, 2000000000, 4, 0xFFFFFFFF);
+    p.drawLine(2000000000, 2000000000, -2000000000, -2000000000, 0xFFFFFFFF);
+    p.drawLine(INT32_MIN, 2, INT32_MAX, 3, 0xFFFFFFFF);
     p.copyArea(INT32_MIN, 0, INT32_MAX, 4, src, INT32_MAX, 0);
     p.putStretched(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src);
     PictureCombinerTest::repeat(p, src);
     p.setClipRect(Rect(0, 0, 4, 4));
     p.drawLineAA(-2000000000, 1, 2000000000, 2, 0xFFFFFFFF);
+    p.drawLine(5, INT32_MIN, 6, INT32_MAX, 0xFFFFFFFF);
     p.invertArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     SUCCEED();
 }

@@ -20,8 +20,7 @@ void CopySource::combineRow(uint32_t* target, const uint32_t* source, int n, con
         for (int i = 0; i < n; ++i)
             target[i] = DETAIL::blendLegacyCopy(source[i], target[i]);
     } else {
-        for (int i = 0; i < n; ++i)
-            target[i] = DETAIL::blendExact(source[i], target[i]);
+        DETAIL::blendExactRow(target, source, size_t(n));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "PictureCombiner_UIA.h"
@@ -15,12 +14,12 @@ using Combiner = PictureCombiner<PictureCombinerFunctors::CopySource>;
 
 namespace {
 
-// Block store of one colour word: 16 words per step, then the tail.
 inline int saturate(int64_t v)
 {
     return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Block store of one colour word: 16 words per step, then the tail.
 inline void storeRun(uint32_t* d, size_t n, uint32_t colour)
 {
     size_t i = 0;
@@ -31,51 +30,51 @@ inline void storeRun(uint32_t* d, size_t n, uint32_t colour)
         d[i] = colour;
 }
 
-// Walks the one-pixel line from (x0, y0) towards (x1, y1) without its end point. plot returns
-// false to stop the walk. Errors are 64-bit so that far-apart end points cannot overflow.
+// Walks the one-pixel line from (x0, y0) towards (x1, y1) without its end point, stepping along
+// the major axis (x when |dy| < |dx|) with the integer error of the classic line. plot returns
+// false to stop the walk. The walk may begin at step firstStep (step 0 is the start pixel):
+// after k steps the minor coordinate has moved floor((2k|dn| + |dm|) / (2|dm|)) times, which
+// gives position and error there without walking up to it.
 template <class Plot>
-void walkLine(int x0, int y0, int x1, int y1, Plot&& plot)
+void walkLine(int x0, int y0, int x1, int y1, int64_t firstStep, Plot&& plot)
 {
     const int64_t dx = int64_t(x1) - x0;
     const int64_t dy = int64_t(y1) - y0;
-    const int sx = dx < 0 ? -1 : 1;
-    const int sy = dy < 0 ? -1 : 1;
-    const int64_t adx = dx < 0 ? -dx : dx;
-    const int64_t ady = dy < 0 ? -dy : dy;
-    if (2 * ady < 2 * adx) {
-        if (!plot(x0, y0))
+    const bool xMajor = (dy < 0 ? -dy : dy) < (dx < 0 ? -dx : dx);
+    const int64_t dm = xMajor ? dx : dy;
+    const int64_t dn = xMajor ? dy : dx;
+    if (dm == 0)
+        return;
+    const int sm = dm < 0 ? -1 : 1;
+    const int sn = dn < 0 ? -1 : 1;
+    const int64_t am = dm < 0 ? -dm : dm;
+    const int64_t an = dn < 0 ? -dn : dn;
+    const int64_t m0 = xMajor ? x0 : y0;
+    const int64_t n0 = xMajor ? y0 : x0;
+    const int64_t m1 = xMajor ? x1 : y1;
+    auto put = [&](int64_t major, int64_t minor) {
+        return xMajor ? plot(int(major), int(minor)) : plot(int(minor), int(major));
+    };
+    int64_t k = std::max<int64_t>(firstStep, 0);
+    if (k == 0) {
+        if (!put(m0, n0))
             return;
-        int64_t x = int64_t(x0) + sx;
-        int64_t y = y0;
-        int64_t e = 2 * ady - adx;
-        while (x != x1) {
-            if (e >= 0) {
-                y += sy;
-                e -= 2 * adx;
-            }
-            e += 2 * ady;
-            if (!plot(int(x), int(y)))
-                return;
-            x += sx;
+        k = 1;
+    }
+    if (k >= am)
+        return;
+    using Wide = __int128;  // 2k|dn| needs up to 66 bits
+    const int64_t moved = int64_t((Wide(2) * (k - 1) * an + am) / (Wide(2) * am));
+    int64_t minor = n0 + sn * moved;
+    int64_t e = int64_t(Wide(2) * k * an - am - Wide(2) * am * moved);
+    for (int64_t major = m0 + sm * k; major != m1; major += sm) {
+        if (e >= 0) {
+            minor += sn;
+            e -= 2 * am;
         }
-    } else {
-        if (dy == 0)
+        e += 2 * an;
+        if (!put(major, minor))
             return;
-        if (!plot(x0, y0))
-            return;
-        int64_t y = int64_t(y0) + sy;
-        int64_t x = x0;
-        int64_t e = 2 * adx - ady;
-        while (y != y1) {
-            if (e >= 0) {
-                x += sx;
-                e -= 2 * ady;
-            }
-            e += 2 * adx;
-            if (!plot(int(x), int(y)))
-                return;
-            y += sy;
-        }
     }
 }
 
@@ -306,7 +305,7 @@ void Picture::drawLineUC(int x0, int y0, int x1, int y1, unsigned colour)
 {
     if ((colour >> 24) == 0)
         return;
-    walkLine(x0, y0, x1, y1, [&](int x, int y) {
+    walkLine(x0, y0, x1, y1, 0, [&](int x, int y) {
         setPixelUC(x, y, colour);
         return true;
     });
@@ -329,9 +328,24 @@ void Picture::drawLine(int x0, int y0, int x1, int y1, unsigned colour)
         drawLineUC(x0, y0, x1, y1, colour);
         return;
     }
-    // A line is monotone in both axes, so once it has left the (convex) area it stays out.
+    // The line is monotone in both axes, so once it has left the (convex) area it stays out, and
+    // the steps before the major coordinate reaches the area are skipped.
+    const bool xMajor = std::abs(int64_t(y1) - y0) < std::abs(int64_t(x1) - x0);
+    const int64_t m0 = xMajor ? x0 : y0;
+    const int64_t m1 = xMajor ? x1 : y1;
+    const int64_t lo = xMajor ? area.left : area.top;
+    const int64_t hi = (xMajor ? area.right : area.bottom) - 1;
+    const bool forward = m1 >= m0;
+    int64_t first = 0;
+    if (forward && m0 < lo)
+        first = lo - m0;
+    else if (!forward && m0 > hi)
+        first = m0 - hi;
     bool entered = false;
-    walkLine(x0, y0, x1, y1, [&](int x, int y) {
+    walkLine(x0, y0, x1, y1, first, [&](int x, int y) {
+        const int64_t major = xMajor ? x : y;
+        if (forward ? major > hi : major < lo)
+            return false;
         if (!inside(x, y))
             return !entered;
         entered = true;

@@ -3,7 +3,12 @@
 // Shared by the picture, its combiners and the device context; bit-exact to the formulas
 // in the comments, which the tests restate with plain division.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ZT::UIA::DETAIL {
 
@@ -60,6 +65,41 @@ inline uint32_t blendExact(uint32_t src, uint32_t dst)
     };
     const uint32_t A = outA > 255 ? 255 : outA;
     return (A << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+// The exact rule along a row: target[i] = blendExact(source[i], target[i]). Four pixels whose
+// targets are all opaque take one vector step (16-bit lanes: every sum stays below 2^16).
+inline void blendExactRow(uint32_t* target, const uint32_t* source, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i c127 = _mm_set1_epi16(127);
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i one = _mm_set1_epi16(1);
+    auto half = [&](__m128i s, __m128i d) {
+        __m128i a = _mm_shufflelo_epi16(s, 0xFF);  // each pixel's alpha in its four lanes
+        a = _mm_shufflehi_epi16(a, 0xFF);
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)), c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), one), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alphaMask), alphaMask)) != 0xFFFF) {
+            for (size_t j = i; j < i + 4; ++j)
+                target[j] = blendExact(source[j], target[j]);
+            continue;
+        }
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alphaMask));
+    }
+#endif
+    for (; i < n; ++i)
+        target[i] = blendExact(source[i], target[i]);
 }
 
 // Legacy rule for a colour: a = 0 leaves the pixel, a = 255 replaces it, otherwise each channel

@@ -1,0 +1,119 @@
+#pragma once
+// One plug-in instance seen by an Audio Unit host: an Audio Unit (a music device, so that the
+// legacy entry also reaches MIDI and notes) and, at the same time, the instance's audio base.
+// Buses and stream formats become the audio base's blocks; a render pulls the host's input,
+// points the blocks at the host's buffers, fills the transport from the host callbacks and runs
+// the audio base's block; host MIDI becomes events of the audio base.
+//
+// Threads: Render, SetParameter and the MIDI calls may come on the audio thread; render never
+// waits (try-lock), allocates nothing and writes no trace. Everything else on the main thread.
+// No exception leaves a host entry (the SDK's dispatch maps them to statuses).
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "AbstractEditorController_AB.h"
+#include "ConfigAU_AB.h"
+#include "InterfaceBase_AB.h"
+#include "MusicDeviceBase_AUSDK.h"
+
+namespace ZT::AB {
+
+class InterfaceAU : public MusicDeviceBase, public InterfaceBase {
+public:
+    // The maker's manufacturer code.
+    static constexpr OSType kManufacturer = fourCC("-ZT-");
+    // The component version the unit reports; set by the application.
+    static inline uint32_t s_uVersion = 0;
+
+    explicit InterfaceAU(const ConfigAU& config);
+    InterfaceAU(AudioComponentInstance instance, uint32_t type, uint32_t subtype, uint32_t numInputs,
+                uint32_t numOutputs, uint32_t numPrograms);
+    ~InterfaceAU() override;
+
+    // ---- the SDK's operations ----
+    void PreDestructor() override;
+    OSStatus Version() override { return OSStatus(s_uVersion); }
+    // Matches the main input's and the main output's channel counts against the configurations
+    // (-N: 1 to N channels); further input buses (a sidechain) are not matched.
+    OSStatus Initialize() override;
+    OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+    OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                    UInt32 inNumberFrames) override;
+    bool BusCountWritable(AudioUnitScope) override { return false; }
+    OSStatus SetBusCount(AudioUnitScope scope, UInt32 count) override { return MusicDeviceBase::SetBusCount(scope, count); }
+    UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;
+    bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element) override;
+    // Refuses more channels than an audio block holds; a new rate reaches the audio base in
+    // whole hertz.
+    OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element, const CAStreamBasicDescription& prevFormat,
+                                const CAStreamBasicDescription& newFormat) override;
+    AUElement* CreateElement(AudioUnitScope scope, AudioUnitElement element) override;
+    Float64 GetLatency() override;
+    Float64 GetTailTime() override;
+    bool SupportsTail() override;
+    UInt32 GetNumCustomUIComponents() override { return 1; }
+    void GetUIComponentDescs(AudioComponentDescription* outDescs) override;
+    OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 inStartFrame) override;
+    OSStatus HandleSysEx(const UInt8*, UInt32) override { return noErr; }
+    OSStatus StartNote(MusicDeviceInstrumentID inInstrument, MusicDeviceGroupID inGroupID,
+                       NoteInstanceID* outNoteInstanceID, UInt32 inOffsetSampleFrame,
+                       const MusicDeviceNoteParams& inParams) override;
+    OSStatus StopNote(MusicDeviceGroupID inGroupID, NoteInstanceID inNoteInstanceID, UInt32 inOffsetSampleFrame) override;
+    OSStatus PrepareInstrument(MusicDeviceInstrumentID) override { return noErr; }
+    OSStatus ReleaseInstrument(MusicDeviceInstrumentID) override { return noErr; }
+
+    // ---- the audio base's operations ----
+    bool init() override;
+    void getInterfaceTimeInfo(TimeInfo& info) override;
+    bool sendMidiEvent(MidiEvent*) override { return false; }  // no MIDI output
+    void setupInputAudioBlocks(AudioBlockArray& array) override;
+    void setupOutputAudioBlocks(AudioBlockArray& array) override;
+    void onLatencyChanged() override;
+    void touchAutomationParameter(uint32_t index, eThread thread) override;
+    void changeAutomationParameter(uint32_t index, float normalised, eThread thread) override;
+    void releaseAutomationParameter(uint32_t index, eThread thread) override;
+    void onProgramChange() override { updatePresetInfo(true); }
+    void onProgramNameChange(int program) override;
+    void onPresetDataChange() override;
+    void onParameterInfoChange(long index, eParameterInfoChange what) override;
+
+    // ---- own operations ----
+    // Main thread: the present preset from the instrument's current program, optionally
+    // announced (current preset, then present preset).
+    void updatePresetInfo(bool notify);
+    const std::vector<AUChannelInfo>& getChannelConfigurations() const { return m_channelConfigs; }
+    // Main thread, before initialisation.
+    void setChannelConfigurations(std::vector<AUChannelInfo> configs) { m_channelConfigs = std::move(configs); }
+    uint32_t getType() const { return m_iType; }
+    uint32_t getSubtype() const { return m_iSubtype; }
+    uint32_t getProgramCount() const { return m_iProgramCount; }
+    bool areParametersGeneric() const { return m_bGenericParameters; }
+    void addEditorController(ZT::AU::AbstractEditorController* c) { m_editorControllers.push_back(c); }
+    void removeEditorController(ZT::AU::AbstractEditorController* c) { m_editorControllers.remove(c); }
+
+protected:
+    // Main thread: the audio base takes the channel sums and rebuilds its blocks from the buses.
+    void applyIOConfiguration(uint32_t inputs, uint32_t outputs);
+    // Main thread: one audio block per bus of the scope, channels from the bus format.
+    void setupBusBlocks(AudioBlockArray& array, AudioUnitScope scope);
+    // Audio thread: every output bus prepared and zeroed.
+    void outputSilence(UInt32 frames);
+    // Audio thread: the overload guard; true when processing is to stop.
+    bool overloadGuardStops(UInt32 frames);
+    void pushEvent(const Event& e);
+
+    std::vector<AUChannelInfo> m_channelConfigs;
+    uint32_t m_iSubtype;
+    uint32_t m_iType;
+    bool m_bGenericParameters = false;
+    uint32_t m_iProgramCount;
+    uint32_t m_iLiveMode = 0;
+    void* m_pMidiOutput = nullptr;  // none in this product
+    std::list<ZT::AU::AbstractEditorController*> m_editorControllers;
+    std::string m_sHostIdentifierName;
+    uint32_t m_iHostIdentifierVersion = 0;
+};
+
+}  // namespace ZT::AB

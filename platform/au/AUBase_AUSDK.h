@@ -1,0 +1,156 @@
+#pragma once
+// The Audio Unit base class: scopes and elements, initialisation, the default answers of the
+// common properties, property listeners, render notifications, the render entry and the
+// class-information dictionary. Subclasses override the virtual operations.
+//
+// Threads: DoRender, SetParameter and ScheduleParameter may come on the audio thread; they
+// never allocate here. Everything else runs on the host's main thread.
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "AUInputElement_AUSDK.h"
+#include "AUOutputElement_AUSDK.h"
+#include "AUScope_AUSDK.h"
+#include "AudioUnitProperties_COREAUDIO.h"
+#include "CFArray_LINUX.h"
+#include "CFString_LINUX.h"
+#include "CFType_LINUX.h"
+#include "ComponentBase_AUSDK.h"
+
+class AUBase : public ComponentBase {
+public:
+    static constexpr UInt32 kDefaultMaxFramesPerSlice = 1156;
+    // Largest slice a host may ask for; larger requests are refused.
+    static constexpr UInt32 kMaxFramesPerSliceLimit = 1u << 20;
+    static constexpr size_t kMaxRenderNotifications = 16;
+
+    AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
+           UInt32 numGroupElements = 0);
+    ~AUBase() override;
+
+    // Creates the elements (once; later calls do nothing).
+    void PostConstructor() override { CreateElements(); }
+    void PreDestructor() override;
+    void CreateElements();
+
+    // ---- entries the dispatch calls ----
+    OSStatus DoInitialize();
+    void DoCleanup();
+    OSStatus DoReset(AudioUnitScope scope, AudioUnitElement element);
+    OSStatus DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                     UInt32& outDataSize, Boolean& outWritable);
+    OSStatus DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData);
+    OSStatus DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                 const void* inData, UInt32 inDataSize);
+    OSStatus AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData);
+    OSStatus RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
+                                    bool matchUserData);
+    OSStatus SetRenderNotification(AURenderCallback proc, void* userData);
+    OSStatus RemoveRenderNotification(AURenderCallback proc, void* userData);
+    // Audio thread. Host buffers (non-null data) are rendered into; null data receives the
+    // bus's own buffers. On any error the host's buffers are silent.
+    OSStatus DoRender(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp, UInt32 inBusNumber,
+                      UInt32 inNumberFrames, AudioBufferList& ioData);
+
+    // ---- overridable operations ----
+    virtual OSStatus Initialize() { return noErr; }
+    virtual void Cleanup() {}
+    virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
+    virtual OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                     UInt32& outDataSize, Boolean& outWritable);
+    virtual OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData);
+    virtual OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                 const void* inData, UInt32 inDataSize);
+    virtual OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                  AudioUnitParameterValue& outValue);
+    virtual OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                  AudioUnitParameterValue value, UInt32 bufferOffset);
+    virtual bool CanScheduleParameters() const { return false; }
+    virtual OSStatus ScheduleParameter(const AudioUnitParameterEvent* events, UInt32 numEvents);
+    virtual OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                            UInt32 inNumberFrames);
+    virtual bool BusCountWritable(AudioUnitScope) { return false; }
+    virtual OSStatus SetBusCount(AudioUnitScope scope, UInt32 count);
+    virtual OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outList, UInt32& outNumParameters);
+    virtual OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo);
+    virtual OSStatus SaveState(ZT::MACOS::CFPropertyListRef* outData);
+    virtual OSStatus RestoreState(ZT::MACOS::CFPropertyListRef inData);
+    // Without an out pointer: 0 when the unit has factory presets.
+    virtual OSStatus GetPresets(ZT::MACOS::CFArrayRef* outData) const;
+    virtual OSStatus NewFactoryPresetSet(const AUPreset&) { return kAudioUnitErr_InvalidProperty; }
+    virtual UInt32 GetNumCustomUIComponents() { return 0; }
+    virtual void GetUIComponentDescs(AudioComponentDescription*) {}
+    virtual Float64 GetLatency() { return 0.0; }
+    virtual Float64 GetTailTime() { return 0.0; }
+    virtual bool SupportsTail() { return false; }
+    virtual bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element);
+    // The channel configurations; 0 when the unit accepts any.
+    virtual UInt32 SupportedNumChannels(const AUChannelInfo** outInfo);
+    virtual OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
+                                       const CAStreamBasicDescription& prevFormat,
+                                       const CAStreamBasicDescription& newFormat);
+    // 32-bit float, non-interleaved, at least one channel, a positive finite rate.
+    virtual bool ValidFormat(AudioUnitScope scope, AudioUnitElement element, const CAStreamBasicDescription& format);
+    virtual AUElement* CreateElement(AudioUnitScope scope, AudioUnitElement element);
+    virtual UInt32 GetChannelLayoutTags(AudioUnitScope scope, AudioUnitElement element, AudioChannelLayoutTag* outTags);
+    virtual UInt32 GetAudioChannelLayout(AudioUnitScope scope, AudioUnitElement element, AudioChannelLayout* outLayout,
+                                         Boolean& outWritable);
+    virtual OSStatus SetAudioChannelLayout(AudioUnitScope scope, AudioUnitElement element,
+                                           const AudioChannelLayout* inLayout);
+
+    // ---- helpers ----
+    bool IsInitialized() const { return mInitialized; }
+    UInt32 GetMaxFramesPerSlice() const { return mMaxFramesPerSlice; }
+    // Main thread, while uninitialised.
+    OSStatus SetMaxFramesPerSlice(UInt32 frames);
+    AUScope& GetScope(AudioUnitScope scope);  // throws kAudioUnitErr_InvalidScope
+    AUScope& Globals() { return mGlobal; }
+    AUScope& Inputs() { return mInputs; }
+    AUScope& Outputs() { return mOutputs; }
+    AUScope& Groups() { return mGroups; }
+    // Throw kAudioUnitErr_InvalidElement when absent.
+    AUInputElement* GetInput(UInt32 bus);
+    AUOutputElement* GetOutput(UInt32 bus);
+    AUIOElement* GetIOElement(AudioUnitScope scope, AudioUnitElement element);
+    const CAStreamBasicDescription& GetStreamFormat(AudioUnitScope scope, AudioUnitElement element);
+    // Zeros of the maximum slice length, prepared at initialisation; null before.
+    const float* GetSilenceBuffer() const { return mSilence.get(); }
+    const HostCallbackInfo& GetHostCallbackInfo() const { return mHostCallbackInfo; }
+
+    // The present preset: a factory preset number (>= 0) and its name (retained here).
+    OSStatus SetAFactoryPresetAsCurrent(const AUPreset& preset);
+    const AUPreset& GetCurrentPreset() const { return mCurrentPreset; }
+    // Main thread: calls the listeners of the property.
+    void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
+
+protected:
+    HostCallbackInfo mHostCallbackInfo{};
+
+private:
+    struct PropertyListener {
+        AudioUnitPropertyID id;
+        AudioUnitPropertyListenerProc proc;
+        void* userData;
+    };
+    struct RenderNotification {
+        std::atomic<AURenderCallback> proc{nullptr};
+        std::atomic<void*> userData{nullptr};
+    };
+
+    void notifyRender(AudioUnitRenderActionFlags flags, const AudioTimeStamp& ts, UInt32 bus, UInt32 frames,
+                      AudioBufferList& ioData);
+    OSStatus setStreamFormat(AudioUnitScope scope, AudioUnitElement element, const CAStreamBasicDescription& format);
+    void setPresentPreset(SInt32 number, ZT::MACOS::CFStringRef name);
+
+    UInt32 mInitialInputs, mInitialOutputs, mInitialGroups;
+    bool mElementsCreated = false;
+    bool mInitialized = false;
+    UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
+    AUScope mGlobal, mInputs, mOutputs, mGroups;
+    std::unique_ptr<float[]> mSilence;
+    std::vector<PropertyListener> mPropertyListeners;
+    std::array<RenderNotification, kMaxRenderNotifications> mRenderNotifications;
+    AUPreset mCurrentPreset{-1, nullptr};
+};
