@@ -128,7 +128,7 @@ public:
     // Main thread. Blocks (real clock) until a post arrives or the timeout passes, then pumps.
     size_t waitAndPump(std::chrono::milliseconds timeout);
 
-    uint64_t nowMicros() const;
+    uint64_t nowMicros() const override;
     void adoptCurrentThreadAsMain();
     // Earliest due time of a timer or task on the loop's clock, or UINT64_MAX.
     uint64_t nextDueMicros() const;

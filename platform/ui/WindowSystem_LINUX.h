@@ -86,6 +86,8 @@ public:
 
     // True on the thread that runs the main loop.
     virtual bool isMainThread() const = 0;
+    // Any thread. The loop's clock in microseconds from an arbitrary start (virtual in tests).
+    virtual uint64_t nowMicros() const;
 
     // Asks the stand-alone application to end after the current event. Never called inside a
     // plug-in (the host owns the process).
