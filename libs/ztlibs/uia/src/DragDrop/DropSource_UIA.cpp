@@ -5,11 +5,7 @@
 namespace ZT::UIA {
 
 namespace {
-uint32_t nowMs() {
-    // 0 means "not armed": a press at the clock's very start counts as 1 ms.
-    const uint32_t ms = uint32_t(WINSYS::windowSystem().nowMicros() / 1000);
-    return ms ? ms : 1;
-}
+uint32_t nowMs() { return uint32_t(WINSYS::windowSystem().nowMicros() / 1000); }
 }  // namespace
 
 uint32_t DropSource::handleDropSourceMouseEvent(uint32_t id, EventData* data) {
@@ -21,25 +17,26 @@ uint32_t DropSource::handleDropSourceMouseEvent(uint32_t id, EventData* data) {
         if (b->button == kMouseLeft && b->state != kMouseUp && b->state != kMouseDoubleClick && m_bEnabled &&
             canDragStart(p)) {
             m_iPressTime = nowMs();
+            m_bArmed = true;
             m_press = p;
             return kHandled;
         }
-        m_iPressTime = 0;
+        m_bArmed = false;
         return kNotHandled;
     }
     case kEventMouseDrag:
     case kEventMouseMove: {
-        if (m_iPressTime == 0) return kNotHandled;
+        if (!m_bArmed) return kNotHandled;
         const auto* m = static_cast<const MouseEventData*>(data);
         const int64_t dx = int64_t(m->point.x) - m_press.x;
         const int64_t dy = int64_t(m->point.y) - m_press.y;
         if (dx * dx + dy * dy >= 8 && nowMs() - m_iPressTime >= m_iTimeout) {
-            m_iPressTime = 0;
+            m_bArmed = false;
             return kStartDrag;
         }
         return kHandled;
     }
-    default: m_iPressTime = 0; return kNotHandled;
+    default: m_bArmed = false; return kNotHandled;
     }
 }
 

@@ -22,11 +22,12 @@ public:
     virtual void setDragStartTimeout(uint32_t ms) { m_iTimeout = ms; }
 
     void setDropSourceEnabled(bool on) { m_bEnabled = on; }
-    bool isArmed() const { return m_iPressTime != 0; }
+    bool isArmed() const { return m_bArmed; }
 
 private:
     GP::Point m_press;
-    uint32_t m_iPressTime = 0;  // ms; 0 = not armed
+    uint32_t m_iPressTime = 0;  // ms on the window system's clock
+    bool m_bArmed = false;      // a press may still become a drag
     uint32_t m_iTimeout = 0;
     bool m_bEnabled = true;
 };
