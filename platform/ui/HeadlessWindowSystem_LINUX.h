@@ -242,6 +242,8 @@ private:
     std::map<CursorId, Image> m_cursors;
     std::deque<std::function<void(NativeWindow&)>> m_modalScripts;
     std::vector<int32_t> m_modalStops;  // one per running modal run: 0 running, else its answer
+    std::vector<uint64_t> m_modalWindows;  // the window of each modal run
+    bool acceptsInput(const HeadlessWindow& w) const;
     Keyboard m_keyboard;
     ClickCounter m_clicks;
     FrameInsets m_titleInsets{0, 22, 0, 0};

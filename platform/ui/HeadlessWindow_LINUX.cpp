@@ -200,6 +200,7 @@ void HeadlessWindowSystem::setMouseMonitor(const void* owner, MouseMonitor fn) {
 
 int32_t HeadlessWindowSystem::runModal(NativeWindow& window) {
     m_modalStops.push_back(0);
+    m_modalWindows.push_back(window.nativeId());
     const size_t depth = m_modalStops.size();
     runUntilIdle();
     if (m_modalStops[depth - 1] == 0 && !m_modalScripts.empty()) {
@@ -224,7 +225,14 @@ int32_t HeadlessWindowSystem::runModal(NativeWindow& window) {
     }
     const int32_t answer = m_modalStops[depth - 1];
     m_modalStops.pop_back();
+    m_modalWindows.pop_back();
     return answer;
+}
+
+bool HeadlessWindowSystem::acceptsInput(const HeadlessWindow& w) const {
+    if (m_modalWindows.empty()) return true;
+    const uint64_t top = m_modalWindows.back();
+    return w.nativeId() == top || w.parentId() == top || w.desc().transientFor == top || w.desc().worksWhenModal;
 }
 
 void HeadlessWindowSystem::stopModal() {
@@ -310,7 +318,7 @@ void HeadlessWindowSystem::deliverMouse(HeadlessWindow& w, PlatformEvent& e) {
         for (auto& [owner, fn] : monitors)
             if (fn(&w, e)) return;
     }
-    if (w.m_pClient && !w.m_bClosed) w.m_pClient->onPlatformEvent(e);
+    if (w.m_pClient && !w.m_bClosed && acceptsInput(w)) w.m_pClient->onPlatformEvent(e);
 }
 
 void HeadlessWindowSystem::pressButton(HeadlessWindow& w, int32_t x, int32_t y, int32_t button, uint32_t modifiers) {
@@ -381,7 +389,7 @@ void HeadlessWindowSystem::key(HeadlessWindow& w, uint32_t keyCode, bool down, u
     e.isRepeat = repeat;
     m_iModifiers = modifiers;
     m_keyboard.fillKeyText(e);
-    if (w.m_pClient && !w.m_bClosed) w.m_pClient->onPlatformEvent(e);
+    if (w.m_pClient && !w.m_bClosed && acceptsInput(w)) w.m_pClient->onPlatformEvent(e);
 }
 
 void HeadlessWindowSystem::keyTap(HeadlessWindow& w, uint32_t keyCode, uint32_t modifiers) {
@@ -395,7 +403,7 @@ void HeadlessWindowSystem::flagsChanged(HeadlessWindow& w, uint32_t keyCode, uin
     e.keyCode = keyCode;
     e.modifierFlags = modifiers;
     m_iModifiers = modifiers;
-    if (w.m_pClient && !w.m_bClosed) w.m_pClient->onPlatformEvent(e);
+    if (w.m_pClient && !w.m_bClosed && acceptsInput(w)) w.m_pClient->onPlatformEvent(e);
 }
 
 }  // namespace ZT::WINSYS

@@ -103,7 +103,8 @@ public:
     // waiting; the editor's idle call of a plug-in. Returns the number of things handled.
     virtual size_t pollEventLoop() = 0;
     // Runs the loop for a window until stopModal or abortModal; re-entrant. Returns
-    // kModalResponseStop or kModalResponseAbort.
+    // kModalResponseStop or kModalResponseAbort. While it runs, input reaches only that window,
+    // its children and transients, and windows that work when modal.
     virtual int32_t runModal(NativeWindow& window) = 0;
     // End the innermost modal run after the current event.
     virtual void stopModal() = 0;

@@ -208,8 +208,9 @@ size_t X11WindowSystem::waitAndDispatch(std::chrono::milliseconds timeout) {
     return pollEventLoop();
 }
 
-int32_t X11WindowSystem::runModal(NativeWindow&) {
+int32_t X11WindowSystem::runModal(NativeWindow& window) {
     m_modalStops.push_back(0);
+    m_modalWindows.push_back(window.nativeId());
     const size_t depth = m_modalStops.size();
     while (m_modalStops[depth - 1] == 0) {
         if (!m_pConnection || xcb_connection_has_error(m_pConnection)) {
@@ -220,7 +221,14 @@ int32_t X11WindowSystem::runModal(NativeWindow&) {
     }
     const int32_t answer = m_modalStops[depth - 1];
     m_modalStops.pop_back();
+    m_modalWindows.pop_back();
     return answer;
+}
+
+bool X11WindowSystem::acceptsInput(const X11Window& w) const {
+    if (m_modalWindows.empty()) return true;
+    const uint64_t top = m_modalWindows.back();
+    return w.m_iWindow == top || w.m_iParent == top || w.m_desc.transientFor == top || w.m_desc.worksWhenModal;
 }
 
 void X11WindowSystem::stopModal() {
@@ -271,7 +279,7 @@ void X11WindowSystem::deliverMouse(X11Window& w, PlatformEvent& e) {
         for (auto& [owner, fn] : monitors)
             if (fn(&w, e)) return;
     }
-    if (w.m_pClient) w.m_pClient->onPlatformEvent(e);
+    if (w.m_pClient && acceptsInput(w)) w.m_pClient->onPlatformEvent(e);
 }
 
 void X11WindowSystem::handleEvent(void* raw) {
@@ -384,7 +392,7 @@ void X11WindowSystem::handleEvent(void* raw) {
     case XCB_KEY_RELEASE: {
         auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
         X11Window* w = find(e->event);
-        if (!w || !w->m_pClient) break;
+        if (!w || !w->m_pClient || !acceptsInput(*w)) break;
         const bool press = type == XCB_KEY_PRESS;
         PlatformEvent p;
         p.keyCode = e->detail;

@@ -104,6 +104,8 @@ private:
     std::map<eSystemCursor, CursorId> m_systemCursors;
     std::map<CursorId, bool> m_ownCursors;
     std::vector<int32_t> m_modalStops;
+    std::vector<uint64_t> m_modalWindows;  // the window of each modal run
+    bool acceptsInput(const X11Window& w) const;
     std::function<void(uint32_t)> m_displayHandler;
     Keyboard m_keyboard;
     ClickCounter m_clicks;

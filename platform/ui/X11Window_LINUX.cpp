@@ -138,6 +138,11 @@ void X11Window::setHints() {
         MotifHints mh;  // no decorations at all
         set32("_MOTIF_WM_HINTS", ws.atom("_MOTIF_WM_HINTS"), &mh, 5);
     }
+    setSizeHints();
+    setTitle(m_desc.title);
+}
+
+void X11Window::setSizeHints() {
     SizeHints sh;
     sh.flags = kHintPosition | kHintSize;
     sh.x = m_content.left;
@@ -145,12 +150,13 @@ void X11Window::setHints() {
     sh.width = m_content.right - m_content.left;
     sh.height = m_content.bottom - m_content.top;
     if (!m_desc.resizable) {
+        // Not resizable: minimum and maximum pin the current size.
         sh.flags |= kHintMinSize | kHintMaxSize;
         sh.minWidth = sh.maxWidth = sh.width;
         sh.minHeight = sh.maxHeight = sh.height;
     }
-    set32("WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS, &sh, 18);
-    setTitle(m_desc.title);
+    xcb_change_property(m_pWs->connection(), XCB_PROP_MODE_REPLACE, m_iWindow, m_pWs->atom("WM_NORMAL_HINTS"),
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, &sh);
 }
 
 void X11Window::setTitle(const std::string& title) {
@@ -226,6 +232,7 @@ void X11Window::setContentRect(const SurfaceRect& rect) {
     m_content = rect;
     const uint32_t v[4] = {uint32_t(rect.left), uint32_t(rect.top), uint32_t(std::max(rect.right - rect.left, 1)),
                            uint32_t(std::max(rect.bottom - rect.top, 1))};
+    if (m_desc.kind != eNativeWindowKind::Child) setSizeHints();
     xcb_configure_window(m_pWs->connection(), m_iWindow,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, v);
     if (sized) resizeBuffer();
@@ -257,15 +264,15 @@ void X11Window::contentOrigin(int32_t& x, int32_t& y) const {
 
 void X11Window::onConfigure(int32_t x, int32_t y, int32_t width, int32_t height) {
     const bool sized = width != m_content.right - m_content.left || height != m_content.bottom - m_content.top;
-    // Under a reparenting window manager x and y are in its frame; the screen position comes
-    // from contentOrigin when asked.
-    if (m_desc.kind == eNativeWindowKind::Child || m_iParent == m_pWs->rootWindow()) {
-        const bool moved = x != m_content.left || y != m_content.top;
+    if (m_desc.kind == eNativeWindowKind::Child) {
         m_content = {x, y, x + width, y + height};
-        if (moved && m_pClient && m_desc.kind != eNativeWindowKind::Child) m_pClient->onMoved();
     } else {
-        m_content.right = m_content.left + width;
-        m_content.bottom = m_content.top + height;
+        // A window manager's frame makes x and y relative to it: the screen position is asked.
+        int32_t sx = x, sy = y;
+        contentOrigin(sx, sy);
+        const bool moved = sx != m_content.left || sy != m_content.top;
+        m_content = {sx, sy, sx + width, sy + height};
+        if (moved && m_pClient) m_pClient->onMoved();
     }
     if (sized) {
         resizeBuffer();

@@ -47,6 +47,7 @@ public:
 private:
     friend class X11WindowSystem;
     void setHints();
+    void setSizeHints();
     void paintIfNeeded();
     void putImage(const SurfaceRect& r);
     void onConfigure(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -319,6 +319,22 @@ TEST_F(WindowTest, ClosingAWindowDestroysItsImplementationOnce)
     }
 }
 
+TEST_F(WindowTest, DeletingAWindowObjectClosesItsWindowWithoutEvents)
+{
+    int events = 0;
+    {
+        RecordingWindow w;
+        open(w);
+        w.log.handler = [&](uint32_t, EventData*) {
+            ++events;
+            return false;
+        };
+        ASSERT_EQ(m_ws.windows().size(), 1u);
+    }
+    EXPECT_TRUE(m_ws.windows().empty());
+    EXPECT_EQ(events, 0);
+}
+
 TEST_F(WindowTest, ChildViewLivesInTheHostWindowAtItsOffset)
 {
     const uint64_t host = m_ws.createHostView({300, 200, 1100, 800});
@@ -435,6 +451,28 @@ TEST_F(DialogTest, CloseButtonEndsTheLoopAndAbortGivesFalse)
     });
     EXPECT_TRUE(stubborn.doDialog(sized(300, 200)));
     EXPECT_TRUE(open);
+}
+
+TEST_F(DialogTest, OnlyTheDialogAndModalPanelsGetInputWhileItRuns)
+{
+    RecordingWindow plain, panel;
+    open(plain);
+    open(panel, 1, 0x800);
+    RecordingDialog d;
+    m_ws.pushModalScript([&](WINSYS::NativeWindow& nw) {
+        m_ws.click(*headless(plain), 5, 5);
+        m_ws.click(*headless(panel), 5, 5);
+        m_ws.click(*m_ws.findWindow(nw.nativeId()), 5, 5);
+        d.endDialog();
+    });
+    d.doDialog(sized(300, 200));
+    EXPECT_TRUE(plain.log.buttons.empty());
+    EXPECT_EQ(panel.log.buttons.size(), 2u);
+    EXPECT_EQ(d.log.buttons.size(), 2u);
+    m_ws.click(*headless(plain), 5, 5);
+    EXPECT_EQ(plain.log.buttons.size(), 2u);
+    plain.destroy();
+    panel.destroy();
 }
 
 TEST_F(DialogTest, ModalRunsNest)

@@ -259,6 +259,13 @@ TEST_F(X11Test, WindowPropertiesCarryTheHints)
     EXPECT_EQ(hints[7], 400u);
     EXPECT_EQ(hints[6], 300u);
     EXPECT_EQ(hints[8], 300u);
+    // A new size of a fixed window moves the pins along.
+    borderless.setSize(GP::Point(320, 240), true);
+    settle();
+    const auto resized = property32(b, "WM_NORMAL_HINTS");
+    ASSERT_EQ(resized.size(), 18u);
+    EXPECT_EQ(resized[5], 320u);
+    EXPECT_EQ(resized[8], 240u);
 
     // Without a window manager the frame is the content.
     GP::Rect frame, content;
@@ -533,6 +540,33 @@ TEST_F(X11Test, DisplaysWorkAreaAndCursors)
     CursorManager::deInit();
     settle();
     EXPECT_FALSE(xcb_connection_has_error(m_ws->connection()));
+}
+
+TEST_F(X11Test, DialogRunsModallyUntilTheWindowManagerClosesIt)
+{
+    RecordingDialog d;
+    Dialog::CreateData data;
+    data.flags = WindowBase::kCreateSize;
+    data.rect = GP::Rect(0, 0, 300, 200);
+    // The close request comes from the host connection while the modal run waits.
+    m_ws->postAfter(100000, [&] {
+        const uint32_t id = windowId(d);
+        GP::Rect r;
+        d.getRect(r, false);
+        EXPECT_EQ(r, GP::Rect(490, 412, 790, 612));  // centred on the 1280 x 1024 display
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = id;
+        e.type = m_ws->atom("WM_PROTOCOLS");
+        e.data.data32[0] = m_ws->atom("WM_DELETE_WINDOW");
+        xcb_send_event(m_host, 0, id, 0, reinterpret_cast<const char*>(&e));
+        xcb_flush(m_host);
+    });
+    EXPECT_TRUE(d.doDialog(data));
+    EXPECT_EQ(d.log.count(kEventMayClose), 1u);
+    EXPECT_EQ(d.log.count(kEventWindowDestroyed), 1u);
+    EXPECT_EQ(d.getImpl(), nullptr);
 }
 
 TEST_F(X11Test, WorkerPostWakesTheLoopAndPollingReturnsAtOnce)

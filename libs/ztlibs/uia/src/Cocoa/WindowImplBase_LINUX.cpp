@@ -12,6 +12,14 @@ WindowImplBase::WindowImplBase(WindowBase& owner) : DETAIL::WindowImpl(owner) {}
 
 WindowImplBase::~WindowImplBase() {
     if (m_pView) View::detachImpl(m_pView);
+    // An owner deleted without destroy: its window goes too, silently, instead of staying on
+    // screen with nobody to close it.
+    if (m_pWindow) {
+        ZTCocoaWindow* window = m_pWindow;
+        detach();
+        window->setDelegate(nullptr);
+        window->close();
+    }
 }
 
 void WindowImplBase::attach(ZTCocoaView* view, ZTCocoaWindow* window) {

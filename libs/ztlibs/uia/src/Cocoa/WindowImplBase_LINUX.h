@@ -18,7 +18,8 @@ public:
     enum eWindowClass : uint32_t { kWindow = 0, kPanel = 1, kDialog = 2, kOverlayPanel = 3 };
 
     explicit WindowImplBase(WindowBase& owner);
-    // Makes a still attached view forget this implementation.
+    // Makes a still attached view forget this implementation and closes a still attached
+    // window without events.
     ~WindowImplBase() override;
 
     bool updateOffscreenPicture(const Picture&) override { return false; }
