@@ -1,6 +1,5 @@
 #include "FileListClipBoardFormat_UIA.h"
 
-#include <boost/filesystem/operations.hpp>
 
 #include "Utf_GP.h"
 

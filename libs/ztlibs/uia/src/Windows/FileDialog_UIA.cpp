@@ -1,6 +1,6 @@
 #include "FileDialog_UIA.h"
 
-#include <boost/filesystem/operations.hpp>
+#include <filesystem>
 
 #include "DebugTrace_GP.h"
 
@@ -35,12 +35,12 @@ WINSYS::FilePanelDesc FileDialog::describe(eFileAction action) const {
     d.title = m_caption;
     if (!m_initial.empty()) {
         d.directory = m_initial.string();
-        boost::system::error_code ec;
-        if (action == kSaveFile && boost::filesystem::exists(m_initial, ec) &&
-            !boost::filesystem::is_directory(m_initial, ec)) {
-            d.nameField = m_initial.filename().string();
+        const std::filesystem::path initial(m_initial.string());
+        std::error_code ec;
+        if (action == kSaveFile && std::filesystem::exists(initial, ec) && !std::filesystem::is_directory(initial, ec)) {
+            d.nameField = initial.filename().string();
             // The chooser starts in the file's folder with the name filled in.
-            d.directory = m_initial.parent_path().string();
+            d.directory = initial.parent_path().string();
         }
     }
     if (action != kChooseFolder && !m_typeFilters.empty()) {
