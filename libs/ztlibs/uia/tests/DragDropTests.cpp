@@ -467,3 +467,21 @@ TEST(DropResultTest, PlatformOperationsGiveDropResults) {
                  {WINSYS::kDragOperationPrivate, 0}};
     for (const auto& c : cases) EXPECT_EQ(COCOA::ViewDragging::resultOf(c.op), c.result) << c.op;
 }
+
+TEST_F(DragDropTest, TextDragThroughTheDelegateCarriesUtf16Text) {
+    openAt(a, 0, 0);
+    openAt(b, 300, 0);
+    std::vector<std::string> dropped;
+    accept(b, S::kDropEffectCopy, &dropped);
+    m_ws.pressButton(*headless(a), 20, 20, 0);
+    int finished = 0;
+    DNDDelegate::doAsyncDragText("Hall \xE2\x80\x93 long", S::kDropEffectCopy, nullptr, [&] { ++finished; });
+    ASSERT_TRUE(m_ps.isDragging());
+    const auto& item = m_ps.lastDrag().items.at(0);
+    ASSERT_EQ(item.types.size(), 1u);
+    EXPECT_EQ(item.types[0].first, WINSYS::kPasteboardTypeUTF16Text);
+    EXPECT_EQ(m_ps.dragTo(*headless(b), 5, 5), WINSYS::kDragOperationCopy);
+    EXPECT_EQ(m_ps.drop(), WINSYS::kDragOperationCopy);
+    EXPECT_EQ(dropped, std::vector<std::string>{"Hall \xE2\x80\x93 long"});
+    EXPECT_EQ(finished, 1);
+}
