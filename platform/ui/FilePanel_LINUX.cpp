@@ -33,9 +33,8 @@ std::string ChooserFilePanel::findOnPath(const std::string& program) {
     while (start <= paths.size()) {
         size_t end = paths.find(':', start);
         if (end == std::string::npos) end = paths.size();
-        std::string dir = paths.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + program;
+        // An empty entry is the current folder.
+        const std::string candidate = (end > start ? paths.substr(start, end - start) : std::string(".")) + "/" + program;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -74,13 +73,12 @@ std::vector<std::string> ChooserFilePanel::arguments(const std::string& program,
         }
         std::string start = desc.directory;
         if (desc.kind == K::Save && !desc.nameField.empty()) start = joinPath(start, desc.nameField);
-        if (start.empty()) start = ".";
         switch (desc.kind) {
         case K::Open: args.push_back("--getopenfilename"); break;
         case K::Save: args.push_back("--getsavefilename"); break;
         case K::ChooseFolder: args.push_back("--getexistingdirectory"); break;
         }
-        args.push_back(start);
+        args.push_back(start.empty() ? std::string(".") : start);
         if (filtered) args.push_back(patterns(desc) + "|Supported files" + (others ? "\n*|All files" : ""));
         return args;
     }

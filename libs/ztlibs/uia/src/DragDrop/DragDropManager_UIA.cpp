@@ -114,8 +114,8 @@ void DragDropManager::refuseWhileDragging(EventTarget* source) {
 void DragDropManager::finishAtOnce() {
     DragDropFinishedEventData finished;
     finished.result = 0;
-    std::set<EventTarget*> observers;
-    observers.swap(s_observers);
+    const std::set<EventTarget*> observers = std::move(s_observers);
+    s_observers.clear();
     EventTarget* receiver = s_pResultReceiver;
     s_pResultReceiver = nullptr;
     if (receiver) receiver->sendEvent(kEventDragFinished, &finished);
