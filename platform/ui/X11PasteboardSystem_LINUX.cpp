@@ -145,6 +145,8 @@ void X11PasteboardSystem::track(int32_t rootX, int32_t rootY, uint32_t modifiers
     const uint32_t window = windowUnderPointer(x, y);
     NativeWindowClient* client = window ? m_ws.clientOf(window) : nullptr;
     IDragDestination* dest = client && m_resolver ? m_resolver(client) : nullptr;
+    forgetClosedDestination();
+    m_iCurrentWindow = dest ? window : 0;
     m_x = x;
     m_y = y;
     if (dest != m_pCurrent) {
@@ -155,6 +157,14 @@ void X11PasteboardSystem::track(int32_t rootX, int32_t rootY, uint32_t modifiers
         m_iCurrentAnswer = dest->draggingUpdated(info());
     }
     xcb_flush(c);
+}
+
+void X11PasteboardSystem::forgetClosedDestination() {
+    // A window closed during the drag takes its destination with it.
+    if (m_pCurrent && !m_ws.clientOf(m_iCurrentWindow)) {
+        m_pCurrent = nullptr;
+        m_iCurrentAnswer = kDragOperationNone;
+    }
 }
 
 void X11PasteboardSystem::end(int32_t rootX, int32_t rootY, uint32_t operation) {
@@ -185,6 +195,7 @@ bool X11PasteboardSystem::handleEvent(void* raw) {
         auto* e = reinterpret_cast<xcb_button_release_event_t*>(ev);
         if (e->detail >= 4 && e->detail <= 7) return true;  // wheel steps
         track(e->root_x, e->root_y, platformFlags(e->state));
+        forgetClosedDestination();
         uint32_t op = kDragOperationNone;
         if (m_pCurrent) {
             if (m_iCurrentAnswer != kDragOperationNone && m_pCurrent->performDragOperation(info()))
@@ -198,6 +209,7 @@ bool X11PasteboardSystem::handleEvent(void* raw) {
     case XCB_KEY_PRESS: {
         auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
         if (e->detail != kEscapeKeyCode) return false;
+        forgetClosedDestination();
         if (m_pCurrent) m_pCurrent->draggingExited(info());
         end(e->root_x, e->root_y, kDragOperationNone);
         return true;

@@ -33,7 +33,8 @@ private:
     // Our window under the pointer and the pointer in its content, or 0.
     uint32_t windowUnderPointer(int32_t& x, int32_t& y);
     void end(int32_t rootX, int32_t rootY, uint32_t operation);
-    DraggingInfo info() ;
+    void forgetClosedDestination();
+    DraggingInfo info();
 
     X11WindowSystem& m_ws;
     X11Clipboard m_clipboard;
@@ -44,6 +45,7 @@ private:
     uint32_t m_iCurrentAnswer = 0;
     uint32_t m_iMask = 0;
     uint32_t m_iImageWindow = 0;
+    uint32_t m_iCurrentWindow = 0;  // the window of m_pCurrent
     double m_x = 0.0, m_y = 0.0;
     uint32_t m_iModifiers = 0;
     bool m_bDragging = false;
