@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "DebugTrace_GP.h"
 #include "FileDialog_UIA.h"
 #include "FileTestSupport.h"
 #include "FileTypeManager_GP.h"
@@ -290,9 +292,19 @@ TEST_F(ChooserTest, CancelAndBadRepliesCountAsCancelled) {
 TEST_F(ChooserTest, WithoutAChooserDoModalIsFalse) {
     setenv("PATH", (m_temp / "bin").c_str(), 1);  // empty folder
     FileDialog d;
+    m_panel.pushOK("/left/over");
+    WINSYS::installFilePanelRunner(&m_panel);
+    EXPECT_TRUE(d.doModal(FileDialog::kOpenFile, nullptr));
+    WINSYS::installFilePanelRunner(&m_chooser);
+    GP::s_setDebugTraceGroups = {"ZT.UIA"};
+    GP::DebugTrace::s_theMode = GP::DebugTrace::eModeListed;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(d.doModal(FileDialog::kOpenFile, nullptr));
-    testing::internal::GetCapturedStderr();
+    const std::string trace = testing::internal::GetCapturedStderr();
+    GP::DebugTrace::clearGroupFilter();
+    GP::DebugTrace::s_theMode = GP::DebugTrace::eModeNone;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+    EXPECT_NE(trace.find("ZT.UIA.FileDialog: "), std::string::npos) << trace;
     EXPECT_TRUE(d.getFileName().empty());
 }
 
