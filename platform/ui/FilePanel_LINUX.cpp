@@ -100,6 +100,16 @@ std::vector<std::string> ChooserFilePanel::arguments(const std::string& program,
 }
 
 eFilePanelResult ChooserFilePanel::run(const FilePanelDesc& desc, std::string& path) {
+    // The loop keeps running under the panel, so a second request can arrive: one panel at a
+    // time, as with an application-modal panel.
+    if (m_bRunning) return eFilePanelResult::Cancel;
+    m_bRunning = true;
+    const eFilePanelResult result = runChooser(desc, path);
+    m_bRunning = false;
+    return result;
+}
+
+eFilePanelResult ChooserFilePanel::runChooser(const FilePanelDesc& desc, std::string& path) {
     std::string program = "zenity";
     std::string exe = findOnPath(program);
     if (exe.empty()) {

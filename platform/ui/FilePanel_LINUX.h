@@ -66,6 +66,10 @@ public:
     static std::string findOnPath(const std::string& program);
     // The longest path taken from a chooser.
     static constexpr size_t kMaxPathBytes = 4096;
+
+private:
+    eFilePanelResult runChooser(const FilePanelDesc& desc, std::string& path);
+    bool m_bRunning = false;
 };
 
 // The runner of this process image: the one installed last, else the chooser.

@@ -314,9 +314,16 @@ TEST_F(ChooserTest, TheLoopKeepsRunningWhileTheChooserIsOpen) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     setenv("PATH", (m_temp / "bin").c_str(), 1);  // nothing else: a real chooser must not run
     int ran = 0;
-    m_ws.post([&] { ++ran; });
+    bool nested = true;
+    m_ws.post([&] {
+        ++ran;
+        // A second request while the chooser is open is refused at once.
+        FileDialog other;
+        nested = other.doModal(FileDialog::kOpenFile, nullptr);
+    });
     FileDialog d;
     EXPECT_TRUE(d.doModal(FileDialog::kOpenFile, nullptr));
     EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(nested);
     EXPECT_EQ(d.getFileName(), "/done");
 }
