@@ -88,6 +88,11 @@ private:
     unsigned int stepOf(unsigned int index) const { return stepAt(index, m_Params[index].value); }
     unsigned int stepAt(unsigned int index, double value) const;
     double thresholdSettingDbAt(double value) const { return m_Params[Threshold].actualValueAt(value) - 20.0; }
+    // The product's case, two channels, with the settings' branches resolved outside the loop and
+    // both channels in one pair of vector lanes. Same arithmetic as evaluate and apply per frame.
+    template <bool Sidechain, bool Link, bool AutoRelease>
+    void processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
+                       const float* sc1);
 
     FXParameter<11> m_Params[kNumParameters];
     double m_fMinGain = 1.0;

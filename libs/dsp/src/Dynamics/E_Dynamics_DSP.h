@@ -103,6 +103,10 @@ public:
     double gateReleaseMsAt(double range, double release) const;
 
 private:
+    // The frame loop of processAudio, with the sidechain, whether the gate/expander can
+    // attenuate at all and the compressor's release shape resolved outside it.
+    template <bool Sidechain, bool Gate, bool LinearRelease>
+    void processFrames(const float* const* in, float* const* out, unsigned int frames);
     void applyParameter(unsigned int index, double n);
     double thresholdSettingDbAt(double n) const { return m_aParams[ThresholdComp]->actualValueAt(n) - 20.0; }
     float ledStep(const GRMeter& meter) const;

@@ -207,7 +207,14 @@ private:
 
     static int laneOfSlot(unsigned int slot);
     void setStageState0(int firstStage, int lastStage);
+    // Copies a stage's coefficients from channel 0 to the others; inside the smoothing pass only
+    // marks the stage, and flushCopies copies the marked stages once at the end of the block.
     void copyToChannels(int stage);
+    void flushCopies();
+    // One frame of the smoothing pass: the moving lanes' values into the records, then one
+    // design per band whose values moved (the designs of the single slots would overwrite each
+    // other's coefficients within the band).
+    void designMovingLanes();
     void designHF();
     void designHMF();
     void designLMF();
@@ -230,6 +237,8 @@ private:
     Biquad m_biquads[kNumStages][kMaxChannels];
     unsigned char m_bSmoothing = 0;
     unsigned char m_bSmoothingPass = 0;
+    unsigned char m_bDeferCopies = 0;
+    unsigned int m_uCopyStages = 0; // stages marked by copyToChannels while copies are deferred
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
