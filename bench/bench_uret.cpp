@@ -89,14 +89,7 @@ std::vector<web::json::value> fiftyEvents() {
 
 std::string prepareBatch(EventQueueManager& q) {
     auto items = q.pop(50);
-    std::vector<web::json::value> events;
-    events.reserve(items.size());
-    for (auto& item : items) {
-        web::json::value copy = item.event;
-        json::setProperty(copy, "token", Value(std::string("9c3e51a07d4f8b26e0a9c7d35b1f4e82")));
-        events.push_back(std::move(copy));
-    }
-    return WorkerThread::assembleRequest(json::array(events).serialize());
+    return WorkerThread::prepareTrackingRequest(items, "9c3e51a07d4f8b26e0a9c7d35b1f4e82");
 }
 
 void BM_Pop50SerialiseBase64(benchmark::State& state) {

@@ -21,9 +21,8 @@ int32_t groupOf(const web::json::value& event, const std::string& name) {
 }
 
 // The valid events of a cache file, or nothing when it is missing, too large or no array.
-std::vector<web::json::value> readCacheFile(const std::filesystem::path& path, bool& readable) {
+std::vector<web::json::value> readCacheFile(const std::filesystem::path& path) {
     std::vector<web::json::value> out;
-    readable = true;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return out;  // missing
@@ -39,18 +38,16 @@ std::vector<web::json::value> readCacheFile(const std::filesystem::path& path, b
     return out;
 }
 
-// Drops the oldest events until the serialised array fits the file bound.
-void boundBytes(std::vector<web::json::value>& events) {
-    std::vector<size_t> sizes;
-    sizes.reserve(events.size());
-    size_t total = 2;
-    for (const auto& e : events) {
-        sizes.push_back(e.serialize().size() + 1);
-        total += sizes.back();
-    }
-    size_t drop = 0;
-    while (total > kMaxCacheFileBytes && drop < events.size()) total -= sizes[drop++];
-    if (drop) events.erase(events.begin(), events.begin() + std::ptrdiff_t(drop));
+// The first event kept when the newest `limit` are cached, moved forward past the session of
+// the event just before the cut.
+size_t cacheCut(const std::vector<const web::json::value*>& events, size_t limit, const std::string& groupProperty) {
+    const size_t n = events.size();
+    if (n <= limit) return 0;
+    size_t cut = n - limit;
+    const int32_t group = groupOf(*events[cut - 1], groupProperty);
+    if (group != 0)
+        while (cut < n && groupOf(*events[cut], groupProperty) == group) ++cut;
+    return cut;
 }
 
 }  // namespace
@@ -121,12 +118,10 @@ size_t EventQueueManager::size() const {
 
 std::vector<web::json::value> EventQueueManager::trimForCache(std::vector<web::json::value> events, size_t limit,
                                                               const std::string& groupProperty) {
-    const size_t n = events.size();
-    if (n <= limit) return events;
-    size_t cut = n - limit;
-    const int32_t group = groupOf(events[cut - 1], groupProperty);
-    if (group != 0)
-        while (cut < n && groupOf(events[cut], groupProperty) == group) ++cut;
+    std::vector<const web::json::value*> refs;
+    refs.reserve(events.size());
+    for (const auto& e : events) refs.push_back(&e);
+    const size_t cut = cacheCut(refs, limit, groupProperty);
     return std::vector<web::json::value>(std::make_move_iterator(events.begin() + std::ptrdiff_t(cut)),
                                          std::make_move_iterator(events.end()));
 }
@@ -168,15 +163,34 @@ bool EventQueueManager::storeCache() {
         std::filesystem::create_directories(path.parent_path(), ec);
         CacheFileLock fileLock(path);
         if (fileLock.locked()) {
-            bool readable = false;
             // Another process may have stored its events meanwhile: they stay, ours follow.
-            std::vector<web::json::value> events = readCacheFile(path, readable);
+            const std::vector<web::json::value> existing = readCacheFile(path);
+            std::vector<const web::json::value*> events;
+            events.reserve(existing.size() + items.size());
+            for (const auto& e : existing) events.push_back(&e);
             for (const QueueItem& item : items)
-                if (item.cacheable) events.push_back(item.event);
-            events = trimForCache(std::move(events), limit, group);
-            boundBytes(events);
+                if (item.cacheable) events.push_back(&item.event);
+            size_t first = cacheCut(events, limit, group);
+            std::vector<std::string> texts;
+            texts.reserve(events.size() - first);
+            size_t total = 2;
+            for (size_t i = first; i < events.size(); ++i) {
+                texts.push_back(events[i]->serialize());
+                total += texts.back().size() + 1;
+            }
+            // The oldest go first until the file fits its bound.
+            size_t drop = 0;
+            while (total > kMaxCacheFileBytes && drop < texts.size()) total -= texts[drop++].size() + 1;
+            std::string text;
+            text.reserve(total);
+            text += '[';
+            for (size_t i = drop; i < texts.size(); ++i) {
+                if (i > drop) text += ',';
+                text += texts[i];
+            }
+            text += ']';
             try {
-                writeJsonToFile(path, json::array(events));
+                writeJsonTextToFile(path, text);
                 written = true;
             } catch (const std::exception&) {
             }
@@ -202,8 +216,7 @@ void EventQueueManager::restoreCache() {
     {
         CacheFileLock fileLock(path);
         if (!fileLock.locked()) return;
-        bool readable = false;
-        events = readCacheFile(path, readable);
+        events = readCacheFile(path);
         if (events.empty()) return;
         // Out of the file before they are sent: a kill from here on cannot send them twice.
         try {

@@ -26,10 +26,14 @@ web::json::value readJsonFromFile(const std::filesystem::path& path) {
 
 void writeJsonToFile(const std::filesystem::path& path, const web::json::value& value) {
     if (!path.has_root_directory()) throw std::invalid_argument(path.string() + " is not a valid filename.");
+    writeJsonTextToFile(path, value.serialize());
+}
+
+void writeJsonTextToFile(const std::filesystem::path& path, const std::string& text) {
+    if (!path.has_root_directory()) throw std::invalid_argument(path.string() + " is not a valid filename.");
     static std::atomic<unsigned> s_counter{0};
     std::filesystem::path temp = path;
     temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
-    const std::string text = value.serialize();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + temp.string());
     size_t done = 0;

@@ -3,6 +3,7 @@
 // the same folder, so a reader (or a kill) never meets half a file.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include <cpprest/json.h>
 
@@ -18,6 +19,8 @@ web::json::value readJsonFromFile(const std::filesystem::path& path);
 // std::runtime_error when the temporary file cannot be written or renamed; the old file is
 // then untouched.
 void writeJsonToFile(const std::filesystem::path& path, const web::json::value& value);
+// The same with the JSON text already made.
+void writeJsonTextToFile(const std::filesystem::path& path, const std::string& text);
 
 // An exclusive advisory lock on "<path>.lock" beside a cache file, shared with other processes.
 class CacheFileLock {

@@ -1,6 +1,7 @@
 #include "Json_URET.h"
 
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace zt::uret {
@@ -73,8 +74,10 @@ web::json::value array(const std::vector<web::json::value>& items) { return web:
 }  // namespace json
 
 web::json::value readJson(std::istream& stream) {
+    // The parser is many times faster on text than on a stream.
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     std::error_code ec;
-    web::json::value v = web::json::value::parse(stream, ec);
+    web::json::value v = web::json::value::parse(text, ec);
     if (ec) throw std::runtime_error("stream: contains invalid data.");
     return v;
 }

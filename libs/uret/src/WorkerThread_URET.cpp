@@ -87,6 +87,19 @@ void WorkerThread::stop(unsigned graceMs) {
     m_shared->stopRequested = false;
 }
 
+std::string WorkerThread::prepareTrackingRequest(std::vector<EventQueueManager::QueueItem>& items,
+                                                const std::string& token) {
+    // Serialised one by one into the array's text: no event is copied.
+    std::string text = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        json::setProperty(items[i].event, constants::property::token, token);
+        if (i) text += ',';
+        text += items[i].event.serialize();
+    }
+    text += ']';
+    return assembleRequest(text);
+}
+
 std::string WorkerThread::assembleRequest(const std::string& jsonText) {
     return "ip=1&data=" +
            ZT::GP::binaryToBase64(zt::array_ref<unsigned char const>(
@@ -203,19 +216,12 @@ void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
         sh.notifyAll();
         return;
     }
-    std::vector<web::json::value> events;
-    events.reserve(items.size());
-    for (EventQueueManager::QueueItem& item : items) {
-        web::json::value copy = item.event;
-        json::setProperty(copy, constants::property::token, configuration.token);
-        events.push_back(std::move(copy));
-    }
     const bool delivered =
-        transferRequest(lock, configuration.trackingServiceURL, assembleRequest(json::array(events).serialize()), text);
+        transferRequest(lock, configuration.trackingServiceURL, prepareTrackingRequest(items, configuration.token), text);
     for (EventQueueManager::QueueItem& item : items) {
         if (!delivered && item.cacheable) {
             json::removeProperty(item.event, constants::property::token);
-            m_queue.enqueue(item.event);
+            m_queue.enqueue(std::move(item.event));
         }
         if (item.callback) item.callback(delivered, text);
     }

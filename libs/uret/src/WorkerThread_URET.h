@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "EventQueueManager_URET.h"
+
 namespace zt::uret {
 
-class EventQueueManager;
 class HttpClient;
 
 class WorkerThread {
@@ -36,6 +37,9 @@ public:
 
     // "ip=1&data=" + Base64 of the JSON text.
     static std::string assembleRequest(const std::string& jsonText);
+    // Sets "token" on every item and answers the body of the batch (a JSON array).
+    static std::string prepareTrackingRequest(std::vector<EventQueueManager::QueueItem>& items,
+                                              const std::string& token);
 
 private:
     struct Shared;

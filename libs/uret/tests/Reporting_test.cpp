@@ -315,3 +315,33 @@ TEST_F(ReportingFixture, TheRunAfterAKillReportsAbnormalTermination) {
     ASSERT_TRUE(reg::getRegistryFlag(kApp, "uret-init", running));
     EXPECT_FALSE(running);
 }
+
+TEST_F(ReportingFixture, AnIdleWorkerSendsNothingAndStopsInAboutTheGracePeriod) {
+    Reporting r;
+    r.optInBeforehand();
+    r.start();
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && !isWorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(isWorkerRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(r.server.posts().empty());  // not even the alias event
+    const auto before = fs::last_write_time(r.home.prefsFile(kApp));
+    setApplicationOptIn(true);  // already opted in: nothing written, nothing started
+    EXPECT_EQ(fs::last_write_time(r.home.prefsFile(kApp)), before);
+    EXPECT_TRUE(isWorkerRunning());
+    const auto start = Clock::now();
+    deInit();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(r.server.posts().empty());
+}
+
+TEST_F(ReportingFixture, EnqueueAndWaitWithoutTimeOutAnswersAtOnce) {
+    Reporting r;
+    r.optInBeforehand();
+    r.start();
+    const auto start = Clock::now();
+    EXPECT_FALSE(enqueueAndWait(Reporting::event("Zero"), nullptr, 0));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_TRUE(enqueueAndWait(Reporting::event("Waited"), nullptr, 10000));
+    deInit();
+}
