@@ -46,10 +46,20 @@ function(zt_tests name)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zt_bundle(<target> <name> <kind: vst|component> [DEPS ...]): a plug-in bundle laid out as
-# <name>.<kind>/Contents/x86_64-linux/<name>.so with Contents/Resources beside it.
+# zt_bundle(<target> <name> <kind: vst|component> [IDENTIFIER <id> VERSION <a.b.c.d>
+#           [SHORT_VERSION <a.b.c>]] [RESOURCES <dir>] [SOURCES ...] [DEPS ...]): a plug-in bundle
+# laid out as <name>.<kind>/Contents/x86_64-linux/<name>.so with Contents/Resources beside it.
+# With IDENTIFIER and VERSION the build writes the bundle's information list Contents/Info.plist
+# (identifier and versions); a bundle that needs other keys writes its own.
 function(zt_bundle target name kind)
-  cmake_parse_arguments(ZB "" "RESOURCES" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ZB "" "RESOURCES;IDENTIFIER;VERSION;SHORT_VERSION" "SOURCES;DEPS" ${ARGN})
+  if(ZB_IDENTIFIER AND NOT ZB_VERSION)
+    message(FATAL_ERROR "zt_bundle(${target}): IDENTIFIER needs a VERSION")
+  endif()
+  if(NOT ZB_SHORT_VERSION)
+    set(ZB_SHORT_VERSION "${ZB_VERSION}")
+  endif()
+  set(ZB_NAME "${name}")
   add_library(${target} MODULE ${ZB_SOURCES})
   target_link_libraries(${target} PRIVATE ${ZB_DEPS})
   set(contents "${ZT_BUNDLE_DIR}/${name}.${kind}/Contents")
@@ -64,5 +74,11 @@ function(zt_bundle target name kind)
   else()
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory "${contents}/Resources")
+  endif()
+  if(ZB_IDENTIFIER)
+    set(info "${CMAKE_CURRENT_BINARY_DIR}/${name}.Info.plist")
+    configure_file("${CMAKE_SOURCE_DIR}/cmake/Info.plist.in" "${info}" @ONLY)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${info}" "${contents}/Info.plist")
   endif()
 endfunction()

@@ -196,7 +196,14 @@ bool MountWatcher::start(Callback callback)
         return true;
     }
     m_iStopFd = stopFd;
-    m_thread = std::thread([this, mountFd, stopFd] { run(mountFd, stopFd); });
+    try {
+        m_thread = std::thread([this, mountFd, stopFd] { run(mountFd, stopFd); });
+    } catch (...) {
+        // No thread to be had: as without a change signal, check() driven by the caller works.
+        ::close(mountFd);
+        ::close(stopFd);
+        m_iStopFd = -1;
+    }
     return true;
 }
 
@@ -231,10 +238,22 @@ void MountWatcher::run(int mountFd, int stopFd)
             ::lseek(mountFd, 0, SEEK_SET);
             while (::read(mountFd, buf, sizeof(buf)) > 0) {
             }
-            check();
+            checkGuarded();
         }
     }
     ::close(mountFd);
+}
+
+bool MountWatcher::checkGuarded() noexcept
+{
+    try {
+        check();
+        return true;
+    } catch (...) {
+        // This thread runs in every host process: a failed check (a throwing listener, no
+        // memory) is dropped here; the next change is checked afresh.
+        return false;
+    }
 }
 
 void MountWatcher::check()

@@ -52,6 +52,8 @@ public:
     // Ends the thread; must not be called from a callback.
     void stop();
     void check();
+    // check() as the watcher thread runs it: whatever it throws stays here (false).
+    bool checkGuarded() noexcept;
     bool isRunning() const { return m_bRunning; }
 
 private:

@@ -16,7 +16,25 @@ HeadlessWindowSystem::HeadlessWindowSystem(eClock clock, bool recordLaunches)
       m_origin(std::chrono::steady_clock::now()),
       m_mainThread(std::this_thread::get_id()) {}
 
-HeadlessWindowSystem::~HeadlessWindowSystem() = default;
+HeadlessWindowSystem::~HeadlessWindowSystem() {
+    // Windows outliving the backend must not call back into it.
+    for (auto& [id, w] : m_windows) w->m_bClosed = true;
+}
+
+uint64_t HeadlessWindowSystem::nextDueMicros() const {
+    std::lock_guard lock(m_mutex);
+    return nextDue();
+}
+
+void HeadlessWindowSystem::waitForPost(uint64_t dueMicros, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    auto wake = std::chrono::steady_clock::now() + timeout;
+    if (m_eClock == eClock::Real && dueMicros != kNever) {
+        auto dueTime = m_origin + std::chrono::microseconds(dueMicros);
+        if (dueTime < wake) wake = dueTime;
+    }
+    m_cvPosted.wait_until(lock, wake, [this] { return !m_posts.empty(); });
+}
 
 uint64_t HeadlessWindowSystem::nowMicros() const {
     if (m_eClock == eClock::Virtual) {
@@ -28,9 +46,19 @@ uint64_t HeadlessWindowSystem::nowMicros() const {
                                      .count());
 }
 
-void HeadlessWindowSystem::adoptCurrentThreadAsMain() { m_mainThread = std::this_thread::get_id(); }
+void HeadlessWindowSystem::adoptCurrentThreadAsMain() { m_mainThread.store(std::this_thread::get_id()); }
 
-bool HeadlessWindowSystem::isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+bool HeadlessWindowSystem::isMainThread() const { return std::this_thread::get_id() == m_mainThread.load(); }
+
+size_t HeadlessWindowSystem::runReady() {
+    if (!isMainThread() || m_bRunningReady) return 0;
+    m_bRunningReady = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_bRunningReady};
+    return runUntilIdle();
+}
 
 void HeadlessWindowSystem::post(std::function<void()> fn) {
     if (!fn) return;
@@ -167,6 +195,7 @@ size_t HeadlessWindowSystem::pump() {
         auto it = m_timers.find(id);
         if (it != m_timers.end()) it->second.due = after + it->second.periodMicros;
     }
+    if (!m_windows.empty() && isMainThread()) paintWindows();
     return ran;
 }
 

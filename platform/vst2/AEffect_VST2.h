@@ -123,6 +123,7 @@ enum AEffectOpcodes {
     effVendorSpecific = 50,
     effCanDo = 51,
     effGetTailSize = 52,
+    effIdle = 53,  // deprecated: the host's idle call, sent after audioMasterNeedIdle
     effGetParameterProperties = 56,
     effGetVstVersion = 58,
     effEditKeyDown = 59,
@@ -157,6 +158,7 @@ enum AudioMasterOpcodes {
     audioMasterGetTime = 7,
     audioMasterProcessEvents = 8,
     audioMasterIOChanged = 13,
+    audioMasterNeedIdle = 14,  // deprecated: asks the host for effIdle calls
     audioMasterSizeWindow = 15,
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,

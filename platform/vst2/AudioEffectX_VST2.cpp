@@ -77,3 +77,5 @@ VstInt32 AudioEffectX::getHostVendorVersion() { return VstInt32(callHost(audioMa
 VstInt32 AudioEffectX::getCurrentProcessLevel() { return VstInt32(callHost(audioMasterGetCurrentProcessLevel)); }
 
 void AudioEffectX::wantEvents(VstInt32 filter) { callHost(audioMasterWantMidi, 0, filter); }
+
+bool AudioEffectX::needIdle() { return callHost(audioMasterNeedIdle) != 0; }

@@ -62,4 +62,6 @@ public:
     VstInt32 getCurrentProcessLevel();
     // Deprecated request of hosts before 2.4: "send me MIDI". Still answered by many hosts.
     void wantEvents(VstInt32 filter = 1);
+    // Asks the host to send effIdle from its idle loop; true when it agrees.
+    bool needIdle();
 };

@@ -11,6 +11,7 @@
 #include "ProductConfig_EFK.h"
 #include "Registry_GP.h"
 #include "RepositoryFactory_SOUND.h"
+#include "StartupComponent_EFK.h"
 
 namespace ZT::EFK::APP {
 
@@ -19,6 +20,11 @@ AppModule* theAppModule = nullptr;
 AppModule& AppModule::getInstance() {
     static AppModule s_module;
     return s_module;
+}
+
+AppModule::~AppModule() {
+    StartupComponent::onImageEnd();
+    if (StartupComponent::s_iInstanceCount > 0) abandonApplication();
 }
 
 bool AppModule::init() {

@@ -9,6 +9,10 @@ class AppModule : public ZT::UIA::AppModule {
 public:
     // The module, constructed on first use (the start-up unit does so at load).
     static AppModule& getInstance();
+    // Destroyed with the image; later host calls reach nothing. When the host ends its process
+    // with instances still open, the application and the libraries are left as they are: the
+    // instances still refer to them.
+    ~AppModule() override;
 
     // Main thread, through AppModuleStartup. A step that fails undoes what the start-up did,
     // so that the next instance can start afresh.

@@ -112,7 +112,13 @@ void AudioClass::setupRobot() {
     if (!a) return;
     m_pRobot = std::make_unique<ZT::EFK::ROBOT::EFKRobot>(*m_pComponent, *a,
                                                           m_pManager ? m_pManager->getPresetManager() : nullptr);
-    m_pRobot->startServer();
+    // A port in use (another instance, another process) leaves this instance without remote
+    // automation, never without its audio.
+    try {
+        m_pRobot->startServer();
+    } catch (const std::exception& e) {
+        ZT::EFK::ROBOT::EFKRobot::logStartFailure(e);
+    }
 }
 
 void AudioClass::deInit() {

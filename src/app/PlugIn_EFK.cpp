@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "AppModule_UIA.h"
+#include "Application_UIA.h"
 #include "ProductConfig_EFK.h"
 
 namespace ZT::EFK::APP {
@@ -18,12 +20,24 @@ bool PlugIn::init() {
     if (getNumInputChannels() > kMaxChannels || getNumOutputChannels() > kMaxChannels ||
         getNumOutputChannels() == 0)
         return false;
-    return PlugInBase::init();
+    if (!PlugInBase::init()) return false;
+    // The instrument's timer runs from the host's calls: ask for the idle ones too.
+    needIdle();
+    return true;
+}
+
+void PlugIn::pollEventLoop() {
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
 VstInt32 PlugIn::canDo(const char* text) {
     if (text && std::strcmp(text, "sendVstMidiEvent") == 0) return -1;
     return PlugInBase::canDo(text);
+}
+
+VstInt32 PlugIn::getVendorVersion() {
+    ZT::UIA::AppModule* module = ZT::UIA::AppModule::getCurrentModule();
+    return module ? VstInt32(module->getVersion()) : 0;
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {

@@ -32,8 +32,14 @@ public:
     bool init() override;
 
     VstInt32 canDo(const char* text) override;
+    // The running module's version, read from its bundle's information list.
+    VstInt32 getVendorVersion() override;
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;
+
+protected:
+    // Main thread: the application's ready work (timers, posts), run from the host's idle calls.
+    void pollEventLoop() override;
 };
 
 }  // namespace ZT::EFK::APP

@@ -1,6 +1,9 @@
 #pragma once
 // Process-wide instance bookkeeping behind the exported entry points. Main thread only (hosts
 // create and close instances there), so the count needs no lock.
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "AEffect_VST2.h"
@@ -23,9 +26,19 @@ public:
     // The adapter's dispatcher; the same for every instance of the bundle.
     static inline AEffectDispatcherProc s_pOldDispatcher = nullptr;
 
+    // The image's static objects are being destroyed (the process ends, or the host unloads the
+    // module): from then on no host call reaches the framework, whose objects are going.
+    static void onImageEnd() { s_bImageEnded.store(true); }
+
 private:
     // One instance is gone: the last one shuts the module down.
     static void closeOne();
+
+    static inline std::atomic<bool> s_bImageEnded{false};
+    // Instances a host closed after the image ended: they can no longer be shut down and stay,
+    // unfreed and reachable, until the process is gone.
+    static inline std::array<AEffect*, 256> s_lateClosed{};
+    static inline size_t s_iLateClosed = 0;
 };
 
 }  // namespace ZT::EFK::APP

@@ -1,26 +1,41 @@
 // The exported entry points of a VST 2 bundle and the module object's construction at load.
 #include "AppEvents_EFK.h"
 #include "AppModule_EFK.h"
+#include "Application_UIA.h"
 #include "CurrentDSOHandle_GP.h"
 #include "EventTarget_UIA.h"
 #include "PlugIn_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "StartupComponent_EFK.h"
+#include "WindowSystem_LINUX.h"
 
 namespace ZT::EFK::APP {
 
 namespace {
 
-// Constructing the module at load makes it the platform layer's current module.
+// Constructing the module at load makes it the platform layer's current module. The window
+// system is made first, so that it is destroyed after the module, whatever the module leaves.
 struct ModuleAtLoad {
-    ModuleAtLoad() { theAppModule = &AppModule::getInstance(); }
+    ModuleAtLoad() {
+        ZT::WINSYS::windowSystem();
+        theAppModule = &AppModule::getInstance();
+    }
 } s_moduleAtLoad;
+
+// A host owns the main loop and lends it only through its calls: whatever the application has
+// ready (timers, posts) runs after each dispatcher call the host makes on its main thread.
+void runReadyMainLoopWork(VstInt32 opcode) {
+    if (opcode == effClose || opcode == effIdle || opcode == effEditIdle) return;  // gone, or run already
+    if (!ZT::WINSYS::windowSystem().isMainThread()) return;  // the audio thread never runs it
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
+}
 
 }  // namespace
 
 AEffect* StartupComponent::createInstance(audioMasterCallback host, uint32_t uniqueId, uint32_t numInputs,
                                           uint32_t numOutputs) {
     try {
+        if (s_bImageEnded.load()) return nullptr;
         if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0) return nullptr;
         if (s_iInstanceCount == 0) {
             bool started = false;
@@ -76,11 +91,21 @@ void StartupComponent::closeOne() {
 
 VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                          void* ptr, float opt) {
+    if (s_bImageEnded.load()) {
+        // A host closing late (from its own exit handlers): the instance cannot be shut down
+        // any more, so it is kept as it is; every other call does nothing.
+        if (opcode == effClose && effect && s_iLateClosed < s_lateClosed.size()) s_lateClosed[s_iLateClosed++] = effect;
+        return 0;
+    }
     VstIntPtr result = 0;
     try {
         if (s_pOldDispatcher) result = s_pOldDispatcher(effect, opcode, index, value, ptr, opt);
     } catch (...) {
         result = 0;
+    }
+    try {
+        runReadyMainLoopWork(opcode);
+    } catch (...) {
     }
     if (opcode == effClose) closeOne();
     return result;

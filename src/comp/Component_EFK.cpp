@@ -15,11 +15,11 @@ namespace ZT::EFK::COMP {
 Component::Component() = default;
 
 Component::~Component() {
+    // Reached from the host's close: a failing shut-down of the audio side must not end the
+    // host's process. The audio component is deleted all the same.
     try {
         if (m_pAudio && m_pAudio->isInitialized()) m_pAudio->deInit();
-        m_pAudio.reset();
     } catch (...) {
-        std::terminate();
     }
 }
 

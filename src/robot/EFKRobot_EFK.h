@@ -1,7 +1,15 @@
 #pragma once
-// The remote-automation server of one instance, created only when the remote-automation
-// feature is on. Main thread: startServer once, processServer every 20 ms from the instance's
-// timer; destroyed with the instrument.
+// The remote-automation server of one instance and its keywords, made only when the
+// remote-automation feature is on. Main thread: the instrument makes it, starts it once and
+// calls processServer from its timer; every keyword runs inside processServer. Destroyed with
+// the instrument, which closes the server's sockets.
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace zt::robot {
+class server;
+}
 namespace ZT::EFK::COMP {
 class Component;
 class IComponentAudio;
@@ -12,24 +20,45 @@ class PresetManager;
 
 namespace ZT::EFK::ROBOT {
 
+class RobotComponent;
+class RobotParameter;
+class RobotPreset;
+
 class EFKRobot {
 public:
-    // presetManager may be null.
+    static constexpr int kDefaultPort = 8271;
+    static constexpr int kProcessBudgetMs = 10;
+
+    // presetManager may be null (an instance without presets): then no preset keyword exists.
     EFKRobot(ZT::EFK::COMP::Component& component, ZT::EFK::COMP::IComponentAudio& audio,
              ZT::EFK::DB::PresetManager* presetManager);
     EFKRobot(const EFKRobot&) = delete;
     EFKRobot& operator=(const EFKRobot&) = delete;
-    virtual ~EFKRobot();
+    ~EFKRobot();
 
-    // False when the server could not be started.
-    virtual bool startServer();
-    // Handles the requests that arrived since the last call; never blocks.
-    virtual void processServer();
+    // Listens on 127.0.0.1 at port 8271, or at the port ZT_ROBOT_PORT names. Throws
+    // zt::robot::start_error when the port cannot be bound; the robot then serves nothing.
+    void startServer();
+    // Serves pending requests for at most 10 ms. A keyword's message for the user goes to the
+    // log instead: nothing modal may wait for a user while a remote client drives the instance.
+    void processServer();
 
-protected:
-    ZT::EFK::COMP::Component& m_component;
-    ZT::EFK::COMP::IComponentAudio& m_audio;
-    ZT::EFK::DB::PresetManager* m_pPresetManager;
+    // The product's name and version, "Mirel EQ 1.4.1 (R81)".
+    static std::string getVersionText();
+    // The port startServer listens on.
+    static int getPort();
+    // One neutral log line for a failed start (the address, port and cause).
+    static void logStartFailure(const std::exception& e);
+
+    zt::robot::server& getServer() { return *m_pServer; }
+
+private:
+    void setupKeywords();
+
+    std::unique_ptr<zt::robot::server> m_pServer;
+    std::unique_ptr<RobotComponent> m_pComponent;
+    std::unique_ptr<RobotParameter> m_pParameter;
+    std::unique_ptr<RobotPreset> m_pPreset;
 };
 
 }  // namespace ZT::EFK::ROBOT

@@ -4,12 +4,14 @@
 #include "ApplicationHeadless_UIA.h"
 #include "Application_UIA.h"
 #include "Constants_URET.h"
+#include "DisplayManager_UIA.h"
 
 namespace ZT::EFK::usage_data_tracking {
 
 std::vector<ZT::GP::Rect> displayFrames() {
-    // The platform UI layer keeps no display list yet: no display is reported.
-    return {};
+    std::vector<ZT::GP::Rect> frames;
+    for (const ZT::UIA::Display& d : ZT::UIA::DisplayManager::getDisplays()) frames.push_back(d.frame);
+    return frames;
 }
 
 }  // namespace ZT::EFK::usage_data_tracking

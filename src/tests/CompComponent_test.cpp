@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "CompTestSupport.h"
 #include "MemoryStream_GP.h"
 #include "PresetManager_EFK.h"
@@ -32,6 +34,36 @@ TEST(Component, InitFailsWithoutAnAudioSide) {
     EXPECT_FALSE(comp.init(mgr));
     EXPECT_FALSE(comp.isInitialised());
     EXPECT_TRUE(mgr.getPresetManager() != nullptr);
+}
+
+namespace {
+// An audio side whose shut-down fails.
+class ThrowingAU : public GainAU {
+public:
+    using GainAU::GainAU;
+    void deInit() override {
+        GainAU::deInit();
+        throw std::runtime_error("shut-down failed");
+    }
+};
+class ThrowingComponent : public GainComponent {
+public:
+    COMP::IComponentAudio* createAudio(COMP::AutomationHelper& helper) override {
+        return new ThrowingAU(*this, helper);
+    }
+};
+}  // namespace
+
+TEST(Component, DestructionOutlivesAnAudioSideWhoseShutDownThrows) {
+    bool destroyed = false;
+    {
+        RecordingInterface iface;
+        ThrowingComponent comp;
+        COMP::Manager mgr(iface, comp);
+        ASSERT_TRUE(comp.init(mgr));
+        destroyed = true;
+    }  // the host's close: the process goes on
+    EXPECT_TRUE(destroyed);
 }
 
 TEST(Component, PresetChunkStartsWithVersionReservedAndSuspendedState) {

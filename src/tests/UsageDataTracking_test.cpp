@@ -7,6 +7,8 @@
 #include "ApplicationHeadless_UIA.h"
 #include "Application_UIA.h"
 #include "AppTarget_UIA.h"
+#include "DisplayManager_UIA.h"
+#include "HeadlessWindowSystem_LINUX.h"
 #include "EndpointConfiguration_URET.h"
 #include "IInstrument_AB.h"
 #include "JsonFile_URET.h"
@@ -219,6 +221,18 @@ TEST(UretProperties, ReportScreensAndPlugInTypeByApplicationKind) {
     EXPECT_EQ(boost::get<unsigned long long>(second[1]), 1080u);
     EXPECT_EQ(boost::get<std::string>(props.at("PlugIn Type")), "VST");
 
+    {
+        // The displays of the platform UI layer, in its order.
+        ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+        ZT::WINSYS::ScopedWindowSystem scope{ws};
+        ws.setDisplays({{{2560, 0, 4480, 1080}, {2560, 0, 4480, 1080}, 1.0f},
+                        {{0, 0, 2560, 1440}, {0, 23, 2560, 1440}, 2.0f}});
+        ASSERT_TRUE(ZT::UIA::DisplayManager::init());
+        const auto live = ZT::UIA::readUretProperties(windowed);
+        EXPECT_EQ(boost::get<unsigned long long>(live.at("Screen count")), 2u);
+        EXPECT_TRUE(boost::get<zt::uret::ValueArray>(live.at("Screen resolutions (x, y)")) == screens);
+        ZT::UIA::DisplayManager::deInit();
+    }
     const auto none = ZT::UIA::readUretProperties(windowed);
     EXPECT_EQ(boost::get<unsigned long long>(none.at("Screen count")), 0u);
     EXPECT_TRUE(boost::get<zt::uret::ValueArray>(none.at("Screen resolutions (x, y)")).empty());

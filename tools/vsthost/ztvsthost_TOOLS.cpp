@@ -1,24 +1,84 @@
 // ztvsthost: loads a VST 2 module through VSTPluginMain and drives one instance.
 //   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--program NAME] [--set INDEX=VALUE]...
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
+//             [--serve SECONDS]
 // --program selects the program of that name (after a loaded chunk, before --set).
+// --serve keeps the instance for that long (or until SIGINT/SIGTERM), running the main-thread
+// loop while an audio thread processes silent blocks; it prints "serving" when ready.
 // Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
 
 namespace {
+
+std::atomic<bool> s_bStop{false};
+
+void onStopSignal(int) { s_bStop = true; }
+
+// Keeps the instance alive for `seconds`: an audio thread processes silent blocks at the pace
+// of real time while this (the main) thread runs the plug-in's loop as a host's idle calls do.
+// The test variant of a bundle exports its loop pump; the idle opcode serves the others.
+uint64_t serve(ZT::TOOLS::PluginHost& host, AEffect* fx, double seconds, int block) {
+    using clock = std::chrono::steady_clock;
+    struct sigaction sa{};
+    sa.sa_handler = onStopSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    using PumpFn = int32_t (*)();
+    const auto pump = reinterpret_cast<PumpFn>(host.findSymbol("ZTTestPumpEventLoop"));
+    const float rate = host.options().sampleRate;
+    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.f);
+    fx->dispatcher(fx, effStartProcess, 0, 0, nullptr, 0.f);
+    std::atomic<bool> audioStop{false};
+    std::atomic<uint64_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> in(size_t(std::max(fx->numInputs, 1)), std::vector<float>(size_t(block)));
+        std::vector<std::vector<float>> out(size_t(std::max(fx->numOutputs, 1)), std::vector<float>(size_t(block)));
+        std::vector<float*> ins, outs;
+        for (auto& b : in) ins.push_back(b.data());
+        for (auto& b : out) outs.push_back(b.data());
+        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(block / rate));
+        auto next = clock::now();
+        while (!audioStop) {
+            fx->processReplacing(fx, ins.data(), outs.data(), block);
+            ++blocks;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    });
+    std::printf("serving\n");
+    std::fflush(stdout);
+    const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+    while (!s_bStop && clock::now() < end) {
+        fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.f);
+        if (pump) pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    audioStop = true;
+    audio.join();
+    fx->dispatcher(fx, effStopProcess, 0, 0, nullptr, 0.f);
+    fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.f);
+    return blocks;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--program NAME]\n"
                  "                 [--set INDEX=VALUE]...\n"
-                 "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n");
+                 "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n"
+                 "                 [--serve SECONDS]\n");
     return 2;
 }
 }  // namespace
@@ -30,6 +90,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, float>> sets;
     std::string inWav, outWav, loadChunk, saveChunk, program;
     int block = 512;
+    double serveSeconds = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -50,6 +111,11 @@ int main(int argc, char** argv) {
             const char* v = next();
             if (!v) return usage();
             program = v;
+        } else if (a == "--serve") {
+            const char* v = next();
+            char* end = nullptr;
+            serveSeconds = v ? std::strtod(v, &end) : 0;
+            if (!v || *end != '\0' || !(serveSeconds > 0 && serveSeconds <= 86400)) return usage();
         } else if (a == "--in" || a == "--out" || a == "--load-chunk" || a == "--save-chunk" || a == "--block") {
             const char* v = next();
             if (!v) return usage();
@@ -113,6 +179,10 @@ int main(int argc, char** argv) {
     if (programs) {
         int i = 0;
         for (const auto& name : ZT::TOOLS::listPrograms(fx)) std::printf("program %d\t%s\n", i++, name.c_str());
+    }
+    if (serveSeconds > 0) {
+        const uint64_t blocks = serve(host, fx, serveSeconds, block);
+        std::printf("served: %llu blocks of %d frames\n", (unsigned long long)blocks, block);
     }
     if (!inWav.empty()) {
         ZT::TOOLS::ProcessStats stats;

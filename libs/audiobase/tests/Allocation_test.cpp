@@ -1,45 +1,41 @@
-// Counts every global operator new of this test binary while a block runs.
+// Counts every heap allocation of this test binary (operator new and the C allocation
+// functions) while a block runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "AUTestUnit.h"
 #include "TestInstrument.h"
-
-namespace {
-std::atomic<bool> s_bCounting{false};
-std::atomic<uint64_t> s_iAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (s_bCounting.load(std::memory_order_relaxed)) s_iAllocations.fetch_add(1);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCounting.h"
 
 using namespace ZT::AB;
 using namespace ZT::AB::TEST;
 
+using zt_alloc_test::Counting;
+
 namespace {
-struct Counting {
-    Counting() { s_iAllocations = 0, s_bCounting = true; }
-    ~Counting() { s_bCounting = false; }
-    uint64_t count() const { return s_iAllocations.load(); }
-};
+void* volatile g_sink = nullptr;  // keeps the probes below from being optimised away
 }  // namespace
 
-TEST(Allocation, TheCounterSeesAHeapAllocation) {
-    Counting counting;
-    int* volatile p = new int(3);
-    delete p;
-    EXPECT_EQ(counting.count(), 1u);
+TEST(Allocation, TheCounterSeesEveryWayOfTakingHeapMemory) {
+    const struct {
+        const char* what;
+        void (*take)();
+    } cases[] = {
+        {"new", [] { int* p = new int(3); g_sink = p; delete p; }},
+        {"new[]", [] { auto* p = new float[7]; g_sink = p; delete[] p; }},
+        {"malloc", [] { g_sink = std::malloc(24); std::free(g_sink); }},
+        {"calloc", [] { g_sink = std::calloc(3, 8); std::free(g_sink); }},
+        {"realloc", [] { g_sink = std::realloc(nullptr, 40); std::free(g_sink); }},
+        {"posix_memalign", [] { void* p = nullptr; if (posix_memalign(&p, 64, 100) == 0) g_sink = p; std::free(p); }},
+        {"aligned_alloc", [] { g_sink = std::aligned_alloc(32, 64); std::free(g_sink); }},
+    };
+    for (const auto& c : cases) {
+        Counting counting;
+        c.take();
+        EXPECT_EQ(counting.count(), 1u) << c.what;
+    }
 }
 
 TEST(Allocation, AudioUnitRenderAllocatesNothingAfterInitialisation) {

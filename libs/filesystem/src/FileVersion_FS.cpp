@@ -14,33 +14,36 @@ namespace {
 // Information lists larger than this are not bundle information.
 constexpr std::streamsize kMaxInfoListSize = 1 << 20;
 
-// The string under the key of the bundle's Contents/Info.plist; empty when absent.
-std::string infoString(const path& bundlePath, const char* key) {
+}  // namespace
+
+bool bundle_info_string(const path& bundlePath, const char* key, std::string& value) {
+    if (!key) return false;
     std::ifstream in(bundlePath / "Contents" / "Info.plist", std::ios::binary);
-    if (!in) return std::string();
+    if (!in) return false;
     std::string data;
     data.resize(static_cast<std::size_t>(kMaxInfoListSize) + 1);
     in.read(data.data(), kMaxInfoListSize + 1);
     const std::streamsize n = in.gcount();
-    if (n <= 0 || n > kMaxInfoListSize) return std::string();
+    if (n <= 0 || n > kMaxInfoListSize) return false;
     plist_t root = nullptr;
     plist_from_memory(data.data(), static_cast<uint32_t>(n), &root);
-    if (!root) return std::string();
-    std::string result;
+    if (!root) return false;
+    bool found = false;
     if (plist_get_node_type(root) == PLIST_DICT) {
         plist_t node = plist_dict_get_item(root, key);
         if (node && plist_get_node_type(node) == PLIST_STRING) {
-            char* value = nullptr;
-            plist_get_string_val(node, &value);
-            if (value) result = value;
-            std::free(value);
+            char* text = nullptr;
+            plist_get_string_val(node, &text);
+            if (text) {
+                value = text;
+                found = true;
+            }
+            std::free(text);
         }
     }
     plist_free(root);
-    return result;
+    return found;
 }
-
-}  // namespace
 
 uint32_t parse_version_text(const std::string& text) {
     std::size_t i = 0;
@@ -60,7 +63,9 @@ uint32_t parse_version_text(const std::string& text) {
 
 uint32_t file_version(const path& bundlePath) {
     for (const char* key : {"CFBundleVersion", "CFBundleShortVersionString"}) {
-        const uint32_t v = parse_version_text(infoString(bundlePath, key));
+        std::string text;
+        if (!bundle_info_string(bundlePath, key, text)) continue;
+        const uint32_t v = parse_version_text(text);
         if (v != 0) return v;
     }
     return 0;

@@ -35,6 +35,11 @@ path from_utf8_string(const std::string& text);
 // 0 when neither holds a digit or the path is no bundle.
 uint32_t file_version(const path& bundlePath);
 
+// The string under key in the bundle's Contents/Info.plist (a property list in any of the
+// forms the property-list library reads). False when there is no list, no such key, or the
+// value is not a string.
+bool bundle_info_string(const path& bundlePath, const char* key, std::string& value);
+
 // Packs a version text: skips to the first digit (none: 0), then reads up to four numbers
 // separated by '.'.
 uint32_t parse_version_text(const std::string& text);

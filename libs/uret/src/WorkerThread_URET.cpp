@@ -80,7 +80,15 @@ void WorkerThread::stop(unsigned graceMs) {
     // What is still under way is cancelled, and its waiter told at once even when the HTTP
     // library is slow to give up.
     m_client.cancel();
-    if (current) asyncCompletionCallback(current)(false, HttpClient::kCancelled);
+    if (current) {
+        std::lock_guard<std::mutex> resultLock(current->mutex);
+        if (!current->completed) {  // an outcome that has arrived stands
+            current->success = false;
+            current->message = HttpClient::kCancelled;
+            current->completed = true;
+            current->condition.notify_all();
+        }
+    }
     if (m_thread.joinable()) m_thread.join();
     m_client.waitIdle(s.stopSettleMs);
     m_client.reset();

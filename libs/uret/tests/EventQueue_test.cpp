@@ -304,11 +304,14 @@ TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
     for (int round = 0; round < 200; ++round) {
         const int base = nextId;
         nextId += 1000;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
             EventQueueManager q;
             q.configureCache(f.file, 1500, "Session ID");
             for (int i = 0;; ++i) {
+                if (i == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(1);  // one round done
                 q.restoreCache();
                 std::string line;
                 for (const auto& item : q.pop(100000))
@@ -323,8 +326,14 @@ TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
                 q.storeCache();
             }
         }
+        // Killed at a random moment after its first round, however slowly it started.
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         ::kill(pid, SIGKILL);
+        ASSERT_TRUE(started);
         ::waitpid(pid, nullptr, 0);
         if (fs::exists(f.file)) {
             const std::string text = uret_test::readText(f.file);

@@ -16,8 +16,9 @@ namespace ZT::MIRELEQ::COMP {
 // Formats a normalised value for the host and the editor's labels.
 using TextConverter = ZT::EFK::COMP::ParameterBase::DisplayConverter;
 
-// Value texts (ParamText_MIRELEQ.cpp). Gain and frequency texts show the core's current value of
-// the slot, the others the value passed in; without a component the text is left unchanged.
+// Value texts (ParamText_MIRELEQ.cpp). Gain, frequency and Q texts show what the core designs
+// from its present state (BandDesign); the mode texts show the value passed in. Without a
+// component the core-reading texts are left unchanged.
 void getParamHFGainString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamHFFreqString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamHMFGainString(float, std::string&, ZT::EFK::COMP::Component*);

@@ -1,6 +1,9 @@
 // Built only into the test variant of the bundle: lets tests that load the bundle as a host
 // does look at the process-wide start-up state.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "AppModule_EFK.h"
 #include "Init_EFK.h"
@@ -8,6 +11,7 @@
 #include "Init_TGK.h"
 #include "Init_UIA.h"
 #include "Lib_SOUND.h"
+#include "HeadlessWindowSystem_LINUX.h"
 #include "Registry_GP.h"
 #include "StartupComponent_EFK.h"
 
@@ -33,4 +37,23 @@ ZT_TEST_EXPORT uint32_t ZTTestModuleState() {
 
 ZT_TEST_EXPORT const void* ZTTestApplication() {
     return ZT::EFK::APP::AppModule::getInstance().getApplication();
+}
+
+// Runs the bundle's main-thread loop once (its timers, posted work), as a host's idle call would;
+// the number of functions run. Only on the loop's own thread.
+ZT_TEST_EXPORT int32_t ZTTestPumpEventLoop() {
+    auto* ws = dynamic_cast<ZT::WINSYS::HeadlessWindowSystem*>(&ZT::WINSYS::windowSystem());
+    return ws && ws->isMainThread() ? int32_t(ws->pump()) : 0;
+}
+
+// The module's version text (getVersionInfo) into out (size bytes, terminated); its result.
+ZT_TEST_EXPORT bool ZTTestVersionInfo(char* out, uint32_t size) {
+    std::string text;
+    const bool ok = ZT::EFK::APP::AppModule::getInstance().getVersionInfo(text);
+    if (out && size > 0) {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+    }
+    return ok;
 }

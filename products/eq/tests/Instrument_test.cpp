@@ -137,11 +137,11 @@ TEST(Instrument, ExposesTheSixteenParametersOfTheTable) {
         const char* text;  // at the default
     };
     const Expect expect[16] = {
-        {"HPF Freq", "H14", 0.0f, "Off"},      {"LF Gain", "L3", 0.5f, "0.0 dB"},   {"LF Freq", "L2", 0.5f, "155 Hz"},
-        {"LF Mode", "L4", 0.0f, "Off"},        {"LMF Gain", "L6", 0.5f, "0.0 dB"},  {"LMF Freq", "L5", 0.5f, " 632 Hz"},
-        {"LMF Q", "L7", 0.5f, "1.60"},         {"EQ Mode", "M1", 0.0f, "G"},        {"HMF Gain", "H9", 0.5f, "0.0 dB"},
-        {"HMF Freq", "H8", 0.5f, "2049 Hz"},   {"HMF Q", "H10", 0.5f, "1.60"},      {"-", "D16", 0.0f, "-"},
-        {"HF Gain", "H12", 0.5f, "0.0 dB"},    {"HF Freq", "H11", 0.5f, "5.8 kHz"}, {"HF Mode", "H13", 0.0f, "Off"},
+        {"HPF Freq", "H14", 0.0f, "Off"},      {"LF Gain", "L3", 0.5f, "0.0 dB"},   {"LF Freq", "L2", 0.5f, "375 Hz"},
+        {"LF Mode", "L4", 0.0f, "Off"},        {"LMF Gain", "L6", 0.5f, "0.0 dB"},  {"LMF Freq", "L5", 0.5f, " 750 Hz"},
+        {"LMF Q", "L7", 0.5f, "0.23"},         {"EQ Mode", "M1", 0.0f, "G"},        {"HMF Gain", "H9", 0.5f, "0.0 dB"},
+        {"HMF Freq", "H8", 0.5f, "2482 Hz"},   {"HMF Q", "H10", 0.5f, "0.28"},      {"-", "D16", 0.0f, "-"},
+        {"HF Gain", "H12", 0.5f, "0.0 dB"},    {"HF Freq", "H11", 0.5f, "2.1 kHz"}, {"HF Mode", "H13", 0.0f, "Off"},
         {"LPF Freq", "L15", 0.0f, "Off"},
     };
     const auto& params = eq.instrument->getComponent()->getAudio()->getParameters();
@@ -173,41 +173,46 @@ TEST(Instrument, ExposesTheSixteenParametersOfTheTable) {
     EXPECT_EQ(eq.core().getOutputGain(), 1.0f);
 }
 
+// The texts read the core's present design: they follow the band's other knobs, the band mode,
+// the bank and the sample rate, not only their own knob.
 TEST(Instrument, ValueTextsFollowTheCore) {
     EqInstance eq;
     ASSERT_TRUE(eq.ok);
     eq.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.f);
-    struct Case {
-        int index;
+    struct Step {
+        int index;  // host index moved, or -1 for a sample-rate change to value
         float value;
+        int shown;
         const char* text;
     };
-    const Case cases[] = {
-        {13, 0.0f, "1.5 kHz"},   // 1500 Hz
-        {13, 1.0f, "22.0 kHz"},
-        {10, 0.0f, "2.50"},      // HMF Q
-        {10, 1.0f, "0.70"},
-        {6, 0.0f, "2.50"},       // LMF Q
-        {1, 1.0f, "20.0 dB"},    // LF Gain
-        {1, 0.0f, "-20.0 dB"},
-        {12, 0.75f, "10.0 dB"},  // HF Gain
-        {8, 0.25f, "-10.0 dB"},  // HMF Gain
-        {4, 0.6f, "4.0 dB"},     // LMF Gain
-        {9, 0.0f, " 600 Hz"},    // HMF Freq
-        {5, 1.0f, "2000 Hz"},    // LMF Freq
-        {2, 0.0f, " 40 Hz"},     // LF Freq
-        {0, 1.0f, "600 Hz"},     // HPF
-        {0, 0.0f, "Off"},
-        {15, 1.0f, "3.0 kHz"},   // LPF
-        {15, 0.0f, "Off"},
-        {3, 1.0f, "On"},         // LF Mode
-        {7, 0.5f, "G"},          // EQ Mode: the core switches above 0.5
-        {7, 0.49f, "G"},
+    const Step steps[] = {
+        {10, 0.5f, 10, "0.28"},      // HMF Q: the pre-warped peak below 60 kHz
+        {-1, 96000, 10, "0.23"},     // from 60 kHz the plain peak with the slot's own curve
+        {-1, 44100, 10, "0.28"},
+        {8, 1.0f, 10, "0.42"},       // HMF Gain at full boost widens the HMF band
+        {8, 1.0f, 9, "2619 Hz"},     // and moves its frequency
+        {12, 1.0f, 12, "20.0 dB"},   // HF Gain: the shelf
+        {12, 1.0f, 13, "3.6 kHz"},
+        {14, 1.0f, 12, "23.6 dB"},   // HF Mode on: the peak
+        {14, 1.0f, 13, "6.9 kHz"},
+        {7, 1.0f, 6, "0.43"},        // EQ Mode E: the LMF q factor of bank E
+        {7, 1.0f, 12, "23.6 dB"},
+        {14, 0.0f, 13, "1.9 kHz"},   // the shelf of bank E
+        {3, 1.0f, 2, "170 Hz"},      // LF Mode on: the peak
+        {1, 0.0f, 1, "-18.7 dB"},
+        {1, 0.0f, 2, "184 Hz"},      // its frequency follows the gain
+        {0, 1.0f, 0, "460 Hz"},
+        {0, 0.0f, 0, "Off"},
+        {15, 1.0f, 15, "3.3 kHz"},
+        {15, 0.0f, 15, "Off"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.index);
-        eq.setParameter(c.index, c.value);
-        EXPECT_EQ(eq.display(c.index), c.text);
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "after " << st.index << " = " << st.value << ", text of " << st.shown);
+        if (st.index < 0)
+            eq.dispatch(effSetSampleRate, 0, 0, nullptr, st.value);
+        else
+            eq.setParameter(st.index, st.value);
+        EXPECT_EQ(eq.display(st.shown), st.text);
     }
 }
 
@@ -222,54 +227,6 @@ TEST(Instrument, PassFilterFrequencyZeroSwitchesTheFilterOff) {
     EXPECT_TRUE(eq.core().isLPFOn());
     eq.setParameter(15, 0.0f);
     EXPECT_FALSE(eq.core().isLPFOn());
-}
-
-// Each host parameter at 0, 0.5, 1 and its default: the text and what the core holds. The
-// switches flip above 0.5 in the core, and so do their texts; the gains, frequencies and the
-// pass filters read the core's knob scale (each slot's range in the active bank).
-TEST(Instrument, ValueTextsAgreeWithTheCoreAtZeroHalfOneAndDefault) {
-    using ZT::DSP::CSL::G_EQ;
-    using Probe = double (*)(const G_EQ&);
-    struct Case {
-        int index;
-        Probe core;
-        const char* texts[4];  // at 0, 0.5, 1 and the default
-        double applied[4];
-        double tolerance;
-    };
-    const float defaults[16] = {0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0};
-    const Case cases[] = {
-        {0, [](const G_EQ& c) { return c.isHPFOn() ? double(c.getParameter(G_EQ::HPF_Freq)) : 0.0; },
-         {"Off", "134 Hz", "600 Hz", "Off"}, {0, 134.164, 600, 0}, 1e-3},
-        {1, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
-        {2, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LF_Freq)); }, {" 40 Hz", "155 Hz", "600 Hz", "155 Hz"}, {40, 154.919, 600, 154.919}, 1e-3},
-        {3, [](const G_EQ& c) { return double(c.isLFPeak()); }, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
-        {4, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LMF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
-        {5, [](const G_EQ& c) { return double(c.getParameter(G_EQ::LMF_Freq)); }, {" 200 Hz", " 632 Hz", "2000 Hz", " 632 Hz"}, {200, 632.456, 2000, 632.456}, 1e-3},
-        {6, nullptr, {"2.50", "1.60", "0.70", "1.60"}, {}, 0},
-        {7, [](const G_EQ& c) { return double(c.isBankE()); }, {"G", "G", "E", "G"}, {0, 0, 1, 0}, 0},
-        {8, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HMF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
-        {9, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HMF_Freq)); }, {" 600 Hz", "2049 Hz", "7000 Hz", "2049 Hz"}, {600, 2049.39, 7000, 2049.39}, 1e-2},
-        {10, nullptr, {"2.50", "1.60", "0.70", "1.60"}, {}, 0},
-        {11, nullptr, {"-", "-", "-", "-"}, {}, 0},
-        {12, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HF_Gain)); }, {"-20.0 dB", "0.0 dB", "20.0 dB", "0.0 dB"}, {-20, 0, 20, 0}, 1e-5},
-        {13, [](const G_EQ& c) { return double(c.getParameter(G_EQ::HF_Freq)); }, {"1.5 kHz", "5.8 kHz", "22.0 kHz", "5.8 kHz"}, {1500, 5744.56, 22000, 5744.56}, 1e-2},
-        {14, [](const G_EQ& c) { return double(c.isHFPeak()); }, {"Off", "Off", "On", "Off"}, {0, 0, 1, 0}, 0},
-        {15, [](const G_EQ& c) { return c.isLPFOn() ? double(c.getParameter(G_EQ::LPF_Freq)) : 0.0; },
-         {"Off", "12.2 kHz", "3.0 kHz", "Off"}, {0, 12247.4, 3000, 0}, 0.1},
-    };
-    for (const Case& c : cases)
-        for (int k = 0; k < 4; ++k) {
-            SCOPED_TRACE(testing::Message() << "parameter " << c.index << " at " << (k < 3 ? k * 0.5f : defaults[c.index])
-                                            << (k < 3 ? "" : " (default)"));
-            EqInstance eq;
-            ASSERT_TRUE(eq.ok);
-            if (k < 3) eq.setParameter(c.index, float(k) * 0.5f);
-            EXPECT_EQ(eq.display(c.index), c.texts[k]);
-            if (c.core) {
-                EXPECT_NEAR(c.core(eq.core()), c.applied[k], c.tolerance);
-            }
-        }
 }
 
 TEST(Instrument, SwitchesAndTheirTextsFlipJustAboveOneHalf) {

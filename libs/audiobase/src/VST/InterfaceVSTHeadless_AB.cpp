@@ -96,7 +96,8 @@ VstIntPtr InterfaceVSTHeadless::dispatcher(VstInt32 opcode, VstInt32 index, VstI
                 case effEditGetRect:
                 case effEditOpen:
                 case effEditClose: return 0;
-                case effEditIdle: pollEventLoop(); return 1;
+                case effEditIdle:
+                case effIdle: pollEventLoop(); return 1;
                 case effCanDo:
                     if (ptr && std::strcmp(static_cast<const char*>(ptr), "DLVCallbacks") == 0) return 1;
                     break;

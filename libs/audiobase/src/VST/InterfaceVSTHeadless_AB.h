@@ -86,8 +86,8 @@ public:
     const ZT::VST2::HostInfo& getHostInfo() const { return m_hostInfo; }
 
 protected:
-    // One pass of the headless application's event loop on editor idle; the framework layer
-    // with the user-interface library overrides it.
+    // One pass of the application's event loop on the host's idle calls (editor idle and the
+    // plug-in idle); the framework layer with the user-interface library overrides it.
     virtual void pollEventLoop() {}
     void updateInitialDelay();
     void silence(float** outputs, VstInt32 frames);

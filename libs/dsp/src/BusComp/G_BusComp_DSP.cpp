@@ -1,5 +1,7 @@
 #include "G_BusComp_DSP.h"
 
+#include "PairMath_DSP.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,12 @@ namespace ZT::DSP::CSL {
 namespace {
 constexpr double kReleaseUnitMs = 62.5;
 constexpr double kMinGainStart = 100.0;
+constexpr double kLog10Of2 = 0.30102999566398120;
+using PairMath::clamp;
+using PairMath::select;
+using PairMath::splat;
+using PairMath::v2d;
+using PairMath::v2i;
 } // namespace
 
 const double G_BusComp::s_cfThreshCurve[11] = {-18.6, -14.88, -11.16, -7.44, -3.72, 0.0,
@@ -192,6 +200,119 @@ void G_BusComp::apply(double* values, unsigned int count) {
     }
 }
 
+// The detector reads the previous output's level, log2 |x g| = log2 |x| + log2 g, and log2 g is
+// the clamped exponent the gain is made from. So the chain that runs from frame to frame (the
+// envelope) needs neither a logarithm nor an exponential: the logarithm of the detector input
+// and the gain's exponential hang off it, and the frames' copies of them run side by side.
+template <bool Sidechain, bool Link, bool AutoRelease>
+ZT_PAIR_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
+                              const float* sc1) {
+    G_BusComp_State& s0 = m_States[0];
+    G_BusComp_State& s1 = m_States[1];
+    const v2d oneMinusRatio = {s0.m_fOneMinusRatio, s1.m_fOneMinusRatio};
+    const v2d log2Thr = {s0.m_fLog2Threshold, s1.m_fLog2Threshold};
+    const v2d att = {s0.m_fAttackCoeff, s1.m_fAttackCoeff};
+    const v2d rel = {s0.m_fReleaseCoeff, s1.m_fReleaseCoeff};
+    const v2d rise = {s0.m_fAutoRiseCoeff, s1.m_fAutoRiseCoeff};
+    const v2d fall = {s0.m_fAutoFallCoeff, s1.m_fAutoFallCoeff};
+    const v2d makeup = {s0.m_fMakeupGain, s1.m_fMakeupGain};
+    const v2d wet = {s0.m_fWet, s1.m_fWet};
+    const v2d dry = {s0.m_fDry, s1.m_fDry};
+    const v2d oneMinusAtt = 1.0 - att;
+    const v2d oneMinusRel = 1.0 - rel;
+    const v2d oneMinusRise = 1.0 - rise;
+    const v2d oneMinusFall = 1.0 - fall;
+    const v2d floorLog = splat(-24.0);
+    // The detector's target, clamp(-(1 - ratio) (clamp(L, -24, 0) / 32 - threshold), 0, 1) for
+    // L = log2 |f|, is increasing in L, so both clamps fold into one: L * slope + offset held
+    // between the targets at L = -24 and L = 0.
+    const v2d slope = -oneMinusRatio * 0.03125;
+    const v2d offset = oneMinusRatio * log2Thr;
+    const v2d targetLo = PairMath::clamp(-oneMinusRatio * (-0.75 - log2Thr), splat(0.0), splat(1.0));
+    const v2d targetHi = PairMath::clamp(-oneMinusRatio * (0.0 - log2Thr), splat(0.0), splat(1.0));
+    v2d env = {s0.m_fEnvelope, s1.m_fEnvelope};
+    v2d autoEnv = {s0.m_fAutoEnvelope, s1.m_fAutoEnvelope};
+    const bool sharedMeter = Link || m_bMeterLink;
+    GRMeter& m0 = m_GRMeters[0];
+    GRMeter& m1 = m_GRMeters[1];
+    v2d meter = {m0.read(), m1.read()};
+    const v2d meterAlpha = {m0.getAlpha(), m1.getAlpha()};
+    const v2d oneMinusMeterAlpha = 1.0 - meterAlpha;
+    const v2d meterDelta = {m0.getDelta(), m1.getDelta()};
+    const float* inL = in[0];
+    const float* inR = in[1];
+    float* outL = out[0];
+    float* outR = out[1];
+
+    // log2 of the stored feedback sample, as the per-sample detector takes it: |f| up to full
+    // scale (a NaN reads as full scale), floor 2^-24.
+    v2d lv;
+    {
+        const v2d fb = {s0.m_fFeedback, s1.m_fFeedback};
+        const v2d mag = (v2d)((v2i)fb & 0x7fffffffffffffffLL);
+        const v2d a = select(mag < 1.0, mag, splat(1.0));
+        lv = select(a < G_BusComp_State::kLog2LowerBound, floorLog, PairMath::log2(a));
+    }
+
+    v2d lastX{}, g{};
+    for (unsigned int i = 0; i < frames; ++i) {
+        const v2d x = {static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+        lastX = x; // read before the write below: out may be in
+        // log2 |detector sample| for the next frame's level, held inside 2^-200 .. 2^100 (a NaN
+        // reads as full scale after any gain). No frame waits for it.
+        const v2d d = Sidechain ? splat(static_cast<double>((sc0[i] + sc1[i]) * 0.5f)) : x;
+        v2d mag = (v2d)((v2i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
+        mag = select(mag < 0x1p100, mag, splat(0x1p100));
+        mag = select(mag > 0x1p-200, mag, splat(0x1p-200));
+        const v2d logDetector = PairMath::log2(mag);
+
+        // The envelope: the one chain from frame to frame, kept short. Both envelope steps are
+        // formed before the comparison picks one.
+        const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
+        if constexpr (AutoRelease) {
+            const v2d aeUp = rise * autoEnv + oneMinusRise * target;
+            const v2d aeDown = fall * autoEnv + oneMinusFall * target;
+            autoEnv = select(target > autoEnv, aeUp, aeDown);
+            const v2d held = PairMath::max(target, autoEnv);
+            env = select(target > env, att * env + oneMinusAtt * target, rel * env + oneMinusRel * held);
+        } else {
+            const v2d up = att * env + oneMinusAtt * target;
+            const v2d down = rel * env + oneMinusRel * target;
+            env = select(target > env, up, down);
+        }
+        // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
+        lv = logDetector - 32.0 * env;
+
+        // The gain stage (apply), off the chain.
+        const v2d e = PairMath::clamp(-32.0 * env, splat(-32.0), splat(0.0));
+        g = PairMath::exp2(e);
+        const double minGain = g[1] < g[0] ? g[1] : g[0];
+        v2d y = x * (Link ? splat(minGain) : g);
+        // The meters (GRMeter::track, both at once, without branches): the target
+        // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
+        v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
+        if (sharedMeter) t = splat(PairMath::max(t, __builtin_shuffle(t, v2i{1, 0}))[0]);
+        const v2d up = meter * meterAlpha + t * oneMinusMeterAlpha;
+        const v2d down = meter - PairMath::min(meterDelta, meter - t);
+        meter = select(t > meter, up, down);
+        y *= makeup;
+        y = y * wet + x * dry;
+        outL[i] = static_cast<float>(y[0]);
+        outR[i] = static_cast<float>(y[1]);
+    }
+    // The last frame's state as the per-sample form leaves it.
+    const unsigned int last = frames - 1;
+    const v2d xs = Sidechain ? splat(static_cast<double>((sc0[last] + sc1[last]) * 0.5f)) : lastX;
+    const v2d fb = xs * G_BusComp_State::kDetectorScale * g;
+    s0.m_fEnvelope = env[0], s1.m_fEnvelope = env[1];
+    s0.m_fAutoEnvelope = autoEnv[0], s1.m_fAutoEnvelope = autoEnv[1];
+    s0.m_fFeedback = fb[0], s1.m_fFeedback = fb[1];
+    m_afGain[0] = g[0], m_afGain[1] = g[1];
+    m0.setReading(meter[0]);
+    m1.setReading(meter[1]);
+    m_fMinGain = g[1] < g[0] ? g[1] : g[0];
+}
+
 void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned int frames,
                              const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
     const unsigned int inputs = std::min(m_uNumInputChannels, kMaxChannels);
@@ -205,6 +326,20 @@ void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned
     const bool sidechain = m_bSidechain && inputs >= 2;
     const float* sc0 = sidechain ? in[inputs - 2] : nullptr;
     const float* sc1 = sidechain ? in[inputs - 1] : nullptr;
+    // Two channels with both states set alike (setParameter writes every state the same way, so
+    // only the signal state differs): the stereo loop.
+    if (channels == 2 && frames > 0) {
+        const bool autoRelease = m_States[0].m_bAutoRelease;
+        using Fn = void (G_BusComp::*)(const float* const*, float* const*, unsigned int, const float*, const float*);
+        static constexpr Fn kLoops[8] = {
+            &G_BusComp::processStereo<false, false, false>, &G_BusComp::processStereo<false, false, true>,
+            &G_BusComp::processStereo<false, true, false>,  &G_BusComp::processStereo<false, true, true>,
+            &G_BusComp::processStereo<true, false, false>,  &G_BusComp::processStereo<true, false, true>,
+            &G_BusComp::processStereo<true, true, false>,   &G_BusComp::processStereo<true, true, true>};
+        const unsigned int k = (sidechain ? 4u : 0u) | (m_bLink ? 2u : 0u) | (autoRelease ? 1u : 0u);
+        (this->*kLoops[k])(in, out, frames, sc0, sc1);
+        return;
+    }
     double values[kMaxChannels];
     for (unsigned int i = 0; i < frames; ++i) {
         if (sidechain) {

@@ -80,6 +80,11 @@ public:
 private:
     // Table index of a stepped parameter: round(natural), clamped to 0..5.
     unsigned int stepOf(unsigned int index) const;
+    // The product's case, two channels, with the settings' branches resolved outside the loop and
+    // both channels in one pair of vector lanes. Same arithmetic as evaluate and apply per frame.
+    template <bool Sidechain, bool Link, bool AutoRelease>
+    void processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
+                       const float* sc1);
 
     FXParameter<11> m_Params[kNumParameters];
     double m_fMinGain = 1.0;

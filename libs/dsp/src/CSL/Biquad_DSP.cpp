@@ -1,6 +1,7 @@
 #include "Biquad_DSP.h"
 
 #include "Constants_DSP.h"
+#include "PairMath_DSP.h"
 
 #include <cmath>
 
@@ -9,6 +10,8 @@ namespace ZT::DSP::CSL {
 namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
+constexpr double kLog2TenOver20 = 0.16609640474436813; // log2(10) / 20
+constexpr double kLog2TenOver40 = 0.083048202372184065;
 
 // Two double lanes, one per channel; SSE2 on x86-64, exact IEEE arithmetic per lane.
 typedef double v2d __attribute__((vector_size(16)));
@@ -20,8 +23,12 @@ bool finiteAll(double a, double b, double c, double d, double e) {
 // The shared part of both peaking designs (steps 2 and 5 to 12 of the design).
 void designPeak(Biquad& bq, double gainDb, double w0, double dw) {
     const double pi = CSL_PI;
-    const double g = std::pow(10.0, gainDb / 20.0);
-    const double gb = std::pow(10.0, gainDb / 40.0);
+    // 10^(dB / 20) and 10^(dB / 40) in one pair (the smoothing pass designs every frame); the
+    // library's power where the pair's exponent range ends.
+    const PairMath::v2d gains = PairMath::exp2(PairMath::splat(gainDb) * PairMath::v2d{kLog2TenOver20, kLog2TenOver40});
+    const bool inRange = std::fabs(gainDb) < 4000.0;
+    const double g = inRange ? gains[0] : std::pow(10.0, gainDb / 20.0);
+    const double gb = inRange ? gains[1] : std::pow(10.0, gainDb / 40.0);
     const double G2 = g * g;
     const double GB2 = gb * gb;
 
@@ -95,11 +102,14 @@ void Biquad::setPEQ2(double freq, double gainDb, double q) {
     }
     freq = nyquistSafe(freq);
     const double w0 = freq / sampleRate * 2.0 * CSL_PI;
-    const double alpha = static_cast<double>(std::asinh(1.0L / (2.0L * static_cast<long double>(q))));
-    const double E = std::pow(2.0, 2.0 * alpha);
+    // The double function: within an ulp of the extended one, at a fraction of its cost.
+    const double alpha = std::asinh(1.0 / (2.0 * q));
     const double P = 2.0 * alpha * w0 / std::sin(w0);
     const double T = std::tan(w0 / 2.0);
-    double A = std::pow(2.0, P / 2.0);
+    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
+    const bool inRange = std::fabs(2.0 * alpha) < 1000.0 && std::fabs(P / 2.0) < 1000.0;
+    const double E = inRange ? powers[0] : std::pow(2.0, 2.0 * alpha);
+    double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
     for (int k = 0; k < 6; ++k) A = T / std::tan(std::atan(A * T) / E);
     const double dw = 2.0 * std::atan(std::sinh(std::log(A)) * std::sin(w0));
     designPeak(*this, gainDb, w0, dw);

@@ -64,15 +64,11 @@ struct Spline {
     // The spline at t, not clamped: positions outside the knots extrapolate the end cubics.
     // A t equal to a knot falls into the interval starting there (the last knot into the last).
     constexpr double evaluate(double t) const {
+        // The interval by counting the inner knots not above t (a NaN counts every one): for
+        // increasing knots the same interval a bisection finds, without its unpredictable branches.
         int lo = 0;
-        int hi = N - 1;
-        while (hi - lo > 1) {
-            const int mid = (lo + hi) / 2;
-            if (x[mid] > t)
-                hi = mid;
-            else
-                lo = mid;
-        }
+        for (int k = 1; k < N - 1; ++k) lo += !(x[k] > t) ? 1 : 0;
+        const int hi = lo + 1;
         const double a = (x[hi] - t) * invH[lo];
         const double b = (t - x[lo]) * invH[lo];
         return a * y[lo] + b * y[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * h2over6[hi];

@@ -1,5 +1,7 @@
 #include "E_Dynamics_DSP.h"
 
+#include "PairMath_DSP.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -245,32 +247,158 @@ void E_Dynamics::apply(double* frame) {
     }
 }
 
-void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigned int frames,
-                              const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
+// Both channels at once in the two lanes of a vector, with evaluate's and apply's arithmetic.
+// The logarithm of the detector level and the two powers of ten hang off the short chains that
+// run from frame to frame (mean square, envelope, gate level and attenuation), so the frames'
+// copies of them run side by side. The meters follow their gains at once, so only the last
+// frame's readings are kept.
+template <bool Sidechain, bool Gate, bool LinearRelease>
+ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const* out, unsigned int frames) {
+    using namespace PairMath;
     // A host without a sidechain bus may hand no buffers for it: the detector then hears silence.
-    const bool sidechain = m_bSidechain;
-    const float* sc0 = sidechain ? in[2] : nullptr;
-    const float* sc1 = sidechain ? in[3] : nullptr;
+    const float* sc0 = Sidechain ? in[2] : nullptr;
+    const float* sc1 = Sidechain ? in[3] : nullptr;
+    E_Dyn_State& s0 = *m_aState[0];
+    E_Dyn_State& s1 = *m_aState[1];
+    auto pair = [&](double E_Dyn_State::*f) { return v2d{s0.*f, s1.*f}; };
+    const v2d boost = splat(m_fBoost);
+    const v2d dc = pair(&E_Dyn_State::m_fDetectorCoeff);
+    const v2d oneMinusDc = 1.0 - dc;
+    const v2d threshold = pair(&E_Dyn_State::m_fThreshold);
+    const v2d thresholdSum = threshold + pair(&E_Dyn_State::m_fThreshComp);
+    const v2d knee = pair(&E_Dyn_State::m_fKnee);
+    const v2d invFourKnee = 1.0 / (4.0 * knee);
+    constexpr double kLog2TenOver20 = 0.16609640474436813; // log2(10) / 20
+    const v2d att = pair(&E_Dyn_State::m_fAttackCoeff);
+    const v2d oneMinusAtt = 1.0 - att;
+    const v2d rel = pair(&E_Dyn_State::m_fReleaseCoeff);
+    const v2d oneMinusRel = 1.0 - rel;
+    const v2d linStep = pair(&E_Dyn_State::m_fLinearReleaseStep);
+    const v2d slope = pair(&E_Dyn_State::m_fSlope);
+    const v2d geThr = pair(&E_Dyn_State::m_fGEThreshold);
+    const v2d geRange = pair(&E_Dyn_State::m_fGERange);
+    const v2d geAtt = pair(&E_Dyn_State::m_fGEAttackCoeff);
+    const v2d geRel = pair(&E_Dyn_State::m_fGEReleaseCoeff);
+    const v2d oneMinusGeAtt = 1.0 - geAtt;
+    const v2d oneMinusGeRel = 1.0 - geRel;
+    const v2i expand = v2d{s0.m_bExpand ? 1.0 : 0.0, s1.m_bExpand ? 1.0 : 0.0} > 0.0;
+    // The gate's attack runs 1.1 times faster; the expander's does not.
+    const v2d geAttackAtten = select(expand, geAtt, geAtt / 1.1);
+    const v2d oneMinusGeAttackAtten = 1.0 - geAttackAtten;
+    const v2d hystOpen = pair(&E_Dyn_State::m_fGateHysteresisOpen) + 3.0;
+    const v2d makeup = pair(&E_Dyn_State::m_fMakeup);
+    const v2d wet = pair(&E_Dyn_State::m_fWetGain);
+    const v2d dry = pair(&E_Dyn_State::m_fDryGain);
+    const v2d wetScale = boost * makeup * wet;
+    v2d ms = pair(&E_Dyn_State::m_fMeanSquare);
+    v2d env = pair(&E_Dyn_State::m_fEnvelope);
+    v2d geLevel = pair(&E_Dyn_State::m_fGELevel);
+    v2d geAtten = pair(&E_Dyn_State::m_fGEAttenuation);
+    v2d hyst = pair(&E_Dyn_State::m_fGateHysteresis);
+    v2d level{}, compGain{}, geGain{}, compDb{};
+    const bool link = m_bLink;
+    const float* in0 = in[0];
+    const float* in1 = in[1];
+    float* out0 = out[0];
+    float* out1 = out[1];
+
     for (unsigned int i = 0; i < frames; ++i) {
-        double frame[2];
-        if (sidechain) {
+        const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
+        v2d det = main;
+        if constexpr (Sidechain) {
             const float a = sc0 ? sc0[i] : 0.0f;
             const float b = sc1 ? sc1[i] : 0.0f;
-            const float m = (a + b) * 0.5f; // mono sidechain, single precision
-            frame[0] = frame[1] = m;
+            det = splat(static_cast<double>((a + b) * 0.5f)); // mono sidechain, single precision
+        }
+        const v2d x = det * boost;
+        ms = oneMinusDc * min(splat(1.0), x * x) + ms * dc;
+        // 10 log10(ms) = log2(ms) 10 log10(2), with the floor at -72 dB
+        level = select(ms > kMeanSquareFloor, log2(ms) * 3.0102999566398120, splat(kLevelFloorDb));
+
+        v2d o = level - thresholdSum;
+        const v2d ok = (o + knee) * (o + knee) * invFourKnee;
+        o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
+        const v2d t = max(splat(0.0), o);
+        const v2d up = env * att + t * oneMinusAtt;
+        const v2d down = LinearRelease ? env - min(linStep, env - t) : env * rel + t * oneMinusRel;
+        env = select(t > env, up, down);
+        // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
+        compDb = env * slope;
+        compGain = exp2(compDb * kLog2TenOver20);
+
+        // Gate / expander (E_Dyn_State::updateGEGainFactor).
+        const v2d lc = select(level > geLevel, geAtt, geRel);
+        const v2d oneMinusLc = select(level > geLevel, oneMinusGeAtt, oneMinusGeRel);
+        geLevel = geLevel * lc + level * oneMinusLc;
+        const v2i closed = geThr - hyst > geLevel;
+        hyst = select(expand, hyst, select(closed, splat(3.0), hystOpen));
+        if constexpr (Gate) {
+            const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
+            const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
+            const v2d target = min(select(expand, d, gateTarget), splat(180.0));
+            const v2i attack = geAtten > target;
+            const v2d ac = select(attack, geAttackAtten, geRel);
+            const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
+            geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
+            // 10^(atten / -20) = 2^(atten / -20 * log2 10)
+            geGain = exp2(geAtten * -kLog2TenOver20);
         } else {
-            frame[0] = in[0][i];
-            frame[1] = in[1][i];
+            geGain = splat(1.0);
         }
-        evaluate(frame);
-        if (sidechain) {
-            frame[0] = in[0][i];
-            frame[1] = in[1][i];
-        }
-        apply(frame);
-        out[0][i] = static_cast<float>(frame[0]);
-        out[1][i] = static_cast<float>(frame[1]);
+
+        const v2d gain = min(geGain, compGain);
+        const double linked = min(min(splat(100.0), gain), __builtin_shuffle(gain, v2i{1, 0}))[0];
+        // apply: boost, gain, make-up and wet level on the signal; the dry signal is taken
+        // before the boost
+        const v2d y = main * (link ? splat(linked) : gain) * wetScale + main * dry;
+        out0[i] = static_cast<float>(y[0]);
+        out1[i] = static_cast<float>(y[1]);
     }
+
+    s0.m_fMeanSquare = ms[0], s1.m_fMeanSquare = ms[1];
+    s0.m_fLevel = level[0], s1.m_fLevel = level[1];
+    s0.m_fEnvelope = env[0], s1.m_fEnvelope = env[1];
+    s0.m_fCompGain = compGain[0], s1.m_fCompGain = compGain[1];
+    s0.m_fGELevel = geLevel[0], s1.m_fGELevel = geLevel[1];
+    s0.m_fGEAttenuation = geAtten[0], s1.m_fGEAttenuation = geAtten[1];
+    s0.m_fGateHysteresis = hyst[0], s1.m_fGateHysteresis = hyst[1];
+    s0.m_fGEGain = geGain[0], s1.m_fGEGain = geGain[1];
+    const v2d gain = min(geGain, compGain);
+    m_aGain[0] = gain[0], m_aGain[1] = gain[1];
+    m_fLinkedGain = std::min(std::min(100.0, gain[0]), gain[1]);
+    m_fMinCompGain = std::min(std::min(100.0, compGain[0]), compGain[1]);
+    m_fMaxGEGain = std::max(std::max(0.0, geGain[0]), geGain[1]);
+    m_fMinGEGain = std::min(std::min(100.0, geGain[0]), geGain[1]);
+    // The meters (GRMeter_instant: the reading is the last target, -log10(max(gain, 0.1))):
+    // from the exponents the gains were made from, capped at 1.
+    const v2d compReading = min(compDb / -20.0, splat(1.0));
+    const v2d geReading = min(geAtten / 20.0, splat(1.0));
+    const double compMax = std::max(compReading[0], compReading[1]);
+    for (unsigned int c = 0; c < 2; ++c) {
+        m_aCompMeter[c]->trackReading(link || m_bMeterLink ? compMax : compReading[c]);
+        const double geShared = link ? std::max(geReading[0], geReading[1]) : std::min(geReading[0], geReading[1]);
+        m_aGateMeter[c]->trackReading(!m_bMeterLink ? geReading[c] : geShared);
+    }
+}
+
+void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigned int frames,
+                              const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
+    if (frames == 0) return;
+    // With no range the attenuation is held at 0 and the gate's gain is exactly 1 (once an
+    // attenuation left from before has been taken to 0 by one full pass).
+    const E_Dyn_State& s0 = *m_aState[0];
+    const E_Dyn_State& s1 = *m_aState[1];
+    const bool gate = s0.m_fGERange != 0.0 || s1.m_fGERange != 0.0 || s0.m_fGEAttenuation != 0.0 ||
+                      s1.m_fGEAttenuation != 0.0;
+    // Both channels always get the same settings.
+    using Loop = void (E_Dynamics::*)(const float* const*, float* const*, unsigned int);
+    static constexpr Loop kLoops[8] = {
+        &E_Dynamics::processFrames<false, false, false>, &E_Dynamics::processFrames<false, false, true>,
+        &E_Dynamics::processFrames<false, true, false>,  &E_Dynamics::processFrames<false, true, true>,
+        &E_Dynamics::processFrames<true, false, false>,  &E_Dynamics::processFrames<true, false, true>,
+        &E_Dynamics::processFrames<true, true, false>,   &E_Dynamics::processFrames<true, true, true>};
+    const unsigned int k = (m_bSidechain ? 4u : 0u) | (gate ? 2u : 0u) | (s0.m_bLinearRelease ? 1u : 0u);
+    (this->*kLoops[k])(in, out, frames);
 }
 
 } // namespace ZT::DSP::CSL

@@ -87,6 +87,10 @@ public:
     const E_Dyn_State& getState(unsigned int channel) const { return *m_aState[channel & 1u]; }
 
 private:
+    // The frame loop of processAudio, with the sidechain, whether the gate/expander can
+    // attenuate at all and the compressor's release shape resolved outside it.
+    template <bool Sidechain, bool Gate, bool LinearRelease>
+    void processFrames(const float* const* in, float* const* out, unsigned int frames);
     void applyParameter(unsigned int index, double n);
     float ledStep(const GRMeter& meter) const;
 

@@ -1,6 +1,7 @@
 #include "G_EQ_DSP.h"
 
 #include "Constants_DSP.h"
+#include "PairMath_DSP.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,12 +82,53 @@ void highPass1(Biquad& bq, double f) {
     bq.a2 = 0.0;
 }
 
-double shelfA(double gainDb) { return std::pow(10.0, gainDb / 40.0); }
+// 10^(dB / 40); the library's power where the pair's exponent range ends.
+double shelfA(double gainDb) {
+    if (!(std::fabs(gainDb) < 4000.0)) return std::pow(10.0, gainDb / 40.0);
+    return PairMath::exp2(PairMath::splat(gainDb * 0.083048202372184065))[0];
+}
 
 } // namespace
 
 void G_EQ::copyToChannels(int stage) {
+    if (m_bDeferCopies) {
+        m_uCopyStages |= 1u << stage;
+        return;
+    }
     for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[stage][c].copyCoefficients(m_biquads[stage][0]);
+}
+
+void G_EQ::flushCopies() {
+    const unsigned int stages = m_uCopyStages;
+    m_uCopyStages = 0;
+    for (int s = 0; s < kNumStages; ++s)
+        if (stages & (1u << s))
+            for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[s][c].copyCoefficients(m_biquads[s][0]);
+}
+
+void G_EQ::designMovingLanes() {
+    enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
+    static constexpr struct {
+        unsigned int slot;
+        int lane;
+        unsigned int band;
+    } kSlots[] = {{HPF_Freq, 10, kHPF}, {LPF_Freq, 11, kLPF}, {HF_Gain, 0, kHF},  {HF_Freq, 1, kHF},
+                  {HMF_Gain, 2, kHMF},  {HMF_Freq, 3, kHMF},  {HMF_Q, 4, kHMF},   {LMF_Gain, 5, kLMF},
+                  {LMF_Freq, 6, kLMF},  {LMF_Q, 7, kLMF},     {LF_Gain, 8, kLF},  {LF_Freq, 9, kLF}};
+    unsigned int bands = 0;
+    for (const auto& d : kSlots) {
+        if (m_smoother.m_fIncrement[d.lane] == 0.0f) continue;
+        const float v = m_smoother.m_fCurrent[d.lane];
+        if (std::isnan(v)) continue; // as calcFilters: a NaN changes nothing
+        m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
+        bands |= d.band;
+    }
+    if (bands & kHPF) designHPF();
+    if (bands & kLPF) designLPF();
+    if (bands & kHF) designHF();
+    if (bands & kHMF) designHMF();
+    if (bands & kLMF) designLMF();
+    if (bands & kLF) designLF();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {

@@ -7,6 +7,9 @@ namespace ZT::DSP::CSL {
 
 namespace {
 
+// Two double lanes, one per channel of a pair; exact IEEE arithmetic per lane.
+typedef double v2d __attribute__((vector_size(16)));
+
 // Stage chain of a mode, in processing order: high-pass, low-pass, HF, HMF, LMF, LF.
 struct Chain {
     int count = 0;
@@ -56,9 +59,30 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
         if (!in[c] || !out[c]) audio = false;
 
     if constexpr ((M & eModeSmoothing) != 0) {
-        // Smoothing pass: frame by frame, every channel alone in double, the filters redesigned
-        // from the lanes before each frame while values move. The output gain reached at the
-        // block's last frame scales the whole block below.
+        // Smoothing pass: frame by frame, every channel in double, the filters redesigned from
+        // the lanes before each frame while values move. The output gain reached at the block's
+        // last frame scales the whole block below. Every channel reads channel 0's coefficients
+        // (the others are copies), so copies wait until the block's end; the filter histories
+        // stay in locals for the block, a stereo pair in the two lanes of one vector.
+        m_bDeferCopies = 1;
+        const unsigned int pairs = audio ? channels / 2 : 0;
+        const bool odd = audio && channels % 2 != 0;
+        struct alignas(16) PairHistory {
+            v2d x1, x2, y1, y2;
+        };
+        PairHistory hist[kMaxChannels / 2][chain.count > 0 ? chain.count : 1];
+        double oddHist[chain.count > 0 ? chain.count : 1][4];
+        for (unsigned int p = 0; p < pairs; ++p)
+            for (int k = 0; k < chain.count; ++k) {
+                const Biquad& l = m_biquads[chain.stages[k]][2 * p];
+                const Biquad& r = m_biquads[chain.stages[k]][2 * p + 1];
+                hist[p][k] = {v2d{l.x1, r.x1}, v2d{l.x2, r.x2}, v2d{l.y1, r.y1}, v2d{l.y2, r.y2}};
+            }
+        if (odd)
+            for (int k = 0; k < chain.count; ++k) {
+                const Biquad& q = m_biquads[chain.stages[k]][channels - 1];
+                oddHist[k][0] = q.x1, oddHist[k][1] = q.x2, oddHist[k][2] = q.y1, oddHist[k][3] = q.y2;
+            }
         for (unsigned int i = 0; i < frames; ++i) {
             m_smoother.advance();
             if (m_bSmoothingPass) {
@@ -66,23 +90,57 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 calcAllFilters();
                 m_bSmoothingPass = 0;
             } else if (m_smoother.m_bActive) {
-                // Pass filters first, then the bands from the top, as calcAllFilters does.
-                static constexpr unsigned int kOrder[] = {HPF_Freq, LPF_Freq, HF_Gain, HF_Freq, HMF_Gain, HMF_Freq,
-                                                          HMF_Q,    LMF_Gain, LMF_Freq, LMF_Q,  LF_Gain,  LF_Freq};
-                for (unsigned int s : kOrder) {
-                    const int lane = laneOfSlot(s);
-                    if (m_smoother.m_fIncrement[lane] != 0.0f) calcFilters(s, m_smoother.m_fCurrent[lane]);
-                }
+                designMovingLanes();
                 if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
             }
             // Without audio (no channels) the values still move with the frames.
             if (!audio) continue;
-            for (unsigned int c = 0; c < channels; ++c) {
+            for (unsigned int p = 0; p < pairs; ++p) {
+                v2d x = {static_cast<double>(in[2 * p][i]), static_cast<double>(in[2 * p + 1][i])};
+                for (int k = 0; k < chain.count; ++k) {
+                    const Biquad& q = m_biquads[chain.stages[k]][0];
+                    PairHistory& h = hist[p][k];
+                    const v2d y = ((q.b0 * x + q.b1 * h.x1) + q.b2 * h.x2) - q.a1 * h.y1 - q.a2 * h.y2;
+                    h.x2 = h.x1;
+                    h.x1 = x;
+                    h.y2 = h.y1;
+                    h.y1 = y;
+                    x = y;
+                }
+                out[2 * p][i] = static_cast<float>(x[0]);
+                out[2 * p + 1][i] = static_cast<float>(x[1]);
+            }
+            if (odd) {
+                const unsigned int c = channels - 1;
                 double x = static_cast<double>(in[c][i]);
-                for (int k = 0; k < chain.count; ++k) x = m_biquads[chain.stages[k]][c].tick(x);
+                for (int k = 0; k < chain.count; ++k) {
+                    const Biquad& q = m_biquads[chain.stages[k]][0];
+                    double* h = oddHist[k];
+                    const double y = ((q.b0 * x + q.b1 * h[0]) + q.b2 * h[1]) - q.a1 * h[2] - q.a2 * h[3];
+                    h[1] = h[0];
+                    h[0] = x;
+                    h[3] = h[2];
+                    h[2] = y;
+                    x = y;
+                }
                 out[c][i] = static_cast<float>(x);
             }
         }
+        for (unsigned int p = 0; p < pairs; ++p)
+            for (int k = 0; k < chain.count; ++k) {
+                Biquad& l = m_biquads[chain.stages[k]][2 * p];
+                Biquad& r = m_biquads[chain.stages[k]][2 * p + 1];
+                const PairHistory& h = hist[p][k];
+                l.x1 = h.x1[0], r.x1 = h.x1[1], l.x2 = h.x2[0], r.x2 = h.x2[1];
+                l.y1 = h.y1[0], r.y1 = h.y1[1], l.y2 = h.y2[0], r.y2 = h.y2[1];
+            }
+        if (odd)
+            for (int k = 0; k < chain.count; ++k) {
+                Biquad& q = m_biquads[chain.stages[k]][channels - 1];
+                q.x1 = oddHist[k][0], q.x2 = oddHist[k][1], q.y1 = oddHist[k][2], q.y2 = oddHist[k][3];
+            }
+        m_bDeferCopies = 0;
+        flushCopies();
         if (!audio) return;
     } else {
         if (!audio) return;

@@ -183,6 +183,9 @@ public:
 
     // Mapping of control values to natural ones, shared with the value texts.
     static float outputGainFromNormalised(float v);
+    // The design's curve lookup (one table's spline at t, not clamped), for readers that show
+    // what the design applies.
+    static double curveAt(eCurve c, double t) { return T(c, t); }
 
     // Read access for owners and tests.
     const Biquad& getBiquad(int stage, int channel) const { return m_biquads[stage][channel]; }
@@ -204,7 +207,14 @@ private:
 
     static int laneOfSlot(unsigned int slot);
     void setStageState0(int firstStage, int lastStage);
+    // Copies a stage's coefficients from channel 0 to the others; inside the smoothing pass only
+    // marks the stage, and flushCopies copies the marked stages once at the end of the block.
     void copyToChannels(int stage);
+    void flushCopies();
+    // One frame of the smoothing pass: the moving lanes' values into the records, then one
+    // design per band whose values moved (the designs of the single slots would overwrite each
+    // other's coefficients within the band).
+    void designMovingLanes();
     void designHF();
     void designHMF();
     void designLMF();
@@ -227,6 +237,8 @@ private:
     Biquad m_biquads[kNumStages][kMaxChannels];
     unsigned char m_bSmoothing = 0;
     unsigned char m_bSmoothingPass = 0;
+    unsigned char m_bDeferCopies = 0;
+    unsigned int m_uCopyStages = 0; // stages marked by copyToChannels while copies are deferred
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };

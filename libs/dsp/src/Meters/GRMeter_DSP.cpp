@@ -22,12 +22,6 @@ void GRMeter::setSampleRate(double rate) {
 // Written so that a NaN gain reads as full reduction instead of sticking the reading at NaN.
 double GRMeter::target(double gain) { return -std::log10(gain > 0.1 ? gain : 0.1); }
 
-void GRMeter::track(double gain) {
-    const double t = target(gain);
-    if (t > m_fCurrentValue)
-        m_fCurrentValue = m_fCurrentValue * m_fGRMeterAlpha + t * (1.0 - m_fGRMeterAlpha);
-    else
-        m_fCurrentValue -= std::min(m_fGRMeterDelta, m_fCurrentValue - t);
-}
+void GRMeter::track(double gain) { trackTarget(target(gain)); }
 
 } // namespace ZT::DSP::CSL

@@ -19,6 +19,24 @@ public:
     virtual void track(double gain);
     virtual double read() const { return m_fCurrentValue; }
 
+    // The reading a gain aims at (what track() moves towards); lets a caller that feeds several
+    // meters the same gain compute it once.
+    static double targetOf(double gain) { return target(gain); }
+    // The ballistics and the reading, for a core that runs several meters side by side in its
+    // own loop (as trackTarget does) and stores the readings back.
+    double getAlpha() const { return m_fGRMeterAlpha; }
+    double getDelta() const { return m_fGRMeterDelta; }
+    void setReading(double v) { m_fCurrentValue = v; }
+    // track() with the target already computed; not virtual, for the cores' inner loops.
+    void trackTarget(double t) {
+        if (t > m_fCurrentValue) {
+            m_fCurrentValue = m_fCurrentValue * m_fGRMeterAlpha + t * (1.0 - m_fGRMeterAlpha);
+        } else {
+            const double d = m_fCurrentValue - t;
+            m_fCurrentValue -= d < m_fGRMeterDelta ? d : m_fGRMeterDelta; // std::min(delta, d)
+        }
+    }
+
 protected:
     static double target(double gain);
 
@@ -32,6 +50,8 @@ protected:
 class GRMeter_instant : public GRMeter {
 public:
     void track(double gain) override { m_fCurrentValue = target(gain); }
+    // track() with the target already computed (see targetOf).
+    void trackReading(double t) { m_fCurrentValue = t; }
 };
 
 } // namespace ZT::DSP::CSL

@@ -103,6 +103,16 @@ void SidechainProcessor::onControlRate() {
 void SidechainProcessor::processBuffer(const float* const* /*in*/, float* const* out, int frames) {
     float* a = out[2];
     float* b = out[3];
+    if (m_aRampIncrement[0] == 0.0f && m_aRampIncrement[1] == 0.0f) {
+        // Settled: adding a zero increment leaves the gains as they are, so the block takes one
+        // constant factor per channel, and a unity factor changes no sample.
+        const float ga = m_aRampCurrent[0], gb = m_aRampCurrent[1];
+        if (ga != 1.0f)
+            for (int i = 0; i < frames; ++i) a[i] *= ga;
+        if (gb != 1.0f)
+            for (int i = 0; i < frames; ++i) b[i] *= gb;
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         m_aRampCurrent[0] += m_aRampIncrement[0];
         m_aRampCurrent[1] += m_aRampIncrement[1];

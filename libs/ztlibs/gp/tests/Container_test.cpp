@@ -116,6 +116,61 @@ TEST(FileContainer, NewestVersionWinsUnlessOneIsAsked)
     EXPECT_FALSE(c.getContentInfoOfItem("a", 3, info));
 }
 
+TEST(FileContainer, LookupByIndexThroughMappingTablesFindsTheRightEntryAndVersion)
+{
+    // Item 7 in three versions over three segments, two of them with a mapping table; entries
+    // are not in index order, so a lookup that took the pair's place for the entry, or that
+    // ignored the versions, lands on another item.
+    TempDir d;
+    const std::string bytes =
+        segment(Segment{{{"p", 12, 3, "twelve-v3"}, {"q", 4, 1, "four"}, {"a", 7, 2, "seven-v2"}}, true}, 0) +
+        segment(Segment{{{"a", 7, 5, "seven-v5!"}, {"r", 12, 1, "twelve-v1-older"}, {"s", 2, 1, "two"}}, true}, 0) +
+        segment(Segment{{{"t", 9, 1, "nine"}, {"a", 7, 4, "seven-v4-middle"}}, false}, 0);
+    writeFile(d.path / "m.bin", bytes);
+    FileContainerStorage c;
+    ASSERT_TRUE(c.open(d.path / "m.bin", "", IStorage::eRead, false, INT64_MAX));
+    ASSERT_EQ(c.getTables().size(), 3u);
+    const struct Case {
+        uint32_t index;
+        uint32_t version;
+        bool found;
+        const char* name;
+        uint32_t foundVersion;
+        uint64_t length;
+    } cases[] = {
+        {7, kAny, true, "a", 5, 9},   // the newest, in the second table
+        {7, 2, true, "a", 2, 8},      // an older one asked by version, first table
+        {7, 4, true, "a", 4, 15},     // the table without mapping
+        {7, 3, false, "", 0, 0},      // no such version
+        {12, kAny, true, "p", 3, 9},  // the first table's is newer than the second's
+        {12, 1, true, "r", 1, 15},
+        {4, kAny, true, "q", 1, 4},
+        {2, kAny, true, "s", 1, 3},   // last entry of a mapped table: its end is the closing record
+        {9, 1, true, "t", 1, 4},
+        {5, kAny, false, "", 0, 0},   // between indices the tables list
+        {13, kAny, false, "", 0, 0},  // past every index
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.index) + " v" + std::to_string(k.version));
+        FileContainerParser::tContentParseInfo info;
+        ASSERT_EQ(c.getContentInfoOfItem(k.index, k.version, info), k.found);
+        if (!k.found)
+            continue;
+        EXPECT_EQ(info.name, k.name);
+        EXPECT_EQ(info.itemIndex, k.index);
+        EXPECT_EQ(info.version, k.foundVersion);
+        EXPECT_EQ(info.range.length, k.length);
+        // The same entry by name and version.
+        FileContainerParser::tContentParseInfo byName;
+        ASSERT_TRUE(c.getContentInfoOfItem(std::string(k.name), k.foundVersion, byName));
+        EXPECT_EQ(byName.range.offset, info.range.offset);
+    }
+    EXPECT_NE(c.getState(), IStorage::eError);
+    EXPECT_EQ(readItem(d.path / "m.bin", "<<7>"), "seven-v5!");
+    EXPECT_EQ(readItem(d.path / "m.bin", "<<12>"), "twelve-v3");
+    EXPECT_EQ(readItem(d.path / "m.bin", "<<2>"), "two");
+}
+
 TEST(FileContainer, SecondEntryOfTheSameNameInOneSegmentIsNeverSeen)
 {
     TempDir d;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Application_GP.h"
+#include "ContainerWriter.h"
 #include "FileManager_GP.h"
 #include "FileStorage_GP.h"
 #include "FileTypeManager_GP.h"
@@ -169,4 +170,35 @@ TEST_F(FileStorageTest, FileSizes) {
     writeFile("seven.bin", 7);
     EXPECT_EQ(FileManager::getFileSize(FileName(m_hfsTmp + ":seven.bin")), 7);
     EXPECT_EQ(FileManager::getFileSize(FileName(m_hfsTmp + ":missing.bin")), 0);
+}
+
+TEST_F(FileStorageTest, ItemsInsideAContainerAreThereAndMeasuredByTheContainer) {
+    const std::string bank =
+        ztest::segment(ztest::Segment{{{"a", 7, 1, "alpha-data"}, {"b", 3, 1, "bravo"}}, true}, 0) +
+        ztest::segment(ztest::Segment{{{"a", 7, 2, "alpha-v2"}}}, 0);
+    ztest::writeFile(m_tmp / "bank.wav", bank);
+    writeFile("plain.wav", 12);
+    const struct {
+        const char* name;
+        bool created;
+        int64_t size;
+    } cases[] = {
+        {"bank.wav<a", true, 8},      // the newest version
+        {"bank.wav<b", true, 5},
+        {"bank.wav<<3>", true, 5},    // by index
+        {"bank.wav<<7>", true, 8},
+        {"bank.wav<zz", false, 0},    // no such item: the existing file is not replaced
+        {"bank.wav<<9>", false, 0},
+        {"bank.wav<a<b", false, 0},   // only the first segment of a subpath resolves
+        {"plain.wav<a", false, 0},    // not a container
+        {"missing.wav<a", true, 0},   // no file yet: the empty file is made, holding no item
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileManager::createFile(typedName(c.name)), c.created);
+        EXPECT_EQ(FileManager::getFileSize(FileName(m_hfsTmp + ":" + c.name)), c.size);
+    }
+    EXPECT_EQ(ztest::readFileBytes(m_tmp / "bank.wav"), bank);
+    EXPECT_EQ(std::filesystem::file_size(m_tmp / "plain.wav"), 12u);
+    EXPECT_EQ(std::filesystem::file_size(m_tmp / "missing.wav"), 0u);
 }

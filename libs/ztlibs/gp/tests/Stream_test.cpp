@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ContainerWriter.h"
+#include "FileName_GP.h"
+#include "FileStream_GP.h"
 #include "MemoryStream_GP.h"
 #include "Stream_GP.h"
 
@@ -277,4 +280,39 @@ TEST(Stream, WritesToAFullForeignBufferAreLostAndTold)
     EXPECT_EQ(buf[0], 4);
     s.writeU8(9);
     EXPECT_EQ(st.getPos64(), 3);
+}
+
+TEST(FileStream, ReadsAFileOrAnItemOfAContainerAndRefusesToWriteAnItem)
+{
+    ztest::TempDir d;
+    // The same typed values, big-endian, as a plain file and as item "v" of a container.
+    std::string values = "\x12\x34\x56\x78";
+    values += std::string("\x00\x00\x00\x02", 4) + "ok";
+    ztest::writeFile(d.path / "plain.bin", values);
+    ztest::writeFile(d.path / "bank.bin",
+                     ztest::segment(ztest::Segment{{{"pad", 1, 1, "xxxx"}, {"v", 2, 1, values}}, true}, 0));
+    const std::string folder = ZT::GP::FileName::POSIX2HFSPath(d.path.string());
+    for (const char* name : {":plain.bin", ":bank.bin<v", ":bank.bin<<2>"}) {
+        SCOPED_TRACE(name);
+        ZT::GP::FileStream s;
+        ASSERT_TRUE(s.open(ZT::GP::FileName(folder + name), ZT::GP::IStorage::eRead, ZT::GP::IStorage::eNoLock));
+        s.setByteOrder(ZT::GP::Endian::eBigEndian);
+        EXPECT_EQ(s.readU32(), 0x12345678u);
+        EXPECT_EQ(s.readString(), "ok");
+        EXPECT_EQ(s.getStorage()->getPos64(), int64_t(values.size()));
+        const bool item = std::string(name).find('<') != std::string::npos;
+        EXPECT_EQ(s.getStorage() == &s.m_itemStorage, item);
+        // Past the end nothing arrives: for an item that is the item's end, not the file's.
+        EXPECT_EQ(s.readU8(), 0u);
+        if (item) {
+            EXPECT_EQ(s.getStorage()->getPos64(), int64_t(values.size()));
+        }
+    }
+    ZT::GP::FileStream missing;
+    EXPECT_FALSE(missing.open(ZT::GP::FileName(folder + ":bank.bin<zz"), ZT::GP::IStorage::eRead,
+                              ZT::GP::IStorage::eNoLock));
+    EXPECT_EQ(missing.getStorage(), &missing.m_fileStorage);
+    ZT::GP::FileStream writer;
+    EXPECT_FALSE(writer.open(ZT::GP::FileName(folder + ":bank.bin<v"), ZT::GP::IStorage::eReadWrite,
+                             ZT::GP::IStorage::eNoLock));
 }

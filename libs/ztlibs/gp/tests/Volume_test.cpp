@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 using namespace ZT::GP;
 using ZT::MACOS::MountEntry;
 using ZT::MACOS::Mounts;
+using ZT::MACOS::MountWatcher;
 
 namespace {
 
@@ -108,6 +110,28 @@ TEST(Mounts, ParsesMountInfoWithOptionalFieldsAndEscapes)
     EXPECT_EQ(t[1].fsType, "vfat");
     EXPECT_EQ(t[2].source, "server:/export\\x");
     EXPECT_TRUE(t[2].uuid.empty());
+}
+
+TEST(Mounts, WatcherThreadsCheckKeepsWhatAListenerThrows)
+{
+    std::vector<MountEntry> table(1);
+    table[0].mountPoint = "/";
+    Mounts::inject(table);
+    MountWatcher watcher;
+    int calls = 0;
+    ASSERT_TRUE(watcher.start([&calls](bool, const std::string&) {
+        ++calls;
+        throw std::runtime_error("listener failed");
+    }));
+    table.resize(2);
+    table[1].mountPoint = "/media/stick";
+    Mounts::inject(table);
+    EXPECT_FALSE(watcher.checkGuarded());  // the thread's check: the throw ends there
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(watcher.checkGuarded());  // nothing changed since: nothing to report
+    EXPECT_TRUE(watcher.isRunning());
+    watcher.stop();
+    Mounts::resetInjection();
 }
 
 TEST(Mounts, TheSystemTableListsTheRootFileSystem)

@@ -213,3 +213,21 @@ TEST(ApplicationHeadless, DelayedAndImmediateCallsRunWhenPolledAndCancelledOnesN
 }
 
 }  // namespace
+
+TEST_F(ApplicationTest, PollingTheLoopRunsReadyWorkOnTheMainThreadOnlyAndNeverNested) {
+    int posts = 0;
+    size_t nested = 99;
+    m_app.executeOnMainThread([&] {
+        ++posts;
+        nested = m_app.pollEventLoop();  // a handler that polls again runs nothing
+    });
+    m_app.executeOnMainThread([&] { ++posts; });
+    size_t fromOther = 99;
+    std::thread([&] { fromOther = m_app.pollEventLoop(); }).join();
+    EXPECT_EQ(fromOther, 0u);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(m_app.pollEventLoop(), 2u);
+    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(nested, 0u);
+    EXPECT_EQ(m_app.pollEventLoop(), 0u);  // nothing left
+}

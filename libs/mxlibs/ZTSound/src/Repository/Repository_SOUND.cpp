@@ -11,6 +11,7 @@
 #include "ControllerAssignments_SOUND.h"
 #include "EncryptionItem_SOUND.h"
 #include "FileContainerItemStorage_GP.h"
+#include "FileStream_GP.h"
 #include "FileStorage_GP.h"
 #include "IStorage_GP.h"
 #include "ItemFactory_SOUND.h"
@@ -36,34 +37,6 @@ namespace {
 constexpr uint32_t kKeySoundInfo = 0;
 constexpr uint32_t kKeyChunkWrapper = 1;
 constexpr uint32_t kKeyControllers = 2;
-
-// A container file opened for reading: an item inside a multi-part file container when the
-// name has a sub-path, otherwise a plain file. Closed when it goes.
-class ReadSource {
-public:
-    ReadSource() : m_stream(nullptr) {}
-
-    bool open(const FileName& name)
-    {
-        if (name.getMode() == FileName::eFile && !name.getSubpath().empty()) {
-            if (!m_item.open(name, IStorage::eRead, IStorage::eNoLock))
-                return false;
-            m_stream.setStorage(&m_item);
-        } else {
-            if (!m_file.open(name, IStorage::eRead, IStorage::eNoLock))
-                return false;
-            m_stream.setStorage(&m_file);
-        }
-        return true;
-    }
-    Stream& stream() { return m_stream; }
-    IStorage& storage() { return *m_stream.getStorage(); }
-
-private:
-    ZT::GP::FileStorage m_file;
-    ZT::GP::FileContainerItemStorage m_item;
-    Stream m_stream;
-};
 
 // Writes the bytes to a new file beside the target and renames it over the target, so that
 // the target is either the old file or the complete new one. 9 when the temporary file cannot
@@ -206,10 +179,10 @@ ResultType Repository::load(Stream& stream)
 
 ResultType Repository::load(const FileName& name, ReadContext& ctx)
 {
-    ReadSource source;
-    if (!source.open(name))
+    ZT::GP::FileStream source;
+    if (!source.open(name, IStorage::eRead, IStorage::eNoLock))
         return ResultType::eCannotOpen;
-    IStorage& storage = source.storage();
+    IStorage& storage = *source.getStorage();
     storage.seek64(0, IStorage::eSeekEnd);
     const int64_t size = storage.getPos64();
     storage.seek64(0, IStorage::eSeekStart);
@@ -217,7 +190,7 @@ ResultType Repository::load(const FileName& name, ReadContext& ctx)
         return ResultType::eCannotOpen;
     // Measured before reading: larger files are parsed from the file with the same bounds.
     if (size > kMaxInMemoryFileSize)
-        return load(source.stream(), ctx);
+        return load(source, ctx);
 
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size) + 1]);
     if (!bytes)
@@ -248,10 +221,10 @@ bool Repository::applyDeferredRead(const ItemHandle& item, const FileName& name,
 {
     if (!item.isValid())
         return false;
-    ReadSource source;
-    if (!source.open(name))
+    ZT::GP::FileStream source;
+    if (!source.open(name, IStorage::eRead, IStorage::eNoLock))
         return false;
-    return applyDeferredRead(item, source.stream(), ctx, levels);
+    return applyDeferredRead(item, source, ctx, levels);
 }
 
 bool Repository::applyDeferredRead(const ItemHandle& item, Stream& stream, const ItemStreamInfoMap& map,

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include "Application_GP.h"
+#include "FileContainerStorage_GP.h"
+#include "FileContainer_GP.h"
 #include "FileName_GP.h"
 #include "FileTypeManager_GP.h"
 
@@ -14,9 +18,10 @@ bool FileManager::createFile(const FileName& name) {
     ZT::MACOS::FSRef existing;
     uint8_t isDirectory = 0;
     if (name.getFSRef(existing, false, isDirectory)) {
-        // A file with a subpath names an item of a container; without a container reader
-        // that item cannot be confirmed, and the file is never replaced.
-        return isDirectory != 0 || name.getSubpath().empty();
+        if (isDirectory != 0 || name.getSubpath().empty()) return true;
+        // A subpath names an item of a container: there when the container holds it. Otherwise
+        // the creation below fails, as the file exists and is never replaced.
+        if (FileContainer::isContainerFileContent(name, name.getSubpath())) return true;
     }
 
     std::string posix = name.getSystemPath(false, true);
@@ -36,9 +41,13 @@ bool FileManager::createFile(const FileName& name) {
 }
 
 int64_t FileManager::getFileSize(const FileName& name) {
-    // Items inside file containers are measured by the container reader, which this library
-    // does not hold yet.
-    if (name.getMode() == FileName::eFile && !name.getSubpath().empty()) return 0;
+    if (name.getMode() == FileName::eFile && !name.getSubpath().empty()) {
+        // The size the container records for the item the subpath reaches.
+        FileContainerStorage container;
+        if (!container.open(name, IStorage::eRead, false, INT64_MAX)) return 0;
+        const FileContainerParser* item = container.getOpenItem();
+        return item ? static_cast<int64_t>(item->getItem().range.length) : 0;
+    }
     const std::string posix = name.getSystemPath(false, true);
     struct stat st{};
     if (posix.empty() || ::stat(posix.c_str(), &st) != 0) return 0;

@@ -49,11 +49,13 @@ bool RegularAllocator::allocNewPacket(size_t count)
         new (reinterpret_cast<void*>(slot)) std::atomic<uint64_t>(next);
     }
 
+    // Packets are only ever pushed, so their list needs no ABA tag; the plain pointer keeps them
+    // visible to leak checkers while an owner is alive at the end of the process.
     uint64_t head = m_packetHead.load(std::memory_order_relaxed);
     do {
         *reinterpret_cast<uint64_t*>(block) = pointerOf(head);
-    } while (!m_packetHead.compare_exchange_weak(head, tagged(reinterpret_cast<uint64_t>(block), head),
-                                                 std::memory_order_release, std::memory_order_relaxed));
+    } while (!m_packetHead.compare_exchange_weak(head, reinterpret_cast<uint64_t>(block), std::memory_order_release,
+                                                 std::memory_order_relaxed));
 
     pushChain(first, first + (count - 1) * m_iSlotSize);
     return true;

@@ -90,7 +90,7 @@ private:
     size_t m_iPacketHeaderSize;
     size_t m_iItemOffset;
     bool m_bOwnsPackets = true;
-    std::atomic<uint64_t> m_packetHead{0};  // newest packet, tagged
+    std::atomic<uint64_t> m_packetHead{0};  // newest packet, untagged (push only)
     std::atomic<uint64_t> m_freeHead{0};    // first free slot, tagged
 };
 

@@ -8,6 +8,10 @@ public:
     static bool init();
     static void deInit();
     static bool isInitialized() { return s_bInitialized; }
+    // Toolkit-wide settings, fixed in this system: pictures the toolkit loads composite with
+    // the legacy rule; TrueType glyphs are neither hinted nor kerned.
+    static bool isSetUseLegacyAlphaCompositing() { return true; }
+    static bool isSetUseFontHintingAndKerning() { return false; }
 
 private:
     static inline bool s_bInitialized = false;

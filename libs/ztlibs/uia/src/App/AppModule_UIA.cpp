@@ -1,12 +1,17 @@
 #include "AppModule_UIA.h"
 
+#include "BundlePath_GP.h"
+#include "Filesystem_FS.h"
 #include "GPServices_UIA.h"
 #include "ResourceFacade_UIA.h"
+#include "WindowSystem_LINUX.h"
 
 namespace ZT::UIA {
 
 namespace {
 AppModule* s_pCurrentModule = nullptr;
+// An application given up at the end of the process; kept here so that it stays reachable.
+IApplication* s_pAbandonedApplication = nullptr;
 }
 
 AppModule::AppModule() {
@@ -27,6 +32,9 @@ std::string AppModule::getLocale(bool fromPreferences) {
 }
 
 bool AppModule::create() {
+    // The thread that starts the module is the host's main thread: the window system's loop
+    // runs there (a host may have loaded the image on another one).
+    WINSYS::windowSystem().adoptCurrentThreadAsMain();
     const bool fromPreferences = initRegistry();
     if (DETAIL::currentBundle()) {
         const std::string locale = getLocale(fromPreferences);
@@ -56,6 +64,11 @@ void AppModule::destroyApplication() {
     m_pApplication.reset();
 }
 
+void AppModule::abandonApplication() {
+    if (!m_pApplication) return;
+    s_pAbandonedApplication = m_pApplication.release();
+}
+
 bool AppModule::registerResourceContainer(const char* name) {
     return ResourceFacade::registerResourceContainer(name);
 }
@@ -65,12 +78,23 @@ std::unique_ptr<GP::Stream> AppModule::getResource(uint32_t id, const char* type
 }
 
 bool AppModule::getVersionInfo(std::string& out) {
-    // The bundle stand-in carries no version keys yet.
+    const std::filesystem::path& bundle = ZT::GP::getCurrentBundlePath();
+    if (!bundle.empty()) {
+        for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"}) {
+            std::string value;
+            if (!zt::filesystem::bundle_info_string(bundle, key, value)) continue;
+            out = value.substr(0, value.find(','));
+            return true;
+        }
+    }
     out += "?.??.???";
     return false;
 }
 
-uint32_t AppModule::getVersion() { return 0; }
+uint32_t AppModule::getVersion() {
+    const std::filesystem::path& bundle = ZT::GP::getCurrentBundlePath();
+    return bundle.empty() ? 0 : zt::filesystem::file_version(bundle);
+}
 
 namespace DETAIL {
 

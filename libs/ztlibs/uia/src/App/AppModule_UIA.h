@@ -42,6 +42,9 @@ public:
     IApplication* getApplication() const { return m_pApplication.get(); }
     // deInit (the last init result), owner cleared, detached, deleted.
     void destroyApplication();
+    // Detaches the application without shutting it down or deleting it, for a process that ends
+    // while objects still use it: it stays valid until the process is gone.
+    void abandonApplication();
 
     // Registers a resource container (file "<name>.zrc" in the bundle's resources).
     bool registerResourceContainer(const char* name);

@@ -1,5 +1,7 @@
 #include "Application_UIA.h"
 
+#include "DisplayManager_UIA.h"
+
 #include "AppModule_UIA.h"
 #include "AppTarget_UIA.h"
 #include "EventData_UIA.h"
@@ -47,9 +49,14 @@ bool Application::onEvent(uint32_t id, EventData* data) {
     return EventTarget::onEvent(id, data);
 }
 
-bool Application::init() { return true; }
+bool Application::init() {
+    DisplayManager::init();
+    return true;
+}
 
-void Application::deInit(bool) {}
+void Application::deInit(bool) { DisplayManager::deInit(); }
+
+size_t Application::pollEventLoop() { return WINSYS::windowSystem().runReady(); }
 
 void Application::postQuit() {
     m_bQuitting = true;

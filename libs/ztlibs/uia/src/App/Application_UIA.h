@@ -41,6 +41,10 @@ public:
 
     bool init() override;
     void deInit(bool initResult) override;
+    // Main thread: runs what the window system has ready now (posts, delayed calls, the master
+    // timer) without waiting, for a plug-in whose host owns the loop and lends it through its
+    // calls. Does nothing on any other thread. Returns the number of functions run.
+    size_t pollEventLoop();
     void postQuit() override;
     void executeOnMainThread(std::function<void()> f) override;
     virtual const char* getHostName();

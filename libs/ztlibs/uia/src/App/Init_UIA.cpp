@@ -2,6 +2,8 @@
 
 #include "AsyncEventTarget_UIA.h"
 #include "Assertion_GP.h"
+#include "CursorManager_UIA.h"
+#include "Keys_UIA.h"
 
 namespace ZT::UIA {
 
@@ -11,10 +13,12 @@ bool s_bMenuInitialized = false;
 
 bool Lib::init() {
     ZT_ASSERT_MSG(!s_bInitialized, "UIA library initialised twice");
-    // Key tables and standard cursors come with the keyboard and cursor services.
+    DETAIL::Keys::init();
     s_bMenuInitialized = true;
+    CursorManager::init();
     if (!AsyncEventTargetImpl::init(false)) {
         AsyncEventTargetImpl::deInit();
+        CursorManager::deInit();
         s_bMenuInitialized = false;
         return false;
     }
@@ -24,6 +28,8 @@ bool Lib::init() {
 
 void Lib::deInit() {
     AsyncEventTargetImpl::deInit();
+    CursorManager::deInit();
+    DETAIL::Keys::deInit();
     s_bMenuInitialized = false;
     s_bInitialized = false;
 }

@@ -1,0 +1,334 @@
+// Our two VST 2 bundles beside the third-party compressors and equalisers Debian ships
+// (zam-plugins, lsp-plugins-vst), each loaded through its real VST 2 entry point by the
+// repository's own host and run at 48 kHz in 512-frame blocks on the same stereo program
+// material. Each figure is thread CPU time per stereo frame, the best of five rounds; a mono
+// plug-in runs one instance per channel. Ours also report the ratio to the fastest peer of the
+// same kind measured in the same run, and a summary table follows the benchmark output. The
+// Mirel Dynamics core runs beside them without a bundle.
+// A plug-in that is not installed is skipped with a message, never a failure.
+#include "E_Dynamics_DSP.h"
+#include "FloatEnv_GP.h"
+#include "PluginHost_TOOLS.h"
+#include "WavHost_TOOLS.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using ZT::TOOLS::PluginHost;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 512;
+constexpr int kWarmBlocks = 100;
+constexpr int kRoundBlocks = 200;
+constexpr int kRounds = 5;
+constexpr int kMaxPins = 8;
+
+enum class Kind { eCompressor, eEqualiser };
+
+// A parameter set by name (third-party plug-ins: the name their host list shows) or by index.
+struct Setting {
+    const char* name; // null: by index
+    int index;
+    float value;
+};
+
+struct Subject {
+    const char* label;
+    Kind kind;
+    bool ours;
+    std::string path;
+    std::vector<Setting> settings;
+};
+
+struct Result {
+    std::string label;
+    Kind kind;
+    bool ours;
+    double nsPerFrame;
+};
+
+std::vector<Result>& results() {
+    static std::vector<Result> r;
+    return r;
+}
+
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Program material for compressors and equalisers alike: noise bursts, a kick on every beat and a
+// steady tone, so that detectors rise and fall and every band has signal. Left and right differ.
+struct Program {
+    std::vector<float> ch[2];
+    size_t pos = 0;
+    Program() {
+        const size_t n = size_t(kRate) * 4;
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        for (int c = 0; c < 2; ++c) ch[c].resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double t = double(i) / kRate;
+            const double beat = std::fmod(t, 0.5);
+            const double kick = 0.7 * std::exp(-beat * 18.0) * std::sin(2.0 * M_PI * 55.0 * beat * (1.0 + 2.0 * std::exp(-beat * 30.0)));
+            const bool burst = std::fmod(t, 1.0) > 0.75;
+            for (int c = 0; c < 2; ++c) {
+                const double tone = 0.2 * std::sin(2.0 * M_PI * (c ? 660.0 : 440.0) * t);
+                const double noise = burst ? 0.4 * d(rng) : 0.02 * d(rng);
+                ch[c][i] = float(kick + tone + noise);
+            }
+        }
+    }
+    // Copies the next block into the first two of `pins` inputs; further inputs (sidechains) get
+    // the same pair again.
+    void next(float* const* in, int pins) {
+        if (pos + kBlock > ch[0].size()) pos = 0;
+        for (int p = 0; p < pins; ++p) std::memcpy(in[p], ch[p % 2].data() + pos, sizeof(float) * kBlock);
+        pos += kBlock;
+    }
+};
+
+bool applySettings(AEffect* e, const std::vector<Setting>& settings, std::string& error) {
+    for (const Setting& s : settings) {
+        int index = s.index;
+        if (s.name) {
+            index = -1;
+            for (int i = 0; i < e->numParams && index < 0; ++i) {
+                char name[64] = {};
+                e->dispatcher(e, effGetParamName, i, 0, name, 0.f);
+                if (std::strcmp(name, s.name) == 0) index = i;
+            }
+            if (index < 0) {
+                error = std::string("no parameter named ") + s.name;
+                return false;
+            }
+        }
+        if (index < 0 || index >= e->numParams) {
+            error = "parameter index out of range";
+            return false;
+        }
+        e->setParameter(e, index, s.value);
+    }
+    return true;
+}
+
+// Loads the subject, makes as many instances as a stereo signal needs, and times them.
+void runSubject(benchmark::State& state, const Subject& subject) {
+    std::string error;
+    PluginHost::Options options;
+    options.sampleRate = kRate;
+    options.blockSize = kBlock;
+    PluginHost host(options);
+    if (!host.load(subject.path, error)) {
+        state.SkipWithError(("not loaded: " + error).c_str());
+        return;
+    }
+    // Through VSTPluginMain, or the older entry named main (which some Linux builds export
+    // alone); instances from the older entry are closed here, the others by the host.
+    std::vector<AEffect*> fx, legacy;
+    auto create = [&]() {
+        AEffect* e = host.createInstance();
+        if (!e && (e = ZT::TOOLS::createInstanceFromLegacyEntry(host, kRate, kBlock))) legacy.push_back(e);
+        return e;
+    };
+    struct Closer {
+        std::vector<AEffect*>& list;
+        ~Closer() {
+            for (AEffect* e : list) {
+                e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
+                ZT::TOOLS::closeEffect(e);
+            }
+        }
+    } closer{legacy};
+    AEffect* first = create();
+    if (!first || !(first->flags & effFlagsCanReplacing) || first->numOutputs < 1 || first->numInputs < 1 ||
+        first->numInputs > kMaxPins || first->numOutputs > kMaxPins) {
+        state.SkipWithError("no usable VST 2 effect");
+        return;
+    }
+    fx.push_back(first);
+    // A mono plug-in runs once per channel.
+    if (first->numInputs == 1 || first->numOutputs == 1) fx.push_back(create());
+    for (AEffect* e : fx) {
+        if (!e || !applySettings(e, subject.settings, error)) {
+            state.SkipWithError(error.empty() ? "second instance failed" : error.c_str());
+            return;
+        }
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+        e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.f);
+    }
+
+    std::vector<float> store(size_t(kMaxPins) * 2 * kBlock);
+    float* ins[kMaxPins];
+    float* outs[kMaxPins];
+    for (int p = 0; p < kMaxPins; ++p) {
+        ins[p] = store.data() + size_t(p) * kBlock;
+        outs[p] = store.data() + size_t(kMaxPins + p) * kBlock;
+    }
+    Program program;
+    const bool mono = fx.size() == 2;
+    auto block = [&]() {
+        if (mono) {
+            program.next(ins, 2);
+            for (int c = 0; c < 2; ++c) fx[size_t(c)]->processReplacing(fx[size_t(c)], ins + c, outs + c, kBlock);
+        } else {
+            program.next(ins, first->numInputs);
+            first->processReplacing(first, ins, outs, kBlock);
+        }
+        benchmark::DoNotOptimize(outs[0][kBlock - 1]);
+    };
+
+    double best = 0.0;
+    for (auto _ : state) {
+        for (int b = 0; b < kWarmBlocks; ++b) block();
+        best = 1e30;
+        for (int r = 0; r < kRounds; ++r) {
+            const double t0 = threadSeconds();
+            for (int b = 0; b < kRoundBlocks; ++b) block();
+            best = std::min(best, threadSeconds() - t0);
+        }
+        state.SetIterationTime(best);
+    }
+    const double ns = best * 1e9 / (double(kRoundBlocks) * kBlock);
+    state.counters["ns_per_stereo_frame"] = ns;
+    if (subject.ours) {
+        double fastest = 0.0;
+        for (const Result& r : results())
+            if (!r.ours && r.kind == subject.kind && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
+        if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = ns / fastest;
+    }
+    results().push_back({subject.label, subject.kind, subject.ours, ns});
+    for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
+}
+
+// The Mirel Dynamics core (its bundle is an Audio Unit, which this host does not load) at the
+// product's defaults, timed like the plug-ins: same material, blocks, clock and rounds, with the
+// audio thread's floating-point set-up that the bundles make for themselves.
+void runDynamicsCore(benchmark::State& state) {
+    ZT::GP::FloatEnvSaver saver;
+    ZT::GP::FloatEnvReset();
+    ZT::DSP::CSL::E_Dynamics core;
+    // Ratio, Knee, Threshold, Rel. mode, Atk mode, Release, Range, Threshold G/E, Mode, Atk G/E,
+    // Release G/E, Link, SC mode, Output, Dry, meters, Boost.
+    const float v[18] = {0.774f, 0, 0.33333334f, 0, 0, 0, 0, 0.75f, 0, 0, 0.5f, 1, 0, 0.80442f, 0.80442f, 0, 0, 0};
+    for (unsigned int i = 0; i < 18; ++i) core.setParameter(i, v[i]);
+    core.onInit();
+    core.onSetSampleRate(kRate, kBlock);
+    std::vector<float> store(size_t(6) * kBlock);
+    float* ins[4];
+    float* outs[2];
+    for (int p = 0; p < 4; ++p) ins[p] = store.data() + size_t(p) * kBlock;
+    for (int p = 0; p < 2; ++p) outs[p] = store.data() + size_t(4 + p) * kBlock;
+    Program program;
+    auto block = [&]() {
+        program.next(ins, 4);
+        core.processAudio(ins, outs, kBlock, nullptr, 0);
+        benchmark::DoNotOptimize(outs[0][kBlock - 1]);
+    };
+    double best = 0.0;
+    for (auto _ : state) {
+        for (int b = 0; b < kWarmBlocks; ++b) block();
+        best = 1e30;
+        for (int r = 0; r < kRounds; ++r) {
+            const double t0 = threadSeconds();
+            for (int b = 0; b < kRoundBlocks; ++b) block();
+            best = std::min(best, threadSeconds() - t0);
+        }
+        state.SetIterationTime(best);
+    }
+    const double ns = best * 1e9 / (double(kRoundBlocks) * kBlock);
+    state.counters["ns_per_stereo_frame"] = ns;
+    double fastest = 0.0;
+    for (const Result& r : results())
+        if (!r.ours && r.kind == Kind::eCompressor && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
+    if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = ns / fastest;
+    results().push_back({"Mirel Dynamics core (defaults)", Kind::eCompressor, true, ns});
+}
+
+std::vector<Subject> subjects() {
+    const std::string bundles = ZT_BUNDLE_DIR;
+    const std::string vst = "/usr/lib/vst/";
+    // Host indices of Mirel EQ: 0 HPF Freq, 1/2 LF Gain/Freq, 4/5/6 LMF Gain/Freq/Q,
+    // 8/9/10 HMF Gain/Freq/Q, 12/13 HF Gain/Freq, 15 LPF Freq (0 switches a pass filter off).
+    const std::vector<Setting> eqAllOn = {{nullptr, 0, 0.3f},  {nullptr, 1, 0.7f},  {nullptr, 4, 0.3f},
+                                          {nullptr, 8, 0.65f}, {nullptr, 12, 0.6f}, {nullptr, 15, 0.4f}};
+    // Peers: ZamCompX2 also with a -20 dB threshold like ours (its default of 0 dB hardly
+    // compresses this material);
+    // every band of ZamEQ2 at +6 dB; six bell filters of the LSP equaliser (type 0.2) at +14 dB.
+    std::vector<Setting> lspBells;
+    static const char* const kTypes[] = {"ft_0", "ft_1", "ft_2", "ft_3", "ft_4", "ft_5"};
+    static const char* const kGains[] = {"g_0", "g_1", "g_2", "g_3", "g_4", "g_5"};
+    for (int k = 0; k < 6; ++k) lspBells.push_back({kTypes[k], 0, 0.2f}), lspBells.push_back({kGains[k], 0, 0.7f});
+    return {
+        // Peers first, so that ours find them measured.
+        {"ZamCompX2 (zam-plugins, defaults)", Kind::eCompressor, false, vst + "ZamCompX2-vst.so", {}},
+        {"ZamCompX2 (zam-plugins, threshold -20 dB)", Kind::eCompressor, false, vst + "ZamCompX2-vst.so",
+         {{"Threshold", 0, 0.75f}}},
+        {"LSP sc-compressor-stereo (lsp-plugins-vst)", Kind::eCompressor, false,
+         vst + "lsp-plugins/sc-compressor-stereo.so", {}},
+        {"ZamEQ2 (zam-plugins, mono, per channel)", Kind::eEqualiser, false, vst + "ZamEQ2-vst.so",
+         {{"Boost/Cut 1", 0, 0.8f}, {"Boost/Cut 2", 0, 0.8f}, {"Boost/Cut L", 0, 0.8f}, {"Boost/Cut H", 0, 0.8f}}},
+        {"LSP para-equalizer-x16-stereo (lsp-plugins-vst)", Kind::eEqualiser, false,
+         vst + "lsp-plugins/para-equalizer-x16-stereo.so", lspBells},
+        {"Mirel Bus Comp (defaults)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {}},
+        // Host index 8: SC Mode.
+        {"Mirel Bus Comp (sidechain on)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {{nullptr, 8, 1.0f}}},
+        {"Mirel EQ (all bands on)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Our bundles keep preferences under the user's folders: keep them in a temporary tree.
+    char dir[] = "/tmp/zt-bench-vst-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string home = dir;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+
+    static const std::vector<Subject> all = subjects();
+    for (const Subject& s : all)
+        benchmark::RegisterBenchmark(s.label, [&s](benchmark::State& st) { runSubject(st, s); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Mirel Dynamics core (defaults)", runDynamicsCore)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nns per stereo frame at 48 kHz, 512-frame blocks (thread CPU, best of %d):\n", kRounds);
+    for (const Result& r : results()) {
+        double fastest = 0.0;
+        for (const Result& p : results())
+            if (!p.ours && p.kind == r.kind && (fastest == 0.0 || p.nsPerFrame < fastest)) fastest = p.nsPerFrame;
+        if (r.ours && fastest > 0.0)
+            std::printf("  %-50s %8.1f  (%.2fx the fastest peer)\n", r.label.c_str(), r.nsPerFrame, r.nsPerFrame / fastest);
+        else
+            std::printf("  %-50s %8.1f\n", r.label.c_str(), r.nsPerFrame);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return 0;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The dynamics core and the sidechain gain processor as they were before their loops were
+// restructured for speed, kept verbatim (renamed into namespace dynref) as the reference the new
+// loops must reproduce.
+
+#include "E_DynState_REF.h"
+#include "FXParameter_DSP.h"
+#include "GRMeter_DSP.h"
+#include "IDSPCore_DSP.h"
+
+#include <array>
+#include <memory>
+
+namespace dynref {
+
+using ZT::DSP::CSL::FXParameter;
+using ZT::DSP::CSL::GRMeter;
+using ZT::DSP::CSL::GRMeter_instant;
+
+// The dynamics plug-in's core: compressor and gate/expander side by side on two channels, with
+// an optional external sidechain (inputs 2 and 3) as detector source, channel link, automatic
+// make-up, +10 dB input boost, wet and dry levels, and gain-reduction meters read back as LED
+// steps. Double precision, one frame at a time.
+//
+// Threads: setParameter, onSetSampleRate and processAudio come from one thread at a time (the
+// framework serialises them). getParameter is also polled by the interface while audio runs; it
+// only reads, and a stale reading is accepted.
+class E_Dynamics : public ZT::FXPLUGIN::IDSPCore {
+public:
+    enum eParameters : unsigned int {
+        Ratio = 0,
+        KneeType = 1,
+        ThresholdComp = 2,
+        RelMode = 3,
+        AtkModeComp = 4,
+        ReleaseComp = 5,
+        Range = 6,
+        ThresholdGE = 7,
+        Mode = 8,
+        AtkModeGE = 9,
+        ReleaseGE = 10,
+        Link = 11,
+        SCMode = 12,
+        Output = 13,
+        Dry = 14,
+        CompMeter = 15,
+        GateMeter = 16,
+        Boost = 17,
+        kNumParameters = 18,
+    };
+
+    // Release curve of parameters 5 and 10, seconds at the 11 knots: 0.1 * 20^(i/10).
+    static const double mRelease_Curve[11];
+
+    E_Dynamics();
+    ~E_Dynamics() override = default;
+
+    bool onInit() override { return true; }
+    void onDeInit() override {}
+    // The block size is not used. Refuses a rate that is not finite and positive.
+    bool onSetSampleRate(float rate, int blockSize) override;
+    void onResume() override {}
+    void onSuspend() override {}
+    // Signal state survives reset, suspend and resume.
+    void onReset() override {}
+    // in: main pair 0/1, sidechain pair 2/3; out: 0/1. in and out may be the same buffers.
+    void processAudio(const float* const* in, float* const* out, unsigned int frames,
+                      const MidiEvent* events, unsigned int numEvents) override;
+    void processControlRate() override {}
+    unsigned int getNumInputChannels() const override { return 4; }
+    unsigned int getNumOutputChannels() const override { return 2; }
+    bool wantsMIDI() const override { return false; }
+    // Indices above 17 are ignored.
+    void setParameter(unsigned int index, float value) override;
+    // 15 and 16: LED step of channel 0's meter (0, 0.2 .. 1.0); otherwise the natural value
+    // without the release spline; 0 above 17.
+    float getParameter(unsigned int index) const override;
+    bool wantsBPMChangeNotification() const override { return false; }
+    void onBPMChanged(double) override {}
+    bool wantsPositionChangeNotification() const override { return false; }
+    void onPositionChanged(double, bool) override {}
+
+    // Detector half of one frame: frame holds the two detector samples.
+    virtual void evaluate(double* frame);
+    // Gain half of one frame, in place on the two main samples.
+    virtual void apply(double* frame);
+    // Make-up and threshold compensation in dB from the current normalised values.
+    virtual double calculateMakeup();
+    virtual double calculateThreshComp();
+    // 1.0 when the meter reads at least dB of reduction, else 0.0.
+    virtual float meterAsLED(const GRMeter* meter, double dB) const;
+    virtual void setMeterLink(bool on) { m_bMeterLink = on; }
+
+    const E_Dyn_State& getState(unsigned int channel) const { return *m_aState[channel & 1u]; }
+
+private:
+    void applyParameter(unsigned int index, double n);
+    float ledStep(const GRMeter& meter) const;
+
+    std::array<std::unique_ptr<FXParameter<11>>, kNumParameters> m_aParams;
+    double m_fLinkedGain = 1.0;
+    double m_fMinCompGain = 1.0;
+    double m_fMaxGEGain = 1.0;
+    double m_fMinGEGain = 1.0;
+    double m_aGain[2] = {1.0, 1.0};
+    double m_fBoost = 1.0;
+    bool m_bSidechain = false;
+    bool m_bLink = false;
+    bool m_bMeterLink = false;
+    std::array<std::unique_ptr<GRMeter_instant>, 2> m_aCompMeter;
+    std::array<std::unique_ptr<GRMeter_instant>, 2> m_aGateMeter;
+    std::array<std::unique_ptr<E_Dyn_State>, 2> m_aState;
+};
+
+} // namespace dynref

@@ -1,0 +1,280 @@
+// The equaliser core as it was before its smoothing pass was restructured for speed, kept
+// verbatim (renamed into namespace eqref) as the reference the new pass must reproduce.
+#include "G_EQ_REF.h"
+
+#include "Constants_DSP.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eqref {
+
+using ZT::DSP::CSL::CSL_PI;
+
+namespace {
+
+// The pass and shelf designs. Each writes the five coefficients of one record; a frequency of
+// exactly 0 gives the identity, one at or above the Nyquist frequency is moved below it.
+
+void highShelf(Biquad& bq, double A, double f, double S) {
+    if (f == 0.0) return bq.setIdentity();
+    f = bq.nyquistSafe(f);
+    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
+    const double cw = std::cos(w);
+    // Slopes above the steepest monotonic one can make the radicand negative.
+    const double beta = std::sin(w) * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
+    const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
+    bq.b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0;
+    bq.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0;
+    bq.b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
+    bq.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0;
+    bq.a2 = ((A + 1.0) - (A - 1.0) * cw - beta) / a0;
+}
+
+void lowShelf(Biquad& bq, double A, double f, double S) {
+    if (f == 0.0) return bq.setIdentity();
+    f = bq.nyquistSafe(f);
+    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
+    const double cw = std::cos(w);
+    const double beta = std::sin(w) * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
+    const double a0 = (A + 1.0) + (A - 1.0) * cw + beta;
+    bq.b0 = A * ((A + 1.0) - (A - 1.0) * cw + beta) / a0;
+    bq.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) / a0;
+    bq.b2 = A * ((A + 1.0) - (A - 1.0) * cw - beta) / a0;
+    bq.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw) / a0;
+    bq.a2 = ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
+}
+
+// The pass designs degenerate well before the Nyquist frequency (alpha grows without bound as
+// sin w goes to 0, leaving a pole on the unit circle), so they are held at or below 0.45 of the rate.
+double passSafe(const Biquad& bq, double f) { return std::min(f, Biquad::kNyquistMargin * bq.sampleRate); }
+
+// ln 2 / 2: turns a bandwidth in octaves into the sinh argument.
+constexpr double kHalfLn2 = 0.34657359027997264;
+
+// Second-order high-pass (highPass) or low-pass, bandwidth bw in octaves.
+void pass2(Biquad& bq, double f, double bw, bool highPass) {
+    if (f == 0.0) return bq.setIdentity();
+    f = passSafe(bq, f);
+    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
+    const double cw = std::cos(w);
+    const double sw = std::sin(w);
+    const double alpha = sw * std::sinh(kHalfLn2 * bw * w / sw);
+    const double a0 = 1.0 + alpha;
+    if (highPass) {
+        bq.b0 = (1.0 + cw) * 0.5 / a0;
+        bq.b1 = -(1.0 + cw) / a0;
+    } else {
+        bq.b0 = (1.0 - cw) * 0.5 / a0;
+        bq.b1 = (1.0 - cw) / a0;
+    }
+    bq.b2 = bq.b0;
+    bq.a1 = -2.0 * cw / a0;
+    bq.a2 = (1.0 - alpha) / a0;
+}
+
+void highPass1(Biquad& bq, double f) {
+    if (f == 0.0) return bq.setIdentity();
+    f = passSafe(bq, f);
+    const double W = 2.0 * CSL_PI * f;
+    const double K = W / std::tan(CSL_PI * f / bq.sampleRate);
+    bq.b0 = K / (W + K);
+    bq.b1 = -K / (W + K);
+    bq.b2 = 0.0;
+    bq.a1 = (W - K) / (W + K);
+    bq.a2 = 0.0;
+}
+
+double shelfA(double gainDb) { return std::pow(10.0, gainDb / 40.0); }
+
+} // namespace
+
+void G_EQ::copyToChannels(int stage) {
+    for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[stage][c].copyCoefficients(m_biquads[stage][0]);
+}
+
+void G_EQ::setStageState0(int firstStage, int lastStage) {
+    for (int s = firstStage; s <= lastStage; ++s)
+        for (Biquad& bq : m_biquads[s]) bq.clearState();
+}
+
+void G_EQ::calcFilters(unsigned int slot, float value) {
+    if (std::isnan(value)) return;
+    if (slot == EQ_Mode) {
+        const unsigned char bankE = value > 0.5f ? 1 : 0;
+        if (bankE == m_bBankE) return;
+        const unsigned char old = m_bBankE;
+        m_bBankE = bankE;
+        // The new bank takes over the knob positions and redesigns every band with its curves.
+        for (unsigned int s = 0; s < kNumSlots; ++s) setParameter(s, static_cast<float>(m_params[old][s].value));
+        return;
+    }
+    if (slot >= kNumSlots) return;
+    m_params[m_bBankE][slot].value = static_cast<double>(std::clamp(value, 0.0f, 1.0f));
+
+    switch (slot) {
+    case HF_Mode: {
+        const unsigned char peak = u(HF_Mode) > 0.5 ? 1 : 0;
+        if (peak != m_bHFMode) {
+            m_bHFMode = peak;
+            setStageState0(0, 2);
+        }
+        designHF();
+        break;
+    }
+    case HF_Gain:
+    case HF_Freq:
+        designHF();
+        break;
+    case HMF_Gain:
+    case HMF_Freq:
+    case HMF_Q:
+        designHMF();
+        break;
+    case LMF_Gain:
+    case LMF_Freq:
+    case LMF_Q:
+        designLMF();
+        break;
+    case LF_Mode: {
+        const unsigned char peak = u(LF_Mode) > 0.5 ? 1 : 0;
+        if (peak != m_bLFMode) {
+            m_bLFMode = peak;
+            setStageState0(5, 8);
+        }
+        designLF();
+        break;
+    }
+    case LF_Gain:
+    case LF_Freq:
+        designLF();
+        break;
+    case HPF_Freq:
+        designHPF();
+        break;
+    case LPF_Freq:
+        designLPF();
+        break;
+    case HPF_On:
+        m_bHPFOn = u(HPF_On) > 0.5 ? 1 : 0;
+        setStageState0(9, 10);
+        break;
+    case LPF_On:
+        m_bLPFOn = u(LPF_On) > 0.5 ? 1 : 0;
+        setStageState0(11, 12);
+        break;
+    default:
+        break;
+    }
+}
+
+// HF: a peak (stage 0) or a high shelf with a companion peak (stages 1 and 2).
+void G_EQ::designHF() {
+    const double gG = u(HF_Gain);
+    const double gF = u(HF_Freq);
+    if (m_bHFMode) {
+        const double f = N(HF_Freq) * Tb(cHF_F_G_Curve_G, gG);
+        const double g = N(HF_Gain) * Tb(cHF_G_F_Curve_G, gF);
+        const double qf = fs() < 60000.0 ? Tb(cHF_Q_F_Curve_44_G, gF) : Tb(cHF_Q_F_Curve_G, gF);
+        const double q = Tb(cHF_Q_G_Curve_G, gG) * 1.2 * qf;
+        m_biquads[0][0].setPEQ(f, g, q);
+        copyToChannels(0);
+    } else {
+        const double f = Tb(cHShelf1_Freq_Curve_G, gF) * Tb(cHShelf1_F_G_Curve_G, gG);
+        const double S = m_bBankE ? 0.49 : 0.55;
+        highShelf(m_biquads[1][0], shelfA(Tb(cHShelf1_Gain_Curve_G, gG)), f, S);
+        copyToChannels(1);
+        m_biquads[2][0].setPEQ(T(cHShelf2_Freq_Curve_G, gF), T(cHShelf2_Gain_Curve_G, gG), 0.7);
+        copyToChannels(2);
+    }
+}
+
+// HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.
+void G_EQ::designHMF() {
+    const double gG = u(HMF_Gain);
+    const double gF = u(HMF_Freq);
+    const double gQ = u(HMF_Q);
+    const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
+    const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
+    if (fs() < 60000.0)
+        m_biquads[3][0].setPEQ2(f, g, Tb(cHMF_Q_Curve_44_G, gQ) * Tb(cHMF_Q_G_Curve_G, gG));
+    else
+        m_biquads[3][0].setPEQ(f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
+    copyToChannels(3);
+}
+
+// LMF: one peak (stage 4) at every rate.
+void G_EQ::designLMF() {
+    const double gG = u(LMF_Gain);
+    const double gF = u(LMF_Freq);
+    const double gQ = u(LMF_Q);
+    m_biquads[4][0].setPEQ(N(LMF_Freq) * Tb(cLMF_F_G_Curve_G, gG),
+                           N(LMF_Gain) * Tb(cLMF_G_F_Curve_G, gF) * Tb(cLMF_G_Q_Curve_G, gQ),
+                           N(LMF_Q) * Tb(cLMF_Q_G_Curve_G, gG));
+    copyToChannels(4);
+}
+
+// LF: a peak (stage 5) or a low shelf with two companion peaks (stages 6 to 8). The topology
+// follows the slot value, which equals the flag after a mode change.
+void G_EQ::designLF() {
+    const double gG = u(LF_Gain);
+    const double gF = u(LF_Freq);
+    if (u(LF_Mode) > 0.5) {
+        const double f = N(LF_Freq) * (1.0 + (1.0 - Tb(cLF_F_G_Curve_G, gG)) * (-0.5) * gF);
+        const double g = N(LF_Gain) * Tb(cLF_G_F_Curve_G, gF);
+        const double q = Tb(cLF_Q_G_Curve_G, gG) * 1.08;
+        m_biquads[5][0].setPEQ(f, g, q);
+        copyToChannels(5);
+    } else {
+        const double f = Tb(cLShelf1_Freq_Curve_G, gF) * Tb(cLShelf1_F_G_Curve_G, gG);
+        const double gain = Tb(cLShelf1_Gain_Curve_G, gG) * Tb(cLShelf1_G_F_Curve_G, gF);
+        const double S = m_bBankE ? 0.49 : 0.5;
+        lowShelf(m_biquads[6][0], shelfA(gain), f, S);
+        copyToChannels(6);
+        m_biquads[7][0].setPEQ(T(cLShelf2_Freq_Curve_G, gF), T(cLShelf2_Gain_Curve_G, gG) * T(cLShelf2_G_F_Curve_G, gF),
+                               0.5);
+        copyToChannels(7);
+        m_biquads[8][0].setPEQ(T(cLShelf3_Freq_Curve_G, gF), T(cLShelf3_Gain_Curve_G, gG) * T(cLShelf3_G_F_Curve_G, gF),
+                               0.5);
+        copyToChannels(8);
+    }
+}
+
+// High-pass: second order (stage 9) then first order (stage 10) at the same frequency.
+void G_EQ::designHPF() {
+    const double f = N(HPF_Freq);
+    pass2(m_biquads[9][0], f, T(cHP_Q_Curve, u(HPF_Freq)), true);
+    copyToChannels(9);
+    highPass1(m_biquads[10][0], f);
+    copyToChannels(10);
+}
+
+// Low-pass: a family of tables per rate range; a lowering high shelf plus a peak below 60 kHz, a
+// raising high shelf plus a second-order low-pass from 60 kHz.
+void G_EQ::designLPF() {
+    const double x = u(LPF_Freq);
+    const double rate = fs();
+    struct Family {
+        eCurve gain1, freq1, q1, gain2, freq2, q2;
+        bool peak;
+    };
+    static constexpr Family k44 = {cLP1_Gain_Curve_44, cLP1_Freq_Curve_44, cLP1_Q_Curve_44,
+                                   cLP2_Gain_Curve_44, cLP2_Freq_Curve_44, cLP2_Q_Curve_44, true};
+    static constexpr Family k48 = {cLP1_Gain_Curve_48, cLP1_Freq_Curve_48, cLP1_Q_Curve_48,
+                                   cLP2_Gain_Curve_48, cLP2_Freq_Curve_48, cLP2_Q_Curve_48, true};
+    static constexpr Family k96 = {cLP1_Gain_Curve_96, cLP1_Freq_Curve_96, cLP1_Q_Curve_96,
+                                   cLP1_Gain_Curve_96, cLP2_Freq_Curve_96, cLP2_Q_Curve_96, false};
+    static constexpr Family k192 = {cLP1_Gain_Curve_192, cLP1_Freq_Curve_192, cLP1_Q_Curve_192,
+                                    cLP1_Gain_Curve_192, cLP2_Freq_Curve_192, cLP2_Q_Curve_192, false};
+    const Family& fam = rate < 46000.0 ? k44 : rate < 60000.0 ? k48 : rate < 120000.0 ? k96 : k192;
+
+    highShelf(m_biquads[11][0], shelfA(T(fam.gain1, x)), T(fam.freq1, x), T(fam.q1, x));
+    copyToChannels(11);
+    if (fam.peak)
+        m_biquads[12][0].setPEQ(T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
+    else
+        pass2(m_biquads[12][0], T(fam.freq2, x), T(fam.q2, x), false);
+    copyToChannels(12);
+}
+
+} // namespace eqref

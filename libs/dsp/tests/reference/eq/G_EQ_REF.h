@@ -1,0 +1,238 @@
+#pragma once
+// The equaliser core as it was before its smoothing pass was restructured for speed, kept
+// verbatim (renamed into namespace eqref) as the reference the new pass must reproduce.
+
+#include "Biquad_REF.h"
+#include "FXParameter_REF.h"
+#include "G_EQCurves_DSP.h"
+#include "IDSPCore4Haldren_DSP.h"
+#include "SmoothingToolbox_DSP.h"
+
+#include <array>
+
+namespace eqref {
+
+using ZT::DSP::CSL::G_EQCurves;
+
+// The equaliser's DSP core: four bands (HF, HMF, LMF, LF) with high-pass and low-pass filters for
+// up to 16 channels, two banks of parameter curves ("G" and "E"), 13 biquad stages per channel
+// and a linear output gain. About 40 kB: it lives embedded in the 64-byte-aligned DSP object or
+// on the heap, never on a stack.
+//
+// Threads: processAudio and processControlRate run on the audio thread. setParameter redesigns
+// coefficients in place (or, with smoothing on, sets a ramp target) without locks or allocation; the framework routes changes that arrive
+// while audio runs through the audio thread's event queue, so the audio loop always sees a
+// complete coefficient set.
+class G_EQ : public ZT::FXPLUGIN::IDSPCore4Haldren, public G_EQCurves {
+public:
+    enum eParameters : unsigned int {
+        HF_Gain = 0,
+        HF_Freq = 1,
+        HF_Mode = 2,
+        HMF_Gain = 3,
+        HMF_Freq = 4,
+        HMF_Q = 5,
+        LMF_Gain = 6,
+        LMF_Freq = 7,
+        LMF_Q = 8,
+        LF_Gain = 9,
+        LF_Freq = 10,
+        LF_Mode = 11,
+        HPF_Freq = 12,
+        LPF_Freq = 13,
+        HPF_On = 14,
+        LPF_On = 15,
+        kNumSlots = 16,
+        EQ_Mode = 32,     // bank switch: above 0.5 bank E
+        Output_Gain = 33, // 0 mutes, 0.5 unity, 1 is +12 dB
+    };
+
+    // Processing mode: which stages run and whether the smoothing pass is due.
+    enum Modes : unsigned int {
+        eModeHPF = 1,
+        eModeLPF = 2,
+        eModeHFPeak = 4,
+        eModeLFPeak = 8,
+        eModeBankE = 16,
+        eModeSmoothing = 32,
+        kNumModes = 64,
+    };
+
+    // Curve splines the filter design reads.
+    enum eCurve : int {
+        cHF_Q_G_Curve_G,
+        cHF_Q_G_Curve_E,
+        cHF_Q_F_Curve_G,
+        cHF_Q_F_Curve_E,
+        cHF_Q_F_Curve_44_G,
+        cHF_Q_F_Curve_44_E,
+        cHF_G_F_Curve_G,
+        cHF_G_F_Curve_E,
+        cHF_F_G_Curve_G,
+        cHF_F_G_Curve_E,
+        cHShelf1_Gain_Curve_G,
+        cHShelf1_Gain_Curve_E,
+        cHShelf1_Freq_Curve_G,
+        cHShelf1_Freq_Curve_E,
+        cHShelf1_F_G_Curve_G,
+        cHShelf1_F_G_Curve_E,
+        cHShelf2_Gain_Curve_G,
+        cHShelf2_Freq_Curve_G,
+        cHMF_Q_Curve_44_G,
+        cHMF_Q_Curve_44_E,
+        cHMF_Q_G_Curve_G,
+        cHMF_Q_G_Curve_E,
+        cHMF_G_F_Curve_G,
+        cHMF_G_F_Curve_E,
+        cHMF_G_Q_Curve_G,
+        cHMF_G_Q_Curve_E,
+        cHMF_F_G_Curve_G,
+        cHMF_F_G_Curve_E,
+        cLMF_Q_G_Curve_G,
+        cLMF_Q_G_Curve_E,
+        cLMF_G_F_Curve_G,
+        cLMF_G_F_Curve_E,
+        cLMF_G_Q_Curve_G,
+        cLMF_G_Q_Curve_E,
+        cLMF_F_G_Curve_G,
+        cLMF_F_G_Curve_E,
+        cLF_Q_G_Curve_G,
+        cLF_Q_G_Curve_E,
+        cLF_G_F_Curve_G,
+        cLF_G_F_Curve_E,
+        cLF_F_G_Curve_G,
+        cLF_F_G_Curve_E,
+        cLShelf1_Gain_Curve_G,
+        cLShelf1_Gain_Curve_E,
+        cLShelf1_Freq_Curve_G,
+        cLShelf1_Freq_Curve_E,
+        cLShelf1_F_G_Curve_G,
+        cLShelf1_F_G_Curve_E,
+        cLShelf1_G_F_Curve_G,
+        cLShelf1_G_F_Curve_E,
+        cLShelf2_Gain_Curve_G,
+        cLShelf2_Freq_Curve_G,
+        cLShelf2_G_F_Curve_G,
+        cLShelf3_Gain_Curve_G,
+        cLShelf3_Freq_Curve_G,
+        cLShelf3_G_F_Curve_G,
+        cHP_Q_Curve,
+        cHP_Freq_Curve,
+        cLP1_Gain_Curve_44,
+        cLP1_Freq_Curve_44,
+        cLP1_Q_Curve_44,
+        cLP2_Gain_Curve_44,
+        cLP2_Freq_Curve_44,
+        cLP2_Q_Curve_44,
+        cLP1_Gain_Curve_48,
+        cLP1_Freq_Curve_48,
+        cLP1_Q_Curve_48,
+        cLP2_Gain_Curve_48,
+        cLP2_Freq_Curve_48,
+        cLP2_Q_Curve_48,
+        cLP1_Gain_Curve_96,
+        cLP1_Freq_Curve_96,
+        cLP1_Q_Curve_96,
+        cLP2_Freq_Curve_96,
+        cLP2_Q_Curve_96,
+        cLP1_Gain_Curve_192,
+        cLP1_Freq_Curve_192,
+        cLP1_Q_Curve_192,
+        cLP2_Freq_Curve_192,
+        cLP2_Q_Curve_192,
+        kNumCurves
+    };
+
+    static constexpr int kNumStages = 13;
+    static constexpr int kNumBanks = 2;
+    static constexpr int kNumLanes = 13;
+
+    explicit G_EQ(bool smoothing);
+
+    bool onInit() override;
+    void onDeInit() override {}
+    bool onSetSampleRate(float rate, int blockSize) override;
+    void onReset() override;
+    void processAudio(const float* const* in, float* const* out, unsigned int frames,
+                      const MidiEvent* events, unsigned int numEvents) override;
+    void processControlRate() override;
+    bool wantsMIDI() const override { return false; }
+    void setParameter(unsigned int index, float value) override;
+    float getParameter(unsigned int index) const override;
+    bool wantsBPMChangeNotification() const override { return false; }
+    void onBPMChanged(double) override {}
+    bool wantsPositionChangeNotification() const override { return false; }
+    void onPositionChanged(double, bool) override {}
+    void clone(const IDSPCore4Haldren* other) override;
+
+    // Switching smoothing off lands a ramp in flight on its targets, so the filters and the gain
+    // match the parameters at once instead of staying where the ramp was cut.
+    void setParameterSmoothing(bool on);
+    // Rebuilds every stage group from the smoother's current values.
+    void calcAllFilters();
+    // Stores a normalised value in the active bank and redesigns the slot's stages; slot 32
+    // switches the bank; other slots are ignored. Values are clamped to 0..1, NaN is ignored.
+    void calcFilters(unsigned int slot, float value);
+
+    // The loop of one mode (audio thread). in and out may be the same buffers.
+    template <unsigned int M>
+    void processAudio(const float* const* in, float* const* out, unsigned int frames);
+
+    // Natural value of a slot from the display table, ignoring curves: the value texts' converter.
+    // Pure function of its arguments; 0 for a slot outside the table.
+    static float UnityToNat(eParameters slot, float value);
+
+    // Display records: min, max and scale of each slot as the value texts show them.
+    static const std::array<FXParameter<11>, kNumSlots> sDummyFXParam;
+
+    // Mapping of control values to natural ones, shared with the value texts.
+    static float outputGainFromNormalised(float v);
+
+    // Read access for owners and tests.
+    const Biquad& getBiquad(int stage, int channel) const { return m_biquads[stage][channel]; }
+    const FXParameter<11>& getParam(int bank, int slot) const { return m_params[bank][slot]; }
+    float getOutputGain() const { return m_fOutputGain; }
+    bool isBankE() const { return m_bBankE != 0; }
+    bool isHFPeak() const { return m_bHFMode != 0; }
+    bool isLFPeak() const { return m_bLFMode != 0; }
+    bool isHPFOn() const { return m_bHPFOn != 0; }
+    bool isLPFOn() const { return m_bLPFOn != 0; }
+    bool isSmoothing() const { return m_bSmoothing != 0; }
+    bool isSmoothingPassDue() const { return m_bSmoothingPass != 0; }
+    const ZT::AB::SmoothingToolbox<kNumLanes>& getSmoother() const { return m_smoother; }
+    unsigned int currentMode() const;
+
+private:
+    using ProcessFn = void (G_EQ::*)(const float* const*, float* const*, unsigned int);
+    static const std::array<ProcessFn, kNumModes> s_aModeLoops;
+
+    static int laneOfSlot(unsigned int slot);
+    void setStageState0(int firstStage, int lastStage);
+    void copyToChannels(int stage);
+    void designHF();
+    void designHMF();
+    void designLMF();
+    void designLF();
+    void designHPF();
+    void designLPF();
+    double u(int slot) const { return m_params[m_bBankE][slot].value; }
+    double N(int slot) const { return m_params[m_bBankE][slot].getCurrentActualValue(); }
+    // Bank-dependent curve: the _G table in bank G, its _E twin (next enumerator) in bank E.
+    static double T(eCurve c, double t);
+    double Tb(eCurve g, double t) const { return T(static_cast<eCurve>(g + m_bBankE), t); }
+    double fs() const { return m_biquads[0][0].sampleRate; }
+
+    FXParameter<11> m_params[kNumBanks][kNumSlots];
+    unsigned char m_bBankE = 0;
+    unsigned char m_bHFMode = 1;
+    unsigned char m_bLFMode = 1;
+    unsigned char m_bHPFOn = 0;
+    unsigned char m_bLPFOn = 0;
+    Biquad m_biquads[kNumStages][kMaxChannels];
+    unsigned char m_bSmoothing = 0;
+    unsigned char m_bSmoothingPass = 0;
+    float m_fOutputGain = 1.0f;
+    ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
+};
+
+} // namespace eqref

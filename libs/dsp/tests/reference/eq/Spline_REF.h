@@ -1,0 +1,91 @@
+#pragma once
+// The equaliser core as it was before its smoothing pass was restructured for speed, kept
+// verbatim (renamed into namespace eqref) as the reference the new pass must reproduce.
+
+#include <cstdint>
+
+namespace eqref {
+
+// Interpolating cubic spline through N knots. Set up once (also at compile time, the equaliser's
+// curve tables are constant), read-only afterwards and safe to evaluate from any thread.
+template <int N>
+struct Spline {
+    static_assert(N >= 3, "a spline needs at least three knots");
+
+    // An end selector above this makes that end natural (second derivative 0); any other value
+    // gives the end a zero first derivative. The selector's value is not used otherwise.
+    static constexpr double kNaturalEnd = 9.9e29;
+
+    std::int64_t n = N;    // knot count, written by the owner
+    double x[N] = {};      // knot positions
+    double invH[N] = {};   // 1 / (x[k+1] - x[k]); entry N-1 is 0
+    double h2over6[N] = {};// entry 0 is 0; entry k = (x[k] - x[k-1])^2 / 6
+    double y[N] = {};      // knot values
+    double y2[N] = {};     // second derivatives at the knots
+    double u[N] = {};      // scratch of init
+
+    constexpr void init(const double* knots, const double* values, double startSel, double endSel) {
+        for (int k = 0; k < N; ++k) {
+            x[k] = knots[k];
+            y[k] = values[k];
+        }
+        for (int k = 0; k < N - 1; ++k) {
+            const double h = x[k + 1] - x[k];
+            invH[k] = 1.0 / h;
+            h2over6[k + 1] = h * h / 6.0;
+        }
+        invH[N - 1] = 0.0;
+        h2over6[0] = 0.0;
+
+        if (startSel > kNaturalEnd) {
+            y2[0] = 0.0;
+            u[0] = 0.0;
+        } else {
+            const double h0 = x[1] - x[0];
+            y2[0] = -0.5;
+            u[0] = (3.0 / h0) * ((y[1] - y[0]) / h0);
+        }
+        for (int i = 1; i < N - 1; ++i) {
+            const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
+            const double p = sig * y2[i - 1] + 2.0;
+            y2[i] = (sig - 1.0) / p;
+            const double d = (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
+            u[i] = (6.0 * d / (x[i + 1] - x[i - 1]) - sig * u[i - 1]) / p;
+        }
+        double qn = 0.0;
+        double un = 0.0;
+        if (!(endSel > kNaturalEnd)) {
+            const double hn = x[N - 1] - x[N - 2];
+            qn = 0.5;
+            un = (3.0 / hn) * (0.0 - (y[N - 1] - y[N - 2]) / hn);
+        }
+        y2[N - 1] = (un - qn * u[N - 2]) / (qn * y2[N - 2] + 1.0);
+        for (int k = N - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+    }
+
+    // The spline at t, not clamped: positions outside the knots extrapolate the end cubics.
+    // A t equal to a knot falls into the interval starting there (the last knot into the last).
+    constexpr double evaluate(double t) const {
+        int lo = 0;
+        int hi = N - 1;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            if (x[mid] > t)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        const double a = (x[hi] - t) * invH[lo];
+        const double b = (t - x[lo]) * invH[lo];
+        return a * y[lo] + b * y[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * h2over6[hi];
+    }
+
+    // The spline at t clamped to the knot range.
+    constexpr double evaluateClamped(double t) const {
+        if (t < x[0]) t = x[0];
+        if (t > x[N - 1]) t = x[N - 1];
+        return evaluate(t);
+    }
+};
+
+} // namespace eqref

@@ -1,0 +1,289 @@
+#include "HttpAcceptor_ROBOT.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "HttpRequestHead_ROBOT.h"
+#include "StartError_ROBOT.h"
+
+namespace zt::robot::detail {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+// What a refused request may still send before the connection is dropped.
+constexpr size_t kMaxDrain = 16 * 1024 * 1024;
+constexpr int kMaxAcceptsPerPass = 64;
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+struct http_acceptor::connection {
+    enum eState { eHead, eBody, eWrite, eDrain, eClosed };
+
+    int fd = -1;
+    eState state = eHead;
+    eState next = eHead;       // where a finished write leads
+    std::string in;
+    std::string out;
+    size_t outPos = 0;
+    http_request_head head;
+    bool closeAfter = false;   // after the response: shut the sending side, drain, close
+    bool peerClosed = false;
+    size_t drained = 0;
+    clock::time_point lastActivity;
+    clock::time_point requestStart;
+    bool requestStarted = false;
+
+    ~connection() { closeFd(fd); }
+};
+
+http_acceptor::http_acceptor(handler h) : http_acceptor(std::move(h), limits()) {}
+
+http_acceptor::http_acceptor(handler h, limits l) : m_handler(std::move(h)), m_limits(l) {}
+
+http_acceptor::~http_acceptor() {
+    m_connections.clear();
+    closeFd(m_iListenFd);
+}
+
+void http_acceptor::listen(const std::string& address, int port, int backlog) {
+    auto fail = [&](int err) {
+        closeFd(m_iListenFd);
+        throw start_error(address, port, std::error_code(err, std::generic_category()));
+    };
+    if (m_iListenFd >= 0) fail(EALREADY);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    if (port < 0 || port > 65535 || ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) fail(EINVAL);
+    m_iListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_iListenFd < 0) fail(errno);
+    // Lets a restarted instance take its port back while old connections are in TIME_WAIT; a
+    // port with a live listener still fails to bind.
+    const int one = 1;
+    ::setsockopt(m_iListenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(m_iListenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) fail(errno);
+    if (::listen(m_iListenFd, backlog) != 0) fail(errno);
+    socklen_t len = sizeof sa;
+    if (::getsockname(m_iListenFd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) fail(errno);
+    m_iPort = ntohs(sa.sin_port);
+}
+
+void http_acceptor::process(std::chrono::milliseconds budget) {
+    const clock::time_point deadline = clock::now() + std::max(budget, std::chrono::milliseconds(0));
+    m_deadline = deadline;
+    // Requests left buffered by the last call (its budget ran out) come first.
+    for (const auto& c : m_connections)
+        if ((c->state == connection::eHead || c->state == connection::eBody) && !c->in.empty()) advance(*c);
+    std::vector<pollfd> fds;
+    for (bool first = true;; first = false) {
+        clock::time_point now = clock::now();
+        if (!first && now >= deadline) break;
+        fds.clear();
+        if (m_iListenFd >= 0) fds.push_back({m_iListenFd, POLLIN, 0});
+        for (const auto& c : m_connections)
+            fds.push_back({c->fd, short(c->state == connection::eWrite ? POLLOUT : POLLIN), 0});
+        if (fds.empty()) break;  // nothing to serve: no reason to hold the caller
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, clock::duration(0)));
+        timespec ts{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+        const int ready = ::ppoll(fds.data(), nfds_t(fds.size()), &ts, nullptr);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            size_t k = 0;
+            const bool canAccept = m_iListenFd >= 0 && (fds[k++].revents & POLLIN);
+            // Connections accepted below are not in fds; they are served from the next pass.
+            const size_t known = m_connections.size();
+            for (size_t i = 0; i < known; ++i, ++k) {
+                connection& c = *m_connections[i];
+                const short ev = fds[k].revents;
+                if (ev == 0) continue;
+                if (ev & POLLOUT) writeTo(c);
+                if (ev & (POLLIN | POLLHUP | POLLERR)) readFrom(c);
+                advance(c);
+            }
+            if (canAccept) acceptPending();
+        }
+        now = clock::now();
+        expire(now);
+        std::erase_if(m_connections, [](const auto& c) { return c->state == connection::eClosed; });
+        if (now >= deadline) break;
+    }
+}
+
+void http_acceptor::acceptPending() {
+    size_t open = size_t(std::count_if(m_connections.begin(), m_connections.end(),
+                                       [](const auto& c) { return c->state != connection::eClosed; }));
+    for (int n = 0; n < kMaxAcceptsPerPass; ++n) {
+        const int fd = ::accept4(m_iListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // EAGAIN, or an aborted connection: nothing more now
+        if (open >= m_limits.max_connections) {
+            ::close(fd);
+            continue;
+        }
+        auto c = std::make_unique<connection>();
+        c->fd = fd;
+        c->lastActivity = clock::now();
+        m_connections.push_back(std::move(c));
+        ++open;
+    }
+}
+
+void http_acceptor::readFrom(connection& c) {
+    if (c.state == connection::eClosed || c.state == connection::eWrite) return;
+    char buffer[kReadChunk];
+    for (;;) {
+        // Never buffer more than the request in hand (and the head of the next) can need.
+        size_t room = kReadChunk;
+        if (c.state == connection::eHead) room = m_limits.max_header + 4 > c.in.size() ? m_limits.max_header + 4 - c.in.size() : 0;
+        else if (c.state == connection::eBody) {
+            const size_t cap = c.head.content_length + m_limits.max_header;
+            room = cap > c.in.size() ? cap - c.in.size() : 0;
+        }
+        if (room == 0) return;
+        const ssize_t n = ::recv(c.fd, buffer, std::min(room, sizeof buffer), 0);
+        if (n > 0) {
+            c.lastActivity = clock::now();
+            if (c.state == connection::eDrain) {
+                c.drained += size_t(n);
+                if (c.drained > kMaxDrain) c.state = connection::eClosed;
+                continue;
+            }
+            if (!c.requestStarted) {
+                c.requestStarted = true;
+                c.requestStart = c.lastActivity;
+            }
+            c.in.append(buffer, size_t(n));
+            continue;
+        }
+        if (n == 0) {
+            c.peerClosed = true;
+            // A complete request still in the buffer is answered; anything else ends here.
+            if (c.state == connection::eDrain) c.state = connection::eClosed;
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) c.state = connection::eClosed;
+        return;
+    }
+}
+
+void http_acceptor::writeTo(connection& c) {
+    while (c.state == connection::eWrite && c.outPos < c.out.size()) {
+        const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
+        if (n > 0) {
+            c.outPos += size_t(n);
+            c.lastActivity = clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        c.state = connection::eClosed;
+        return;
+    }
+    if (c.state != connection::eWrite) return;
+    c.out.clear();
+    c.outPos = 0;
+    if (c.closeAfter) {
+        // The peer reads the whole answer before the connection goes: our side is shut, what it
+        // still sends is read and dropped until it closes or falls idle.
+        ::shutdown(c.fd, SHUT_WR);
+        c.state = connection::eDrain;
+        c.in.clear();
+        return;
+    }
+    c.state = c.next;
+}
+
+void http_acceptor::refuse(connection& c, int status) {
+    c.out = make_http_response(status, http_reason(status), true);
+    closeAfterWrite(c);
+}
+
+void http_acceptor::closeAfterWrite(connection& c) {
+    c.closeAfter = true;
+    c.outPos = 0;
+    c.state = connection::eWrite;
+    writeTo(c);
+}
+
+void http_acceptor::advance(connection& c) {
+    // Requests pipelined behind the first wait for the next call once the budget is spent.
+    for (bool first = true;; first = false) {
+        if (!first && clock::now() >= m_deadline) return;
+        if (c.state == connection::eHead) {
+            const size_t end = c.in.find("\r\n\r\n");
+            if (end == std::string::npos || end + 4 > m_limits.max_header) {
+                if (c.in.size() > m_limits.max_header || (end != std::string::npos)) return refuse(c, 431);
+                if (c.peerClosed) c.state = connection::eClosed;
+                return;
+            }
+            c.head = http_request_head::parse(std::string_view(c.in).substr(0, end), m_limits.max_body);
+            c.in.erase(0, end + 4);
+            if (c.head.status != 0) return refuse(c, c.head.status);
+            c.state = connection::eBody;
+            if (c.head.expect_continue && c.in.size() < c.head.content_length) {
+                c.out = "HTTP/1.1 100 Continue\r\n\r\n";
+                c.outPos = 0;
+                c.next = connection::eBody;
+                c.state = connection::eWrite;
+                writeTo(c);
+                // writeTo returns to eBody once the interim answer is out.
+                if (c.state != connection::eBody) return;
+            }
+        }
+        if (c.state != connection::eBody) return;
+        if (c.in.size() < c.head.content_length) {
+            if (c.peerClosed) c.state = connection::eClosed;
+            return;
+        }
+        const std::string body = c.in.substr(0, c.head.content_length);
+        c.in.erase(0, c.head.content_length);
+        c.requestStarted = !c.in.empty();
+        c.requestStart = clock::now();
+        const bool keepAlive = c.head.keep_alive && !c.peerClosed;
+        std::string answer;
+        try {
+            answer = m_handler(body);
+        } catch (...) {
+            return refuse(c, 500);
+        }
+        c.out = make_http_response(200, answer, !keepAlive);
+        c.head = http_request_head();
+        if (!keepAlive) return closeAfterWrite(c);
+        c.outPos = 0;
+        c.next = connection::eHead;
+        c.state = connection::eWrite;
+        writeTo(c);
+        if (c.state != connection::eHead) return;
+    }
+}
+
+void http_acceptor::expire(clock::time_point now) {
+    for (auto& cp : m_connections) {
+        connection& c = *cp;
+        if (c.state == connection::eClosed) continue;
+        if (now - c.lastActivity >= m_limits.idle) {
+            c.state = connection::eClosed;
+            continue;
+        }
+        // A request that trickles in is cut off even while bytes keep arriving.
+        if ((c.state == connection::eHead || c.state == connection::eBody) && c.requestStarted &&
+            now - c.requestStart >= m_limits.request)
+            refuse(c, 408);
+    }
+}
+
+}  // namespace zt::robot::detail

@@ -1,0 +1,24 @@
+#pragma once
+// The header block of one HTTP request to the server: only POST with a Content-Length is taken.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zt::robot::detail {
+
+struct http_request_head {
+    int status = 0;  // 0: acceptable; otherwise the HTTP status to refuse it with
+    size_t content_length = 0;
+    bool keep_alive = false;
+    bool expect_continue = false;
+
+    // The block up to, not including, the blank line that ends it (lines end in CRLF).
+    // Bodies above max_body are refused with 413 before any of the body is read.
+    static http_request_head parse(std::string_view head, size_t max_body);
+};
+
+// A complete response; with close, the peer is told that the connection ends after it.
+std::string make_http_response(int status, std::string_view body, bool close);
+const char* http_reason(int status);
+
+}  // namespace zt::robot::detail

@@ -1,0 +1,285 @@
+#include "ServerImplementation_ROBOT.h"
+
+#include <stdexcept>
+
+#include <xmlrpc-c/girerr.hpp>
+
+#include "XmlGuard_ROBOT.h"
+
+namespace zt::robot {
+
+namespace {
+
+using detail::argument_array;
+using detail::rpc_fault;
+
+constexpr size_t kMaxCallBytes = size_t(1) << 20;
+
+// The connection to the test framework's remote library, explained for its users. %PORT% is
+// replaced by the port listened on.
+constexpr std::string_view kInitDocumentation =
+    "Connects to a remote server at ``uri``.\n\n"
+    "``uri`` is the address of the server, given with its scheme, host and port, for example "
+    "``http://127.0.0.1:%PORT%``.\n\n"
+    "The optional ``timeout`` is used when the connection is made and when it is closed. It is "
+    "given in seconds, for example ``60``, or in the test framework's time format, for example "
+    "``60s`` or ``2 minutes 10 seconds``. Without it the operating system's default applies, "
+    "which is typically several minutes and differs from system to system. A timeout shorter "
+    "than the time a keyword takes to run interrupts that keyword.\n\n"
+    "_Example:_\n"
+    "| Library | Remote | http://127.0.0.1:%PORT% | timeout=60s |";
+
+const char* typeName(const xmlrpc_c::value& v) {
+    if (!v.isInstantiated()) return "nothing";
+    switch (v.type()) {
+        case xmlrpc_c::value::TYPE_INT: return "int";
+        case xmlrpc_c::value::TYPE_BOOLEAN: return "boolean";
+        case xmlrpc_c::value::TYPE_DOUBLE: return "double";
+        case xmlrpc_c::value::TYPE_DATETIME: return "dateTime.iso8601";
+        case xmlrpc_c::value::TYPE_STRING: return "string";
+        case xmlrpc_c::value::TYPE_BYTESTRING: return "base64";
+        case xmlrpc_c::value::TYPE_ARRAY: return "array";
+        case xmlrpc_c::value::TYPE_STRUCT: return "struct";
+        case xmlrpc_c::value::TYPE_NIL: return "nil";
+        case xmlrpc_c::value::TYPE_I8: return "i8";
+        default: return "unknown";
+    }
+}
+
+bool isString(const argument_array& params, size_t i) {
+    return i < params.size() && params[i].isInstantiated() && params[i].type() == xmlrpc_c::value::TYPE_STRING;
+}
+
+// The keyword name of a call, or the -32602 fault that begins with `prefix`.
+std::string keywordName(const argument_array& params, const char* prefix) {
+    if (!isString(params, 0))
+        throw rpc_fault{-32602, std::string(prefix) + (params.empty() ? "nothing" : typeName(params[0]))};
+    return xmlrpc_c::value_string(params[0]).cvalue();
+}
+
+void throwIfFault(xmlrpc_env& env) {
+    if (!env.fault_occurred) return;
+    rpc_fault f{env.fault_code, env.fault_string ? env.fault_string : ""};
+    xmlrpc_env_clean(&env);
+    throw f;
+}
+
+// The result struct of run_keyword, members in protocol order.
+xmlrpc_c::value resultStruct(bool pass, const xmlrpc_c::value& ret, const std::string& error) {
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    xmlrpc_value* s = xmlrpc_struct_new(&env);
+    throwIfFault(env);
+    auto set = [&](const char* key, xmlrpc_value* v) {
+        if (!env.fault_occurred && v) xmlrpc_struct_set_value(&env, s, key, v);
+        if (v) xmlrpc_DECREF(v);
+    };
+    set("status", xmlrpc_string_new(&env, pass ? "PASS" : "FAIL"));
+    if (!pass) set("error", xmlrpc_string_new_lp(&env, error.size(), error.c_str()));
+    set("return", ret.isInstantiated() ? ret.cValue() : xmlrpc_string_new(&env, ""));
+    if (env.fault_occurred) {
+        xmlrpc_DECREF(s);
+        throwIfFault(env);
+    }
+    xmlrpc_c::value result(s);
+    xmlrpc_DECREF(s);
+    return result;
+}
+
+std::string faultXml(int code, const std::string& text) {
+    xmlrpc_env env, fault;
+    xmlrpc_env_init(&env);
+    xmlrpc_env_init(&fault);
+    xmlrpc_env_set_fault(&fault, code, text.c_str());
+    std::string xml;
+    xmlrpc_mem_block* out = xmlrpc_mem_block_new(&env, 0);
+    if (!env.fault_occurred) {
+        xmlrpc_serialize_fault(&env, out, &fault);
+        if (!env.fault_occurred)
+            xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
+        xmlrpc_mem_block_free(out);
+    }
+    xmlrpc_env_clean(&fault);
+    xmlrpc_env_clean(&env);
+    return xml;
+}
+
+// The registry's entry for every protocol method: nothing thrown leaves it.
+xmlrpc_value* callMethod(xmlrpc_env* env, xmlrpc_value* params, void* serverInfo, void*) {
+    auto* entry = static_cast<server::implementation::method_entry*>(serverInfo);
+    try {
+        argument_array args;
+        const int n = xmlrpc_array_size(env, params);
+        if (env->fault_occurred) return nullptr;
+        args.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            xmlrpc_value* item = nullptr;
+            xmlrpc_array_read_item(env, params, unsigned(i), &item);
+            if (env->fault_occurred) return nullptr;
+            args.emplace_back(item);
+            xmlrpc_DECREF(item);
+        }
+        const xmlrpc_c::value result = (entry->impl->*entry->handler)(args);
+        return result.cValue();
+    } catch (const rpc_fault& f) {
+        xmlrpc_env_set_fault(env, f.code, f.text.c_str());
+    } catch (const girerr::error& e) {
+        // The library's own value-access errors: a string or number read from another type.
+        xmlrpc_env_set_fault(env, XMLRPC_TYPE_ERROR, e.what());
+    } catch (const std::exception& e) {
+        xmlrpc_env_set_fault(env, XMLRPC_INTERNAL_ERROR, e.what());
+    } catch (...) {
+        xmlrpc_env_set_fault(env, XMLRPC_INTERNAL_ERROR, "Unexpected error");
+    }
+    return nullptr;
+}
+
+void refuseShutdown(xmlrpc_env* env, void*, const char*, void*) {
+    xmlrpc_env_set_fault(env, XMLRPC_REQUEST_REFUSED_ERROR,
+                         "Shutdown refused: the server lives as long as its plug-in instance");
+}
+
+}  // namespace
+
+server::implementation::implementation()
+    : acceptor([this](std::string_view body) { return handle_call(body); }) {
+    // Process-wide limits of the library; the same values for every server.
+    xmlrpc_limit_set(XMLRPC_XML_SIZE_LIMIT_ID, kMaxCallBytes);
+    xmlrpc_limit_set(XMLRPC_NESTING_LIMIT_ID, XMLRPC_NESTING_LIMIT_DEFAULT);
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    registry = xmlrpc_registry_new(&env);
+    if (env.fault_occurred) {
+        const std::string text = env.fault_string ? env.fault_string : "";
+        xmlrpc_env_clean(&env);
+        throw std::runtime_error(text);
+    }
+    xmlrpc_registry_set_shutdown(registry, &refuseShutdown, nullptr);
+    struct info {
+        const char* name;
+        const char* help;
+        const char* signature;
+        xmlrpc_c::value (implementation::*handler)(argument_array&);
+    };
+    const info methods[] = {
+        {"get_keyword_names", "List all keywords available", "A:", &implementation::get_keyword_names},
+        {"run_keyword", "Run a keyword", "S:sA", &implementation::run_keyword},
+        {"get_keyword_documentation", "get keyword documentation", "s:s", &implementation::get_keyword_documentation},
+        {"get_keyword_arguments", "get list of arguments for keyword", "A:s", &implementation::get_keyword_arguments},
+        {"stop_remote_server", "Refuses to stop: the server lives as long as its plug-in instance", "b:",
+         &implementation::stop_remote_server},
+    };
+    for (size_t i = 0; i < m_methods.size(); ++i) {
+        m_methods[i] = {this, methods[i].handler};
+        xmlrpc_method_info3 mi{};
+        mi.methodName = methods[i].name;
+        mi.methodFunction = &callMethod;
+        mi.serverInfo = &m_methods[i];
+        mi.signatureString = methods[i].signature;
+        mi.help = methods[i].help;
+        xmlrpc_registry_add_method3(&env, registry, &mi);
+        if (env.fault_occurred) {
+            const std::string text = env.fault_string ? env.fault_string : "";
+            xmlrpc_env_clean(&env);
+            xmlrpc_registry_free(registry);
+            throw std::runtime_error(text);
+        }
+    }
+    xmlrpc_env_clean(&env);
+}
+
+server::implementation::~implementation() {
+    if (registry) xmlrpc_registry_free(registry);
+}
+
+std::string server::implementation::init_documentation() const {
+    std::string text(kInitDocumentation);
+    const std::string p = std::to_string(port);
+    for (size_t at; (at = text.find("%PORT%")) != std::string::npos;) text.replace(at, 6, p);
+    return text;
+}
+
+void server::implementation::add_keyword(std::string name, detail::keyword k) {
+    if (keywords.contains(name)) throw std::runtime_error("Redefining keyword \"" + name + "\"!");
+    keywords.emplace(std::move(name), std::move(k));
+}
+
+std::string server::implementation::handle_call(std::string_view body) {
+    if (body.size() > kMaxCallBytes) return faultXml(XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML is too large");
+    if (!detail::is_valid_utf8(body)) return faultXml(XMLRPC_INVALID_UTF8_ERROR, "Call XML is not valid UTF-8");
+    if (detail::xml_depth(body, kMaxXmlDepth) > kMaxXmlDepth)
+        return faultXml(XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML is nested too deeply");
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    xmlrpc_mem_block* out = nullptr;
+    xmlrpc_registry_process_call2(&env, registry, body.data(), body.size(), nullptr, &out);
+    std::string xml;
+    if (env.fault_occurred) {
+        xml = faultXml(env.fault_code, env.fault_string ? env.fault_string : "");
+    } else if (out) {
+        xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
+    }
+    if (out) xmlrpc_mem_block_free(out);
+    xmlrpc_env_clean(&env);
+    return xml;
+}
+
+xmlrpc_c::value server::implementation::get_keyword_names(argument_array&) {
+    std::vector<xmlrpc_c::value> names;
+    names.reserve(keywords.size());
+    for (const auto& [name, k] : keywords) names.push_back(xmlrpc_c::value_string(name));
+    return xmlrpc_c::value_array(names);
+}
+
+xmlrpc_c::value server::implementation::run_keyword(argument_array& params) {
+    const std::string name = keywordName(params, "Invalid argument type. Keyword name must be a string: ");
+    if (params.size() < 2 || !params[1].isInstantiated() || params[1].type() != xmlrpc_c::value::TYPE_ARRAY)
+        throw rpc_fault{-32602, "Invalid argument type. Parameters are not an array!"};
+    const auto it = keywords.find(name);
+    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown method name: " + name};
+    // A keyword may declare further keywords while it runs: run a copy of its callable.
+    const detail::raw_callable callable = it->second.callable;
+    argument_array args = xmlrpc_c::value_array(params[1]).vectorValueValue();
+    try {
+        const xmlrpc_c::value result = callable ? callable(args) : xmlrpc_c::value();
+        return resultStruct(true, result, std::string());
+    } catch (const girerr::error&) {
+        throw;  // the library's fault, not a failed keyword
+    } catch (const std::exception& e) {
+        return resultStruct(false, xmlrpc_c::value(), e.what());
+    }
+}
+
+xmlrpc_c::value server::implementation::get_keyword_documentation(argument_array& params) {
+    const std::string name = keywordName(params, "Invalid argument type. Keyword name must be a string: ");
+    if (name == "__init__") return xmlrpc_c::value_string(init_documentation());
+    if (name == "__intro__") return xmlrpc_c::value_string(documentation);
+    const auto it = keywords.find(name);
+    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown keyword name: " + name};
+    std::string text = "Arguments: ";
+    for (size_t i = 0; i < it->second.parameter_types.size(); ++i) {
+        if (i) text += ' ';
+        text += it->second.parameter_types[i];
+    }
+    text += "\n\n";
+    text += it->second.documentation;
+    return xmlrpc_c::value_string(text);
+}
+
+xmlrpc_c::value server::implementation::get_keyword_arguments(argument_array& params) {
+    const std::string name = keywordName(params, "Invalid argument type. Keyword name must a string: ");
+    const auto it = keywords.find(name);
+    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown keyword name: " + name};
+    const detail::keyword& k = it->second;
+    std::vector<xmlrpc_c::value> names;
+    for (size_t i = 0; i < k.parameter_types.size(); ++i)
+        names.push_back(xmlrpc_c::value_string(i < k.argument_names.size() ? k.argument_names[i]
+                                                                           : "arg" + std::to_string(i + 1)));
+    return xmlrpc_c::value_array(names);
+}
+
+xmlrpc_c::value server::implementation::stop_remote_server(argument_array&) {
+    return xmlrpc_c::value_boolean(false);
+}
+
+}  // namespace zt::robot

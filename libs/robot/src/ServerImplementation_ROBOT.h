@@ -1,0 +1,65 @@
+#pragma once
+// What the remote-library server holds: the introduction, xmlrpc-c's method registry with the
+// protocol's methods, the keyword table (ordered byte-wise) and the HTTP acceptor.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <boost/container/flat_map.hpp>
+#include <xmlrpc-c/server.h>
+
+#include "HttpAcceptor_ROBOT.h"
+#include "Keyword_ROBOT.h"
+#include "Server_ROBOT.h"
+
+namespace zt::robot {
+
+namespace detail {
+
+// A protocol error answered as an XML-RPC fault with this code and text.
+struct rpc_fault {
+    int code;
+    std::string text;
+};
+
+}  // namespace detail
+
+class server::implementation {
+public:
+    static constexpr int kDefaultPort = 8271;
+    // Element nesting a call may have; a call of nested values that the library accepts stays
+    // far below it.
+    static constexpr size_t kMaxXmlDepth = 256;
+
+    implementation();
+    ~implementation();
+    implementation(const implementation&) = delete;
+    implementation& operator=(const implementation&) = delete;
+
+    // The library's initialisation text, naming the port listened on.
+    std::string init_documentation() const;
+    void add_keyword(std::string name, detail::keyword k);
+    std::string handle_call(std::string_view body);
+
+    xmlrpc_c::value get_keyword_names(detail::argument_array& params);
+    xmlrpc_c::value run_keyword(detail::argument_array& params);
+    xmlrpc_c::value get_keyword_documentation(detail::argument_array& params);
+    xmlrpc_c::value get_keyword_arguments(detail::argument_array& params);
+    xmlrpc_c::value stop_remote_server(detail::argument_array& params);
+
+    std::string documentation;
+    xmlrpc_registry* registry = nullptr;
+    boost::container::flat_map<std::string, detail::keyword> keywords;
+    detail::http_acceptor acceptor;
+    int port = kDefaultPort;
+
+    struct method_entry {
+        implementation* impl;
+        xmlrpc_c::value (implementation::*handler)(detail::argument_array&);
+    };
+
+private:
+    std::array<method_entry, 5> m_methods;
+};
+
+}  // namespace zt::robot

@@ -1,0 +1,89 @@
+// Which request heads the server takes, and what it refuses them with.
+#include <gtest/gtest.h>
+
+#include "HttpRequestHead_ROBOT.h"
+#include "XmlGuard_ROBOT.h"
+
+namespace zt::robot::detail {
+namespace {
+
+TEST(HttpRequestHead, TakesOnlyPostWithAKnownBodyLength) {
+    const size_t max = 1 << 20;
+    const struct {
+        const char* head;
+        int status;
+        size_t length;
+        bool keepAlive;
+        bool expect;
+    } cases[] = {
+        {"POST /RPC2 HTTP/1.1\r\nHost: x\r\nContent-Length: 12", 0, 12, true, false},
+        {"POST / HTTP/1.1\r\ncontent-length:  5 \r\nConnection: close", 0, 5, false, false},
+        {"POST / HTTP/1.0\r\nContent-Length: 5", 0, 5, false, false},
+        {"POST / HTTP/1.0\r\nContent-Length: 5\r\nConnection: Keep-Alive", 0, 5, true, false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue", 0, 5, true, true},
+        {"POST / HTTP/1.1\r\nContent-Length: 1048576", 0, 1048576, true, false},
+        {"POST / HTTP/1.1\r\nContent-Length: 1048577", 413, 0, false, false},
+        {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\nContent-Length: -1", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\nContent-Length: 0x10", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5", 0, 5, true, false},
+        {"POST / HTTP/1.1\r\nHost: x", 411, 0, false, false},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked", 411, 0, false, false},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5", 400, 0, false, false},
+        {"GET / HTTP/1.1\r\nContent-Length: 0", 405, 0, false, false},
+        {"PUT / HTTP/1.1\r\nContent-Length: 0", 405, 0, false, false},
+        {"POST / HTTP/2.0\r\nContent-Length: 0", 400, 0, false, false},
+        {"POST /\r\nContent-Length: 0", 400, 0, false, false},
+        {"POST  / HTTP/1.1\r\nContent-Length: 0", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\n folded: value\r\nContent-Length: 0", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\nNoColon\r\nContent-Length: 0", 400, 0, false, false},
+        {"POST / HTTP/1.1\r\nExpect: something\r\nContent-Length: 0", 417, 0, false, false},
+        {"", 400, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        const http_request_head h = http_request_head::parse(c.head, max);
+        EXPECT_EQ(h.status, c.status) << c.head;
+        if (c.status != 0) continue;
+        EXPECT_EQ(h.content_length, c.length) << c.head;
+        EXPECT_EQ(h.keep_alive, c.keepAlive) << c.head;
+        EXPECT_EQ(h.expect_continue, c.expect) << c.head;
+    }
+}
+
+TEST(HttpRequestHead, ResponsesCarryLengthAndClose) {
+    EXPECT_EQ(make_http_response(200, "<x/>", false),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n\r\n<x/>");
+    EXPECT_EQ(make_http_response(413, "", true),
+              "HTTP/1.1 413 Content Too Large\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+TEST(XmlGuard, Utf8Validation) {
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"plain", true},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5", true},
+        {"\xFF", false},
+        {"\xC3", false},
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"a\xC3\xA9\x80", false},     // stray continuation
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+}
+
+TEST(XmlGuard, DepthCountsNestedElementsOnly) {
+    EXPECT_EQ(xml_depth("<?xml version=\"1.0\"?><a><b/><c><d>x</d></c></a>", 100), 3u);
+    EXPECT_EQ(xml_depth("<a><!-- <b><c> --><![CDATA[<d><e>]]></a>", 100), 1u);
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "<a>";
+    EXPECT_EQ(xml_depth(deep, 256), 257u);
+    EXPECT_EQ(xml_depth("", 10), 0u);
+}
+
+}  // namespace
+}  // namespace zt::robot::detail

@@ -1,0 +1,196 @@
+// The remote-library protocol as the server answers it: its four methods, their faults, the
+// library's introspection and the refusals of hostile call texts.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "KeywordBuilder_ROBOT.h"
+#include "RobotTestSupport.h"
+#include "Server_ROBOT.h"
+
+namespace zt::robot::test {
+namespace {
+
+using xmlrpc_c::paramList;
+using xmlrpc_c::value_array;
+using xmlrpc_c::value_int;
+using xmlrpc_c::value_string;
+
+const value_array kNoArgs{std::vector<xmlrpc_c::value>()};
+
+TEST(RobotServer, EmptyTableListsNothingAndKnowsNoKeyword) {
+    server s;
+    const auto names = call(s, "get_keyword_names", paramList());
+    ASSERT_TRUE(names.succeeded());
+    EXPECT_EQ(value_array(names.getResult()).size(), 0u);
+    EXPECT_EQ(fault(call(s, "run_keyword", paramList().add(value_string("Any")).add(kNoArgs))),
+              std::make_pair(-32601, std::string("Unknown method name: Any")));
+}
+
+TEST(RobotServer, AnswersProtocolErrorsWithTheirFaults) {
+    server s;
+    s.make_keyword().name("K").doc("d").bind([] {});
+    const std::string mustBe = "Invalid argument type. Keyword name must be a string: ";
+    const std::string mustA = "Invalid argument type. Keyword name must a string: ";
+    struct Case {
+        const char* method;
+        paramList params;
+        int code;
+        std::string text;      // exact, or the beginning when prefix
+        bool prefix;
+    } cases[] = {
+        {"run_keyword", paramList(), -32602, mustBe, true},
+        {"run_keyword", paramList().add(value_int(5)).add(kNoArgs), -32602, mustBe, true},
+        {"run_keyword", paramList().add(value_string("K")), -32602, "Invalid argument type. Parameters are not an array!", false},
+        {"run_keyword", paramList().add(value_string("K")).add(value_string("x")), -32602,
+         "Invalid argument type. Parameters are not an array!", false},
+        {"run_keyword", paramList().add(value_string("k")).add(kNoArgs), -32601, "Unknown method name: k", false},
+        {"get_keyword_documentation", paramList().add(value_int(1)), -32602, mustBe, true},
+        {"get_keyword_documentation", paramList().add(value_string("k")), -32601, "Unknown keyword name: k", false},
+        {"get_keyword_arguments", paramList(), -32602, mustA, true},
+        {"get_keyword_arguments", paramList().add(value_string("__init__")), -32601, "Unknown keyword name: __init__", false},
+        {"get_keyword_arguments", paramList().add(value_string("__intro__")), -32601, "Unknown keyword name: __intro__", false},
+    };
+    for (const Case& c : cases) {
+        const auto [code, text] = fault(call(s, c.method, c.params));
+        EXPECT_EQ(code, c.code) << c.method << " " << c.text;
+        if (c.prefix) EXPECT_TRUE(text.starts_with(c.text)) << text;
+        else EXPECT_EQ(text, c.text);
+    }
+    // The server goes on answering.
+    EXPECT_TRUE(call(s, "run_keyword", paramList().add(value_string("K")).add(kNoArgs)).succeeded());
+}
+
+TEST(RobotServer, RunKeywordReportsPassFailAndEmptyReturn) {
+    server s;
+    s.make_keyword().name("Nothing").doc("").bind([] {});
+    s.make_keyword().name("Seven").doc("").bind([]() -> int { return 7; });
+    s.make_keyword().name("Throws").doc("").bind([]() -> int { throw std::runtime_error("went wrong"); });
+    s.make_keyword().name("Raw").doc("").bind_raw({}, nullptr);
+
+    for (const char* name : {"Nothing", "Raw"}) {
+        const auto r = call(s, "run_keyword", paramList().add(value_string(name)).add(kNoArgs));
+        ASSERT_TRUE(r.succeeded()) << name;
+        EXPECT_EQ(str(member(r.getResult(), "status")), "PASS");
+        EXPECT_EQ(str(member(r.getResult(), "return")), "");
+        EXPECT_FALSE(member(r.getResult(), "error").isInstantiated());
+    }
+    const auto seven = call(s, "run_keyword", paramList().add(value_string("Seven")).add(kNoArgs));
+    EXPECT_EQ(str(member(seven.getResult(), "status")), "PASS");
+    EXPECT_EQ(value_int(member(seven.getResult(), "return")).cvalue(), 7);
+
+    const auto failed = call(s, "run_keyword", paramList().add(value_string("Throws")).add(kNoArgs));
+    ASSERT_TRUE(failed.succeeded());
+    EXPECT_EQ(str(member(failed.getResult(), "status")), "FAIL");
+    EXPECT_EQ(str(member(failed.getResult(), "error")), "went wrong");
+    EXPECT_EQ(str(member(failed.getResult(), "return")), "");
+}
+
+TEST(RobotServer, ResultStructKeepsProtocolMemberOrder) {
+    server s;
+    s.make_keyword().name("Throws").doc("").bind([] { throw std::runtime_error("x"); });
+    const std::string xml = s.answer(callXml("run_keyword", paramList().add(value_string("Throws")).add(kNoArgs)));
+    const size_t status = xml.find("<name>status</name>"), error = xml.find("<name>error</name>"),
+                 ret = xml.find("<name>return</name>");
+    ASSERT_NE(ret, std::string::npos);
+    EXPECT_LT(status, error);
+    EXPECT_LT(error, ret);
+}
+
+TEST(RobotServer, DocumentationAndArgumentsFollowDeclaredTypesAndNames) {
+    server s;
+    s.make_keyword().name("Named").doc("Set value", {"Parameter identifier"}).bind([](std::string, double) {});
+    s.make_keyword().name("Unnamed").doc("Two").bind([](std::string, double) {});
+    s.make_keyword().name("Extra").doc("One", {"a", "b", "c"}).bind([](int) {});
+    s.make_keyword().name("None").doc("Returns it", {"ignored"}).bind([]() -> std::string { return "v"; });
+
+    auto doc = [&](const char* n) { return str(call(s, "get_keyword_documentation", paramList().add(value_string(n))).getResult()); };
+    auto args = [&](const char* n) {
+        std::vector<std::string> out;
+        for (const auto& v : value_array(call(s, "get_keyword_arguments", paramList().add(value_string(n))).getResult()).vectorValueValue())
+            out.push_back(str(v));
+        return out;
+    };
+    EXPECT_EQ(doc("Named"), "Arguments: string double\n\nSet value");
+    EXPECT_EQ(doc("None"), "Arguments: \n\nReturns it");
+    EXPECT_EQ(args("Named"), (std::vector<std::string>{"Parameter identifier", "arg2"}));
+    EXPECT_EQ(args("Unnamed"), (std::vector<std::string>{"arg1", "arg2"}));
+    EXPECT_EQ(args("Extra"), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(args("None").empty());
+}
+
+TEST(RobotServer, IntroAndInitTexts) {
+    server s;
+    auto doc = [&](const char* n) { return str(call(s, "get_keyword_documentation", paramList().add(value_string(n))).getResult()); };
+    EXPECT_EQ(doc("__intro__"), "");
+    s.set_documentation("Intro");
+    EXPECT_EQ(doc("__intro__"), "Intro");
+    const std::string init = doc("__init__");
+    EXPECT_TRUE(init.starts_with("Connects to a remote server at ``uri``.")) << init;
+    EXPECT_NE(init.find("_Example:_"), std::string::npos);
+    EXPECT_NE(init.find("127.0.0.1:8271"), std::string::npos);
+    s.start(0);
+    EXPECT_NE(doc("__init__").find("127.0.0.1:" + std::to_string(s.port())), std::string::npos);
+}
+
+TEST(RobotServer, NamesAreExactAndListedInByteOrder) {
+    server s;
+    for (const char* n : {"b", "Zeta", "a", "\xC3\xA9t\xC3\xA9", "B", "Get Version"}) s.make_keyword().name(n).doc("").bind([] {});
+    std::vector<std::string> names;
+    for (const auto& v : value_array(call(s, "get_keyword_names", paramList()).getResult()).vectorValueValue())
+        names.push_back(str(v));
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "Get Version", "Zeta", "a", "b", "\xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(fault(call(s, "run_keyword", paramList().add(value_string("get version")).add(kNoArgs))).first, -32601);
+}
+
+TEST(RobotServer, IntrospectionAndStopRequests) {
+    server s;
+    std::vector<std::string> methods;
+    for (const auto& v : value_array(call(s, "system.listMethods", paramList()).getResult()).vectorValueValue())
+        methods.push_back(str(v));
+    for (const char* m : {"get_keyword_names", "run_keyword", "get_keyword_documentation", "get_keyword_arguments"})
+        EXPECT_NE(std::find(methods.begin(), methods.end(), m), methods.end()) << m;
+    const std::pair<const char*, const char*> help[] = {
+        {"get_keyword_names", "List all keywords available"},
+        {"run_keyword", "Run a keyword"},
+        {"get_keyword_documentation", "get keyword documentation"},
+        {"get_keyword_arguments", "get list of arguments for keyword"},
+    };
+    for (const auto& [m, h] : help) EXPECT_EQ(str(call(s, "system.methodHelp", paramList().add(value_string(m))).getResult()), h);
+    EXPECT_EQ(fault(call(s, "system.shutdown", paramList().add(value_string("now")))).first, -507);
+    const auto stop = call(s, "stop_remote_server", paramList());
+    ASSERT_TRUE(stop.succeeded());
+    EXPECT_FALSE(xmlrpc_c::value_boolean(stop.getResult()).cvalue());
+}
+
+TEST(RobotServer, RefusesHostileCallTextsAndKeepsAnswering) {
+    server s;
+    s.make_keyword().name("K").doc("").bind([]() -> int { return 1; });
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "<value><array><data>";
+    std::string deepValues;
+    for (int i = 0; i < 70; ++i) deepValues += "<value><array><data>";
+    for (int i = 0; i < 70; ++i) deepValues += "</data></array></value>";
+    const std::string head = "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params><param>";
+    const struct {
+        std::string text;
+        int code;
+    } cases[] = {
+        {"<methodCall><garbage", -503},
+        {"", -503},
+        {head + "<value><string>K\xFF\xFE</string></value></param></params></methodCall>", -510},
+        {head + "<value><string>K\xC0\xAF</string></value></param></params></methodCall>", -510},
+        {head + deep, -509},
+        {head + deepValues + "</param></params></methodCall>", -503},
+        {std::string(size_t(1) << 20 | 1, ' '), -509},
+    };
+    for (const auto& c : cases) {
+        xmlrpc_c::rpcOutcome o;
+        xmlrpc_c::xml::parseResponse(s.answer(c.text), &o);
+        EXPECT_EQ(fault(o).first, c.code) << c.text.substr(0, 80);
+        EXPECT_TRUE(call(s, "run_keyword", paramList().add(value_string("K")).add(kNoArgs)).succeeded());
+    }
+}
+
+}  // namespace
+}  // namespace zt::robot::test

@@ -1,0 +1,25 @@
+#pragma once
+// The keyword provider of the product component. The products declare no keyword of their own.
+#include "IRobot_EFK.h"
+
+namespace zt::robot {
+class server;
+}
+namespace ZT::EFK::COMP {
+class Component;
+}
+
+namespace ZT::EFK::ROBOT {
+
+class RobotComponent : private IRobot {
+public:
+    RobotComponent(zt::robot::server& server, ZT::EFK::COMP::Component& component);
+    ~RobotComponent() override;
+    void addKeywords() override;
+
+private:
+    zt::robot::server& m_server;
+    ZT::EFK::COMP::Component& m_component;
+};
+
+}  // namespace ZT::EFK::ROBOT

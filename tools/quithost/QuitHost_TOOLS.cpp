@@ -1,0 +1,128 @@
+// ztquithost: a host that ends with its plug-in instances still open, as a host does that is
+// quit or fails while a session is loaded. Each bundle is loaded and its instances are made
+// through VSTPluginMain, set up, resumed, run for some blocks and idled; then the process ends
+// without effClose and without unloading the modules.
+//   ztquithost [--instances N] [--exit] [--close-late] <bundle.vst | module.so>...
+// --exit ends through std::exit from inside the host's loop instead of returning from main.
+// --close-late closes the instances from the destructor of a host object made before the
+// modules were loaded, so after the modules' own static objects are gone.
+// Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AEffect_VST2.h"
+
+namespace {
+
+// What the host keeps for its session: the loaded modules and the open instances.
+std::vector<void*> g_modules;
+std::vector<AEffect*> g_effects;
+
+// A session object of the host, made before any module is loaded.
+struct Session {
+    bool closeLate = false;
+    ~Session() {
+        if (!closeLate) return;
+        for (AEffect* e : g_effects) {
+            e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
+            e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+        }
+        g_effects.clear();
+    }
+} g_session;
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetSampleRate: return 44100;
+        case audioMasterGetBlockSize: return 256;
+        case audioMasterGetProductString:
+            if (ptr) std::strcpy(static_cast<char*>(ptr), "QuitHost");
+            return 1;
+        case audioMasterGetVendorString:
+            if (ptr) std::strcpy(static_cast<char*>(ptr), "Test Vendor");
+            return 1;
+        default: return 0;
+    }
+}
+
+std::string moduleOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    if (!std::filesystem::is_directory(p)) return path;
+    return (p / "Contents" / "x86_64-linux" / (p.stem().string() + ".so")).string();
+}
+
+void run(AEffect* e) {
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    e->dispatcher(e, effSetBlockSize, 0, 256, nullptr, 0.f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+    e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.f);
+    const size_t channels = size_t(std::max(e->numInputs, e->numOutputs));
+    std::vector<std::vector<float>> buffers(channels, std::vector<float>(256));
+    std::vector<float*> ins, outs;
+    for (VstInt32 c = 0; c < e->numInputs; ++c) ins.push_back(buffers[size_t(c)].data());
+    std::vector<std::vector<float>> outBuffers(size_t(e->numOutputs), std::vector<float>(256));
+    for (auto& b : outBuffers) outs.push_back(b.data());
+    for (int block = 0; block < 20; ++block) {
+        for (auto& b : buffers)
+            for (size_t i = 0; i < b.size(); ++i) b[i] = 0.25f * std::sin(0.03f * float(block * 256 + int(i)));
+        if (block == 5 && e->numParams > 1) e->setParameter(e, 1, 0.75f);
+        e->processReplacing(e, ins.data(), outs.data(), 256);
+        e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int instances = 2;
+    bool exitFromLoop = false;
+    std::vector<std::string> bundles;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--instances") && i + 1 < argc) {
+            instances = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--exit")) {
+            exitFromLoop = true;
+        } else if (!std::strcmp(argv[i], "--close-late")) {
+            g_session.closeLate = true;
+        } else {
+            bundles.push_back(argv[i]);
+        }
+    }
+    if (bundles.empty() || instances < 1) {
+        std::fprintf(stderr, "usage: ztquithost [--instances N] [--exit] [--close-late] <bundle.vst | module.so>...\n");
+        return 2;
+    }
+    for (const std::string& bundle : bundles) {
+        void* module = dlopen(moduleOf(bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            std::fprintf(stderr, "ztquithost: %s\n", dlerror());
+            return 1;
+        }
+        g_modules.push_back(module);
+        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
+        for (int k = 0; entry && k < instances; ++k) {
+            AEffect* e = entry(&hostCallback);
+            if (!e) {
+                std::fprintf(stderr, "ztquithost: no instance from %s\n", bundle.c_str());
+                return 1;
+            }
+            g_effects.push_back(e);
+            run(e);
+        }
+        if (!entry) {
+            std::fprintf(stderr, "ztquithost: %s has no VSTPluginMain\n", bundle.c_str());
+            return 1;
+        }
+    }
+    if (exitFromLoop) std::exit(0);
+    return 0;
+}

@@ -1,0 +1,137 @@
+// Remote automation inside one host process: the test variant of Mirel EQ loaded as a host loads
+// it, with toggle 1 on in a temporary HOME. Two instances ask for the same port: the first serves,
+// the second runs without remote automation. The host's loop (the probe's pump) lets the
+// instances' timers serve the requests.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PluginHost_TOOLS.h"
+
+using ZT::TOOLS::PluginHost;
+
+namespace {
+
+const std::string kTestBundle = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// One run_keyword call over a fresh connection; the whole HTTP response, or "" when refused.
+std::string callGetVersion(int port) {
+    const std::string body =
+        "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>"
+        "<param><value><string>Get Version</string></value></param>"
+        "<param><value><array><data></data></array></value></param></params></methodCall>";
+    const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string response;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) response.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return response;
+}
+
+class RemoteAutomation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_root = std::filesystem::temp_directory_path() / ("zt_remote_" + std::to_string(::getpid()));
+        const auto config = s_root / "home/.config";
+        std::filesystem::create_directories(config);
+        // Toggle 1: the preference value named by the sha1 of "com.velmoraaudioworks.feature.1".
+        std::ofstream(config / "com.velmoraaudioworks.Mirel EQ.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>bb1143abecd9db5990714551a5421e5c9504d057</key><integer>1</integer></dict></plist>\n";
+        ::setenv("HOME", (s_root / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_DOCUMENTS_DIR", (s_root / "home/Documents").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (s_root / "home/.local/share").c_str(), 1);
+        ::setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+        s_iPort = freePort();
+        ::setenv("ZT_ROBOT_PORT", std::to_string(s_iPort).c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("ZT_ROBOT_PORT");
+        std::error_code ec;
+        std::filesystem::remove_all(s_root, ec);
+    }
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(m_host.load(kTestBundle, error)) << error;
+        m_pump = reinterpret_cast<int32_t (*)()>(m_host.findSymbol("ZTTestPumpEventLoop"));
+        ASSERT_NE(m_pump, nullptr);
+    }
+
+    // The answer of a call made from another thread while this (the main) thread runs the loop.
+    std::string callWhilePumping() {
+        auto answer = std::async(std::launch::async, [] { return callGetVersion(s_iPort); });
+        while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) m_pump();
+        return answer.get();
+    }
+
+    static inline std::filesystem::path s_root;
+    static inline int s_iPort = 0;
+    PluginHost m_host;
+    int32_t (*m_pump)() = nullptr;
+};
+
+TEST_F(RemoteAutomation, TheSecondInstanceOnTheSamePortRunsWithoutItAndTheFirstKeepsServing) {
+    AEffect* first = m_host.createInstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(callWhilePumping().find("<string>Mirel EQ 1.4.1 (R81)</string>"), std::string::npos);
+
+    AEffect* second = m_host.createInstance();
+    ASSERT_NE(second, nullptr) << "a port in use never fails an instance";
+    second->dispatcher(second, effMainsChanged, 0, 1, nullptr, 0.f);
+    std::vector<float> in(64, 0.25f), outL(64), outR(64);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    second->processReplacing(second, ins, outs, 64);
+    second->setParameter(second, 0, 0.75f);
+    second->processReplacing(second, ins, outs, 64);  // a change while resumed reaches the next block
+    EXPECT_FLOAT_EQ(second->getParameter(second, 0), 0.75f);
+
+    const std::string answer = callWhilePumping();
+    EXPECT_NE(answer.find("<string>Mirel EQ 1.4.1 (R81)</string>"), std::string::npos) << answer;
+
+    m_host.closeInstance(first);
+    // Its socket went with it; the second never had one.
+    EXPECT_EQ(callWhilePumping(), "");
+    m_host.closeInstance(second);
+}
+
+}  // namespace
