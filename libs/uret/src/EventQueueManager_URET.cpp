@@ -28,10 +28,10 @@ std::vector<web::json::value> readCacheFile(const std::filesystem::path& path) {
     if (ec) return out;  // missing
     if (size > kMaxCacheFileBytes) return out;
     try {
-        const web::json::value v = readJsonFromFile(path);
+        web::json::value v = readJsonFromFile(path);
         if (!v.is_array()) return out;
-        for (const web::json::value& e : v.as_array())
-            if (json::validateEvent(e)) out.push_back(e);
+        for (web::json::value& e : v.as_array())
+            if (json::validateEvent(e)) out.push_back(std::move(e));
     } catch (const std::exception&) {
         // An unreadable or damaged file holds nothing worth keeping.
     }
