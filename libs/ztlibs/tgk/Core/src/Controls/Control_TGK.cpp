@@ -12,6 +12,12 @@ namespace ZT::TGK {
 
 std::vector<Control::ControlClassEntry> Control::m_collControlClasses;
 
+Control::~Control()
+{
+    if (m_pForm != nullptr)
+        m_pForm->dropTimers(this);
+}
+
 bool Control::onEvent(uint32_t id, UIA::EventData* data)
 {
     switch (id) {

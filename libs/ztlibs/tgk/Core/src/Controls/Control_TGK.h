@@ -82,7 +82,8 @@ public:
     Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
-    ~Control() override = default;
+    // A control deleted while it still has a form takes its timer entries with it.
+    ~Control() override;
 
     bool onEvent(uint32_t id, UIA::EventData* data) override;
 
