@@ -23,7 +23,7 @@ bool App::init() {
         EffectTraits::getFactoryPresetsOrder(), EffectTraits::getPresetBankChain(), EffectTraits::getPresetCategoryType(),
         EffectTraits::getPresetCategorySubType(), product.authoringAppId,
         static_cast<ZT::EFK::DB::PresetDatabase::PresetFormat>(product.presetFormat));
-    if (!ZT::TGK::App::init()) return false;
+    if (!ZT::UIA::Application::init()) return false;
     ZT::EFK::usage_data_tracking::Config usage;
     usage.productName = product.productName;
     usage.version = kUsageVersion;
@@ -33,7 +33,7 @@ bool App::init() {
 
 void App::deInit(bool initResult) {
     ZT::EFK::usage_data_tracking::deInit();
-    ZT::TGK::App::deInit(initResult);
+    ZT::UIA::Application::deInit(initResult);
 }
 
 }  // namespace ZT::EFK::APP

@@ -258,5 +258,27 @@ TEST_F(FormTest, RemovalReleasesRolesAndDetachHandsTheControlBack)
     container.removeForm(&form);
 }
 
+TEST_F(FormTest, AutomationLookupsWalkFrontFirstAndSkipNegativeIDs)
+{
+    Form form;
+    auto* back = new ProbeControl("back", nullptr, GP::Rect(0, 0, 50, 50));
+    back->setAutomationID(4);
+    auto* front = new ProbeControl("front", nullptr, GP::Rect(0, 0, 50, 50));
+    auto* disabled = new ProbeControl("disabled", nullptr, GP::Rect(0, 0, 50, 50), 5);
+    disabled->setAutomationID(9);
+    form.addControl(back);
+    form.addControl(front);
+    form.addControl(disabled);
+    disabled->setEnable(false);
+    int id = -1;
+    EXPECT_EQ(form.getAutomationControlUnderPoint(GP::Point(10, 10), id), back);
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(form.getAutomationControlUnderPoint(GP::Point(60, 10), id), nullptr);
+    EXPECT_EQ(form.getControlWithAutomationID(9), disabled);
+    EXPECT_EQ(form.getControlWithAutomationID(4), back);
+    EXPECT_EQ(form.getControlWithAutomationID(-1), nullptr);
+    EXPECT_EQ(form.getControlWithAutomationID(5), nullptr);
+}
+
 }  // namespace
 }  // namespace ZT::TGK::TEST
