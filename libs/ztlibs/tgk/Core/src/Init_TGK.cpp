@@ -1,18 +1,44 @@
 #include "Init_TGK.h"
 
+#include <exception>
+
 #include "Assertion_GP.h"
 #include "Control_TGK.h"
+#include "GenericControl_TGK.h"
+#include "Region_GP.h"
+#include "SubFormControl_TGK.h"
 
 namespace ZT::TGK {
 
-bool Lib::init() {
-    ZT_ASSERT_MSG(!s_bInitialized, "widget toolkit started twice");
+bool Lib::init()
+{
+    ZT_ASSERT(!s_bInitialized);
+    bool regions = false;
+    try {
+        regions = GP::Region::init();
+    } catch (const std::exception&) {
+        regions = false;
+    }
+    if (!regions) {
+        // init counts its user before it can fail.
+        GP::Region::deInit();
+        Control::clearControlClasses();
+        return false;
+    }
+    // Form resources name these classes; the order decides nothing but is kept stable so that
+    // later registrations of the same name never win. Names of controls that are not part of
+    // this build are left out: createObject answers null for them.
+    Control::addControlClass("Generic", &GenericControl::createControl);
+    Control::addControlClass("SubForm", &SubFormControl::createControl);
     s_bInitialized = true;
     return true;
 }
 
-void Lib::deInit() {
-    Control::useDefaultAutomationDrawCallback(false);
+void Lib::deInit()
+{
+    Control::clearControlClasses();
+    if (s_bInitialized)
+        GP::Region::deInit();
     s_bInitialized = false;
 }
 
