@@ -16,18 +16,20 @@ namespace {
 
 double relative(double a, double ref) { return std::fabs(a - ref) / std::max(std::fabs(ref), 1e-300); }
 
-TEST(TrigMath, TanIsWithinAFewUlpsOfTheLibrary) {
+TEST(TrigMath, TanAndCotAreWithinAFewUlpsOfTheLibrary) {
     std::mt19937_64 rng(7);
     // Design angles (0 .. pi/2), both signs and several periods, and tiny arguments.
     const double ranges[][2] = {{0.0, 1.5707963}, {-1.5707963, 0.0}, {-20.0, 20.0}, {-1e-6, 1e-6}, {1.0, 99999.0}};
     for (const auto& r : ranges) {
         std::uniform_real_distribution<double> d(r[0], r[1]);
-        double worst = 0.0;
+        double worst = 0.0, worstCot = 0.0;
         for (int i = 0; i < 200000; ++i) {
             const double x = d(rng);
             worst = std::max(worst, relative(TM::tan(x), std::tan(x)));
+            worstCot = std::max(worstCot, relative(TM::cot(x), 1.0 / std::tan(x)));
         }
         EXPECT_LT(worst, 1e-15) << r[0] << " .. " << r[1];
+        EXPECT_LT(worstCot, 1e-15) << r[0] << " .. " << r[1];
     }
     // Near the poles the cotangent branch keeps its relative accuracy.
     for (double eps : {1e-3, 1e-6, 1e-9}) {
@@ -35,6 +37,9 @@ TEST(TrigMath, TanIsWithinAFewUlpsOfTheLibrary) {
         EXPECT_LT(relative(TM::tan(x), std::tan(x)), 1e-12) << eps;
         EXPECT_LT(relative(TM::tan(-x), std::tan(-x)), 1e-12) << eps;
     }
+    // Either side of the shortcut for 0 .. pi/4.
+    for (double x : {0.78539816339744827, 0.78539816339744839, 0.7853981633974485, -1e-300})
+        EXPECT_LT(relative(TM::tan(x), std::tan(x)), 1e-15) << x;
     EXPECT_EQ(TM::tan(0.0), 0.0);
 }
 
@@ -64,6 +69,7 @@ TEST(TrigMath, ArgumentsOutsideTheReductionsGiveWhatTheLibraryGives) {
     EXPECT_EQ(TM::atan(1e308), std::atan(1e308));
     EXPECT_TRUE(std::isnan(TM::atan(nan)));
     EXPECT_EQ(TM::tan(1e10), std::tan(1e10));
+    EXPECT_EQ(TM::cot(1e10), 1.0 / std::tan(1e10));
     EXPECT_TRUE(std::isnan(TM::tan(inf)));
     EXPECT_TRUE(std::isnan(TM::tan(nan)));
 }

@@ -114,13 +114,17 @@ void Biquad::setPEQ(double freq, double gainDb, double q) {
     designPeak(*this, gainDb, w0, dw, t, TrigMath::tan(dw / 2.0));
 }
 
-void Biquad::setPEQ2(double freq, double gainDb, double q) {
-    if (peakIsIdentity(freq, gainDb, q)) {
-        setIdentity();
-        return;
-    }
-    freq = nyquistSafe(freq);
-    const double w0 = freq / sampleRate * 2.0 * CSL_PI;
+namespace {
+
+// The second peak design up to its bandwidth iteration: the angle, its half-angle tangent and
+// sine, and the iteration's divisor E and start value A.
+struct Peak2 {
+    double gainDb, w0, T, sw, invE, A;
+};
+
+Peak2 startPeak2(const Biquad& bq, double freq, double gainDb, double q) {
+    freq = bq.nyquistSafe(freq);
+    const double w0 = freq / bq.sampleRate * 2.0 * CSL_PI;
     // The double function: within an ulp of the extended one, at a fraction of its cost.
     const double x = 1.0 / (2.0 * q);
     const double alpha = asinhInRange(x) ? asinhPair(x) : std::asinh(x);
@@ -130,11 +134,51 @@ void Biquad::setPEQ2(double freq, double gainDb, double q) {
     const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
     const bool inRange = std::fabs(2.0 * alpha) < 1000.0 && std::fabs(P / 2.0) < 1000.0;
     const double E = inRange ? powers[0] : std::pow(2.0, 2.0 * alpha);
-    double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
-    for (int k = 0; k < 6; ++k) A = T / TrigMath::tan(TrigMath::atan(A * T) / E);
+    const double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
+    return {gainDb, w0, T, sw, 1.0 / E, A};
+}
+
+// One step of the bandwidth iteration, A = T / tan(atan(A T) / E).
+double stepPeak2(const Peak2& p, double A) { return p.T * TrigMath::cot(TrigMath::atan(A * p.T) * p.invE); }
+
+void finishPeak2(Biquad& bq, const Peak2& p, double A) {
     // sinh(ln A) = (A - 1/A) / 2, and tan(dw / 2) is the arc tangent's argument.
-    const double s = 0.5 * (A - 1.0 / A) * sw;
-    designPeak(*this, gainDb, w0, 2.0 * TrigMath::atan(s), T, s);
+    const double s = 0.5 * (A - 1.0 / A) * p.sw;
+    designPeak(bq, p.gainDb, p.w0, 2.0 * TrigMath::atan(s), p.T, s);
+}
+
+constexpr int kPeak2Steps = 6;
+
+} // namespace
+
+void Biquad::setPEQ2(double freq, double gainDb, double q) {
+    if (peakIsIdentity(freq, gainDb, q)) {
+        setIdentity();
+        return;
+    }
+    const Peak2 p = startPeak2(*this, freq, gainDb, q);
+    double A = p.A;
+    for (int k = 0; k < kPeak2Steps; ++k) A = stepPeak2(p, A);
+    finishPeak2(*this, p, A);
+}
+
+void Biquad::setPEQ2Pair(Biquad& a, double freqA, double gainA, double qA, Biquad& b, double freqB, double gainB,
+                         double qB) {
+    if (peakIsIdentity(freqA, gainA, qA) || peakIsIdentity(freqB, gainB, qB)) {
+        a.setPEQ2(freqA, gainA, qA);
+        b.setPEQ2(freqB, gainB, qB);
+        return;
+    }
+    const Peak2 pa = startPeak2(a, freqA, gainA, qA);
+    const Peak2 pb = startPeak2(b, freqB, gainB, qB);
+    double A = pa.A, B = pb.A;
+    // Two independent chains of divisions and series: the processor overlaps them.
+    for (int k = 0; k < kPeak2Steps; ++k) {
+        A = stepPeak2(pa, A);
+        B = stepPeak2(pb, B);
+    }
+    finishPeak2(a, pa, A);
+    finishPeak2(b, pb, B);
 }
 
 void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left,

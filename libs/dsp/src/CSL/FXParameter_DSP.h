@@ -46,9 +46,12 @@ struct FXParameter {
         return min + v * (max - min);
     }
 
-    double getCurrentActualValue() const {
-        if (useCurve) return curve.evaluateClamped(value);
-        return rangeValue(value);
+    double getCurrentActualValue() const { return actualValueAt(value); }
+
+    // The natural value this record would give at normalised value v.
+    double actualValueAt(double v) const {
+        if (useCurve) return curve.evaluateClamped(v);
+        return rangeValue(v);
     }
 };
 

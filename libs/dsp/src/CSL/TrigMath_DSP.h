@@ -7,7 +7,7 @@
 namespace ZT::DSP::CSL::TrigMath {
 
 // Tangent and arc tangent for the filter designs that run at every frame while a value moves.
-// Not the C library's functions: a table of exact values at sixteenths and a short series around
+// Not the C library's functions: a table of exact values at 64ths and a short series around
 // them, a few units in the last place from the library (about 1e-16 relative) at a fraction of
 // its cost. Arguments the reductions do not cover (huge, infinite, NaN) go to the library.
 
@@ -37,16 +37,16 @@ constexpr long double tanSeries(long double x) {
     return s / c;
 }
 
-constexpr int kSteps = 16; // table spacing 1/16
+constexpr int kSteps = 64; // table spacing 1/64
 inline constexpr auto kAtanTable = [] {
     std::array<double, kSteps + 1> t{};
     for (int i = 0; i <= kSteps; ++i) t[i] = static_cast<double>(atanSeries(static_cast<long double>(i) / kSteps));
     return t;
 }();
-// Up to round(pi/4 * 16) = 13.
+// Up to round(pi/4 * 64) = 50.
 inline constexpr auto kTanTable = [] {
-    std::array<double, 14> t{};
-    for (int i = 0; i < 14; ++i) t[i] = static_cast<double>(tanSeries(static_cast<long double>(i) / kSteps));
+    std::array<double, 51> t{};
+    for (int i = 0; i < 51; ++i) t[i] = static_cast<double>(tanSeries(static_cast<long double>(i) / kSteps));
     return t;
 }();
 
@@ -60,8 +60,8 @@ constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to
 
 } // namespace DETAIL
 
-// atan x: x (or 1 / x above 1) is moved to t = (x - c) / (1 + x c) around the nearest sixteenth c,
-// |t| <= 1/32, and atan t summed to t^11 (the next term is below 2^-55 of t).
+// atan x: x (or 1 / x above 1) is moved to t = (x - c) / (1 + x c) around the nearest 64th c,
+// |t| <= 1/128, and atan t summed to t^7 (the next term is below 2^-58 of t).
 inline double atan(double x) {
     using namespace DETAIL;
     const double ax = std::fabs(x);
@@ -72,31 +72,44 @@ inline double atan(double x) {
     const double c = static_cast<double>(i) * (1.0 / kSteps);
     const double t = (z - c) / (1.0 + z * c);
     const double t2 = t * t;
-    const double p = t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9 + t2 * (-1.0 / 11)))));
+    const double p = t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7)));
     const double a = kAtanTable[static_cast<std::size_t>(i)] + (t + t * p);
     const double r = inverted ? (kPio2Hi - kAtanTable[static_cast<std::size_t>(i)]) + (kPio2Lo - (t + t * p)) : a;
     return x < 0.0 ? -r : r;
 }
 
-// tan x for |x| < 1e5: x = n pi/2 + r, |r| <= pi/4; r = c + t around the nearest sixteenth c,
-// tan t summed to t^11, and tan(c + t) (or -cot for odd n) by the addition formula.
-inline double tan(double x) {
-    using namespace DETAIL;
-    if (!(std::fabs(x) < 1e5)) return std::tan(x);
-    const double nd = (x * 0.63661977236758134308 + kRound) - kRound;
-    const double r = ((x - nd * kPio2_1) - nd * kPio2_2) - nd * kPio2_2t;
-    const double ci = (r * kSteps + kRound) - kRound; // nearest sixteenth, in sixteenths
+namespace DETAIL {
+
+// tan r (cot r when cot is set) for |r| <= pi/4 + a little: r = c + t around the nearest 64th c,
+// tan t summed to t^7 (the next term is below 2^-61 of t), and the addition formula.
+inline double tanReduced(double r, bool cot) {
+    const double ci = (r * kSteps + kRound) - kRound; // nearest 64th, in 64ths
     const double t = r - ci * (1.0 / kSteps);           // exact: r and c are within a factor of 2
     const double t2 = t * t;
-    const double tt =
-        t + t * t2 *
-                (1.0 / 3 + t2 * (2.0 / 15 + t2 * (17.0 / 315 + t2 * (62.0 / 2835 + t2 * (1382.0 / 155925)))));
+    const double tt = t + t * t2 * (1.0 / 3 + t2 * (2.0 / 15 + t2 * (17.0 / 315)));
     const int i = static_cast<int>(ci);
     const double tc = i < 0 ? -kTanTable[static_cast<std::size_t>(-i)] : kTanTable[static_cast<std::size_t>(i)];
     const double num = tc + tt;
     const double den = 1.0 - tc * tt;
-    const bool odd = (static_cast<long long>(nd) & 1) != 0;
-    return odd ? -den / num : num / den;
+    return cot ? den / num : num / den;
 }
+
+// tan x (or cot x) for |x| < 1e5: x = n pi/2 + r, |r| <= pi/4; an odd n swaps tan and -cot.
+// Arguments in 0 .. pi/4, the designs' usual ones, skip the reduction.
+inline double tanOrCot(double x, bool cot) {
+    if (x >= 0.0 && x <= 0.78539816339744830962) return tanReduced(x, cot);
+    if (!(std::fabs(x) < 1e5)) return cot ? 1.0 / std::tan(x) : std::tan(x);
+    const double nd = (x * 0.63661977236758134308 + kRound) - kRound;
+    const double r = ((x - nd * kPio2_1) - nd * kPio2_2) - nd * kPio2_2t;
+    const bool odd = (static_cast<long long>(nd) & 1) != 0;
+    return odd ? -tanReduced(r, !cot) : tanReduced(r, cot);
+}
+
+} // namespace DETAIL
+
+inline double tan(double x) { return DETAIL::tanOrCot(x, false); }
+
+// cot x = 1 / tan x in one division.
+inline double cot(double x) { return DETAIL::tanOrCot(x, true); }
 
 } // namespace ZT::DSP::CSL::TrigMath

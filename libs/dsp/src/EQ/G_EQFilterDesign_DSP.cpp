@@ -106,7 +106,7 @@ void G_EQ::flushCopies() {
             for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[s][c].copyCoefficients(m_biquads[s][0]);
 }
 
-void G_EQ::designMovingLanes() {
+void G_EQ::designMovingLanes(bool nextFollows) {
     enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
     static constexpr struct {
         unsigned int slot;
@@ -126,7 +126,43 @@ void G_EQ::designMovingLanes() {
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
     if (bands & kHF) designHF();
-    if (bands & kHMF) designHMF();
+    if (bands & kHMF) {
+        if (m_bHmfNextReady) {
+            // Designed with the previous frame from exactly these values.
+            m_bHmfNextReady = 0;
+            m_biquads[3][0].copyCoefficients(m_hmfNext);
+            copyToChannels(3);
+        } else if (nextFollows && fs() < 60000.0) {
+            // The second peak design is one long chain of dependent steps: this frame's and the
+            // next frame's run side by side. The next frame's values as its advance and the loop
+            // above will set them.
+            double next[3];
+            bool moves = false;
+            static constexpr int kHmf[3][2] = {{HMF_Gain, 2}, {HMF_Freq, 3}, {HMF_Q, 4}};
+            for (int k = 0; k < 3; ++k) {
+                next[k] = u(kHmf[k][0]);
+                const int lane = kHmf[k][1];
+                if (m_smoother.m_fIncrement[lane] == 0.0f) continue;
+                const float v = m_smoother.m_fCurrent[lane] + m_smoother.m_fIncrement[lane];
+                if (std::isnan(v)) continue;
+                next[k] = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
+                moves = true;
+            }
+            if (moves) {
+                double f0, g0, q0, f1, g1, q1;
+                hmfPeak2(u(HMF_Gain), u(HMF_Freq), u(HMF_Q), f0, g0, q0);
+                hmfPeak2(next[0], next[1], next[2], f1, g1, q1);
+                m_hmfNext.sampleRate = fs();
+                Biquad::setPEQ2Pair(m_biquads[3][0], f0, g0, q0, m_hmfNext, f1, g1, q1);
+                m_bHmfNextReady = 1;
+                copyToChannels(3);
+            } else {
+                designHMF();
+            }
+        } else {
+            designHMF();
+        }
+    }
     if (bands & kLMF) designLMF();
     if (bands & kLF) designLF();
 }
@@ -227,17 +263,26 @@ void G_EQ::designHF() {
     }
 }
 
+void G_EQ::hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const {
+    f = m_params[m_bBankE][HMF_Freq].actualValueAt(gF) * Tb(cHMF_F_G_Curve_G, gG);
+    g = m_params[m_bBankE][HMF_Gain].actualValueAt(gG) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
+    q = Tb(cHMF_Q_Curve_44_G, gQ) * Tb(cHMF_Q_G_Curve_G, gG);
+}
+
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.
 void G_EQ::designHMF() {
     const double gG = u(HMF_Gain);
     const double gF = u(HMF_Freq);
     const double gQ = u(HMF_Q);
-    const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
-    const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
-    if (fs() < 60000.0)
-        m_biquads[3][0].setPEQ2(f, g, Tb(cHMF_Q_Curve_44_G, gQ) * Tb(cHMF_Q_G_Curve_G, gG));
-    else
+    if (fs() < 60000.0) {
+        double f, g, q;
+        hmfPeak2(gG, gF, gQ, f, g, q);
+        m_biquads[3][0].setPEQ2(f, g, q);
+    } else {
+        const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
+        const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
         m_biquads[3][0].setPEQ(f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
+    }
     copyToChannels(3);
 }
 

@@ -214,9 +214,13 @@ private:
     // One frame of the smoothing pass: the moving lanes' values into the records, then one
     // design per band whose values moved (the designs of the single slots would overwrite each
     // other's coefficients within the band).
-    void designMovingLanes();
+    // nextFollows: another frame of the same pass comes after this one (its lane values are this
+    // frame's plus the increments), so a band can design both frames at once.
+    void designMovingLanes(bool nextFollows);
     void designHF();
     void designHMF();
+    // HMF below 60 kHz: the peak's frequency, gain and q for knob positions gG, gF, gQ.
+    void hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const;
     void designLMF();
     void designLF();
     void designHPF();
@@ -239,6 +243,9 @@ private:
     unsigned char m_bSmoothingPass = 0;
     unsigned char m_bDeferCopies = 0;
     unsigned int m_uCopyStages = 0; // stages marked by copyToChannels while copies are deferred
+    // The HMF design of the pass's next frame, made together with this frame's.
+    Biquad m_hmfNext;
+    unsigned char m_bHmfNextReady = 0;
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
