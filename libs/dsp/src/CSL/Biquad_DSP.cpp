@@ -162,23 +162,23 @@ void Biquad::setPEQ2(double freq, double gainDb, double q) {
     finishPeak2(*this, p, A);
 }
 
-void Biquad::setPEQ2Pair(Biquad& a, double freqA, double gainA, double qA, Biquad& b, double freqB, double gainB,
-                         double qB) {
-    if (peakIsIdentity(freqA, gainA, qA) || peakIsIdentity(freqB, gainB, qB)) {
-        a.setPEQ2(freqA, gainA, qA);
-        b.setPEQ2(freqB, gainB, qB);
+void Biquad::setPEQ2Batch(Biquad* const* out, const double* freq, const double* gainDb, const double* q, int n) {
+    bool identity = n > kMaxPeak2Batch;
+    for (int j = 0; j < n && !identity; ++j) identity = peakIsIdentity(freq[j], gainDb[j], q[j]);
+    if (identity) {
+        for (int j = 0; j < n; ++j) out[j]->setPEQ2(freq[j], gainDb[j], q[j]);
         return;
     }
-    const Peak2 pa = startPeak2(a, freqA, gainA, qA);
-    const Peak2 pb = startPeak2(b, freqB, gainB, qB);
-    double A = pa.A, B = pb.A;
-    // Two independent chains of divisions and series: the processor overlaps them.
-    for (int k = 0; k < kPeak2Steps; ++k) {
-        A = stepPeak2(pa, A);
-        B = stepPeak2(pb, B);
+    Peak2 p[kMaxPeak2Batch];
+    double A[kMaxPeak2Batch];
+    for (int j = 0; j < n; ++j) {
+        p[j] = startPeak2(*out[j], freq[j], gainDb[j], q[j]);
+        A[j] = p[j].A;
     }
-    finishPeak2(a, pa, A);
-    finishPeak2(b, pb, B);
+    // Independent chains of divisions and series: the processor overlaps them.
+    for (int k = 0; k < kPeak2Steps; ++k)
+        for (int j = 0; j < n; ++j) A[j] = stepPeak2(p[j], A[j]);
+    for (int j = 0; j < n; ++j) finishPeak2(*out[j], p[j], A[j]);
 }
 
 void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left,

@@ -106,7 +106,7 @@ void G_EQ::flushCopies() {
             for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[s][c].copyCoefficients(m_biquads[s][0]);
 }
 
-void G_EQ::designMovingLanes(bool nextFollows) {
+void G_EQ::designMovingLanes(unsigned int framesAfter) {
     enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
     static constexpr struct {
         unsigned int slot;
@@ -127,38 +127,12 @@ void G_EQ::designMovingLanes(bool nextFollows) {
     if (bands & kLPF) designLPF();
     if (bands & kHF) designHF();
     if (bands & kHMF) {
-        if (m_bHmfNextReady) {
-            // Designed with the previous frame from exactly these values.
-            m_bHmfNextReady = 0;
-            m_biquads[3][0].copyCoefficients(m_hmfNext);
+        if (m_uHmfAheadNext < m_uHmfAhead) {
+            // Designed with an earlier frame from exactly these values.
+            m_biquads[3][0].copyCoefficients(m_hmfAhead[m_uHmfAheadNext++]);
             copyToChannels(3);
-        } else if (nextFollows && fs() < 60000.0) {
-            // The second peak design is one long chain of dependent steps: this frame's and the
-            // next frame's run side by side. The next frame's values as its advance and the loop
-            // above will set them.
-            double next[3];
-            bool moves = false;
-            static constexpr int kHmf[3][2] = {{HMF_Gain, 2}, {HMF_Freq, 3}, {HMF_Q, 4}};
-            for (int k = 0; k < 3; ++k) {
-                next[k] = u(kHmf[k][0]);
-                const int lane = kHmf[k][1];
-                if (m_smoother.m_fIncrement[lane] == 0.0f) continue;
-                const float v = m_smoother.m_fCurrent[lane] + m_smoother.m_fIncrement[lane];
-                if (std::isnan(v)) continue;
-                next[k] = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
-                moves = true;
-            }
-            if (moves) {
-                double f0, g0, q0, f1, g1, q1;
-                hmfPeak2(u(HMF_Gain), u(HMF_Freq), u(HMF_Q), f0, g0, q0);
-                hmfPeak2(next[0], next[1], next[2], f1, g1, q1);
-                m_hmfNext.sampleRate = fs();
-                Biquad::setPEQ2Pair(m_biquads[3][0], f0, g0, q0, m_hmfNext, f1, g1, q1);
-                m_bHmfNextReady = 1;
-                copyToChannels(3);
-            } else {
-                designHMF();
-            }
+        } else if (framesAfter > 0 && fs() < 60000.0) {
+            designHMFAhead(framesAfter);
         } else {
             designHMF();
         }
@@ -267,6 +241,43 @@ void G_EQ::hmfPeak2(double gG, double gF, double gQ, double& f, double& g, doubl
     f = m_params[m_bBankE][HMF_Freq].actualValueAt(gF) * Tb(cHMF_F_G_Curve_G, gG);
     g = m_params[m_bBankE][HMF_Gain].actualValueAt(gG) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
     q = Tb(cHMF_Q_Curve_44_G, gQ) * Tb(cHMF_Q_G_Curve_G, gG);
+}
+
+// The second peak design is one long chain of dependent steps: this frame's design and those of
+// the next frames of the pass run side by side. The next frames' values are the ones their
+// advances and designMovingLanes will set: the same single-precision sums, NaNs skipped.
+void G_EQ::designHMFAhead(unsigned int framesAfter) {
+    static constexpr int kHmf[3][2] = {{HMF_Gain, 2}, {HMF_Freq, 3}, {HMF_Q, 4}};
+    constexpr int kMax = Biquad::kMaxPeak2Batch;
+    double f[kMax], g[kMax], q[kMax];
+    Biquad* out[kMax] = {&m_biquads[3][0]};
+    double value[3];
+    float current[3];
+    for (int k = 0; k < 3; ++k) {
+        value[k] = u(kHmf[k][0]);
+        current[k] = m_smoother.m_fCurrent[kHmf[k][1]];
+    }
+    hmfPeak2(value[0], value[1], value[2], f[0], g[0], q[0]);
+    int n = 1;
+    for (; n < kMax && static_cast<unsigned int>(n) <= framesAfter; ++n) {
+        bool moves = false;
+        for (int k = 0; k < 3; ++k) {
+            const float inc = m_smoother.m_fIncrement[kHmf[k][1]];
+            if (inc == 0.0f) continue;
+            current[k] += inc;
+            if (std::isnan(current[k])) continue;
+            value[k] = static_cast<double>(std::clamp(current[k], 0.0f, 1.0f));
+            moves = true;
+        }
+        if (!moves) break; // that frame does not design the band
+        hmfPeak2(value[0], value[1], value[2], f[n], g[n], q[n]);
+        m_hmfAhead[n - 1].sampleRate = fs();
+        out[n] = &m_hmfAhead[n - 1];
+    }
+    Biquad::setPEQ2Batch(out, f, g, q, n);
+    m_uHmfAhead = static_cast<unsigned char>(n - 1);
+    m_uHmfAheadNext = 0;
+    copyToChannels(3);
 }
 
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.

@@ -214,11 +214,12 @@ private:
     // One frame of the smoothing pass: the moving lanes' values into the records, then one
     // design per band whose values moved (the designs of the single slots would overwrite each
     // other's coefficients within the band).
-    // nextFollows: another frame of the same pass comes after this one (its lane values are this
-    // frame's plus the increments), so a band can design both frames at once.
-    void designMovingLanes(bool nextFollows);
+    // framesAfter: frames of the same pass after this one (their lane values are this frame's
+    // plus the increments), which a band can design together with this frame.
+    void designMovingLanes(unsigned int framesAfter);
     void designHF();
     void designHMF();
+    void designHMFAhead(unsigned int framesAfter);
     // HMF below 60 kHz: the peak's frequency, gain and q for knob positions gG, gF, gQ.
     void hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const;
     void designLMF();
@@ -243,9 +244,11 @@ private:
     unsigned char m_bSmoothingPass = 0;
     unsigned char m_bDeferCopies = 0;
     unsigned int m_uCopyStages = 0; // stages marked by copyToChannels while copies are deferred
-    // The HMF design of the pass's next frame, made together with this frame's.
-    Biquad m_hmfNext;
-    unsigned char m_bHmfNextReady = 0;
+    // HMF designs of the pass's next frames, made together with an earlier frame's: m_uHmfAhead
+    // of them, the next to use at m_uHmfAheadNext.
+    Biquad m_hmfAhead[Biquad::kMaxPeak2Batch - 1];
+    unsigned char m_uHmfAhead = 0;
+    unsigned char m_uHmfAheadNext = 0;
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
