@@ -131,7 +131,7 @@ public:
     // Main thread. Blocks (real clock) until a post arrives or the timeout passes, then pumps.
     size_t waitAndPump(std::chrono::milliseconds timeout);
 
-    uint64_t nowMicros() const;
+    uint64_t nowMicros() const override;
     // Earliest due time of a timer or task on the loop's clock, or UINT64_MAX.
     uint64_t nextDueMicros() const;
     // Any thread. Blocks until a post arrives or the loop's clock reaches due (real clock).

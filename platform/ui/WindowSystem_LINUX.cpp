@@ -3,6 +3,7 @@
 #include "HeadlessWindowSystem_LINUX.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace ZT::WINSYS {
 
@@ -15,6 +16,11 @@ IWindowSystem& defaultWindowSystem() {
     return s_default;
 }
 }  // namespace
+
+uint64_t IWindowSystem::nowMicros() const {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 IWindowSystem& windowSystem() {
     IWindowSystem* ws = s_pInstalled.load(std::memory_order_acquire);

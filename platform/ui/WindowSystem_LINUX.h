@@ -94,6 +94,8 @@ public:
     // host that owns the real loop and lends it to the plug-in through its calls. Does nothing
     // on any other thread or inside a call of its own. Returns the number of functions run.
     virtual size_t runReady() { return 0; }
+    // Any thread. The loop's clock in microseconds from an arbitrary start (virtual in tests).
+    virtual uint64_t nowMicros() const;
 
     // Asks the stand-alone application to end after the current event. Never called inside a
     // plug-in (the host owns the process).

@@ -101,6 +101,18 @@ X11WindowSystem::~X11WindowSystem() {
     if (m_iWakeFd >= 0) close(m_iWakeFd);
 }
 
+void X11WindowSystem::setEventFilter(const void* owner, std::function<bool(void*)> fn) {
+    if (fn)
+        m_filters[owner] = std::move(fn);
+    else
+        m_filters.erase(owner);
+}
+
+NativeWindowClient* X11WindowSystem::clientOf(uint32_t window) const {
+    X11Window* w = find(window);
+    return w ? w->m_pClient : nullptr;
+}
+
 uint32_t X11WindowSystem::rootWindow() const { return m_pScreen ? m_pScreen->root : 0; }
 
 void X11WindowSystem::loadKeyboard() {
@@ -296,6 +308,11 @@ void X11WindowSystem::handleEvent(void* raw) {
     auto* ev = static_cast<xcb_generic_event_t*>(raw);
     const uint8_t type = ev->response_type & 0x7F;
     if (type == 0) return;  // an error: dropped
+    if (!m_filters.empty()) {
+        auto filters = m_filters;
+        for (auto& [owner, fn] : filters)
+            if (fn(raw)) return;
+    }
     if (m_iRandrEvent && type == m_iRandrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
         if (m_displayHandler) m_displayHandler(kDisplaySetMode);
         return;

@@ -80,6 +80,12 @@ public:
 
     // Atoms by name (interned once).
     uint32_t atom(const char* name);
+
+    // Main thread. A filter sees every X event before the backend does (selection requests,
+    // a running drag's pointer events); true consumes the event. Null fn removes the owner's.
+    void setEventFilter(const void* owner, std::function<bool(void* event)> fn);
+    // The client of one of our windows, or null.
+    NativeWindowClient* clientOf(uint32_t window) const;
     // A visual with an alpha channel (depth 32), or 0.
     uint32_t argbVisual() const { return m_iArgbVisual; }
 
@@ -103,6 +109,7 @@ private:
     std::map<uint32_t, X11Window*> m_windows;
     std::map<std::string, uint32_t> m_atoms;
     std::map<const void*, MouseMonitor> m_monitors;
+    std::map<const void*, std::function<bool(void*)>> m_filters;
     std::map<eSystemCursor, CursorId> m_systemCursors;
     std::map<CursorId, bool> m_ownCursors;
     std::vector<int32_t> m_modalStops;

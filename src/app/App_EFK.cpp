@@ -7,6 +7,7 @@
 #include "PresetDatabase_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "UsageDataTracking_EFK.h"
+#include "VersionNumber_COMMONS.h"
 
 namespace ZT::EFK::APP {
 
@@ -25,8 +26,8 @@ bool App::init() {
         static_cast<ZT::EFK::DB::PresetDatabase::PresetFormat>(product.presetFormat));
     if (!ZT::UIA::Application::init()) return false;
     ZT::EFK::usage_data_tracking::Config usage;
-    usage.productName = product.productName;
-    usage.version = kUsageVersion;
+    usage.name = product.productName;
+    usage.version = zt::commons::toVersionNumber(kUsageVersion);
     ZT::EFK::usage_data_tracking::init(*this, usage);
     return true;
 }

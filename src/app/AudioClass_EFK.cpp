@@ -65,6 +65,12 @@ float* allocWorkBuffer(int frames) {
     return p;
 }
 
+// Frames from p of a source channel into a work buffer; a missing channel is silence.
+void copyOrSilence(float* dst, const float* src, int p, size_t bytes) {
+    if (src) std::memcpy(dst, src + p, bytes);
+    else std::memset(dst, 0, bytes);
+}
+
 }  // namespace
 
 AudioClass::AudioClass(ZT::AB::InterfaceBase* iface) : AudioClass(iface, createProductComponent()) {}
@@ -232,7 +238,8 @@ void AudioClass::processAudio() {
     ZT::EFK::AUDIO::AudioContext& ctx = *m_pAudioContext;
     float* w0 = ctx.getChannel(0);
     float* w1 = ctx.getChannel(1);
-    if (!w0 || !w1 || !dstL || !srcL) return;
+    // A channel the host left without a buffer reads as silence.
+    if (!w0 || !w1 || !dstL) return;
     float* w2 = sidechain ? ctx.getChannel(2) : nullptr;
     float* w3 = sidechain ? ctx.getChannel(3) : nullptr;
 
@@ -245,11 +252,11 @@ void AudioClass::processAudio() {
         int len = (next != -1 && next >= p ? next : n) - p;
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
         const size_t bytes = sizeof(float) * size_t(len);
-        std::memcpy(w0, srcL + p, bytes);
-        std::memcpy(w1, srcR + p, bytes);
+        copyOrSilence(w0, srcL, p, bytes);
+        copyOrSilence(w1, srcR, p, bytes);
         if (sidechain && w2 && w3) {
-            if (scL) std::memcpy(w2, scL + p, bytes); else std::memset(w2, 0, bytes);
-            if (scR) std::memcpy(w3, scR + p, bytes); else std::memset(w3, 0, bytes);
+            copyOrSilence(w2, scL, p, bytes);
+            copyOrSilence(w3, scR, p, bytes);
         }
         a->doBuffer(len, ctx);
         m_iFramesSinceTick += len;
@@ -329,13 +336,12 @@ float AudioClass::getParameterValue(uint32_t index) const {
 }
 
 void AudioClass::setParameterValue(uint32_t index, float value, ZT::AB::eThread) {
-    ZT::EFK::COMP::ParameterBase* p = parameterAt(index);
-    if (!p) return;
     // A change that comes from the host is not reported back to it.
-    const bool hadEcho = p->hasFlags(ZT::EFK::COMP::ParameterBase::eFlagNoAutomationEcho);
-    p->addFlags(ZT::EFK::COMP::ParameterBase::eFlagNoAutomationEcho);
-    p->setNormedValue(value);
-    if (!hadEcho) p->removeFlags(ZT::EFK::COMP::ParameterBase::eFlagNoAutomationEcho);
+    if (ZT::EFK::COMP::ParameterBase* p = parameterAt(index)) p->setHostNormedValue(value);
+}
+
+void AudioClass::applyQueuedParameterChange(uint32_t index, float) {
+    if (ZT::EFK::COMP::ParameterBase* p = parameterAt(index)) p->sendPendingValueToDSP();
 }
 
 bool AudioClass::getParameterAsString(uint32_t index, float value, std::string& text) const {

@@ -58,7 +58,13 @@ public:
     void getParameterName(uint32_t index, int maxLength, std::string& name) const override;
     void getParameterInfo(uint32_t index, ZT::AB::ParameterInfo& info) const override;
     float getParameterValue(uint32_t index) const override;
+    // Any thread: the parameter holds the value at once; while audio runs, the DSP receives it
+    // from the audio thread at the top of the next block (applyQueuedParameterChange).
     void setParameterValue(uint32_t index, float value, ZT::AB::eThread thread) override;
+    bool takesParameterValuesAtOnce() const override { return true; }
+    // Audio thread: the parameter's present value goes to the DSP (the posted value may be
+    // older than the one the parameter holds now).
+    void applyQueuedParameterChange(uint32_t index, float value) override;
     bool getParameterAsString(uint32_t index, float value, std::string& text) const override;
     bool getChunk(ZT::GP::MemoryStream& s, bool isPreset) const override;
     bool setChunk(ZT::GP::MemoryStream& s, bool isPreset) override;

@@ -50,6 +50,14 @@ bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& wr
     }
 }
 
+uint64_t PlugIn::getVendorSpecificRecordSize(uint32_t id) const {
+    switch (id) {
+        case ePropProductName: return std::strlen(getProductConfig().productName) + 1;
+        case ePropFlag18: return 1;
+        default: return PlugInBase::getVendorSpecificRecordSize(id);
+    }
+}
+
 bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
     switch (id) {
         case ePropProductName: {

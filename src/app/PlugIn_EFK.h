@@ -36,6 +36,7 @@ public:
     VstInt32 getVendorVersion() override;
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;
+    uint64_t getVendorSpecificRecordSize(uint32_t id) const override;
 
 protected:
     // Main thread: the application's ready work (timers, posts), run from the host's idle calls.

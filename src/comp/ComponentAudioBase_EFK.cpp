@@ -21,6 +21,31 @@ bool streamOk(const ZT::GP::Stream& s) {
 
 constexpr const char* kParametersKey = "parameters";
 
+using Staged = std::vector<std::pair<ParameterBase*, double>>;
+
+// Adds a record read from a chunk or map; false when the parameter has one already (a damaged
+// id can name another parameter, which then appears twice while its own is missing).
+bool stage(Staged& staged, ParameterBase* p, double v) {
+    for (const auto& [q, unused] : staged)
+        if (q == p) return false;
+    staged.emplace_back(p, v);
+    return true;
+}
+
+// Every stored parameter the chunk does not list takes its default, so that one chunk gives the
+// same state in every instance, whatever each held before.
+void stageDefaultsOfMissing(Staged& staged, const IComponentAudio::ParameterVector& parameters) {
+    for (const auto& p : parameters) {
+        if (!(p->getFlags() & ParameterBase::eFlagStored)) continue;
+        bool listed = false;
+        for (const auto& [q, unused] : staged) listed = listed || q == p.get();
+        if (listed) continue;
+        float v = 0;
+        p->getDefaultValue(v);
+        staged.emplace_back(p.get(), static_cast<double>(v));
+    }
+}
+
 }  // namespace
 
 ComponentAudioCommon::ComponentAudioCommon(Component& component, AutomationHelper& helper)
@@ -195,13 +220,15 @@ void ComponentAudioCommon::save(ZT::GP::Stream& s, ChunkType type) {
 }
 
 // Every record is read and checked before any value is applied, so a refused chunk leaves the
-// parameters as they were.
+// parameters as they were, and an accepted one sets every stored parameter: a record naming a
+// parameter a second time refuses the chunk, and a stored parameter it does not name takes its
+// default.
 bool ComponentAudioCommon::load(ZT::GP::Stream& s, ChunkType type) {
     disableInfoMessages();
     const bool ok = [&] {
         const int32_t count = s.readS32();
         if (!streamOk(s) || count <= 0) return false;
-        std::vector<std::pair<ParameterBase*, double>> staged;
+        Staged staged;
         // Each record takes at least 4 bytes, so a huge count ends at the end of the data.
         for (int32_t i = 0; i < count; ++i) {
             const std::string id = s.readWString();
@@ -213,8 +240,9 @@ bool ComponentAudioCommon::load(ZT::GP::Stream& s, ChunkType type) {
             }
             double v = 0;
             if (!p->readStored(s, v)) return false;
-            if (p->getFlags() & ParameterBase::eFlagStored) staged.emplace_back(p, v);
+            if ((p->getFlags() & ParameterBase::eFlagStored) && !stage(staged, p, v)) return false;
         }
+        stageDefaultsOfMissing(staged, m_parameters);
         for (auto& [p, v] : staged) p->applyStored(v, type);
         return true;
     }();
@@ -245,14 +273,16 @@ bool ComponentAudioCommon::load(const msgpackStorage::Map& map, ChunkType type) 
 }
 
 bool ComponentAudioCommon::loadParameters(const dlvf::DLVParameterMap& map, ChunkType type) {
-    std::vector<std::pair<ParameterBase*, double>> staged;
+    if (map.size() == 0) return true;  // nothing to load
+    Staged staged;
     for (const auto& [id, record] : map) {
         ParameterBase* p = findParameterByID(id);
         if (!p) return false;
         double v = 0;
         if (!p->readStored(record, v)) return false;
-        if (p->getFlags() & ParameterBase::eFlagStored) staged.emplace_back(p, v);
+        if ((p->getFlags() & ParameterBase::eFlagStored) && !stage(staged, p, v)) return false;
     }
+    stageDefaultsOfMissing(staged, m_parameters);
     for (auto& [p, v] : staged) p->applyStored(v, type);
     return true;
 }

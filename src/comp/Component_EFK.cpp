@@ -3,7 +3,9 @@
 #include <exception>
 #include <functional>
 
+#include "AutomationHelper_EFK.h"
 #include "ComponentUI_EFK.h"
+#include "InterfaceBase_AB.h"
 #include "Manager_EFK.h"
 #include "ParameterBase_EFK.h"
 #include "Repository_SOUND.h"
@@ -78,8 +80,8 @@ void Component::onParameterChanged(ParameterBase* parameter) {
     if (m_pAudio) m_pAudio->onParameterChanged(parameter);
     const uint32_t flags = parameter->getFlags();
     if (!(flags & ParameterBase::eFlagStored)) return;
-    if (m_pView && !m_bModified && m_pView->getMainForm()) m_pView->refreshPresetNameLabel();
-    if (flags & ParameterBase::eFlagPresetPart) m_bModified = true;
+    if (m_pView && !isModified() && m_pView->getMainForm()) m_pView->refreshPresetNameLabel();
+    if (flags & ParameterBase::eFlagPresetPart) setModified(true);
 }
 
 bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
@@ -88,11 +90,14 @@ bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
     s.readU32();
     const bool suspended = s.readBoolean();
     if (!m_pAudio->load(s, type)) return false;
-    if (isSuspended() != suspended) {
+    // While the instance's audio runs, its run state belongs to the audio thread, which resumes
+    // the DSP before every block anyway; the stored state applies to a stopped instance only.
+    const ZT::AB::InterfaceBase* iface = m_pAudio->getAutomationHelper().getInterface();
+    if (isSuspended() != suspended && !(iface && iface->isAudioRunning())) {
         if (suspended) suspend(false);
         else resume(false);
     }
-    if (type == eChunkPresetFile) m_bModified = false;
+    if (type == eChunkPresetFile) setModified(false);
     return true;
 }
 
@@ -126,7 +131,7 @@ bool Component::save(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& pres
 bool Component::load(const msgpackStorage::Value& state, ChunkType type) {
     if (state.index() != msgpackStorage::Value::eMap || !m_pAudio) return false;
     if (!m_pAudio->load(std::get<msgpackStorage::Map>(state), type)) return false;
-    if (type == eChunkPresetFile) m_bModified = false;
+    if (type == eChunkPresetFile) setModified(false);
     return true;
 }
 

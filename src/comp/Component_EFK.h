@@ -4,6 +4,7 @@
 //
 // Threads: main thread, except suspend, resume and onParameterChanged, which also come from
 // the audio thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,8 +71,8 @@ public:
 
     IComponentAudio* getAudio() const { return m_pAudio.get(); }
     bool isInitialised() const { return m_bInitialised; }
-    bool isModified() const { return m_bModified; }
-    void setModified(bool b) { m_bModified = b; }
+    bool isModified() const { return m_bModified.load(std::memory_order_relaxed); }
+    void setModified(bool b) { m_bModified.store(b, std::memory_order_relaxed); }
     float getSampleRate() const { return m_fSampleRate; }
 
     static constexpr uint32_t kPresetChunkVersion = 1;
@@ -82,7 +83,7 @@ protected:
     int32_t m_iReserved = -1;
     bool m_bInitialised = false;
     bool m_bUsesSidechain = false;
-    bool m_bModified = false;
+    std::atomic<bool> m_bModified{false};
     float m_fSampleRate = 1.0f;
 };
 

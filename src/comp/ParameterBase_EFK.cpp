@@ -1,6 +1,5 @@
 #include "ParameterBase_EFK.h"
 
-#include <new>
 
 #include "Assertion_GP.h"
 #include "AutomationHelper_EFK.h"
@@ -39,20 +38,20 @@ uint32_t ParameterBase::subscribe() {
     return 0;
 }
 
-void ParameterBase::notifyValueChanged() {
-    if (!(m_iFlags & eFlagNoAutomationEcho) && !m_bLoading) sendAutomationEvent();
-    m_bChanged = true;
+void ParameterBase::notifyValueChanged(bool echo) {
+    if (echo && !(getFlags() & eFlagNoAutomationEcho) && !isLoading()) sendAutomationEvent();
+    setChanged(true);
     m_pComponent->onParameterChanged(this);
     m_iPendingRefreshMask.store(kAllRefresh);
 }
 
 bool ParameterBase::mustQueueToAudioThread() const {
     if (ZT::GP::Assertion::isRealtimeThread()) return false;
-    if (m_iAutomationIndex.load() < 0) return false;
     const IComponentAudio* audio = m_pComponent->getAudio();
-    if (!audio || !audio->getAutomationHelper().getInterface()) return false;
-    const ZT::DSP::EffectBase* dsp = audio->getDSPCore();
-    return dsp && dsp->getRunState() != ZT::DSP::EffectBase::eSuspended;
+    const ZT::AB::InterfaceBase* iface = audio ? audio->getAutomationHelper().getInterface() : nullptr;
+    // From resume on, the audio thread may start a block at any moment, even before the DSP
+    // object has been resumed by one.
+    return iface && iface->isAudioRunning();
 }
 
 bool ParameterBase::queueToAudioThread(float normalised) const {
@@ -60,13 +59,7 @@ bool ParameterBase::queueToAudioThread(float normalised) const {
     const IComponentAudio* audio = m_pComponent->getAudio();
     if (index < 0 || !audio) return false;
     ZT::AB::InterfaceBase* iface = audio->getAutomationHelper().getInterface();
-    if (!iface) return false;
-    try {
-        iface->queueParameterEvent(static_cast<uint32_t>(index), normalised);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return iface && iface->postParameterChange(static_cast<uint32_t>(index), normalised);
 }
 
 }  // namespace ZT::EFK::COMP

@@ -2,11 +2,12 @@
 // One product parameter as the framework sees it: name, persistent id, flags, and a value that
 // travels normalised (0..1) to and from the host and in real units to the DSP object.
 //
-// Threads: values are set from the main thread (editor, preset loads, host calls outside
-// processing) and from the audio thread (queued host events applied inside a block). A change
-// made off the audio thread while the DSP object runs is not handed to the DSP directly: it is
-// queued as a host parameter event and applied on the audio thread at the next block, so the
-// DSP never redesigns coefficients while it processes.
+// Threads: values are set from the main thread (editor, preset and chunk loads), from the
+// host's threads (host parameter calls, at any time) and from the audio thread (sample-accurate
+// events applied inside a block). A value set off the audio thread is the parameter's value at
+// once, so the host reads back what it set; while audio runs, its way into the DSP object goes
+// through the audio thread (a pending change per parameter, applied at the top of the next block),
+// so the DSP never redesigns coefficients while it processes. Values both sides touch are atomic.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ class ParameterBase {
 public:
     enum eFlags : uint32_t {
         eFlagSwitch = 0x1,          // the host sees two steps
+        eFlagFixed = 0x2,           // a placeholder: keeps its default, ignores every value set
         eFlagStored = 0x4,          // written to and read from chunks, maps and presets
         eFlagNoAutomationEcho = 0x8,// a change is not reported to the host as automation
         eFlagAutomatable = 0x40,    // gets an automation index; visible to the host
@@ -59,7 +61,14 @@ public:
     virtual float getNormedValue() const = 0;
     virtual float getNormedDefaultValue() const = 0;
     virtual float getNormedLastLoadedValue() const = 0;
+    // A value that is not a number is ignored.
     virtual void setNormedValue(float n) = 0;
+    // A change from the host: set as setNormedValue does, without reporting it back to the host
+    // as automation. A value that is not a finite number is ignored.
+    virtual void setHostNormedValue(float n) = 0;
+    // Audio thread: hands the DSP the value the adaptor holds, for a delivery that waited for
+    // the audio thread.
+    virtual void sendPendingValueToDSP() = 0;
     // Stream form: an f32 (float), a boolean (bool) or an s32 (int), only with eFlagStored.
     virtual void save(ZT::GP::Stream& s, ChunkType type) = 0;
     virtual bool load(ZT::GP::Stream& s, ChunkType type) = 0;
@@ -105,15 +114,15 @@ public:
 
     const std::string& getName() const { return m_sName; }
     const std::string& getID() const { return m_sID; }
-    uint32_t getFlags() const { return m_iFlags; }
-    void setFlags(uint32_t flags) { m_iFlags = flags; }
-    void addFlags(uint32_t flags) { m_iFlags |= flags; }
-    void removeFlags(uint32_t flags) { m_iFlags &= ~flags; }
-    bool hasFlags(uint32_t flags) const { return (m_iFlags & flags) == flags; }
-    bool isLoading() const { return m_bLoading; }
-    void setLoading(bool b) { m_bLoading = b; }
-    bool isChanged() const { return m_bChanged; }
-    void setChanged(bool b) { m_bChanged = b; }
+    uint32_t getFlags() const { return m_iFlags.load(std::memory_order_relaxed); }
+    void setFlags(uint32_t flags) { m_iFlags.store(flags, std::memory_order_relaxed); }
+    void addFlags(uint32_t flags) { m_iFlags.fetch_or(flags, std::memory_order_relaxed); }
+    void removeFlags(uint32_t flags) { m_iFlags.fetch_and(~flags, std::memory_order_relaxed); }
+    bool hasFlags(uint32_t flags) const { return (getFlags() & flags) == flags; }
+    bool isLoading() const { return m_bLoading.load(std::memory_order_relaxed); }
+    void setLoading(bool b) { m_bLoading.store(b, std::memory_order_relaxed); }
+    bool isChanged() const { return m_bChanged.load(std::memory_order_relaxed); }
+    void setChanged(bool b) { m_bChanged.store(b, std::memory_order_relaxed); }
     uint32_t getSubscriberMask() const { return m_iSubscriberMask; }
     uint32_t getStepCount() const { return m_iStepCount; }
     bool isStepped() const { return m_bStepped; }
@@ -129,20 +138,21 @@ public:
     void setAutomationIndex(int32_t index) { m_iAutomationIndex.store(index); }
 
 protected:
-    // Steps after the DSP delivery of a value change: automation echo (unless flag 8 or
-    // loading), changed flag, the component's notification, all refresh bits.
-    void notifyValueChanged();
-    // True when a DSP delivery from this thread must go through the audio thread's queue:
-    // not the audio thread, the DSP object runs and the parameter has a host index.
+    // Steps after the DSP delivery of a value change: automation echo (unless echo is false,
+    // flag 8 or loading), changed flag, the component's notification, all refresh bits.
+    void notifyValueChanged(bool echo = true);
+    // True when a DSP delivery from this thread must wait for the audio thread: not the audio
+    // thread, and the instance's audio runs.
     bool mustQueueToAudioThread() const;
-    // Queues the normalised value for the audio thread; false when it could not be queued.
+    // Posts the parameter's pending change for the audio thread; false when the parameter has
+    // no host index to post it under.
     bool queueToAudioThread(float normalised) const;
 
     Component* m_pComponent;
-    bool m_bLoading = false;
-    bool m_bChanged = false;
+    std::atomic<bool> m_bLoading{false};
+    std::atomic<bool> m_bChanged{false};
     uint32_t m_iSubscriberMask = 0;
-    uint32_t m_iFlags = kDefaultFlags;
+    std::atomic<uint32_t> m_iFlags{kDefaultFlags};
     std::string m_sName;
     std::string m_sID;
     uint32_t m_iStepCount = 0;
@@ -150,8 +160,6 @@ protected:
     DisplayConverter m_pDisplayConverter = nullptr;
     std::atomic<uint32_t> m_iPendingRefreshMask{kAllRefresh};
     std::atomic<int32_t> m_iAutomationIndex{-1};
-    // A value reached the adaptor but waits in the audio thread's queue for the DSP.
-    std::atomic<bool> m_bDeliveryPending{false};
 };
 
 }  // namespace ZT::EFK::COMP

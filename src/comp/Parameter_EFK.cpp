@@ -4,7 +4,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "Assertion_GP.h"
 #include "DLVKeys_DLV.h"
 #include "DLVParameter_DLV.h"
 #include "IStorage_GP.h"
@@ -82,34 +81,36 @@ T Parameter<T>::roundTrip(const T& v) const {
 
 template <class T>
 void Parameter<T>::deliver(const T& v) {
-    const bool send = !(m_iFlags & eFlagNotSentToDSP);
+    const bool send = !(getFlags() & eFlagNotSentToDSP);
     ZT::DSP::EffectBase* dsp = getDSPCore();
     if (send && mustQueueToAudioThread()) {
-        // The adaptor keeps the value now (the host reads it back at once); the DSP gets it
-        // from the audio thread when the queued event is applied.
+        // The adaptor keeps the value now (the host reads it back at once); the DSP gets it from
+        // the audio thread at the top of the next block.
         m_pAdaptor->onValueChanged(dsp, v, false);
-        m_bDeliveryPending.store(true);
         if (queueToAudioThread(m_pAdaptor->real2Normed(v))) return;
-        // Nothing could be queued: deliver now rather than lose the value.
-        m_bDeliveryPending.store(false);
+        // No host index to wait under: deliver now rather than lose the value.
     }
-    if (send && ZT::GP::Assertion::isRealtimeThread()) m_bDeliveryPending.store(false);
     m_pAdaptor->onValueChanged(dsp, v, send);
 }
 
 template <class T>
-void Parameter<T>::applyChange(const T& v) {
+void Parameter<T>::applyChange(const T& v, bool echo) {
     deliver(roundTrip(v));
-    notifyValueChanged();
+    notifyValueChanged(echo);
 }
 
 template <class T>
-void Parameter<T>::setValueIfChanged(const T& v) {
-    // A queued delivery reaching the audio thread carries the value already stored.
-    const bool pending = m_bDeliveryPending.load() && ZT::GP::Assertion::isRealtimeThread();
-    if (!pending && same(v, dspSideValue()) && same(v, m_value)) return;
-    m_value = v;
-    applyChange(v);
+void Parameter<T>::setValueIfChanged(const T& v, bool echo) {
+    if (getFlags() & eFlagFixed) return;
+    if (same(v, dspSideValue()) && same(v, m_value.load(std::memory_order_relaxed))) return;
+    m_value.store(v, std::memory_order_relaxed);
+    applyChange(v, echo);
+}
+
+template <class T>
+void Parameter<T>::sendPendingValueToDSP() {
+    if (getFlags() & eFlagNotSentToDSP) return;
+    m_pAdaptor->sendStoredValue(getDSPCore());
 }
 
 template <class T>
@@ -120,17 +121,18 @@ template <class T>
 void Parameter<T>::setValue(int v) { setValueIfChanged(convert(v)); }
 
 template <class T>
-void Parameter<T>::getValue(float& v) const { v = static_cast<float>(m_value); }
+void Parameter<T>::getValue(float& v) const { v = static_cast<float>(get()); }
 
 template <class T>
 void Parameter<T>::getValue(bool& v) const {
-    if constexpr (std::is_same_v<T, bool>) v = m_value;
-    else if constexpr (std::is_same_v<T, int>) v = m_value != 0;
-    else v = m_value >= T(0.5);
+    const T value = get();
+    if constexpr (std::is_same_v<T, bool>) v = value;
+    else if constexpr (std::is_same_v<T, int>) v = value != 0;
+    else v = value >= T(0.5);
 }
 
 template <class T>
-void Parameter<T>::getValue(int& v) const { v = static_cast<int>(m_value); }
+void Parameter<T>::getValue(int& v) const { v = static_cast<int>(get()); }
 
 template <class T>
 float Parameter<T>::getNormedValue() const { return m_pAdaptor->real2Normed(dspSideValue()); }
@@ -144,7 +146,16 @@ float Parameter<T>::getNormedLastLoadedValue() const {
 }
 
 template <class T>
-void Parameter<T>::setNormedValue(float n) { setValueIfChanged(m_pAdaptor->normed2Real(n)); }
+void Parameter<T>::setNormedValue(float n) {
+    if (std::isnan(n)) return;
+    setValueIfChanged(m_pAdaptor->normed2Real(n));
+}
+
+template <class T>
+void Parameter<T>::setHostNormedValue(float n) {
+    if (!std::isfinite(n)) return;
+    setValueIfChanged(m_pAdaptor->normed2Real(n), false);
+}
 
 template <class T>
 void Parameter<T>::readValueFromStream(ZT::GP::Stream& s, bool& v) const { v = s.readBoolean(); }
@@ -161,14 +172,15 @@ void Parameter<T>::writeValueToStream(ZT::GP::Stream& s, float v) const { s.writ
 
 template <class T>
 void Parameter<T>::save(ZT::GP::Stream& s, ChunkType type) {
-    if (!(m_iFlags & eFlagStored)) return;
-    writeValueToStream(s, m_value);
-    if (type == eChunkPresetFile) setLastLoadedValue(m_value);
+    if (!(getFlags() & eFlagStored)) return;
+    const T value = get();
+    writeValueToStream(s, value);
+    if (type == eChunkPresetFile) setLastLoadedValue(value);
 }
 
 template <class T>
 bool Parameter<T>::readStored(ZT::GP::Stream& s, double& v) const {
-    if (!(m_iFlags & eFlagStored)) return true;
+    if (!(getFlags() & eFlagStored)) return true;
     T read = m_default;
     readValueFromStream(s, read);
     if (!streamOk(s)) return false;
@@ -181,7 +193,7 @@ bool Parameter<T>::readStored(ZT::GP::Stream& s, double& v) const {
 
 template <class T>
 bool Parameter<T>::readStored(const dlvf::DLVParameter& p, double& v) const {
-    if (!(m_iFlags & eFlagStored)) return true;
+    if (!(getFlags() & eFlagStored)) return true;
     msgpackStorage::Value value;
     if (!p.getKey(dlvf::ParameterKeys::v1::k_value, value)) return false;
     if constexpr (std::is_same_v<T, bool>) {
@@ -201,16 +213,16 @@ bool Parameter<T>::readStored(const dlvf::DLVParameter& p, double& v) const {
 
 template <class T>
 void Parameter<T>::applyStored(double v, ChunkType type) {
-    if (!(m_iFlags & eFlagStored)) return;
-    if (type == eChunkPresetFile && !(m_iFlags & eFlagPresetPart)) return;
+    if (!(getFlags() & eFlagStored)) return;
+    if (type == eChunkPresetFile && !(getFlags() & eFlagPresetPart)) return;
     T value;
     if constexpr (std::is_same_v<T, bool>) value = v != 0.0;
     else if constexpr (std::is_same_v<T, int>) value = doubleToInt(v);
     else value = static_cast<T>(v);
-    m_bLoading = true;
+    setLoading(true);
     setValueIfChanged(value);
     setLastLoadedValue(value);
-    m_bLoading = false;
+    setLoading(false);
 }
 
 template <class T>
@@ -223,12 +235,13 @@ bool Parameter<T>::load(ZT::GP::Stream& s, ChunkType type) {
 
 template <class T>
 bool Parameter<T>::save(dlvf::DLVParameter& p, ChunkType type) {
-    if (!(m_iFlags & eFlagStored)) return false;
-    if constexpr (std::is_same_v<T, bool>) p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(m_value));
+    if (!(getFlags() & eFlagStored)) return false;
+    const T value = get();
+    if constexpr (std::is_same_v<T, bool>) p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(value));
     else if constexpr (std::is_same_v<T, int>)
-        p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<long long>(m_value)));
-    else p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<double>(m_value)));
-    if (type == eChunkPresetFile) setLastLoadedValue(m_value);
+        p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<long long>(value)));
+    else p.setKey(dlvf::ParameterKeys::v1::k_value, msgpackStorage::Value(static_cast<double>(value)));
+    if (type == eChunkPresetFile) setLastLoadedValue(value);
     return true;
 }
 
@@ -242,18 +255,21 @@ bool Parameter<T>::load(const dlvf::DLVParameter& p, ChunkType type) {
 
 template <class T>
 void Parameter<T>::setDefaultValue(float v) {
-    m_default = m_value = convert(v);
-    applyChange(m_value);
+    m_default = convert(v);
+    m_value.store(m_default, std::memory_order_relaxed);
+    applyChange(m_default);
 }
 template <class T>
 void Parameter<T>::setDefaultValue(bool v) {
-    m_default = m_value = convert(v);
-    applyChange(m_value);
+    m_default = convert(v);
+    m_value.store(m_default, std::memory_order_relaxed);
+    applyChange(m_default);
 }
 template <class T>
 void Parameter<T>::setDefaultValue(int v) {
-    m_default = m_value = convert(v);
-    applyChange(m_value);
+    m_default = convert(v);
+    m_value.store(m_default, std::memory_order_relaxed);
+    applyChange(m_default);
 }
 
 template <class T>
@@ -306,13 +322,13 @@ void Parameter<T>::sendValueToAudioEngine() {
 // events (which set the parameter); they are used while the DSP is stopped.
 template <class T>
 void Parameter<T>::sendDefaultValueToAudioEngine() {
-    m_pAdaptor->onValueChanged(getDSPCore(), roundTrip(m_default), !(m_iFlags & eFlagNotSentToDSP));
+    m_pAdaptor->onValueChanged(getDSPCore(), roundTrip(m_default), !(getFlags() & eFlagNotSentToDSP));
 }
 
 template <class T>
 void Parameter<T>::sendLastLoadedValueToAudioEngine() {
     m_pAdaptor->onValueChanged(getDSPCore(), roundTrip(lastLoadedOrDefault()),
-                               !(m_iFlags & eFlagNotSentToDSP));
+                               !(getFlags() & eFlagNotSentToDSP));
 }
 
 template <class T>
@@ -325,8 +341,8 @@ bool Parameter<T>::isBool() const { return std::is_same_v<T, bool>; }
 template <class T>
 void Parameter<T>::updateParameterValue() {
     const T d = dspSideValue();
-    if (same(m_value, d)) return;
-    m_value = d;
+    if (same(get(), d)) return;
+    m_value.store(d, std::memory_order_relaxed);
     applyChange(d);
 }
 

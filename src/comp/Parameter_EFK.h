@@ -1,6 +1,8 @@
 #pragma once
 // A parameter of value type T (float, bool, or int for stepped controls) with its adaptor.
 // Real values go to the DSP after the round trip normed2Real(real2Normed(v)).
+#include <atomic>
+
 #include "ParameterBase_EFK.h"
 #include "ValueAdaptor_EFK.h"
 
@@ -25,6 +27,8 @@ public:
     float getNormedDefaultValue() const override;
     float getNormedLastLoadedValue() const override;
     void setNormedValue(float n) override;
+    void setHostNormedValue(float n) override;
+    void sendPendingValueToDSP() override;
     void save(ZT::GP::Stream& s, ChunkType type) override;
     bool load(ZT::GP::Stream& s, ChunkType type) override;
     bool save(dlvf::DLVParameter& p, ChunkType type) override;
@@ -60,7 +64,7 @@ public:
     void writeValueToStream(ZT::GP::Stream& s, float v) const;
 
     // The stored value (the last one set, which the DSP may not have received yet).
-    const T& get() const { return m_value; }
+    T get() const { return m_value.load(std::memory_order_relaxed); }
     ValueAdaptor<T>* getAdaptor() const { return m_pAdaptor; }
 
 private:
@@ -71,14 +75,14 @@ private:
     // The adaptor's value, clamped to the normalised range: what the DSP was last given.
     T dspSideValue() const;
     T roundTrip(const T& v) const;
-    void setValueIfChanged(const T& v);
+    void setValueIfChanged(const T& v, bool echo = true);
     // The adaptor delivery of a value change (direct, or queued for the audio thread), then
     // notifyValueChanged.
-    void applyChange(const T& v);
+    void applyChange(const T& v, bool echo = true);
     void deliver(const T& v);
     const T& lastLoadedOrDefault() const { return m_bHasLastLoaded ? m_lastLoaded : m_default; }
 
-    T m_value;
+    std::atomic<T> m_value;
     T m_default;
     bool m_bHasLastLoaded = false;
     T m_lastLoaded;

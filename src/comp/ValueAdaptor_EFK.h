@@ -51,22 +51,29 @@ public:
     // deferred to the audio thread).
     virtual void onValueChanged(ZT::DSP::EffectBase* effect, const T& v, bool send) = 0;
     virtual T getRealValue(const ZT::DSP::EffectBase* effect) const = 0;
+    // Audio thread: hands the DSP the value the adaptor holds (a delivery deferred to the audio
+    // thread), leaving the held value as it is, since another thread may replace it meanwhile.
+    virtual void sendStoredValue(ZT::DSP::EffectBase* effect) { onValueChanged(effect, getRealValue(effect), true); }
 };
 
-// Delivers a float to the DSP class's indexed setter: (effect->*Setter)(Index, v).
+// Delivers a float to the DSP class's indexed setter: (effect->*Setter)(Index, v). The held
+// value is atomic: the host thread stores it, the audio thread hands it on.
 template <class T, class DSP, void (DSP::*Setter)(unsigned int, float), unsigned int Index,
           class Base = ValueAdaptor<T>>
 class EffectValueChangeAdaptorIdx : public Base {
 public:
     explicit EffectValueChangeAdaptorIdx(const T& initial = T()) : m_value(initial) {}
     void onValueChanged(ZT::DSP::EffectBase* effect, const T& v, bool send) override {
-        m_value = v;
+        m_value.store(v, std::memory_order_relaxed);
         if (send && effect) (static_cast<DSP*>(effect)->*Setter)(Index, static_cast<float>(v));
     }
-    T getRealValue(const ZT::DSP::EffectBase*) const override { return m_value; }
+    T getRealValue(const ZT::DSP::EffectBase*) const override { return m_value.load(std::memory_order_relaxed); }
+    void sendStoredValue(ZT::DSP::EffectBase* effect) override {
+        if (effect) (static_cast<DSP*>(effect)->*Setter)(Index, static_cast<float>(m_value.load(std::memory_order_relaxed)));
+    }
 
 private:
-    T m_value;
+    std::atomic<T> m_value;
 };
 
 // Delivers a value to a DSP setter of one argument: (effect->*Setter)(v).
@@ -75,13 +82,16 @@ class EffectValueChangeAdaptor : public Base {
 public:
     explicit EffectValueChangeAdaptor(const T& initial = T()) : m_value(initial) {}
     void onValueChanged(ZT::DSP::EffectBase* effect, const T& v, bool send) override {
-        m_value = v;
+        m_value.store(v, std::memory_order_relaxed);
         if (send && effect) (static_cast<DSP*>(effect)->*Setter)(v);
     }
-    T getRealValue(const ZT::DSP::EffectBase*) const override { return m_value; }
+    T getRealValue(const ZT::DSP::EffectBase*) const override { return m_value.load(std::memory_order_relaxed); }
+    void sendStoredValue(ZT::DSP::EffectBase* effect) override {
+        if (effect) (static_cast<DSP*>(effect)->*Setter)(m_value.load(std::memory_order_relaxed));
+    }
 
 private:
-    T m_value;
+    std::atomic<T> m_value;
 };
 
 // Holds the bypass switch; the audio component's doBuffer reads it (audio thread).
@@ -90,6 +100,7 @@ public:
     void onValueChanged(ZT::DSP::EffectBase*, const bool& v, bool) override {
         m_bValue.store(v, std::memory_order_relaxed);
     }
+    void sendStoredValue(ZT::DSP::EffectBase*) override {}
     bool getRealValue(const ZT::DSP::EffectBase*) const override { return isBypassed(); }
     bool isBypassed() const { return m_bValue.load(std::memory_order_relaxed); }
 

@@ -157,8 +157,12 @@ TEST(ComponentAudio, RefusedChunksChangeNothing) {
     appendWString(overCount, "GAIN"), appendF32(overCount, 0.9f);
     std::vector<uint8_t> notANumber = chunkHeader(1);
     appendWString(notANumber, "GAIN"), appendF32(notANumber, std::nanf(""));
+    // A damaged id naming another parameter: that one twice, its own never.
+    std::vector<uint8_t> twice = chunkHeader(2);
+    appendWString(twice, "AUX"), appendF32(twice, 0.9f);
+    appendWString(twice, "aux"), appendF32(twice, 0.1f);
     std::vector<std::vector<uint8_t>> cases = {chunkHeader(0), chunkHeader(-3), unknown, truncated, overCount,
-                                               notANumber, {1, 0}};
+                                               notANumber, {1, 0}, twice};
     for (size_t i = 0; i < cases.size(); ++i) {
         Instance in;
         in.iface.infoChanges.clear();
@@ -170,8 +174,11 @@ TEST(ComponentAudio, RefusedChunksChangeNothing) {
     }
 }
 
-TEST(ComponentAudio, ChunkListingTheBypassIdAndOnlySomeParametersLoads) {
+// A stored parameter the chunk does not name takes its default, so one chunk gives every instance
+// the same state whatever it held before.
+TEST(ComponentAudio, ChunkListingTheBypassIdAndOnlySomeParametersLoadsWithDefaultsForTheRest) {
     Instance in;
+    in.param("GAIN").setValue(0.9f);
     std::vector<uint8_t> c = chunkHeader(3);
     appendWString(c, "V3BP");
     appendWString(c, "aux"), appendF32(c, 0.75f);
@@ -229,6 +236,7 @@ TEST(ComponentAudio, MapRoundTripsAndRefusedMapsChangeNothing) {
         withEntry("BOGUS", 0.5),        // unknown id
         withEntry("GAIN", true),        // wrong type
         withEntry("MODE", 1.0),         // wrong type
+        withEntry("gain", 0.25),        // "GAIN" a second time
         msgpackStorage::Map{},          // no "parameters"
     };
     for (size_t i = 0; i < bad.size(); ++i) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CompTestSupport.h"
 #include "DLVParameter_DLV.h"
 #include "EventBuffer_AB.h"
@@ -215,45 +217,38 @@ TEST(Parameter, PresetFileLoadSkipsParametersOutsideThePresetButHostChunkApplies
     }
 }
 
-// Off the audio thread, a change made while the DSP runs waits in the host event queue and
-// reaches the DSP when the audio thread applies the event; before resume it applies at once.
-TEST(Parameter, ChangeOffTheAudioThreadReachesTheRunningDspThroughTheEventQueue) {
+// Off the audio thread, a change made while audio runs is the parameter's value at once (the host
+// reads it back) and reaches the DSP from the audio thread at the top of the next block, once
+// however many changes came; while audio is stopped it applies at once.
+TEST(Parameter, ChangeOffTheAudioThreadWhileAudioRunsReachesTheDspFromTheAudioThread) {
     Instance in;
     P& gain = in.param("GAIN");
-    gain.setValue(0.3f);  // suspended: direct
+    gain.setValue(0.3f);  // audio stopped: direct
     EXPECT_FLOAT_EQ(in.core().gain, 0.6f);
 
-    in.comp.resume(false);
+    in.iface.running = true;
     in.iface.gestures.clear();
-    gain.setValue(0.8f);
-    EXPECT_FLOAT_EQ(in.core().gain, 0.6f);            // the core is not touched here
-    EXPECT_FLOAT_EQ(gain.getNormedValue(), 0.8f);     // but the host reads the new value
-    ASSERT_EQ(in.iface.gestures.size(), 1u);          // and is told of it once
-    EXPECT_FLOAT_EQ(in.iface.gestures[0].value, 0.8f);
+    gain.setValue(0.5f);
+    gain.setHostNormedValue(0.8f);                   // from the host: no echo
+    gain.setHostNormedValue(std::nanf(""));          // ignored
+    EXPECT_FLOAT_EQ(in.core().gain, 0.6f);           // the core is not touched here
+    EXPECT_FLOAT_EQ(gain.getNormedValue(), 0.8f);    // but the host reads the new value
+    ASSERT_EQ(in.iface.gestures.size(), 1u);         // the editor-side change is echoed once
+    EXPECT_FLOAT_EQ(in.iface.gestures[0].value, 0.5f);
 
-    // The audio thread: the block's events, applied as the instrument applies host events.
-    in.iface.prepareProcessAudio(64);
     {
         AudioThreadScope audio;
-        ZT::AB::EventBuffer& events = in.iface.getInputEventBuffer();
-        int n = 0;
-        for (ZT::AB::BufferedEvent* e = events.getFirst(); e; e = e->m_pNext, ++n) {
-            ASSERT_EQ(e->m_event.m_iType, uint32_t(ZT::AB::Event::eParameter));
-            P* p = in.au().getAutomationParameter(e->m_event.m_param.m_iIndex);
-            ASSERT_NE(p, nullptr);
-            p->addFlags(P::eFlagNoAutomationEcho);
-            p->setNormedValue(e->m_event.m_param.m_fValue);
-            p->removeFlags(P::eFlagNoAutomationEcho);
-        }
-        EXPECT_EQ(n, 1);
-        events.clear();
+        const uint32_t applied = in.iface.getParameterSlots().drain([&](uint32_t index, float) {
+            in.au().getAutomationParameter(index)->sendPendingValueToDSP();
+        });
+        EXPECT_EQ(applied, 1u);
+        EXPECT_FLOAT_EQ(in.core().gain, 1.6f);
         // A change made on the audio thread itself goes straight in.
         gain.setValue(0.1f);
         EXPECT_FLOAT_EQ(in.core().gain, 0.2f);
-        gain.setValue(0.8f);
     }
-    EXPECT_FLOAT_EQ(in.core().gain, 1.6f);
-    EXPECT_EQ(in.iface.gestures.size(), 3u);  // the queued delivery added no echo
+    EXPECT_FALSE(in.iface.getParameterSlots().hasPending());
+    EXPECT_EQ(in.iface.gestures.size(), 2u);
 }
 
 TEST(ParameterConverters, WriteOnOffAndDash) {

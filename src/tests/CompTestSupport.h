@@ -98,7 +98,8 @@ public:
         uint32_t index;
         float value;
     };
-    RecordingInterface() : InterfaceBase(2, 2) {}
+    RecordingInterface() : InterfaceBase(2, 2) { setParameterCount(4); }
+    bool isAudioRunning() const override { return running; }
     bool sendMidiEvent(ZT::AB::MidiEvent*) override { return false; }
     void touchAutomationParameter(uint32_t i, ZT::AB::eThread) override { gestures.push_back({'t', i, 0}); }
     void changeAutomationParameter(uint32_t i, float v, ZT::AB::eThread) override { gestures.push_back({'c', i, v}); }
@@ -112,6 +113,7 @@ public:
 
     std::vector<Gesture> gestures;
     std::vector<long> infoChanges;
+    bool running = false;  // as between a host's resume and suspend
 };
 
 // One instance: interface, component and manager, initialised at 44.1 kHz with 128-frame

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "ParameterChangeSlots_AB.h"
 #include "TestInstrument.h"
 
 using namespace ZT::AB;
@@ -68,22 +71,26 @@ TEST(InterfaceVST, NoUsableSampleRateGivesSilence) {
         for (float v : ch) ASSERT_EQ(v, 0.f);
 }
 
-TEST(InterfaceVST, ParametersApplyDirectlyBeforeResumeAndQueuedAfter) {
+// An instrument that does not take values from any thread gets, after resume, one pending change
+// per parameter (the last value wins) at frame 0 of the next block; the event pool is not used.
+TEST(InterfaceVST, ParametersApplyDirectlyBeforeResumeAndAsPendingChangesAfter) {
     Instance inst;
     inst.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.f);
     AEffect* e = inst.effect();
     e->setParameter(e, 0, 0.25f);
     EXPECT_EQ(inst.instrument->m_params[0], 0.25f);  // before resume: at once
     inst.dispatch(effMainsChanged, 0, 1);
+    for (int i = 0; i < 10000; ++i) e->setParameter(e, 0, 0.5f);
     e->setParameter(e, 0, 1.0f);
-    EXPECT_EQ(inst.instrument->m_params[0], 0.25f);  // queued
+    e->setParameter(e, 1, std::nanf(""));  // not a number: ignored
+    EXPECT_EQ(inst.instrument->m_params[0], 0.25f);  // pending
+    EXPECT_EQ(inst.fx->getInputEventPool().getInUse(), 0);
     auto in = channels(2, 64, 0.5f), out = channels(2, 64);
     inst.process(in, out, 64);
     EXPECT_EQ(inst.instrument->m_params[0], 1.0f);
     EXPECT_EQ(out[0][0], 1.0f);  // gain 2 from frame 0 of the next block
-    ASSERT_GE(inst.instrument->m_iSeen, 1u);
-    EXPECT_EQ(inst.instrument->m_seen[0].m_iFrame, 0u);
-    EXPECT_EQ(inst.fx->getInputEventPool().getInUse(), 0);
+    EXPECT_FALSE(std::isnan(inst.instrument->m_params[1]));
+    EXPECT_FALSE(inst.fx->getParameterSlots().hasPending());
 }
 
 TEST(InterfaceVST, AThrowingParameterChangeDoesNotLeaveTheHostEntry) {
@@ -339,4 +346,36 @@ TEST(InterfaceVST, HostCodeComesFromTheProductString) {
     Instance inst;
     EXPECT_EQ(inst.fx->getHostInfo().m_iHostCode, 1u);
     EXPECT_EQ(inst.fx->getHostInfo().m_iEventCaps, 1u << 2);
+}
+
+// Producers on three threads post to the same slots while the consumer drains: every drain
+// applies each index at most once, nothing is applied that was not posted, and once the
+// producers stop the last value posted for each index is the last one applied.
+TEST(ParameterChangeSlots, ConcurrentPostsKeepOnePendingChangePerIndexAndTheLastValueWins) {
+    ZT::AB::ParameterChangeSlots slots;
+    constexpr uint32_t kCount = 70;  // two words of marks
+    slots.resize(kCount);
+    EXPECT_FALSE(slots.post(kCount, 1.f));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t)
+        producers.emplace_back([&, t] {
+            for (uint32_t n = 0; !stop.load(); ++n) slots.post((n * 7 + uint32_t(t)) % kCount, float(n % 1000) / 1000.f);
+        });
+    std::vector<float> last(kCount, -1.f);
+    for (int d = 0; d < 2000; ++d) {
+        std::vector<int> seen(kCount, 0);
+        slots.drain([&](uint32_t i, float v) {
+            ASSERT_LT(i, kCount);
+            EXPECT_EQ(++seen[i], 1);
+            EXPECT_TRUE(v >= 0.f && v < 1.f);
+            last[i] = v;
+        });
+    }
+    stop.store(true);
+    for (auto& p : producers) p.join();
+    for (uint32_t i = 0; i < kCount; ++i) slots.post(i, float(i) / 100.f);
+    EXPECT_EQ(slots.drain([&](uint32_t i, float v) { last[i] = v; }), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(last[i], float(i) / 100.f);
+    EXPECT_EQ(slots.drain([](uint32_t, float) {}), 0u);
 }

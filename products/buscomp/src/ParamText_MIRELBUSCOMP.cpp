@@ -18,19 +18,34 @@ namespace ZT::MIRELBUSCOMP::COMP {
 namespace {
 
 using ZT::DSP::CSL::G_BusComp;
-using ZT::DSP::CSL::G_BusComp_State;
 
-// Every channel holds the same settings.
-const G_BusComp_State* settingsOf(const ZT::EFK::COMP::Component* component) {
+// The core of the component. Texts compute what the core applies for the value they are given
+// (the host's value, which the core may receive only at the next block) from the core's fixed
+// curves, never from its settings, which the audio thread writes.
+const G_BusComp* coreOf(const ZT::EFK::COMP::Component* component) {
     if (!component || !component->getAudio()) return nullptr;
     const auto* dsp = static_cast<const ZT::MIRELBUSCOMP::DSP::MirelBusComp*>(component->getAudio()->getDSPCore());
-    return dsp ? &dsp->getCore().getState(0) : nullptr;
+    return dsp ? &dsp->getCore() : nullptr;
+}
+
+double naturalValue(const G_BusComp& core, unsigned int index, float value) {
+    const float v = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    return core.getParam(index).actualValueAt(double(v));
 }
 
 std::string format(const char* fmt, double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, v);
     return buf;
+}
+
+// The ratio step the Ratio parameter holds (its value is atomic; the host thread sets it).
+int ratioStepOf(ZT::EFK::COMP::Component* component) {
+    auto* au = static_cast<MirelBusCompAU*>(component->getAudio());
+    for (const ParamDef& d : kParams)
+        if (d.kind == Kind::eStep && d.coreIndex == int(G_BusComp::Ratio))
+            if (const auto* a = au->getStepAdaptor(d)) return a->getRealValue(nullptr);
+    return 0;
 }
 
 int stepOf(float value) {
@@ -40,15 +55,21 @@ int stepOf(float value) {
 
 }  // namespace
 
-// The level at which reduction starts: the threshold setting plus the ratio step's compensation.
-void getParamThresholdString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const G_BusComp_State* s = settingsOf(c)) out = format("%2.1f dB", 20.0 * std::log10(s->m_fThresholdLin));
+// The level at which reduction starts: the threshold setting plus the compensation of the ratio
+// step the Ratio parameter holds.
+void getParamThresholdString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    const G_BusComp* core = coreOf(c);
+    if (!core) return;
+    const float v = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    out = format("%2.1f dB", core->thresholdDbAt(v, MirelBusCompAU::BusCompDSP::stepToValue(ratioStepOf(c))));
 }
 
-void getParamMakeupString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    const G_BusComp_State* s = settingsOf(c);
-    if (!s) return;
-    double dB = 20.0 * std::log10(s->m_fMakeupGain);
+void getParamMakeupString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    const G_BusComp* core = coreOf(c);
+    if (!core) return;
+    // The core's makeup gain is 10^(curve value / 20); its level in dB is the curve value.
+    const double gain = std::pow(10.0, naturalValue(*core, G_BusComp::Makeup, value) / 20.0);
+    double dB = 20.0 * std::log10(gain);
     if (dB > -0.1 && dB < 0.0) dB = 0.0;  // no "-0.0 dB" for a gain a hair under unity
     out = format("%2.1f dB", dB);
 }

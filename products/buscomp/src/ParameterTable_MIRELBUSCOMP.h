@@ -41,6 +41,9 @@ inline constexpr uint32_t kSwitch = 0x1;       // two steps for the host
 inline constexpr uint32_t kStored = 0x4;       // stored in presets and chunks
 inline constexpr uint32_t kAutomatable = 0x40; // takes a host automation slot
 inline constexpr uint32_t kChunk1 = 0x800;     // also applied by preset-file loads
+// The placeholder keeps its default whatever is set, so no host write makes a state that no
+// chunk keeps.
+inline constexpr uint32_t kFixed = ZT::EFK::COMP::ParameterBase::eFlagFixed;
 inline constexpr int kNoCore = -1;
 inline constexpr int kNoSlot = -1;
 inline constexpr int kNumSteps = 6;            // stepped controls hold 0..5
@@ -63,7 +66,7 @@ inline constexpr std::array<ParamDef, 12> kParams{{
     {"Threshold", "T1", Kind::eCore, 0, 0.5f, false, kCont, &getParamThresholdString, 0},
     {"Makeup", "M2", Kind::eCore, 1, 0.2f, false, kCont, &getParamMakeupString, 1},
     {"Ratio", "R3", Kind::eStep, 4, 3.0f, false, kCont, &getParamRatioString, 2},
-    {"-", "D11", Kind::ePlaceholder, kNoCore, 0.0f, true, kSwitch | kAutomatable | kChunk1,
+    {"-", "D11", Kind::ePlaceholder, kNoCore, 0.0f, true, kSwitch | kFixed | kAutomatable | kChunk1,
      &ZT::EFK::COMP::CONV::dash, 3},
     {"Attack", "A4", Kind::eStep, 2, 2.0f, false, kCont, &getParamAttackString, 4},
     {"Release", "R5", Kind::eStep, 3, 0.0f, false, kCont, &getParamReleaseString, 5},

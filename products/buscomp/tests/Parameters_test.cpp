@@ -31,7 +31,7 @@ struct Row {
 // Registration order; the automatable ones are the host's parameters in the same order.
 const Row kRows[] = {
     {"Threshold", "T1", 0x844, 'f', 0, 0},  {"Makeup", "M2", 0x844, 'f', 1, 0},
-    {"Ratio", "R3", 0x844, 'i', 2, 0},      {"-", "D11", 0x841, 'b', 3, 2},
+    {"Ratio", "R3", 0x844, 'i', 2, 0},      {"-", "D11", 0x843, 'b', 3, 2},
     {"Attack", "A4", 0x844, 'i', 4, 0},     {"Release", "R5", 0x844, 'i', 5, 0},
     {"Output", "W9", 0x844, 'f', 6, 0},     {"Dry", "D8", 0x844, 'f', 7, 0},
     {"SC Mode", "S6", 0x045, 'f', 8, 2},    {"SC Gain", "SCIG", 0x044, 'f', 9, 0},
@@ -332,6 +332,9 @@ TEST(BusCompParameters, ValueTextsBetweenTheEnds) {
         b.runBlock();
         EXPECT_EQ(b.display(0), byRatio[step]) << "ratio step " << step;
     }
+    // It follows the Ratio parameter at once, before the next block hands the step to the core.
+    b.setParameter(2, 0.f);
+    EXPECT_EQ(b.display(0), byRatio[0]);
     // Without a component the core-reading texts leave the text as it was.
     std::string text = "kept";
     ZT::MIRELBUSCOMP::COMP::getParamThresholdString(0.5f, text, nullptr);

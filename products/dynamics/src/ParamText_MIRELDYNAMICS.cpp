@@ -1,7 +1,10 @@
-// The dynamics plug-in's value texts. The numeric texts show the setting the core applies now,
-// in the unit it applies it: the compressor threshold with its offset and compensation, the gate
+// The dynamics plug-in's value texts. The numeric texts show the setting the core applies once it
+// holds the value passed in (the host's value) and the other parameters' present values, in the
+// unit it applies it: the compressor threshold with its offset and compensation, the gate
 // threshold on its own scale, the release times the core runs its envelopes with and the gate
-// range as limited by the gate release. Read without a lock, as a display may.
+// range as limited by the gate release. They read the parameters' values and the core's fixed
+// ranges and curves, never the core's settings, which the audio thread writes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,7 +19,6 @@ namespace ZT::MIRELDYNAMICS::COMP {
 namespace {
 
 using ZT::DSP::CSL::E_Dynamics;
-using ZT::DSP::CSL::E_Dyn_State;
 
 const E_Dynamics* coreOf(const ZT::EFK::COMP::Component* component) {
     if (!component || !component->getAudio()) return nullptr;
@@ -24,10 +26,20 @@ const E_Dynamics* coreOf(const ZT::EFK::COMP::Component* component) {
     return dsp ? &dsp->getDynamics() : nullptr;
 }
 
-// Both channels always hold the same settings.
-const E_Dyn_State* settingsOf(const ZT::EFK::COMP::Component* component) {
-    const E_Dynamics* core = coreOf(component);
-    return core ? &core->getState(0) : nullptr;
+// The normalised value the core takes for value: clamped; a NaN leaves the core as it is, so it
+// reads as the parameter's present value.
+double normalised(float value, double present) {
+    return std::isnan(value) ? present : double(std::clamp(value, 0.0f, 1.0f));
+}
+
+// The present value of the parameter that drives a core index (its value is atomic; the host
+// thread sets it).
+double valueOf(ZT::EFK::COMP::Component* component, unsigned int coreIndex) {
+    auto* au = static_cast<MirelDynamicsAU*>(component->getAudio());
+    for (const ParamDef& d : kParams)
+        if (d.kind == Kind::eCore && d.coreIndex == int(coreIndex))
+            if (const auto* a = au->getFloatAdaptor(d)) return std::clamp(double(a->getRealValue(nullptr)), 0.0, 1.0);
+    return 0.0;
 }
 
 std::string format(const char* fmt, double v) {
@@ -44,7 +56,7 @@ void levelText(unsigned int index, float value, std::string& out, ZT::EFK::COMP:
         out = "-Inf dB";
         return;
     }
-    const float dB = core->getParameter(index);
+    const float dB = static_cast<float>(core->naturalValueAt(index, normalised(value, valueOf(c, index))));
     out = format("%2.1f dB", double(float(int(dB * 10.0f)) / 10.0f));
 }
 
@@ -64,18 +76,23 @@ void getParamSwitchString(float value, std::string& out, ZT::EFK::COMP::Componen
 
 // The level at the centre of the knee, where the core compares: the setting minus 20 dB plus the
 // compensation the soft knee (8.5 dB) and the linear release (2 dB) add.
-void getParamCompThresholdString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dyn_State* s = settingsOf(c)) out = format("%2.1f dB", s->m_fThreshold + s->m_fThreshComp);
+void getParamCompThresholdString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    const E_Dynamics* core = coreOf(c);
+    if (!core) return;
+    const double v = normalised(value, valueOf(c, E_Dynamics::ThresholdComp));
+    out = format("%2.1f dB", core->compThresholdDbAt(v, valueOf(c, E_Dynamics::KneeType), valueOf(c, E_Dynamics::RelMode)));
 }
 
 // 1.0 .. 6.0: the core's ratio, also at the top of the range.
-void getParamRatioString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dynamics* core = coreOf(c)) out = format("%2.1f", double(core->getParameter(E_Dynamics::Ratio)));
+void getParamRatioString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    if (const E_Dynamics* core = coreOf(c))
+        out = format("%2.1f", double(float(core->naturalValueAt(E_Dynamics::Ratio, normalised(value, valueOf(c, E_Dynamics::Ratio))))));
 }
 
 // The compressor's release time in seconds as the core runs it (its spline setting / 3).
-void getParamCompReleaseString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dyn_State* s = settingsOf(c)) out = format("%1.2f s", s->m_fReleaseTime / 1000.0);
+void getParamCompReleaseString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    if (const E_Dynamics* core = coreOf(c))
+        out = format("%1.2f s", core->compReleaseMsAt(normalised(value, valueOf(c, E_Dynamics::ReleaseComp))) / 1000.0);
 }
 
 void getParamWetString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
@@ -87,18 +104,20 @@ void getParamDryString(float value, std::string& out, ZT::EFK::COMP::Component* 
 }
 
 // -72.5 .. -4.5 dB: the core's gate/expander threshold.
-void getParamGateThresholdString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dyn_State* s = settingsOf(c)) out = format("%2.1f dB", s->m_fGEThreshold);
+void getParamGateThresholdString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    if (coreOf(c)) out = format("%2.1f dB", E_Dynamics::gateThresholdDbAt(normalised(value, valueOf(c, E_Dynamics::ThresholdGE))));
 }
 
 // The largest gate/expander attenuation in dB, 0 .. 47.5 (less with longer gate release).
-void getParamRangeString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dyn_State* s = settingsOf(c)) out = format("%2.1f", s->m_fGERange);
+void getParamRangeString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    if (coreOf(c))
+        out = format("%2.1f", E_Dynamics::gateRangeDbAt(normalised(value, valueOf(c, E_Dynamics::Range)), valueOf(c, E_Dynamics::ReleaseGE)));
 }
 
 // The gate/expander release time in seconds as the core runs it (spline and range together).
-void getParamGateReleaseString(float, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dyn_State* s = settingsOf(c)) out = format("%1.2f s", s->m_fGEReleaseTime / 1000.0);
+void getParamGateReleaseString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
+    if (const E_Dynamics* core = coreOf(c))
+        out = format("%1.2f s", core->gateReleaseMsAt(valueOf(c, E_Dynamics::Range), normalised(value, valueOf(c, E_Dynamics::ReleaseGE))) / 1000.0);
 }
 
 void getParamSidechainGainString(float value, std::string& out, ZT::EFK::COMP::Component* c) {

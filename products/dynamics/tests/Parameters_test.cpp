@@ -253,13 +253,29 @@ TEST(DynamicsParameters, GateReleaseTextFollowsTheRangeTheCoreAddsIn) {
     EXPECT_EQ(d.display(15), fmt("%1.2f s", (0.4472 + 0.2) / 2));
 }
 
-TEST(DynamicsParameters, NumericTextsShowTheCurrentSettingNotTheAskedValue) {
+// A host asks for the text of a value it passes (a generic editor, a value-to-text query): the
+// text is what the core would apply at that value with the other parameters as they are, and
+// asking changes nothing.
+TEST(DynamicsParameters, NumericTextsShowTheAskedValueWithTheOtherParametersAsTheyAre) {
     DynInstance d;
     std::string t = "kept";
     ZT::MIRELDYNAMICS::COMP::getParamRatioString(0.0f, t, d.component);
-    EXPECT_EQ(t, "4.0");
+    EXPECT_EQ(t, "1.0");
     ZT::MIRELDYNAMICS::COMP::getParamWetString(0.0f, t, d.component);
     EXPECT_EQ(t, "-Inf dB");
+    // Threshold at 1: -20 - 20 dB, with the soft knee's 8.5 dB (the knee is at its default) ...
+    ZT::MIRELDYNAMICS::COMP::getParamCompThresholdString(1.0f, t, d.component);
+    EXPECT_EQ(t, "-31.5 dB");
+    // ... and without it once the knee is hard, before any block has passed.
+    d.setParameter(0, 1.0f);
+    ZT::MIRELDYNAMICS::COMP::getParamCompThresholdString(1.0f, t, d.component);
+    EXPECT_EQ(t, "-40.0 dB");
+    // Range at 1 with the gate release at its default (0.5): 47.5 - 0.75 dB.
+    ZT::MIRELDYNAMICS::COMP::getParamRangeString(1.0f, t, d.component);
+    EXPECT_EQ(t, "46.8");
+    EXPECT_EQ(d.display(2), "4.0");
+    EXPECT_EQ(d.display(1), "-20.0 dB");
+    EXPECT_EQ(d.display(13), "0.0");
     t = "kept";
     ZT::MIRELDYNAMICS::COMP::getParamRatioString(0.5f, t, nullptr);
     EXPECT_EQ(t, "kept");

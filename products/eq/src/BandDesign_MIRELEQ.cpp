@@ -10,18 +10,19 @@ namespace {
 
 using ZT::DSP::CSL::G_EQ;
 
-// The design's view of the core: values of the active bank, curve splines by bank.
+// The design's view of its inputs: values of the given bank, curve splines by bank.
 struct View {
     const G_EQ& core;
-    int bank() const { return core.isBankE() ? 1 : 0; }
-    double u(unsigned int slot) const { return core.getParam(bank(), int(slot)).value; }
-    double N(unsigned int slot) const { return core.getParam(bank(), int(slot)).getCurrentActualValue(); }
+    const BandInputs& in;
+    int bank() const { return in.bankE ? 1 : 0; }
+    double u(unsigned int slot) const { return in.u[slot]; }
+    double N(unsigned int slot) const { return core.getParam(bank(), int(slot)).actualValueAt(in.u[slot]); }
     static double T(G_EQ::eCurve c, double t) { return G_EQ::curveAt(c, t); }
     // The _G table in bank G, its _E twin (the next curve) in bank E.
     double Tb(G_EQ::eCurve g, double t) const { return T(static_cast<G_EQ::eCurve>(g + bank()), t); }
-    double fs() const { return core.getBiquad(0, 0).sampleRate; }
+    double fs() const { return in.sampleRate; }
     // Peaks and shelves at or above the Nyquist frequency are designed just below it.
-    double safe(double f) const { return core.getBiquad(0, 0).nyquistSafe(f); }
+    double safe(double f) const { return ZT::DSP::CSL::Biquad::nyquistSafe(f, fs()); }
 };
 
 // The pre-warped peak below 60 kHz reads its q on another scale: the same number gives a
@@ -43,12 +44,12 @@ double plainQOfPrewarped(double freq, double q, double fs) {
 
 }  // namespace
 
-BandDesign BandDesign::HF(const G_EQ& core) {
-    const View v{core};
+BandDesign BandDesign::HF(const G_EQ& core, const BandInputs& in) {
+    const View v{core, in};
     const double gG = v.u(G_EQ::HF_Gain);
     const double gF = v.u(G_EQ::HF_Freq);
     BandDesign d;
-    if (core.isHFPeak()) {
+    if (v.u(G_EQ::HF_Mode) > 0.5) {
         d.freq = v.safe(v.N(G_EQ::HF_Freq) * v.Tb(G_EQ::cHF_F_G_Curve_G, gG));
         d.gainDb = v.N(G_EQ::HF_Gain) * v.Tb(G_EQ::cHF_G_F_Curve_G, gF);
     } else {
@@ -58,8 +59,8 @@ BandDesign BandDesign::HF(const G_EQ& core) {
     return d;
 }
 
-BandDesign BandDesign::HMF(const G_EQ& core) {
-    const View v{core};
+BandDesign BandDesign::HMF(const G_EQ& core, const BandInputs& in) {
+    const View v{core, in};
     const double gG = v.u(G_EQ::HMF_Gain);
     const double gF = v.u(G_EQ::HMF_Freq);
     const double gQ = v.u(G_EQ::HMF_Q);
@@ -73,8 +74,8 @@ BandDesign BandDesign::HMF(const G_EQ& core) {
     return d;
 }
 
-BandDesign BandDesign::LMF(const G_EQ& core) {
-    const View v{core};
+BandDesign BandDesign::LMF(const G_EQ& core, const BandInputs& in) {
+    const View v{core, in};
     const double gG = v.u(G_EQ::LMF_Gain);
     const double gF = v.u(G_EQ::LMF_Freq);
     const double gQ = v.u(G_EQ::LMF_Q);
@@ -85,8 +86,8 @@ BandDesign BandDesign::LMF(const G_EQ& core) {
     return d;
 }
 
-BandDesign BandDesign::LF(const G_EQ& core) {
-    const View v{core};
+BandDesign BandDesign::LF(const G_EQ& core, const BandInputs& in) {
+    const View v{core, in};
     const double gG = v.u(G_EQ::LF_Gain);
     const double gF = v.u(G_EQ::LF_Freq);
     BandDesign d;
@@ -101,10 +102,10 @@ BandDesign BandDesign::LF(const G_EQ& core) {
     return d;
 }
 
-double BandDesign::HPFFreq(const G_EQ& core) { return View{core}.N(G_EQ::HPF_Freq); }
+double BandDesign::HPFFreq(const G_EQ& core, const BandInputs& in) { return View{core, in}.N(G_EQ::HPF_Freq); }
 
-double BandDesign::LPFFreq(const G_EQ& core) {
-    const View v{core};
+double BandDesign::LPFFreq(const G_EQ& core, const BandInputs& in) {
+    const View v{core, in};
     const double rate = v.fs();
     if (rate < 60000.0) return v.N(G_EQ::LPF_Freq);
     const double f = v.T(rate < 120000.0 ? G_EQ::cLP2_Freq_Curve_96 : G_EQ::cLP2_Freq_Curve_192, v.u(G_EQ::LPF_Freq));

@@ -17,8 +17,8 @@ namespace ZT::MIRELEQ::COMP {
 using TextConverter = ZT::EFK::COMP::ParameterBase::DisplayConverter;
 
 // Value texts (ParamText_MIRELEQ.cpp). Gain, frequency and Q texts show what the core designs
-// from its present state (BandDesign); the mode texts show the value passed in. Without a
-// component the core-reading texts are left unchanged.
+// for the value passed in and the other parameters' values (BandDesign); the mode texts show the
+// value passed in. Without a component those texts are left unchanged.
 void getParamHFGainString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamHFFreqString(float, std::string&, ZT::EFK::COMP::Component*);
 void getParamHMFGainString(float, std::string&, ZT::EFK::COMP::Component*);
@@ -49,6 +49,9 @@ struct ParamDef {
 inline constexpr int kDummy = -1;
 inline constexpr uint32_t kFlagsStored = 0x844;
 inline constexpr uint32_t kFlagsNotStored = 0x840;
+// The placeholder: not stored, and fixed at its default, so a host's write never makes a state
+// that no chunk keeps.
+inline constexpr uint32_t kFlagsPlaceholder = kFlagsNotStored | ZT::EFK::COMP::ParameterBase::eFlagFixed;
 
 inline constexpr std::array<ParamDef, 16> kParams{{
     {"HPF Freq", "H14", 12, false, 0.f, 1.f, 0.0f, kFlagsStored, &getParamHPFreqString},
@@ -62,7 +65,7 @@ inline constexpr std::array<ParamDef, 16> kParams{{
     {"HMF Gain", "H9", 3, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHMFGainString},
     {"HMF Freq", "H8", 4, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHMFFreqString},
     {"HMF Q", "H10", 5, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHMFQString},
-    {"-", "D16", kDummy, true, 0.f, 1.f, 0.0f, kFlagsNotStored, &ZT::EFK::COMP::CONV::dash},
+    {"-", "D16", kDummy, true, 0.f, 1.f, 0.0f, kFlagsPlaceholder, &ZT::EFK::COMP::CONV::dash},
     {"HF Gain", "H12", 0, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHFGainString},
     {"HF Freq", "H11", 1, false, 0.f, 1.f, 0.5f, kFlagsStored, &getParamHFFreqString},
     {"HF Mode", "H13", 2, false, 0.f, 1.f, 0.0f, kFlagsStored, &getParamBandModeString},

@@ -119,6 +119,37 @@ TEST(ValueTexts, ShowWhatTheCoreDesignsAtZeroHalfOneAndDefault) {
     }
 }
 
+// Hosts read texts back right after writing, while audio runs and before the next block hands
+// the changes to the core: each text already shows the design for the parameters as set (a bank
+// switch, both band modes and a few knobs, which move every band's numbers), as an instance
+// that has run a block with them shows it.
+TEST(ValueTexts, FollowTheParametersBeforeTheNextBlock) {
+    const std::pair<int, float> moves[] = {{kEQMode, 1}, {kHFMode, 1}, {kLFMode, 1}, {kHFGain, 0.9f},
+                                           {kLMFGain, 0.1f}, {kHMFQ, 0.8f}, {kHPF, 0.3f}, {kLPF, 0.6f}};
+    std::vector<float> in(256, 0.f), outL(256), outR(256);
+    auto texts = [](EqInstance& eq) {
+        std::vector<std::string> t;
+        for (int i = 0; i < 16; ++i) t.push_back(eq.display(i));
+        return t;
+    };
+    EqInstance settled;
+    ASSERT_TRUE(settled.ok);
+    settled.start(96000.f);
+    for (const auto& [index, value] : moves) settled.setParameter(index, value);
+    settled.process(in.data(), in.data(), outL.data(), outR.data(), 256);
+    const auto want = texts(settled);
+
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.start(96000.f);
+    eq.process(in.data(), in.data(), outL.data(), outR.data(), 256);
+    const auto before = texts(eq);
+    for (const auto& [index, value] : moves) eq.setParameter(index, value);
+    const auto now = texts(eq);
+    EXPECT_NE(now, before);
+    EXPECT_EQ(now, want);
+}
+
 // The switches and the placeholder at 0, 0.5, 1 and the default: the text and the core's state.
 TEST(ValueTexts, SwitchTextsAgreeWithTheCoreAtZeroHalfOneAndDefault) {
     using State = bool (G_EQ::*)() const;

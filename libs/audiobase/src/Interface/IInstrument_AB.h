@@ -62,6 +62,12 @@ public:
     virtual void getParameterInfo(uint32_t index, ParameterInfo& info) const;
     virtual float getParameterValue(uint32_t) const { return 0.f; }
     virtual void setParameterValue(uint32_t, float, eThread) {}
+    // True when setParameterValue may be called from any thread while audio runs: the
+    // instrument keeps the value at once and hands it to its processing through the audio
+    // thread itself. Otherwise the adapter posts host changes as pending changes.
+    virtual bool takesParameterValuesAtOnce() const { return false; }
+    // Audio thread, at the top of a block: a pending change posted through the interface.
+    virtual void applyQueuedParameterChange(uint32_t index, float value) { setParameterValue(index, value, eThreadOther); }
     virtual bool getParameterAsString(uint32_t index, float value, std::string& text) const;
     virtual bool getParameterFromString(uint32_t index, const std::string& text, float& value);
     virtual float convertParameterScaledToUnscaled(uint32_t index, float value) const;

@@ -332,9 +332,13 @@ void InterfaceBase::notifySampleRateChange(uint32_t hostRate) {
 
 // ---- events ----
 
-void InterfaceBase::queueParameterEvent(uint32_t index, float value) {
-    BufferedEvent* e = m_inputPool.allocateGrowing();
-    e->m_event = Event::parameter(0, index, value);
+void InterfaceBase::queueParameterEvent(uint32_t index, float value, uint32_t frame) noexcept {
+    BufferedEvent* e = m_inputPool.allocateNoGrow();
+    if (!e) {
+        postParameterChange(index, value);
+        return;
+    }
+    e->m_event = Event::parameter(frame, index, value);
     m_inputStack.push(e);
 }
 
@@ -364,6 +368,9 @@ void InterfaceBase::processAudio() {
     }
     const uint32_t n = m_pCurrentHostOutputs->m_iFrames;
     const uint64_t t0 = ZT::GP::Timer::getCurrentTicks();
+
+    // Pending changes from other threads take effect at frame 0, at most one per parameter.
+    m_parameterSlots.drain([this](uint32_t index, float value) { m_pInstrument->applyQueuedParameterChange(index, value); });
 
     if (m_iInputsChanged.exchange(0)) applyMasks(true);
     if (m_iOutputsChanged.exchange(0)) applyMasks(false);
@@ -471,6 +478,15 @@ bool InterfaceBase::getVendorSpecificProperty(uint32_t id, void* data) {
             return true;
         }
         default: return false;
+    }
+}
+
+uint64_t InterfaceBase::getVendorSpecificRecordSize(uint32_t id) const {
+    switch (id) {
+        case ePropPresence: return 0;
+        case ePropIdentity: return sizeof(IdentityRecord);
+        case ePropParamText: return sizeof(ParamTextRecord);
+        default: return kUnknownRecordSize;
     }
 }
 

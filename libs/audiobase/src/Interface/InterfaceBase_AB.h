@@ -19,6 +19,7 @@
 #include "BusProperties_AB.h"
 #include "EventBuffer_AB.h"
 #include "EventPool_AB.h"
+#include "ParameterChangeSlots_AB.h"
 #include "SampleRateConverter_AB.h"
 #include "Threads_AB.h"
 #include "TimeInfo_AB.h"
@@ -88,6 +89,10 @@ public:
     // data: the host's record; every length in it is checked before it is used.
     virtual bool getVendorSpecificProperty(uint32_t id, void* data);
     virtual bool setVendorSpecificProperty(uint32_t id, const void* data, uint64_t size);
+    // Bytes a read of the property reads and writes at the host's record; kUnknownRecordSize
+    // for ids no layer answers. Each layer that answers a read gives the size of its record.
+    static constexpr uint64_t kUnknownRecordSize = ~uint64_t(0);
+    virtual uint64_t getVendorSpecificRecordSize(uint32_t id) const;
 
     // Main thread: takes the instance lock, blocking.
     void notifySampleRateChange(uint32_t hostRate);
@@ -102,9 +107,17 @@ public:
     // Any thread but the audio thread (may grow the pool; throws std::bad_alloc).
     void nonGUIAutomationChange(uint32_t index, float value);
     void queueAutomationGesture(uint32_t index, float value, uint32_t gesture);
-    // Any thread but the audio thread: queues a parameter change for frame 0 of the next block.
-    // Throws std::bad_alloc when the pool cannot grow.
-    void queueParameterEvent(uint32_t index, float value);
+    // Any thread but the audio thread: a sample-accurate parameter change for the next block,
+    // at its frame. The event pool does not grow for it: when it is full the change becomes the
+    // parameter's pending change (frame 0, last value wins). Never throws.
+    void queueParameterEvent(uint32_t index, float value, uint32_t frame = 0) noexcept;
+    // Any thread: the parameter's pending change, applied at the top of the next block through
+    // the instrument's applyQueuedParameterChange; a later post replaces an earlier one. False
+    // for an index beyond the parameter count.
+    bool postParameterChange(uint32_t index, float value) noexcept { return m_parameterSlots.post(index, value); }
+    // Main thread, at construction: the number of host parameters (one pending slot each).
+    void setParameterCount(uint32_t count) { m_parameterSlots.resize(count); }
+    ParameterChangeSlots& getParameterSlots() { return m_parameterSlots; }
 
     // Set by the creator of the instance before init; owned from then on.
     void setInstrument(IInstrument* instrument) { m_pInstrument = instrument; }
@@ -166,6 +179,7 @@ protected:
     uint32_t m_iProcessMode = eProcessRealtime;
     EventPool m_inputPool;
     AtomicStack<BufferedEvent> m_inputStack;
+    ParameterChangeSlots m_parameterSlots;
     EventBuffer m_inputEvents;
     EventPool m_automationPool;
     AtomicStack<BufferedEvent> m_automationStack;

@@ -61,6 +61,16 @@ public:
         }
     }
 
+    uint64_t getVendorSpecificRecordSize(uint32_t id) const override {
+        switch (id) {
+            case ePropGetPresetChunkZTS: return sizeof(ZTSChunkRecord);
+            case ePropPresetChunkDLV: return sizeof(DLVChunkRecord);
+            case ePropViewModeMask:
+            case ePropViewMode: return 4;
+            default: return Base::getVendorSpecificRecordSize(id);
+        }
+    }
+
     bool getVendorSpecificProperty(uint32_t id, void* data) override {
         switch (id) {
             case ePropGetPresetChunkZTS: {

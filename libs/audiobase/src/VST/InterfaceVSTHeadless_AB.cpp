@@ -1,6 +1,7 @@
 #include "InterfaceVSTHeadless_AB.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -48,6 +49,7 @@ InterfaceVSTHeadless::InterfaceVSTHeadless(const ConfigVST2& config)
     setNumInputs(VstInt32(config.m_iNumInputs));
     setNumOutputs(VstInt32(config.m_iNumOutputs));
     setUniqueID(VstInt32(config.m_iUniqueId));
+    setParameterCount(config.m_iNumParameters);
     m_ppOutputScratch = new float*[std::max(1u, config.m_iNumOutputs)]();
     m_ppOutputPointers = new float*[std::max(1u, config.m_iNumOutputs)]();
     setTransport(std::make_shared<SyncedClock>(this, 120.f));
@@ -334,14 +336,19 @@ void InterfaceVSTHeadless::getInterfaceTimeInfo(TimeInfo& info) {
 
 // ---- parameters ----
 
+// The host reads back what it set at once (generic editors, automation write, saving), so an
+// instrument that takes values from any thread gets them now and forwards them to its DSP through
+// the audio thread; other instruments get a pending change for the next block. Either way the
+// memory and the next block's work are bounded by the parameter count, not by the calls. A value
+// that is not a finite number leaves the parameter as it is.
 void InterfaceVSTHeadless::setParameter(VstInt32 index, float value) {
     try {
-        if (!(m_iEventFeatureMask & eFeatureParamEvents) || index < 0) return;
-        if (!m_bResumed.load()) {
-            if (m_pInstrument) m_pInstrument->setParameterValue(uint32_t(index), value, eThreadHost);
-            return;
-        }
-        queueParameterEvent(uint32_t(index), value);
+        if (!(m_iEventFeatureMask & eFeatureParamEvents) || index < 0 || !m_pInstrument) return;
+        if (!std::isfinite(value)) return;
+        if (!m_bResumed.load() || m_pInstrument->takesParameterValuesAtOnce())
+            m_pInstrument->setParameterValue(uint32_t(index), value, eThreadHost);
+        else
+            postParameterChange(uint32_t(index), value);
     } catch (...) {
         // The change is lost; the host entry must not throw.
     }
@@ -382,8 +389,12 @@ void InterfaceVSTHeadless::getParameterDisplay(VstInt32 index, char* text) {
 bool InterfaceVSTHeadless::string2parameter(VstInt32 index, char* text) {
     if (!m_pInstrument || !text || index < 0) return false;
     float v = 0.f;
-    if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v)) return false;
-    m_pInstrument->setParameterValue(uint32_t(index), v, eThreadHost);
+    if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v) || !std::isfinite(v)) return false;
+    // The same way as a host's setParameter, so a running instance's DSP is not written here.
+    if (!m_bResumed.load() || m_pInstrument->takesParameterValuesAtOnce())
+        m_pInstrument->setParameterValue(uint32_t(index), v, eThreadHost);
+    else
+        postParameterChange(uint32_t(index), v);
     return true;
 }
 
@@ -504,16 +515,22 @@ VstInt32 InterfaceVSTHeadless::setChunk(void* data, VstInt32 byteSize, bool isPr
 VstIntPtr InterfaceVSTHeadless::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float /*opt*/) {
     const uint32_t selector = uint32_t(index) >> 16;
     const uint32_t id = uint32_t(index) & 0xFFFF;
+    // A read carries no size in the plain protocol; a host that passes one in value (above 0)
+    // bounds the call by it: a record or answer that does not fit is refused, nothing written.
+    const bool bounded = value > 0;
     switch (selector) {
-        case kSelectorGet: return getVendorSpecificProperty(id, ptr) ? 1 : 0;
+        case kSelectorGet:
+            if (bounded && uint64_t(value) < getVendorSpecificRecordSize(id)) return 0;
+            return getVendorSpecificProperty(id, ptr) ? 1 : 0;
         case kSelectorSet: return value >= 0 && setVendorSpecificProperty(id, ptr, uint64_t(value)) ? 1 : 0;
         case kSelectorInfo: {
+            if (bounded && uint64_t(value) < kInfoAnswerSize) return 0;
             uint64_t size = 0;
             bool writable = false;
             if (!getVendorSpecificPropertyInfo(id, size, writable)) return 0;
             if (ptr) {
                 std::memcpy(ptr, &size, sizeof size);
-                static_cast<uint8_t*>(ptr)[8] = writable ? 1 : 0;
+                static_cast<uint8_t*>(ptr)[sizeof size] = writable ? 1 : 0;
             }
             return 1;
         }

@@ -23,6 +23,8 @@ public:
     static constexpr uint32_t kSelectorGet = 0x5A54;
     static constexpr uint32_t kSelectorSet = 0x7A74;
     static constexpr uint32_t kSelectorInfo = 0x5A74;
+    // The info answer: u64 size, then one byte writable.
+    static constexpr uint64_t kInfoAnswerSize = 9;
 
     explicit InterfaceVSTHeadless(const ConfigVST2& config);
     ~InterfaceVSTHeadless() override;

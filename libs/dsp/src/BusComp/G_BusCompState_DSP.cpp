@@ -34,8 +34,7 @@ void G_BusComp_State::setSampleRate(double rate) {
 }
 
 void G_BusComp_State::refreshThreshold() {
-    double x = m_fThresholdDB;
-    if (m_fInvRatio != 1.0) x += m_fThreshCompensDB;
+    const double x = compensatedThresholdDb(m_fThresholdDB, m_fThreshCompensDB, m_fInvRatio);
     m_fThresholdLin = std::pow(10.0, x / 20.0);
     m_fLog2Threshold = log2Limited(m_fThresholdLin * kDetectorScale);
 }

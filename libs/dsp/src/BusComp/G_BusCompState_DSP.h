@@ -21,6 +21,9 @@ struct G_BusComp_State {
     void updateRMS(double f);
     // Threshold from the dB setting plus the ratio step's compensation (left out at ratio 1).
     void refreshThreshold();
+    static double compensatedThresholdDb(double thresholdDb, double compensDb, double invRatio) {
+        return invRatio != 1.0 ? thresholdDb + compensDb : thresholdDb;
+    }
 
     double m_fEnvelope = 0.0; // reduction, 0..1: gain 2^(-32 * envelope)
     double m_fFeedback = 0.0;

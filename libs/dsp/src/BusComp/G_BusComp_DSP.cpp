@@ -56,10 +56,16 @@ bool G_BusComp::onSetSampleRate(float rate, int /*blockSize*/) {
     return true;
 }
 
-unsigned int G_BusComp::stepOf(unsigned int index) const {
-    const double s = std::floor(m_Params[index].getCurrentActualValue() + 0.5);
+unsigned int G_BusComp::stepAt(unsigned int index, double value) const {
+    const double s = std::floor(m_Params[index].actualValueAt(value) + 0.5);
     if (!(s > 0.0)) return 0; // also NaN
     return s >= kNumSteps - 1 ? kNumSteps - 1 : static_cast<unsigned int>(s);
+}
+
+double G_BusComp::thresholdDbAt(float threshold, float ratio) const {
+    const unsigned int step = stepAt(Ratio, ratio);
+    return G_BusComp_State::compensatedThresholdDb(thresholdSettingDbAt(threshold), s_cfThreshCompensTable[step],
+                                                   1.0 / s_cfRatioTable[step]);
 }
 
 void G_BusComp::setParameter(unsigned int index, float value) {
@@ -67,7 +73,7 @@ void G_BusComp::setParameter(unsigned int index, float value) {
     m_Params[index].value = value;
     switch (index) {
     case Threshold: {
-        const double thr = m_Params[Threshold].getCurrentActualValue() - 20.0;
+        const double thr = thresholdSettingDbAt(m_Params[Threshold].value);
         for (auto& s : m_States) {
             s.m_fThresholdDB = thr;
             s.refreshThreshold();

@@ -75,11 +75,19 @@ public:
     virtual void setMeterLink(bool on) { m_bMeterLink = on; }
 
     const G_BusComp_State& getState(unsigned int channel) const { return m_States[channel % kMaxChannels]; }
+    // The parameter record of an index (its range and curve; the value belongs to the audio thread).
+    const FXParameter<11>& getParam(unsigned int index) const { return m_Params[index % kNumParameters]; }
     const GRMeter& getMeter(unsigned int channel) const { return m_GRMeters[channel % kMaxChannels]; }
+    // The level in dB at which reduction starts once the core holds these threshold and ratio
+    // values: the threshold setting plus the ratio step's compensation. Reads only the curves and
+    // tables, so any thread may ask while the audio thread sets values.
+    double thresholdDbAt(float threshold, float ratio) const;
 
 private:
     // Table index of a stepped parameter: round(natural), clamped to 0..5.
-    unsigned int stepOf(unsigned int index) const;
+    unsigned int stepOf(unsigned int index) const { return stepAt(index, m_Params[index].value); }
+    unsigned int stepAt(unsigned int index, double value) const;
+    double thresholdSettingDbAt(double value) const { return m_Params[Threshold].actualValueAt(value) - 20.0; }
     // The product's case, two channels, with the settings' branches resolved outside the loop and
     // both channels in one pair of vector lanes. Same arithmetic as evaluate and apply per frame.
     template <bool Sidechain, bool Link, bool AutoRelease>

@@ -94,10 +94,6 @@ bool peakIsIdentity(double freq, double gainDb, double q) {
 
 } // namespace
 
-double Biquad::nyquistSafe(double f) const {
-    return f < 0.5 * sampleRate ? f : kNyquistMargin * sampleRate;
-}
-
 void Biquad::setPEQ(double freq, double gainDb, double q) {
     if (peakIsIdentity(freq, gainDb, q)) {
         setIdentity();

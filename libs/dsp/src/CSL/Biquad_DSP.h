@@ -40,7 +40,8 @@ struct alignas(16) Biquad {
     // kNyquistMargin * rate at or above it (there the designs would put poles outside the unit
     // circle).
     static constexpr double kNyquistMargin = 0.45;
-    double nyquistSafe(double f) const;
+    double nyquistSafe(double f) const { return nyquistSafe(f, sampleRate); }
+    static double nyquistSafe(double f, double rate) { return f < 0.5 * rate ? f : kNyquistMargin * rate; }
 
     // Stereo runners: one section per channel, or two cascaded sections per channel (the first
     // section's double output feeds the second unrounded). Only the final output is rounded to

@@ -48,7 +48,8 @@ struct FXParameter {
 
     double getCurrentActualValue() const { return actualValueAt(value); }
 
-    // The natural value this record would give at normalised value v.
+    // The natural value a normalised value v would have; reads only what set-up wrote, so any
+    // thread may ask while another sets the value.
     double actualValueAt(double v) const {
         if (useCurve) return curve.evaluateClamped(v);
         return rangeValue(v);

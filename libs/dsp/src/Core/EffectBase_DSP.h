@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "TimeInfoListener_DSP.h"
 
 namespace ZT::DSP {
@@ -35,7 +37,8 @@ public:
     int getBlockSize() const { return m_iBlockSize; }
     int getSetting() const { return m_iSetting; }
     int getInitState() const { return m_iInitState; }
-    int getRunState() const { return m_iRunState; }
+    // Any thread: chunk saves and the value texts' callers ask while the audio thread resumes.
+    int getRunState() const { return m_iRunState.load(std::memory_order_relaxed); }
 
 protected:
     virtual bool onInit() = 0;
@@ -56,7 +59,7 @@ protected:
     int m_iBlockSize = 1;       // frames per control block
     int m_iSetting = 1;         // third argument of setSampleRate, kept unchanged
     int m_iInitState = eNotInitialised;
-    int m_iRunState = eSuspended;
+    std::atomic<int> m_iRunState{eSuspended};
 };
 
 } // namespace ZT::DSP

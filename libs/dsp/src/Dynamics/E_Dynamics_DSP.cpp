@@ -86,7 +86,7 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
         break;
     }
     case ThresholdComp: {
-        const double thr = m_aParams[ThresholdComp]->getCurrentActualValue() - 20.0;
+        const double thr = thresholdSettingDbAt(n);
         const double makeup = dBToGain(calculateMakeup());
         both([&](E_Dyn_State& s) {
             s.m_fThreshold = thr;
@@ -111,9 +111,9 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
         break;
     }
     case ReleaseComp: {
-        const double sec = m_aParams[ReleaseComp]->getCurrentActualValue();
+        const double ms = compReleaseMsAt(n);
         both([&](E_Dyn_State& s) {
-            s.m_fReleaseTime = sec * 1000.0 / 3.0;
+            s.m_fReleaseTime = ms;
             s.m_fLinearReleaseStep = 1.0 / ((s.m_fReleaseTime / 3600.0) * s.m_fSampleRate);
             s.m_fReleaseCoeff = E_Dyn_State::timeCoeff(s.m_fReleaseTime / 1000.0, s.m_fSampleRate);
         });
@@ -121,11 +121,10 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
     }
     case Range:
     case ReleaseGE: {
-        const double sec = m_aParams[ReleaseGE]->getCurrentActualValue();
         const double g = m_aParams[Range]->value;
         const double h = m_aParams[ReleaseGE]->value;
-        const double ms = (kReleaseCurveEnd * 0.1 * g + sec) * 1000.0 * 0.5;
-        const double range = (47.5 - 1.5 * h) * g;
+        const double ms = gateReleaseMsAt(g, h);
+        const double range = gateRangeDbAt(g, h);
         both([&](E_Dyn_State& s) {
             s.m_fGEReleaseTime = ms;
             s.m_fGEReleaseCoeff = E_Dyn_State::timeCoeff(ms / 1000.0, s.m_fSampleRate);
@@ -134,7 +133,7 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
         break;
     }
     case ThresholdGE:
-        both([&](E_Dyn_State& s) { s.m_fGEThreshold = 68.0 * n - 72.5; });
+        both([&](E_Dyn_State& s) { s.m_fGEThreshold = gateThresholdDbAt(n); });
         break;
     case Mode:
         both([&](E_Dyn_State& s) { s.m_bExpand = n > 0.5; });
@@ -172,7 +171,27 @@ float E_Dynamics::getParameter(unsigned int index) const {
     if (index >= kNumParameters) return 0.0f;
     if (index == CompMeter) return ledStep(*m_aCompMeter[0]);
     if (index == GateMeter) return ledStep(*m_aGateMeter[0]);
-    return static_cast<float>(m_aParams[index]->rangeValue(m_aParams[index]->value));
+    return static_cast<float>(naturalValueAt(index, m_aParams[index]->value));
+}
+
+double E_Dynamics::naturalValueAt(unsigned int index, double n) const {
+    return index < kNumParameters ? m_aParams[index]->rangeValue(n) : 0.0;
+}
+
+double E_Dynamics::compThresholdDbAt(double threshold, double kneeType, double relMode) const {
+    return thresholdSettingDbAt(threshold) + threshCompDbAt(kneeType, relMode);
+}
+
+double E_Dynamics::threshCompDbAt(double kneeType, double relMode) {
+    return (kneeType > 0.5 ? 0.0 : 8.5) + (relMode > 0.5 ? 2.0 : 0.0);
+}
+
+double E_Dynamics::compReleaseMsAt(double release) const {
+    return m_aParams[ReleaseComp]->actualValueAt(release) * 1000.0 / 3.0;
+}
+
+double E_Dynamics::gateReleaseMsAt(double range, double release) const {
+    return (kReleaseCurveEnd * 0.1 * range + m_aParams[ReleaseGE]->actualValueAt(release)) * 1000.0 * 0.5;
 }
 
 double E_Dynamics::calculateMakeup() {
@@ -185,7 +204,7 @@ double E_Dynamics::calculateMakeup() {
 }
 
 double E_Dynamics::calculateThreshComp() {
-    return (m_aParams[KneeType]->value > 0.5 ? 0.0 : 8.5) + (m_aParams[RelMode]->value > 0.5 ? 2.0 : 0.0);
+    return threshCompDbAt(m_aParams[KneeType]->value, m_aParams[RelMode]->value);
 }
 
 float E_Dynamics::meterAsLED(const GRMeter* meter, double dB) const {

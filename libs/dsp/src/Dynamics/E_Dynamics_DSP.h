@@ -86,12 +86,29 @@ public:
 
     const E_Dyn_State& getState(unsigned int channel) const { return *m_aState[channel & 1u]; }
 
+    // What the core applies once it holds the given normalised values (0..1), computed as
+    // setParameter computes it. They read only the ranges and curves set-up wrote, so any thread
+    // may ask while the audio thread sets values.
+    // The natural value without the release spline, as getParameter reads it.
+    double naturalValueAt(unsigned int index, double n) const;
+    // The compressor's threshold at the centre of its knee: the setting minus 20 dB plus the
+    // compensation of the knee type and release mode.
+    double compThresholdDbAt(double threshold, double kneeType, double relMode) const;
+    static double threshCompDbAt(double kneeType, double relMode);
+    // The compressor's release time in ms.
+    double compReleaseMsAt(double release) const;
+    // The gate/expander threshold in dB, its largest attenuation in dB and its release in ms.
+    static double gateThresholdDbAt(double threshold) { return 68.0 * threshold - 72.5; }
+    static double gateRangeDbAt(double range, double release) { return (47.5 - 1.5 * release) * range; }
+    double gateReleaseMsAt(double range, double release) const;
+
 private:
     // The frame loop of processAudio, with the sidechain, whether the gate/expander can
     // attenuate at all and the compressor's release shape resolved outside it.
     template <bool Sidechain, bool Gate, bool LinearRelease>
     void processFrames(const float* const* in, float* const* out, unsigned int frames);
     void applyParameter(unsigned int index, double n);
+    double thresholdSettingDbAt(double n) const { return m_aParams[ThresholdComp]->actualValueAt(n) - 20.0; }
     float ledStep(const GRMeter& meter) const;
 
     std::array<std::unique_ptr<FXParameter<11>>, kNumParameters> m_aParams;

@@ -263,8 +263,10 @@ class ProtocolTable(Served):
         self.passes("Set Float Parameter Value", "H12", 1)  # an integer is taken as a number
         self.assertEqual(self.passes("Get Float Parameter Value", "h12"), 1.0)
         self.assertIs(self.passes("Get Bool Parameter Value", "d16"), False)
-        self.passes("Set Bool Parameter Value", "D16", True)
-        self.assertIs(self.passes("Get Bool Parameter Value", "D16"), True)
+        # The placeholder is the product's only bool parameter; it keeps its default whatever is
+        # written, so the keyword passes and the value reads back unchanged.
+        self.assertEqual(self.passes("Set Bool Parameter Value", "D16", True), "")
+        self.assertIs(self.passes("Get Bool Parameter Value", "D16"), False)
         self.passes("Set Bool Parameter Last Loaded Value", "D16")
         self.assertIs(self.passes("Get Bool Parameter Value", "D16"), False)
         fails = [

@@ -4,6 +4,7 @@
 
 #include "AppModule_UIA.h"
 #include "AppTarget_UIA.h"
+#include "DragDropDelegate_UIA.h"
 #include "EventData_UIA.h"
 #include "ImplApplication_UIA.h"
 #include "WindowSystem_LINUX.h"
@@ -12,7 +13,10 @@ namespace ZT::UIA {
 
 Application::Application()
     : m_powerManager([this] { onSystemSleep(); }, [this] { onSystemWake(); }),
-      m_pImpl(std::make_unique<DETAIL::ImplApplication>(this)) {}
+      m_pImpl(std::make_unique<DETAIL::ImplApplication>(this)) {
+    // Drags are read and started through the windowing layer from now on.
+    setDragDropDelegate(makeWindowingDragDropDelegate());
+}
 
 Application::~Application() = default;
 

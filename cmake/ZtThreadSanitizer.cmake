@@ -1,0 +1,34 @@
+# The ThreadSanitizer check of the two VST 2 bundles, run by CTest from the test build:
+# - tsan_build (fixture set-up) configures ${CMAKE_BINARY_DIR}/tsan with ZT_TSAN=ON and no tests
+#   and builds only the two bundles and the two-thread host (ztthreadload);
+# - tsan_MirelEQ and tsan_MirelBusComp run the host on each bundle for a few seconds; any
+#   ThreadSanitizer report fails them.
+# The factory presets come from this build's system data folder, so program changes load real
+# presets.
+if(NOT ZT_BUILD_TESTS OR ZT_TSAN)
+  return()
+endif()
+
+set(ZT_TSAN_DIR "${CMAKE_BINARY_DIR}/tsan")
+set(ZT_TSAN_SECONDS 3 CACHE STRING "Seconds of two-thread load per bundle under ThreadSanitizer")
+set(zt_tsan_launcher "")
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(zt_tsan_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}"
+                       "-DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}")
+endif()
+add_test(NAME tsan_build
+  COMMAND ${CMAKE_COMMAND}
+    -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBINARY_DIR=${ZT_TSAN_DIR} -DGENERATOR=${CMAKE_GENERATOR}
+    -DCXX=${CMAKE_CXX_COMPILER} -DC=${CMAKE_C_COMPILER} "-DLAUNCHER=${zt_tsan_launcher}"
+    -P ${CMAKE_SOURCE_DIR}/cmake/ZtThreadSanitizerBuild.cmake)
+# A cold build of the framework takes minutes on two cores; it must not meet the default limit.
+set_tests_properties(tsan_build PROPERTIES FIXTURES_SETUP zt_tsan TIMEOUT 3600)
+
+foreach(bundle MirelEQ MirelBusComp)
+  add_test(NAME tsan_${bundle}
+    COMMAND ${ZT_TSAN_DIR}/tools/ztthreadload ${ZT_TSAN_DIR}/bundles/${bundle}.vst ${ZT_TSAN_SECONDS})
+  set_tests_properties(tsan_${bundle} PROPERTIES
+    FIXTURES_REQUIRED zt_tsan TIMEOUT 300
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1;ZT_SYSTEM_DATA_DIR=${CMAKE_BINARY_DIR}/share"
+    FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
+endforeach()

@@ -1,0 +1,234 @@
+#include "EventQueueManager_URET.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "JsonFile_URET.h"
+#include "Json_URET.h"
+
+namespace zt::uret {
+
+namespace {
+
+const std::string kWasCached = "Was cached";
+
+// The low 32 bits of an integer property, else 0.
+int32_t groupOf(const web::json::value& event, const std::string& name) {
+    web::json::value v;
+    if (!json::getProperty(event, name, v) || !v.is_integer()) return 0;
+    const web::json::number& n = v.as_number();
+    return static_cast<int32_t>(static_cast<uint32_t>(n.is_int64() ? uint64_t(n.to_int64()) : n.to_uint64()));
+}
+
+// The valid events of a cache file, or nothing when it is missing, too large or no array.
+std::vector<web::json::value> readCacheFile(const std::filesystem::path& path) {
+    std::vector<web::json::value> out;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return out;  // missing
+    if (size > kMaxCacheFileBytes) return out;
+    try {
+        web::json::value v = readJsonFromFile(path);
+        if (!v.is_array()) return out;
+        for (web::json::value& e : v.as_array())
+            if (json::validateEvent(e)) out.push_back(std::move(e));
+    } catch (const std::exception&) {
+        // An unreadable or damaged file holds nothing worth keeping.
+    }
+    return out;
+}
+
+// The first event kept when the newest `limit` are cached, moved forward past the session of
+// the event just before the cut.
+size_t cacheCut(const std::vector<const web::json::value*>& events, size_t limit, const std::string& groupProperty) {
+    const size_t n = events.size();
+    if (n <= limit) return 0;
+    size_t cut = n - limit;
+    const int32_t group = groupOf(*events[cut - 1], groupProperty);
+    if (group != 0)
+        while (cut < n && groupOf(*events[cut], groupProperty) == group) ++cut;
+    return cut;
+}
+
+}  // namespace
+
+void EventQueueManager::configureCache(const std::filesystem::path& path, size_t limit,
+                                       const std::string& groupProperty) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cachePath = path;
+    m_cacheLimit = limit;
+    m_groupProperty = groupProperty;
+}
+
+void EventQueueManager::enqueue(Event event, void* context, bool withSuperProperties, Callback callback) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ValueMap& root = boost::get<ValueMap>(event.root);
+    ValueMap& props = boost::get<ValueMap>(root.at(Event::propertyKey));
+    std::vector<std::pair<std::string, web::json::value>> fields;
+    fields.reserve(props.size() + (withSuperProperties ? m_static.size() + m_dynamic.size() : 0) + 1);
+    for (const auto& [name, value] : props)
+        if (name != kWasCached) fields.emplace_back(name, toJson(value));
+    if (withSuperProperties) {
+        for (const auto& [name, value] : m_staticJson)
+            if (!props.count(name)) fields.emplace_back(name, value);
+        for (const auto& [name, function] : m_dynamic)
+            if (!props.count(name) && !m_static.count(name)) fields.emplace_back(name, toJson(function(context)));
+    }
+    fields.emplace_back(kWasCached, web::json::value::number(uint64_t(0)));
+    std::vector<std::pair<std::string, web::json::value>> top;
+    top.reserve(2);
+    auto nameIt = root.find(Event::eventKey);
+    top.emplace_back(Event::eventKey, nameIt != root.end() ? toJson(nameIt->second) : web::json::value::null());
+    top.emplace_back(Event::propertyKey, web::json::value::object(std::move(fields)));
+    m_queue.push_back({web::json::value::object(std::move(top)), event.cacheable, std::move(callback)});
+}
+
+void EventQueueManager::enqueue(web::json::value event) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back({std::move(event), true, {}});
+}
+
+void EventQueueManager::addSuperProperty(const std::string& name, Value value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dynamic.erase(name);
+    m_staticJson[name] = toJson(value);
+    m_static[name] = std::move(value);
+}
+
+void EventQueueManager::addDynSuperProperty(const std::string& name, DynamicProperty function) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_static.erase(name);
+    m_staticJson.erase(name);
+    m_dynamic[name] = std::move(function);
+}
+
+std::vector<EventQueueManager::QueueItem> EventQueueManager::pop(size_t count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t n = std::min(count, m_queue.size());
+    std::vector<QueueItem> out(std::make_move_iterator(m_queue.begin()),
+                               std::make_move_iterator(m_queue.begin() + std::ptrdiff_t(n)));
+    m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
+    return out;
+}
+
+size_t EventQueueManager::size() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}
+
+std::vector<web::json::value> EventQueueManager::trimForCache(std::vector<web::json::value> events, size_t limit,
+                                                              const std::string& groupProperty) {
+    std::vector<const web::json::value*> refs;
+    refs.reserve(events.size());
+    for (const auto& e : events) refs.push_back(&e);
+    const size_t cut = cacheCut(refs, limit, groupProperty);
+    return std::vector<web::json::value>(std::make_move_iterator(events.begin() + std::ptrdiff_t(cut)),
+                                         std::make_move_iterator(events.end()));
+}
+
+std::vector<web::json::value> EventQueueManager::clearQueueAndPrepareCache() {
+    std::vector<web::json::value> events;
+    size_t limit = 0;
+    std::string group;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (QueueItem& item : m_queue)
+            if (item.cacheable) events.push_back(std::move(item.event));
+        m_queue.clear();
+        limit = m_cacheLimit;
+        group = m_groupProperty;
+    }
+    return trimForCache(std::move(events), limit, group);
+}
+
+bool EventQueueManager::storeCache() {
+    std::vector<QueueItem> items;
+    std::filesystem::path path;
+    size_t limit = 0;
+    std::string group;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_cachePath.empty() || m_cacheLimit == 0) return false;
+        items.swap(m_queue);
+        path = m_cachePath;
+        limit = m_cacheLimit;
+        group = m_groupProperty;
+    }
+    bool written = false;
+    const bool anyCacheable =
+        std::any_of(items.begin(), items.end(), [](const QueueItem& item) { return item.cacheable; });
+    if (!anyCacheable) return true;  // nothing to add: the file stays as it is
+    if (path.has_root_directory()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        CacheFileLock fileLock(path);
+        if (fileLock.locked()) {
+            // Another process may have stored its events meanwhile: they stay, ours follow.
+            const std::vector<web::json::value> existing = readCacheFile(path);
+            std::vector<const web::json::value*> events;
+            events.reserve(existing.size() + items.size());
+            for (const auto& e : existing) events.push_back(&e);
+            for (const QueueItem& item : items)
+                if (item.cacheable) events.push_back(&item.event);
+            size_t first = cacheCut(events, limit, group);
+            std::vector<std::string> texts;
+            texts.reserve(events.size() - first);
+            size_t total = 2;
+            for (size_t i = first; i < events.size(); ++i) {
+                texts.push_back(events[i]->serialize());
+                total += texts.back().size() + 1;
+            }
+            // The oldest go first until the file fits its bound.
+            size_t drop = 0;
+            while (total > kMaxCacheFileBytes && drop < texts.size()) total -= texts[drop++].size() + 1;
+            std::string text;
+            text.reserve(total);
+            text += '[';
+            for (size_t i = drop; i < texts.size(); ++i) {
+                if (i > drop) text += ',';
+                text += texts[i];
+            }
+            text += ']';
+            try {
+                writeJsonTextToFile(path, text);
+                written = true;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (!written) {
+        // Nothing lost: the events go back in front of whatever was queued meanwhile.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    }
+    return written;
+}
+
+void EventQueueManager::restoreCache() {
+    std::filesystem::path path;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_cachePath.empty() || m_cacheLimit == 0) return;
+        path = m_cachePath;
+    }
+    if (!path.has_root_directory()) return;
+    std::vector<web::json::value> events;
+    {
+        CacheFileLock fileLock(path);
+        if (!fileLock.locked()) return;
+        events = readCacheFile(path);
+        if (events.empty()) return;
+        // Out of the file before they are sent: a kill from here on cannot send them twice.
+        try {
+            writeJsonToFile(path, web::json::value::array());
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    for (web::json::value& e : events) {
+        json::setProperty(e, kWasCached, Value(1ull));
+        enqueue(std::move(e));
+    }
+}
+
+}  // namespace zt::uret

@@ -1,0 +1,73 @@
+#pragma once
+// The process-wide queue of usage events in their JSON form, the super properties merged into
+// every event when it is queued, and the offline cache file that keeps unsent events across
+// runs. Any thread; every operation takes the manager's own mutex.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <cpprest/json.h>
+
+#include "Event_URET.h"
+
+namespace zt::uret {
+
+class EventQueueManager {
+public:
+    using Callback = std::function<void(bool, std::string)>;
+    using DynamicProperty = std::function<Value(void*)>;
+
+    struct QueueItem {
+        web::json::value event;
+        bool cacheable = false;
+        Callback callback;  // may be empty
+    };
+
+    // Cache path, the most events the file keeps (0: no cache) and the integer property that
+    // groups events into sessions when the oldest are dropped.
+    void configureCache(const std::filesystem::path& path, size_t limit, const std::string& groupProperty);
+
+    // Merges the super properties (static, then dynamic, each in name order) that the event
+    // does not carry, sets "Was cached" 0 and appends it. Dynamic functions run under the mutex.
+    void enqueue(Event event, void* context, bool withSuperProperties, Callback callback);
+    // Appends a JSON event unchanged, cacheable and without callback.
+    void enqueue(web::json::value event);
+    void addSuperProperty(const std::string& name, Value value);
+    void addDynSuperProperty(const std::string& name, DynamicProperty function);
+
+    // Up to `count` items from the front, oldest first.
+    std::vector<QueueItem> pop(size_t count);
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+
+    // Empties the queue and answers its cacheable events, trimmed to the cache limit.
+    std::vector<web::json::value> clearQueueAndPrepareCache();
+    // Merges the cacheable queued events into the cache file (under the file's lock, replaced
+    // through a temporary file) and only then empties the queue; when the file cannot be
+    // written the queue keeps its events. Answers whether the events are in the file (true
+    // without touching it when there is nothing to cache).
+    bool storeCache();
+    // Takes the cache file's events out of the file (rewritten empty first) and queues the
+    // valid ones with "Was cached" 1. Nothing is queued when the file cannot be rewritten.
+    void restoreCache();
+
+    // The newest `limit` events, moved forward past the session cut at the border.
+    static std::vector<web::json::value> trimForCache(std::vector<web::json::value> events, size_t limit,
+                                                      const std::string& groupProperty);
+
+private:
+    mutable std::mutex m_mutex;
+    std::filesystem::path m_cachePath;
+    size_t m_cacheLimit = 0;
+    std::string m_groupProperty;
+    std::vector<QueueItem> m_queue;
+    std::map<std::string, Value> m_static;
+    std::map<std::string, web::json::value> m_staticJson;  // m_static converted once
+    std::map<std::string, DynamicProperty> m_dynamic;
+};
+
+}  // namespace zt::uret

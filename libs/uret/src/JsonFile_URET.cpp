@@ -1,0 +1,72 @@
+#include "JsonFile_URET.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "FileLock_GP.h"
+#include "Json_URET.h"
+
+namespace zt::uret {
+
+web::json::value readJsonFromFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found)
+        throw std::invalid_argument("file: " + path.string() + " does not exist.");
+    std::ifstream in(path, std::ios::binary);
+    return readJson(in);
+}
+
+void writeJsonToFile(const std::filesystem::path& path, const web::json::value& value) {
+    if (!path.has_root_directory()) throw std::invalid_argument(path.string() + " is not a valid filename.");
+    writeJsonTextToFile(path, value.serialize());
+}
+
+void writeJsonTextToFile(const std::filesystem::path& path, const std::string& text) {
+    if (!path.has_root_directory()) throw std::invalid_argument(path.string() + " is not a valid filename.");
+    static std::atomic<unsigned> s_counter{0};
+    std::filesystem::path temp = path;
+    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + temp.string());
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile) {
+    std::filesystem::path lockPath = cacheFile;
+    lockPath += ".lock";
+    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd >= 0) m_bLocked = zt::filesystem::lock_file({nullptr, m_fd});
+}
+
+CacheFileLock::~CacheFileLock() {
+    if (m_bLocked) zt::filesystem::unlock_file({nullptr, m_fd});
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+}  // namespace zt::uret

@@ -1,0 +1,22 @@
+#pragma once
+// Marks a run of the application in its preferences ("uret-init" 1 while it runs), so that the
+// next run can tell whether this one ended without deInit.
+#include <string>
+
+namespace zt::uret {
+
+class Sentry {
+public:
+    explicit Sentry(const std::string& applicationName);
+    ~Sentry();
+    Sentry(const Sentry&) = delete;
+    Sentry& operator=(const Sentry&) = delete;
+
+    bool previousRunUnfinished() const { return m_bPreviousRunUnfinished; }
+
+private:
+    std::string m_applicationName;
+    bool m_bPreviousRunUnfinished = false;
+};
+
+}  // namespace zt::uret

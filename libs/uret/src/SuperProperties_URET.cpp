@@ -1,0 +1,106 @@
+#include "SuperProperties_URET.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "Application_GP.h"
+#include "Constants_URET.h"
+#include "EndpointConfiguration_URET.h"
+#include "EventQueueManager_URET.h"
+#include "Identity_URET.h"
+#include "SystemInfo_GP.h"
+#include "VersionNumber_COMMONS.h"
+#include "VolumeManager_GP.h"
+
+namespace zt::uret {
+
+namespace {
+
+uint32_t randomSessionId() {
+    uint32_t v = 0;
+    std::ifstream in("/dev/urandom", std::ios::binary);
+    in.read(reinterpret_cast<char*>(&v), sizeof v);
+    return v;
+}
+
+const std::string& flavourText(ApplicationFlavour flavour) {
+    static const std::string none;
+    switch (flavour) {
+    case eProductive: return constants::value::flavour_productive;
+    case eBeta: return constants::value::flavour_beta;
+    case eTest: return constants::value::flavour_test;
+    }
+    return none;
+}
+
+}  // namespace
+
+void addIdentitySuperProperties(EventQueueManager& queue) {
+    namespace p = constants::property;
+    const auto [id, kind] = ident::generateTrackingUserId();
+    queue.addSuperProperty(p::hashing, kind);
+    queue.addSuperProperty(p::distinct_id, id);
+    queue.addSuperProperty(p::uret_machine_id, cfg::acquireUUID("uret-machine-id"));
+}
+
+void addGpSuperProperties(EventQueueManager& queue, ZT::GP::VersionNumber version, ApplicationFlavour flavour) {
+    namespace p = constants::property;
+    using ZT::GP::SystemInfo2;
+    using ll = long long;
+    queue.addDynSuperProperty(p::time, [](void*) -> Value {
+        return ll(std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count());
+    });
+    queue.addSuperProperty(p::session_id, ll(randomSessionId()));
+    queue.addSuperProperty(p::uret_version,
+                           zt::commons::toString(zt::commons::toVersionNumberFromBoostVersion(10300004), 3));
+    queue.addSuperProperty(p::app_name, std::string(ZT::GP::Application::getName()));
+    queue.addSuperProperty(p::app_version_major, ll(version.major));
+    queue.addSuperProperty(p::app_version_minor, ll(version.minor));
+    queue.addSuperProperty(p::app_version_micro, ll(version.patch));
+    queue.addSuperProperty(p::app_version_build, ll(version.build));
+    queue.addSuperProperty(p::app_flavour, flavourText(flavour));
+    queue.addSuperProperty(p::os_name, constants::value::os_osx);
+    const ZT::GP::VersionNumber os = SystemInfo2::getOSVersion();
+    queue.addSuperProperty(p::os_version_major, ll(os.major));
+    queue.addSuperProperty(p::os_version_minor, ll(os.minor));
+    queue.addSuperProperty(p::os_version_micro, ll(os.patch));
+    queue.addSuperProperty(p::os_version_build, ll(0));
+    queue.addSuperProperty(p::device_type, SystemInfo2::getDeviceTypeString(SystemInfo2::getDeviceType()));
+    queue.addSuperProperty(p::model_id, SystemInfo2::getModelIdentifier());
+    queue.addSuperProperty(p::os_architecture, SystemInfo2::getOSTargetISAString(SystemInfo2::getOSTargetISA()));
+    queue.addSuperProperty(p::app_architecture, constants::value::arch_x64);
+    queue.addSuperProperty(p::cpu_name, SystemInfo2::getProcessorName());
+    queue.addSuperProperty(p::cpu_speed, ll(SystemInfo2::getProcessorSpeed()));
+    queue.addSuperProperty(p::cpu_packs, ll(SystemInfo2::getNumProcessorPacks()));
+    queue.addSuperProperty(p::cpu_physical_cores, ll(SystemInfo2::getNumPhysicalCores()));
+    queue.addSuperProperty(p::cpu_logical_cores, ll(SystemInfo2::getNumLogicalCores()));
+    queue.addSuperProperty(p::ram_size, ll(SystemInfo2::getSystemMemory() >> 20));
+    const std::vector<std::string>& gpuNames = SystemInfo2::getGPUNames();
+    const std::vector<uint64_t>& gpuMemory = SystemInfo2::getGPUMemorySizes();
+    ValueArray names(gpuNames.begin(), gpuNames.end());
+    ValueArray memory;
+    for (uint64_t bytes : gpuMemory) memory.emplace_back(ll(bytes / 1048576));
+    queue.addSuperProperty(p::gpu_count, ll(gpuNames.size()));
+    queue.addSuperProperty(p::gpu_names, names);
+    queue.addSuperProperty(p::gpu_memory_sizes, memory);
+    const ZT::GP::VersionNumber gl = SystemInfo2::getOpenGLVersion();
+    queue.addSuperProperty(p::opengl_version_major, ll(gl.major));
+    queue.addSuperProperty(p::opengl_version_minor, ll(gl.minor));
+    long long disks = 0;
+    uint64_t freeKiB = 0, totalKiB = 0;
+    const uint32_t volumes = ZT::GP::VolumeManager::getNumVolumes();
+    for (uint32_t i = 0; i < volumes; ++i) {
+        ZT::GP::VolumeInfo info;
+        if (!ZT::GP::VolumeManager::getVolumeInfo(i, info) || info.kind != ZT::GP::VolumeInfo::eLocalDisk) continue;
+        ++disks;
+        freeKiB += info.getFreeSpace();
+        totalKiB += info.getTotalSpace();
+    }
+    queue.addSuperProperty(p::disk_count, disks);
+    queue.addSuperProperty(p::disk_free, double(freeKiB) / 1048576.0);
+    queue.addSuperProperty(p::disk_total, double(totalKiB) / 1048576.0);
+}
+
+}  // namespace zt::uret

@@ -1,0 +1,239 @@
+#include "WorkerThread_URET.h"
+
+#include "Constants_URET.h"
+#include "EndpointConfiguration_URET.h"
+#include "EventQueueManager_URET.h"
+#include "Hash_GP.h"
+#include "HttpClient_URET.h"
+#include "Identity_URET.h"
+#include "Json_URET.h"
+#include "Settings_URET.h"
+#include "Thread_GP.h"
+
+namespace zt::uret {
+
+using Clock = std::chrono::steady_clock;
+
+struct WorkerThread::Shared {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool running = false;
+    Clock::time_point flushDeadline{};
+    unsigned backOffMs = 0;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> requestInFlight{false};
+    bool aliasSent = false;
+    bool configurationUpdated = false;
+    bool configurationRequestOutstanding = false;
+    uint64_t notifications = 0;  // any notification ends a wait
+    std::shared_ptr<AsyncHttpResult> current;  // the transfer under way
+
+    void notifyAll() {
+        ++notifications;
+        condition.notify_all();
+    }
+};
+
+WorkerThread::WorkerThread(EventQueueManager& queue, HttpClient& client)
+    : m_queue(queue), m_client(client), m_shared(std::make_shared<Shared>()) {}
+
+WorkerThread::~WorkerThread() {
+    if (m_thread.joinable()) stop(0);
+}
+
+bool WorkerThread::isRunning() const {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->running;
+}
+
+void WorkerThread::start() {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    if (m_shared->stopRequested || m_shared->running || m_thread.joinable()) return;
+    m_shared->running = true;
+    m_thread = std::thread(&WorkerThread::main, this);
+}
+
+void WorkerThread::notify() {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->notifyAll();
+}
+
+void WorkerThread::stop(unsigned graceMs) {
+    std::lock_guard<std::mutex> stopLock(m_stopMutex);
+    const Settings s = settings();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(graceMs);
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->stopRequested = true;
+        m_shared->notifyAll();
+    }
+    // The worker keeps sending while the grace period lasts.
+    std::this_thread::sleep_until(deadline);
+    std::shared_ptr<AsyncHttpResult> current;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->running = false;
+        m_shared->flushDeadline = deadline;
+        current = m_shared->current;
+        m_shared->notifyAll();
+    }
+    // What is still under way is cancelled, and its waiter told at once even when the HTTP
+    // library is slow to give up.
+    m_client.cancel();
+    if (current) {
+        std::lock_guard<std::mutex> resultLock(current->mutex);
+        if (!current->completed) {  // an outcome that has arrived stands
+            current->success = false;
+            current->message = HttpClient::kCancelled;
+            current->completed = true;
+            current->condition.notify_all();
+        }
+    }
+    if (m_thread.joinable()) m_thread.join();
+    m_client.waitIdle(s.stopSettleMs);
+    m_client.reset();
+    m_shared->stopRequested = false;
+}
+
+std::string WorkerThread::prepareTrackingRequest(std::vector<EventQueueManager::QueueItem>& items,
+                                                const std::string& token) {
+    // Serialised one by one into the array's text: no event is copied.
+    std::string text = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        json::setProperty(items[i].event, constants::property::token, token);
+        if (i) text += ',';
+        text += items[i].event.serialize();
+    }
+    text += ']';
+    return assembleRequest(text);
+}
+
+std::string WorkerThread::assembleRequest(const std::string& jsonText) {
+    return "ip=1&data=" +
+           ZT::GP::binaryToBase64(zt::array_ref<unsigned char const>(
+               reinterpret_cast<const unsigned char*>(jsonText.data()), jsonText.size()));
+}
+
+void WorkerThread::main() {
+    try {
+        zt::this_thread::set_name("URET_Worker");
+    } catch (const std::exception&) {
+    }
+    zt::thread::set_low_priority(zt::this_thread::native_handle());
+    Shared& sh = *m_shared;
+    std::unique_lock<std::mutex> lock(sh.mutex);
+    auto waitNotified = [&](Clock::time_point until) {
+        const uint64_t seen = sh.notifications;
+        sh.condition.wait_until(lock, until, [&] { return sh.notifications != seen; });
+    };
+    auto waitNotifiedForever = [&] {
+        const uint64_t seen = sh.notifications;
+        sh.condition.wait(lock, [&] { return sh.notifications != seen; });
+    };
+    auto done = [&] { return sh.stopRequested && m_queue.empty() && !sh.configurationRequestOutstanding; };
+    while (sh.running) {
+        if (done()) break;
+        if (sh.backOffMs != 0) {
+            waitNotified(Clock::now() + std::chrono::milliseconds(sh.backOffMs));
+            sh.backOffMs = 0;
+            continue;
+        }
+        if (m_queue.empty() || sh.requestInFlight) {
+            waitNotifiedForever();
+            continue;
+        }
+        track(lock);
+    }
+    while (Clock::now() < sh.flushDeadline) {
+        if (done()) break;
+        if (m_queue.empty() || sh.requestInFlight) waitNotified(sh.flushDeadline);
+        else track(lock);
+    }
+    // A configuration download that outlives the stop is not waited for beyond the settle time.
+    const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(settings().stopSettleMs);
+    sh.condition.wait_until(lock, settle, [&] { return !sh.configurationRequestOutstanding; });
+}
+
+bool WorkerThread::transferRequest(std::unique_lock<std::mutex>& lock, const std::string& url,
+                                   const std::string& body, std::string& text) {
+    Shared& sh = *m_shared;
+    const Settings s = settings();
+    auto result = std::make_shared<AsyncHttpResult>();
+    sh.requestInFlight = true;
+    sh.current = result;
+    lock.unlock();
+    m_client.post(url, body, asyncCompletionCallback(result));
+    result->waitForResult(s.transferTimeoutMs);
+    bool delivered = false;
+    {
+        std::lock_guard<std::mutex> resultLock(result->mutex);
+        delivered = result->success;
+        text = result->message;
+    }
+    lock.lock();
+    sh.current.reset();
+    sh.requestInFlight = false;
+    if (!delivered) sh.backOffMs = s.backOffMs;
+    return delivered;
+}
+
+bool WorkerThread::sendAliasEvent(std::unique_lock<std::mutex>& lock, const std::string& url,
+                                  const std::string& token, std::string& text) {
+    const std::string id = ident::generateTrackingUserId().first;
+    Event alias(makeRootValue(constants::event::alias), false);
+    alias[constants::property::distinct_id] = ident::generateUserIdAlias();
+    alias[constants::property::alias] = id;
+    alias[constants::property::token] = token;
+    return transferRequest(lock, url, assembleRequest(toJson(alias.root).serialize()), text);
+}
+
+void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
+    Shared& sh = *m_shared;
+    const cfg::TrackingServiceEndpointConfiguration configuration = cfg::loadTrackingServiceEndpointConfiguration();
+    if (!sh.configurationUpdated && !sh.configurationRequestOutstanding) {
+        sh.requestInFlight = true;
+        sh.configurationRequestOutstanding = true;
+        std::shared_ptr<Shared> shared = m_shared;
+        const unsigned backOffMs = settings().backOffMs;
+        // The completion may run at once on this thread: the mutex is free meanwhile.
+        lock.unlock();
+        cfg::updateFromInternet(m_client, [shared, backOffMs](bool ok) {
+            std::lock_guard<std::mutex> l(shared->mutex);
+            shared->configurationUpdated = ok;
+            shared->configurationRequestOutstanding = false;
+            shared->requestInFlight = false;
+            if (!ok) shared->backOffMs = backOffMs;
+            shared->notifyAll();
+        });
+        lock.lock();
+    }
+    std::string text;
+    if (!sh.aliasSent) {
+        if (sh.requestInFlight) {
+            sh.notifyAll();
+            return;
+        }
+        sh.aliasSent = sendAliasEvent(lock, configuration.trackingServiceURL, configuration.token, text);
+        if (!sh.aliasSent) {
+            sh.notifyAll();
+            return;
+        }
+    }
+    std::vector<EventQueueManager::QueueItem> items = m_queue.pop(kBatchSize);
+    if (items.empty()) {
+        sh.notifyAll();
+        return;
+    }
+    const bool delivered =
+        transferRequest(lock, configuration.trackingServiceURL, prepareTrackingRequest(items, configuration.token), text);
+    for (EventQueueManager::QueueItem& item : items) {
+        if (!delivered && item.cacheable) {
+            json::removeProperty(item.event, constants::property::token);
+            m_queue.enqueue(std::move(item.event));
+        }
+        if (item.callback) item.callback(delivered, text);
+    }
+    sh.notifyAll();
+}
+
+}  // namespace zt::uret

@@ -1,0 +1,60 @@
+#pragma once
+// The thread "URET_Worker": refreshes the endpoint configuration once, announces the tracking
+// identity with an alias event, then sends the queue in batches of at most 50 events, puts
+// cacheable events back after a failed transfer and backs off. It never holds its mutex while
+// it waits for a transfer, and a stop ends within the grace period plus a bounded settle time.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EventQueueManager_URET.h"
+
+namespace zt::uret {
+
+class HttpClient;
+
+class WorkerThread {
+public:
+    static constexpr size_t kBatchSize = 50;
+
+    WorkerThread(EventQueueManager& queue, HttpClient& client);
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Starts the thread unless it runs or a stop is under way.
+    void start();
+    // Wakes the worker (a newly queued event, the end of a back-off).
+    void notify();
+    // Lets the worker send for the grace period, then cancels what is under way and joins it.
+    void stop(unsigned graceMs);
+    bool isRunning() const;
+
+    // "ip=1&data=" + Base64 of the JSON text.
+    static std::string assembleRequest(const std::string& jsonText);
+    // Sets "token" on every item and answers the body of the batch (a JSON array).
+    static std::string prepareTrackingRequest(std::vector<EventQueueManager::QueueItem>& items,
+                                              const std::string& token);
+
+private:
+    struct Shared;
+    void main();
+    void track(std::unique_lock<std::mutex>& lock);
+    bool transferRequest(std::unique_lock<std::mutex>& lock, const std::string& url, const std::string& body,
+                         std::string& text);
+    bool sendAliasEvent(std::unique_lock<std::mutex>& lock, const std::string& url, const std::string& token,
+                        std::string& text);
+
+    EventQueueManager& m_queue;
+    HttpClient& m_client;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+    std::mutex m_stopMutex;  // one stop at a time
+};
+
+}  // namespace zt::uret

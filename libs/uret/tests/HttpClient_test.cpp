@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "HttpClient_URET.h"
+#include "UretTestSupport.h"
+
+using namespace zt::uret;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    std::string text;
+};
+
+Outcome runRequest(HttpClient& client, bool post, const std::string& url, unsigned timeoutMs = 10000) {
+    std::promise<Outcome> promise;
+    auto future = promise.get_future();
+    auto done = [&promise](bool ok, std::string text) { promise.set_value({ok, std::move(text)}); };
+    if (post) client.post(url, "body", done);
+    else client.get(url, done);
+    if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) return {false, "no outcome"};
+    return future.get();
+}
+
+struct HttpFixture : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(uret_test::TestPki::instance().ok()); }
+};
+
+}  // namespace
+
+TEST_F(HttpFixture, AnswersByStatusAsDeliveredOrFailed) {
+    uret_test::LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    HttpClient client;
+    const struct {
+        const char* mode;
+        bool ok;
+        const char* text;
+    } cases[] = {{"ok", true, "1"}, {"204", true, ""}, {"404", false, HttpClient::kBadStatus},
+                 {"500", false, HttpClient::kBadStatus}};
+    for (const auto& c : cases) {
+        server.setMode(c.mode);
+        const Outcome o = runRequest(client, true, server.url());
+        EXPECT_EQ(o.ok, c.ok) << c.mode;
+        EXPECT_EQ(o.text, c.text) << c.mode;
+    }
+    server.setConfig("Version = 3\n");
+    const Outcome cfg = runRequest(client, false, server.url("/tracking.cfg"));
+    EXPECT_TRUE(cfg.ok);
+    EXPECT_EQ(cfg.text, "Version = 3\n");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].body, "body");
+    EXPECT_EQ(requests[4].method, "GET");
+}
+
+TEST_F(HttpFixture, RefusesPlainHttpUnverifiedPeersAndBadAddressesWithoutSending) {
+    uret_test::LoopbackServer good;
+    uret_test::LoopbackServer otherCa("otherca");
+    uret_test::LoopbackServer otherHost("otherhost");
+    ASSERT_TRUE(good.running() && otherCa.running() && otherHost.running());
+    HttpClient client;
+    const std::string plain = "http://127.0.0.1:" + std::to_string(good.port()) + "/track";
+    for (const std::string& url : {plain, otherCa.url(), otherHost.url(), std::string("nothing"), std::string("")}) {
+        const Outcome o = runRequest(client, true, url);
+        EXPECT_FALSE(o.ok) << url;
+        EXPECT_FALSE(o.text.empty()) << url;
+    }
+    EXPECT_TRUE(good.requests().empty());
+    EXPECT_TRUE(otherCa.requests().empty());
+    EXPECT_TRUE(otherHost.requests().empty());
+}
+
+TEST(UretAsyncResult, WaitsForTheOutcomeIgnoresLateOnesAndTimesOut) {
+    {
+        auto result = std::make_shared<AsyncHttpResult>();
+        asyncCompletionCallback(result)(true, "early");  // before the waiter starts
+        result->waitForResult(1000);
+        EXPECT_TRUE(result->success);
+        EXPECT_EQ(result->message, "early");
+    }
+    {
+        auto result = std::make_shared<AsyncHttpResult>();
+        asyncCompletionCallback(result)(true, "early");
+        const auto start = Clock::now();
+        result->waitForResult(0);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+        EXPECT_FALSE(result->success);
+        EXPECT_EQ(result->message, "Timeout expired");
+    }
+    {
+        auto result = std::make_shared<AsyncHttpResult>();
+        const auto completion = asyncCompletionCallback(result);
+        result->waitForResult(30);
+        EXPECT_FALSE(result->success);
+        EXPECT_EQ(result->message, "Timeout expired");
+        result.reset();
+        completion(true, "late");  // the waiter has gone: nothing is written
+    }
+    {
+        auto result = std::make_shared<AsyncHttpResult>();
+        const auto completion = asyncCompletionCallback(result);
+        std::thread t([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            completion(false, "refused");
+        });
+        result->waitForResult(5000);
+        t.join();
+        EXPECT_FALSE(result->success);
+        EXPECT_EQ(result->message, "refused");
+    }
+}
+
+TEST_F(HttpFixture, CancelEndsAStalledRequestAndResetWithoutRequestsReturnsAtOnce) {
+    HttpClient idle;
+    auto start = Clock::now();
+    idle.cancelAndReset(Clock::now() - std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+
+    uret_test::LoopbackServer server;
+    server.setMode("stall");
+    HttpClient client;
+    std::promise<Outcome> promise;
+    client.post(server.url(), "x", [&](bool ok, std::string text) { promise.set_value({ok, text}); });
+    ASSERT_TRUE(server.waitForPosts(1));
+    start = Clock::now();
+    client.cancelAndReset(Clock::now() + std::chrono::milliseconds(50));
+    auto future = promise.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    const Outcome o = future.get();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.text, HttpClient::kCancelled);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    // The fresh cancellation source lets new requests through.
+    server.setMode("ok");
+    EXPECT_TRUE(runRequest(client, true, server.url()).ok);
+}
+
+TEST_F(HttpFixture, AStalledServerTimesOut) {
+    uret_test::LoopbackServer server;
+    server.setMode("stall");
+    HttpClient client;
+    client.setRequestTimeout(300);
+    const auto start = Clock::now();
+    const Outcome o = runRequest(client, true, server.url());
+    EXPECT_FALSE(o.ok);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The CLIPBOARD selection as the general pasteboard. As owner (on the window system's
+// connection, served from its loop) it offers TARGETS, UTF8_STRING and
+// "text/plain;charset=utf-8" for text, "text/uri-list" for file lists and our own types under
+// their own atoms. As reader it uses a private connection and waits at most 1 s for an answer
+// of at most 1 MiB; a larger or incremental (INCR) answer reads as nothing. Main thread.
+#include <chrono>
+#include <optional>
+
+#include "Pasteboard_LINUX.h"
+
+struct xcb_connection_t;
+
+namespace ZT::WINSYS {
+
+class X11WindowSystem;
+
+class X11Clipboard : public IPasteboard {
+public:
+    static constexpr size_t kMaxReadBytes = 1u << 20;
+    static constexpr std::chrono::milliseconds kReadTimeout{1000};
+
+    // display: the window system's display (null: $DISPLAY).
+    X11Clipboard(X11WindowSystem& ws, const char* display);
+    ~X11Clipboard() override;
+    X11Clipboard(const X11Clipboard&) = delete;
+    X11Clipboard& operator=(const X11Clipboard&) = delete;
+
+    bool writeItems(std::vector<PasteboardItem> items) override;
+    std::vector<PasteboardItem> readItems() override;
+    bool hasType(const std::vector<std::string>& types) override;
+
+    // Selection requests and clears for our owner window; true when the event was ours.
+    bool handleEvent(void* event);
+    bool isOwner() const { return m_bOwner; }
+
+    // The UTF-8 text of items (their first text), and their file URLs as a text/uri-list.
+    static std::optional<std::string> textOf(const std::vector<PasteboardItem>& items);
+    static std::optional<std::string> uriListOf(const std::vector<PasteboardItem>& items);
+
+private:
+    // The selection converted to a target on the reader connection; nullopt on refusal,
+    // timeout, INCR or an answer above the size limit.
+    std::optional<std::vector<uint8_t>> convert(uint32_t target);
+    std::vector<uint32_t> targets();
+    bool stillOwner();
+    std::optional<std::vector<uint8_t>> answer(uint32_t target, uint32_t& type, uint8_t& format);
+
+    X11WindowSystem& m_ws;
+    uint32_t m_iOwnerWindow = 0;
+    xcb_connection_t* m_pReader = nullptr;
+    uint32_t m_iReaderWindow = 0;
+    std::vector<PasteboardItem> m_items;
+    bool m_bOwner = false;
+};
+
+}  // namespace ZT::WINSYS
