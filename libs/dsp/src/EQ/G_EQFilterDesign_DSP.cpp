@@ -238,9 +238,27 @@ void G_EQ::designHF() {
 }
 
 void G_EQ::hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const {
-    f = m_params[m_bBankE][HMF_Freq].actualValueAt(gF) * Tb(cHMF_F_G_Curve_G, gG);
-    g = m_params[m_bBankE][HMF_Gain].actualValueAt(gG) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
-    q = Tb(cHMF_Q_Curve_44_G, gQ) * Tb(cHMF_Q_G_Curve_G, gG);
+    Hmf2Terms t;
+    hmfGainTerms(gG, t);
+    hmfFreqTerms(gF, t);
+    hmfQTerms(gQ, t);
+    t.combine(f, g, q);
+}
+
+void G_EQ::hmfGainTerms(double gG, Hmf2Terms& t) const {
+    t.freqOfGain = Tb(cHMF_F_G_Curve_G, gG);
+    t.gain = m_params[m_bBankE][HMF_Gain].actualValueAt(gG);
+    t.qOfGain = Tb(cHMF_Q_G_Curve_G, gG);
+}
+
+void G_EQ::hmfFreqTerms(double gF, Hmf2Terms& t) const {
+    t.freq = m_params[m_bBankE][HMF_Freq].actualValueAt(gF);
+    t.gainOfFreq = Tb(cHMF_G_F_Curve_G, gF);
+}
+
+void G_EQ::hmfQTerms(double gQ, Hmf2Terms& t) const {
+    t.gainOfQ = Tb(cHMF_G_Q_Curve_G, gQ);
+    t.q = Tb(cHMF_Q_Curve_44_G, gQ);
 }
 
 // The second peak design is one long chain of dependent steps: this frame's design and those of
@@ -257,7 +275,12 @@ void G_EQ::designHMFAhead(unsigned int framesAfter) {
         value[k] = u(kHmf[k][0]);
         current[k] = m_smoother.m_fCurrent[kHmf[k][1]];
     }
-    hmfPeak2(value[0], value[1], value[2], f[0], g[0], q[0]);
+    // Each knob's curve terms, evaluated again only when that knob moves.
+    Hmf2Terms terms;
+    hmfGainTerms(value[0], terms);
+    hmfFreqTerms(value[1], terms);
+    hmfQTerms(value[2], terms);
+    terms.combine(f[0], g[0], q[0]);
     int n = 1;
     for (; n < kMax && static_cast<unsigned int>(n) <= framesAfter; ++n) {
         bool moves = false;
@@ -268,9 +291,12 @@ void G_EQ::designHMFAhead(unsigned int framesAfter) {
             if (std::isnan(current[k])) continue;
             value[k] = static_cast<double>(std::clamp(current[k], 0.0f, 1.0f));
             moves = true;
+            if (k == 0) hmfGainTerms(value[0], terms);
+            if (k == 1) hmfFreqTerms(value[1], terms);
+            if (k == 2) hmfQTerms(value[2], terms);
         }
         if (!moves) break; // that frame does not design the band
-        hmfPeak2(value[0], value[1], value[2], f[n], g[n], q[n]);
+        terms.combine(f[n], g[n], q[n]);
         m_hmfAhead[n - 1].sampleRate = fs();
         out[n] = &m_hmfAhead[n - 1];
     }

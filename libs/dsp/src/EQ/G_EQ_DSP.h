@@ -222,6 +222,20 @@ private:
     void designHMFAhead(unsigned int framesAfter);
     // HMF below 60 kHz: the peak's frequency, gain and q for knob positions gG, gF, gQ.
     void hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const;
+    // Its curve terms, grouped by the knob they follow.
+    struct Hmf2Terms {
+        double freqOfGain, gain, qOfGain; // gain knob
+        double freq, gainOfFreq;          // frequency knob
+        double gainOfQ, q;                // q knob
+        void combine(double& f, double& g, double& qOut) const {
+            f = freq * freqOfGain;
+            g = gain * gainOfFreq * gainOfQ;
+            qOut = q * qOfGain;
+        }
+    };
+    void hmfGainTerms(double gG, Hmf2Terms& t) const;
+    void hmfFreqTerms(double gF, Hmf2Terms& t) const;
+    void hmfQTerms(double gQ, Hmf2Terms& t) const;
     void designLMF();
     void designLF();
     void designHPF();
