@@ -107,6 +107,33 @@ TEST(Biquad, DegenerateArgumentsGiveTheIdentity) {
     }
 }
 
+// Designs in a batch are the single designs bit for bit, each at its own rate, also when one of
+// them is the identity or above the Nyquist frequency.
+TEST(Biquad, BatchedSecondPeakDesignsEqualTheSingleOnes) {
+    const double cases[][6] = {{2500.0, 6.0, 0.15, 2501.0, 6.01, 0.15},   {700.0, -20.0, 0.42, 6900.0, 20.0, 0.1},
+                               {15000.0, 12.0, 0.3, 30000.0, 3.0, 2.0},   {1000.0, 0.0, 0.3, 1200.0, 5.0, 0.3},
+                               {1000.0, 5.0, 0.3, 1200.0, 5.0, -1.0},     {50.0, 1e-9, 50.0, 20000.0, -1e-9, 1e-3}};
+    for (const auto& c : cases) {
+        Biquad a, b, d;
+        a.sampleRate = 44100.0;
+        b.sampleRate = 48000.0;
+        d.sampleRate = 44100.0;
+        Biquad* out[] = {&a, &b, &d};
+        const double f[] = {c[0], c[3], c[0] * 1.5}, g[] = {c[1], c[4], -c[1]}, q[] = {c[2], c[5], c[2]};
+        Biquad::setPEQ2Batch(out, f, g, q, 3);
+        const Biquad ra = peak(true, 44100.0, c[0], c[1], c[2]);
+        const Biquad rb = peak(true, 48000.0, c[3], c[4], c[5]);
+        const Biquad rd = peak(true, 44100.0, c[0] * 1.5, -c[1], c[2]);
+        for (auto [x, y] : {std::pair{&a, &ra}, std::pair{&b, &rb}, std::pair{&d, &rd}}) {
+            EXPECT_EQ(x->b0, y->b0) << c[0];
+            EXPECT_EQ(x->b1, y->b1) << c[0];
+            EXPECT_EQ(x->b2, y->b2) << c[0];
+            EXPECT_EQ(x->a1, y->a1) << c[0];
+            EXPECT_EQ(x->a2, y->a2) << c[0];
+        }
+    }
+}
+
 TEST(Biquad, FrequencyAtOrAboveNyquistIsDesignedStableBelowIt) {
     for (double f : {22050.0, 30000.0, 1e6}) {
         const Biquad b = peak(false, 44100, f, 12, 1);

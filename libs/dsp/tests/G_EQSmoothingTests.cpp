@@ -414,3 +414,34 @@ TEST(G_EQSmoothing, CoreWithoutChannelsStillMovesItsValuesWithTheFrames) {
     eq->processAudio(nullptr, nullptr, kBlock, nullptr, 0);
     EXPECT_NEAR(eq->getSmoother().m_fCurrent[0], start + kBlock * eq->getSmoother().m_fIncrement[0], 1e-5f);
 }
+
+// The mid band's ramp designs two frames at a time where a block has a next frame; blocks of one
+// frame never do. Output and coefficients agree bit for bit either way, for each of the band's
+// lanes moving alone and all together.
+TEST(G_EQSmoothing, MidBandRampIsTheSameInBlocksOfAnySize) {
+    const std::vector<std::vector<unsigned int>> moves = {
+        {G_EQ::HMF_Gain}, {G_EQ::HMF_Freq}, {G_EQ::HMF_Q}, {G_EQ::HMF_Gain, G_EQ::HMF_Freq, G_EQ::HMF_Q, G_EQ::LMF_Gain}};
+    for (const auto& slots : moves) {
+        auto a = makeCore(true, 2);
+        auto b = makeCore(true, 2);
+        settle(*a);
+        settle(*b);
+        for (G_EQ* eq : {a.get(), b.get()})
+            for (unsigned int s : slots) eq->setParameter(s, 0.95f);
+        const Channels in = noise(2, 9 * kBlock, 31);
+        Channels outA(2, std::vector<float>(in[0].size())), outB = outA;
+        const unsigned int pieces[] = {1, 2, 3, 122};
+        for (unsigned int off = 0; off < in[0].size(); off += kBlock) {
+            process(*a, in, outA, off, kBlock);
+            unsigned int at = off;
+            for (unsigned int n : pieces) {
+                process(*b, in, outB, at, n);
+                at += n;
+            }
+            a->processControlRate();
+            b->processControlRate();
+            expectSameCoefficients(*a, *b, 0, "slot " + std::to_string(slots[0]));
+        }
+        EXPECT_EQ(outA, outB) << "slot " << slots[0];
+    }
+}

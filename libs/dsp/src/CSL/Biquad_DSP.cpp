@@ -2,6 +2,7 @@
 
 #include "Constants_DSP.h"
 #include "PairMath_DSP.h"
+#include "TrigMath_DSP.h"
 
 #include <cmath>
 
@@ -20,8 +21,9 @@ bool finiteAll(double a, double b, double c, double d, double e) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e);
 }
 
-// The shared part of both peaking designs (steps 2 and 5 to 12 of the design).
-void designPeak(Biquad& bq, double gainDb, double w0, double dw) {
+// The shared part of both peaking designs (steps 2 and 5 to 12 of the design); t = tan(w0 / 2) and
+// tdw = tan(dw / 2), which the callers have at hand.
+void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, double tdw) {
     const double pi = CSL_PI;
     // 10^(dB / 20) and 10^(dB / 40) in one pair (the smoothing pass designs every frame); the
     // library's power where the pair's exponent range ends.
@@ -44,9 +46,8 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw) {
     const double F01 = std::fabs(GB2 - G1);
     const double F11 = std::fabs(GB2 - G1 * G1);
 
-    const double t = std::tan(w0 / 2.0);
     const double W2 = std::sqrt(G11 / G00) * t * t;
-    const double DW = (1.0 + std::sqrt(F00 / F11) * W2) * std::tan(dw / 2.0);
+    const double DW = (1.0 + std::sqrt(F00 / F11) * W2) * tdw;
 
     const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F00 * F11));
     const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
@@ -71,6 +72,21 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw) {
     bq.a2 = a2;
 }
 
+// asinh x as ln(x + sqrt(x^2 + 1)) through the pair logarithm, for x where the sum neither
+// rounds away x's low bits nor squares out of range.
+bool asinhInRange(double x) { return x > 1e-3 && x < 1e150; }
+double asinhPair(double x) {
+    return PairMath::log2(PairMath::splat(x + std::sqrt(x * x + 1.0)))[0] * 0.69314718055994530942;
+}
+
+// sinh y as (e^y - e^-y) / 2, both powers in one pair; the library beyond the pair's range.
+double sinhOf(double y) {
+    constexpr double kLog2e = 1.4426950408889634074;
+    if (!(std::fabs(y) < 700.0)) return std::sinh(y);
+    const PairMath::v2d e = PairMath::exp2(PairMath::v2d{y * kLog2e, -y * kLog2e});
+    return 0.5 * (e[0] - e[1]);
+}
+
 bool peakIsIdentity(double freq, double gainDb, double q) {
     return !(freq > kEps) || !(std::fabs(gainDb) > kEps) || !(q > 0.0) || !std::isfinite(q) ||
            !std::isfinite(freq) || !std::isfinite(gainDb);
@@ -85,30 +101,80 @@ void Biquad::setPEQ(double freq, double gainDb, double q) {
     }
     freq = nyquistSafe(freq);
     const double w0 = freq / sampleRate * 2.0 * CSL_PI;
+    // sin w0 from the half-angle tangent the design needs anyway.
+    const double t = TrigMath::tan(w0 / 2.0);
+    const double sw = 2.0 * t / (1.0 + t * t);
     const double x = 1.0 / (2.0 * q);
-    const double alpha = std::log(std::sqrt(x * x + 1.0) + x);
-    const double dw = 2.0 * w0 * std::sinh(alpha * std::sin(w0) / w0);
-    designPeak(*this, gainDb, w0, dw);
+    const double alpha = asinhInRange(x) ? asinhPair(x) : std::log(std::sqrt(x * x + 1.0) + x);
+    const double dw = 2.0 * w0 * sinhOf(alpha * sw / w0);
+    designPeak(*this, gainDb, w0, dw, t, TrigMath::tan(dw / 2.0));
 }
+
+namespace {
+
+// The second peak design up to its bandwidth iteration: the angle, its half-angle tangent and
+// sine, and the iteration's divisor E and start value A.
+struct Peak2 {
+    double gainDb, w0, T, sw, invE, A;
+};
+
+Peak2 startPeak2(const Biquad& bq, double freq, double gainDb, double q) {
+    freq = bq.nyquistSafe(freq);
+    const double w0 = freq / bq.sampleRate * 2.0 * CSL_PI;
+    // The double function: within an ulp of the extended one, at a fraction of its cost.
+    const double x = 1.0 / (2.0 * q);
+    const double alpha = asinhInRange(x) ? asinhPair(x) : std::asinh(x);
+    const double T = TrigMath::tan(w0 / 2.0);
+    const double sw = 2.0 * T / (1.0 + T * T);
+    const double P = 2.0 * alpha * w0 / sw;
+    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
+    const bool inRange = std::fabs(2.0 * alpha) < 1000.0 && std::fabs(P / 2.0) < 1000.0;
+    const double E = inRange ? powers[0] : std::pow(2.0, 2.0 * alpha);
+    const double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
+    return {gainDb, w0, T, sw, 1.0 / E, A};
+}
+
+// One step of the bandwidth iteration, A = T / tan(atan(A T) / E).
+double stepPeak2(const Peak2& p, double A) { return p.T * TrigMath::cot(TrigMath::atan(A * p.T) * p.invE); }
+
+void finishPeak2(Biquad& bq, const Peak2& p, double A) {
+    // sinh(ln A) = (A - 1/A) / 2, and tan(dw / 2) is the arc tangent's argument.
+    const double s = 0.5 * (A - 1.0 / A) * p.sw;
+    designPeak(bq, p.gainDb, p.w0, 2.0 * TrigMath::atan(s), p.T, s);
+}
+
+constexpr int kPeak2Steps = 6;
+
+} // namespace
 
 void Biquad::setPEQ2(double freq, double gainDb, double q) {
     if (peakIsIdentity(freq, gainDb, q)) {
         setIdentity();
         return;
     }
-    freq = nyquistSafe(freq);
-    const double w0 = freq / sampleRate * 2.0 * CSL_PI;
-    // The double function: within an ulp of the extended one, at a fraction of its cost.
-    const double alpha = std::asinh(1.0 / (2.0 * q));
-    const double P = 2.0 * alpha * w0 / std::sin(w0);
-    const double T = std::tan(w0 / 2.0);
-    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
-    const bool inRange = std::fabs(2.0 * alpha) < 1000.0 && std::fabs(P / 2.0) < 1000.0;
-    const double E = inRange ? powers[0] : std::pow(2.0, 2.0 * alpha);
-    double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
-    for (int k = 0; k < 6; ++k) A = T / std::tan(std::atan(A * T) / E);
-    const double dw = 2.0 * std::atan(std::sinh(std::log(A)) * std::sin(w0));
-    designPeak(*this, gainDb, w0, dw);
+    const Peak2 p = startPeak2(*this, freq, gainDb, q);
+    double A = p.A;
+    for (int k = 0; k < kPeak2Steps; ++k) A = stepPeak2(p, A);
+    finishPeak2(*this, p, A);
+}
+
+void Biquad::setPEQ2Batch(Biquad* const* out, const double* freq, const double* gainDb, const double* q, int n) {
+    bool identity = n > kMaxPeak2Batch;
+    for (int j = 0; j < n && !identity; ++j) identity = peakIsIdentity(freq[j], gainDb[j], q[j]);
+    if (identity) {
+        for (int j = 0; j < n; ++j) out[j]->setPEQ2(freq[j], gainDb[j], q[j]);
+        return;
+    }
+    Peak2 p[kMaxPeak2Batch];
+    double A[kMaxPeak2Batch];
+    for (int j = 0; j < n; ++j) {
+        p[j] = startPeak2(*out[j], freq[j], gainDb[j], q[j]);
+        A[j] = p[j].A;
+    }
+    // Independent chains of divisions and series: the processor overlaps them.
+    for (int k = 0; k < kPeak2Steps; ++k)
+        for (int j = 0; j < n; ++j) A[j] = stepPeak2(p[j], A[j]);
+    for (int j = 0; j < n; ++j) finishPeak2(*out[j], p[j], A[j]);
 }
 
 void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left,

@@ -31,6 +31,10 @@ struct alignas(16) Biquad {
     // above the Nyquist frequency is designed at nyquistSafe(freq).
     void setPEQ(double freq, double gainDb, double q);
     void setPEQ2(double freq, double gainDb, double q);
+    // Up to kMaxPeak2Batch setPEQ2 designs at once (each record with its own rate), the same
+    // arithmetic on each.
+    static constexpr int kMaxPeak2Batch = 4;
+    static void setPEQ2Batch(Biquad* const* out, const double* freq, const double* gainDb, const double* q, int n);
 
     // The design frequency for f at this record's rate: f itself below the Nyquist frequency,
     // kNyquistMargin * rate at or above it (there the designs would put poles outside the unit

@@ -106,7 +106,7 @@ void G_EQ::flushCopies() {
             for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[s][c].copyCoefficients(m_biquads[s][0]);
 }
 
-void G_EQ::designMovingLanes() {
+void G_EQ::designMovingLanes(unsigned int framesAfter) {
     enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
     static constexpr struct {
         unsigned int slot;
@@ -126,7 +126,17 @@ void G_EQ::designMovingLanes() {
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
     if (bands & kHF) designHF();
-    if (bands & kHMF) designHMF();
+    if (bands & kHMF) {
+        if (m_uHmfAheadNext < m_uHmfAhead) {
+            // Designed with an earlier frame from exactly these values.
+            m_biquads[3][0].copyCoefficients(m_hmfAhead[m_uHmfAheadNext++]);
+            copyToChannels(3);
+        } else if (framesAfter > 0 && fs() < 60000.0) {
+            designHMFAhead(framesAfter);
+        } else {
+            designHMF();
+        }
+    }
     if (bands & kLMF) designLMF();
     if (bands & kLF) designLF();
 }
@@ -227,17 +237,89 @@ void G_EQ::designHF() {
     }
 }
 
+void G_EQ::hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const {
+    Hmf2Terms t;
+    hmfGainTerms(gG, t);
+    hmfFreqTerms(gF, t);
+    hmfQTerms(gQ, t);
+    t.combine(f, g, q);
+}
+
+void G_EQ::hmfGainTerms(double gG, Hmf2Terms& t) const {
+    t.freqOfGain = Tb(cHMF_F_G_Curve_G, gG);
+    t.gain = m_params[m_bBankE][HMF_Gain].actualValueAt(gG);
+    t.qOfGain = Tb(cHMF_Q_G_Curve_G, gG);
+}
+
+void G_EQ::hmfFreqTerms(double gF, Hmf2Terms& t) const {
+    t.freq = m_params[m_bBankE][HMF_Freq].actualValueAt(gF);
+    t.gainOfFreq = Tb(cHMF_G_F_Curve_G, gF);
+}
+
+void G_EQ::hmfQTerms(double gQ, Hmf2Terms& t) const {
+    t.gainOfQ = Tb(cHMF_G_Q_Curve_G, gQ);
+    t.q = Tb(cHMF_Q_Curve_44_G, gQ);
+}
+
+// The second peak design is one long chain of dependent steps: this frame's design and those of
+// the next frames of the pass run side by side. The next frames' values are the ones their
+// advances and designMovingLanes will set: the same single-precision sums, NaNs skipped.
+void G_EQ::designHMFAhead(unsigned int framesAfter) {
+    static constexpr int kHmf[3][2] = {{HMF_Gain, 2}, {HMF_Freq, 3}, {HMF_Q, 4}};
+    constexpr int kMax = Biquad::kMaxPeak2Batch;
+    double f[kMax], g[kMax], q[kMax];
+    Biquad* out[kMax] = {&m_biquads[3][0]};
+    double value[3];
+    float current[3];
+    for (int k = 0; k < 3; ++k) {
+        value[k] = u(kHmf[k][0]);
+        current[k] = m_smoother.m_fCurrent[kHmf[k][1]];
+    }
+    // Each knob's curve terms, evaluated again only when that knob moves.
+    Hmf2Terms terms;
+    hmfGainTerms(value[0], terms);
+    hmfFreqTerms(value[1], terms);
+    hmfQTerms(value[2], terms);
+    terms.combine(f[0], g[0], q[0]);
+    int n = 1;
+    for (; n < kMax && static_cast<unsigned int>(n) <= framesAfter; ++n) {
+        bool moves = false;
+        for (int k = 0; k < 3; ++k) {
+            const float inc = m_smoother.m_fIncrement[kHmf[k][1]];
+            if (inc == 0.0f) continue;
+            current[k] += inc;
+            if (std::isnan(current[k])) continue;
+            value[k] = static_cast<double>(std::clamp(current[k], 0.0f, 1.0f));
+            moves = true;
+            if (k == 0) hmfGainTerms(value[0], terms);
+            if (k == 1) hmfFreqTerms(value[1], terms);
+            if (k == 2) hmfQTerms(value[2], terms);
+        }
+        if (!moves) break; // that frame does not design the band
+        terms.combine(f[n], g[n], q[n]);
+        m_hmfAhead[n - 1].sampleRate = fs();
+        out[n] = &m_hmfAhead[n - 1];
+    }
+    Biquad::setPEQ2Batch(out, f, g, q, n);
+    m_uHmfAhead = static_cast<unsigned char>(n - 1);
+    m_uHmfAheadNext = 0;
+    copyToChannels(3);
+}
+
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.
 void G_EQ::designHMF() {
     const double gG = u(HMF_Gain);
     const double gF = u(HMF_Freq);
     const double gQ = u(HMF_Q);
-    const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
-    const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
-    if (fs() < 60000.0)
-        m_biquads[3][0].setPEQ2(f, g, Tb(cHMF_Q_Curve_44_G, gQ) * Tb(cHMF_Q_G_Curve_G, gG));
-    else
+    if (fs() < 60000.0) {
+        double f, g, q;
+        hmfPeak2(gG, gF, gQ, f, g, q);
+        m_biquads[3][0].setPEQ2(f, g, q);
+    } else {
+        const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
+        const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
         m_biquads[3][0].setPEQ(f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
+    }
     copyToChannels(3);
 }
 

@@ -65,6 +65,7 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
         // (the others are copies), so copies wait until the block's end; the filter histories
         // stay in locals for the block, a stereo pair in the two lanes of one vector.
         m_bDeferCopies = 1;
+        m_uHmfAhead = m_uHmfAheadNext = 0;
         const unsigned int pairs = audio ? channels / 2 : 0;
         const bool odd = audio && channels % 2 != 0;
         struct alignas(16) PairHistory {
@@ -90,7 +91,7 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 calcAllFilters();
                 m_bSmoothingPass = 0;
             } else if (m_smoother.m_bActive) {
-                designMovingLanes();
+                designMovingLanes(frames - i - 1);
                 if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
             }
             // Without audio (no channels) the values still move with the frames.
@@ -140,6 +141,7 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 q.x1 = oddHist[k][0], q.x2 = oddHist[k][1], q.y1 = oddHist[k][2], q.y2 = oddHist[k][3];
             }
         m_bDeferCopies = 0;
+        m_uHmfAhead = m_uHmfAheadNext = 0;
         flushCopies();
         if (!audio) return;
     } else {

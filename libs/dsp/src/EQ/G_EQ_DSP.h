@@ -214,9 +214,28 @@ private:
     // One frame of the smoothing pass: the moving lanes' values into the records, then one
     // design per band whose values moved (the designs of the single slots would overwrite each
     // other's coefficients within the band).
-    void designMovingLanes();
+    // framesAfter: frames of the same pass after this one (their lane values are this frame's
+    // plus the increments), which a band can design together with this frame.
+    void designMovingLanes(unsigned int framesAfter);
     void designHF();
     void designHMF();
+    void designHMFAhead(unsigned int framesAfter);
+    // HMF below 60 kHz: the peak's frequency, gain and q for knob positions gG, gF, gQ.
+    void hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const;
+    // Its curve terms, grouped by the knob they follow.
+    struct Hmf2Terms {
+        double freqOfGain, gain, qOfGain; // gain knob
+        double freq, gainOfFreq;          // frequency knob
+        double gainOfQ, q;                // q knob
+        void combine(double& f, double& g, double& qOut) const {
+            f = freq * freqOfGain;
+            g = gain * gainOfFreq * gainOfQ;
+            qOut = q * qOfGain;
+        }
+    };
+    void hmfGainTerms(double gG, Hmf2Terms& t) const;
+    void hmfFreqTerms(double gF, Hmf2Terms& t) const;
+    void hmfQTerms(double gQ, Hmf2Terms& t) const;
     void designLMF();
     void designLF();
     void designHPF();
@@ -239,6 +258,11 @@ private:
     unsigned char m_bSmoothingPass = 0;
     unsigned char m_bDeferCopies = 0;
     unsigned int m_uCopyStages = 0; // stages marked by copyToChannels while copies are deferred
+    // HMF designs of the pass's next frames, made together with an earlier frame's: m_uHmfAhead
+    // of them, the next to use at m_uHmfAheadNext.
+    Biquad m_hmfAhead[Biquad::kMaxPeak2Batch - 1];
+    unsigned char m_uHmfAhead = 0;
+    unsigned char m_uHmfAheadNext = 0;
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
