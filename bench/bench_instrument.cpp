@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kHostBlock = 512;
 constexpr int kEvents = 16;
+static_assert(kEvents == 16 && kHostBlock % kEvents == 0, "the overhead is stated for 16 events per 512-frame block");
 constexpr int kControlBlock = 128;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
@@ -125,6 +126,9 @@ void BM_InstrumentVsCore(benchmark::State& state) {
     state.counters["instrument_ns_per_stereo_frame"] = inst;
     state.counters["core_ns_per_stereo_frame"] = bare;
     state.counters["ratio_instrument_to_core"] = bare > 0 ? inst / bare : 0;
+    state.counters["parameter_events_per_block"] = kEvents;
+    state.counters["frames_per_block"] = kHostBlock;
+    state.SetLabel("16 parameter events per 512-frame block");
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);  // deletes the instance
 }
 

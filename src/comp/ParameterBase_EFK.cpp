@@ -42,7 +42,9 @@ void ParameterBase::notifyValueChanged(bool echo) {
     if (echo && !(getFlags() & eFlagNoAutomationEcho) && !isLoading()) sendAutomationEvent();
     setChanged(true);
     m_pComponent->onParameterChanged(this);
-    m_iPendingRefreshMask.store(kAllRefresh);
+    // Release is enough: a subscriber that sees its bit sees the value that set it. A full
+    // fence here would stall the audio thread once per parameter event.
+    m_iPendingRefreshMask.store(kAllRefresh, std::memory_order_release);
 }
 
 bool ParameterBase::mustQueueToAudioThread() const {

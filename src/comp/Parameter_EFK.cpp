@@ -102,7 +102,8 @@ void Parameter<T>::applyChange(const T& v, bool echo) {
 template <class T>
 void Parameter<T>::setValueIfChanged(const T& v, bool echo) {
     if (getFlags() & eFlagFixed) return;
-    if (same(v, dspSideValue()) && same(v, m_value.load(std::memory_order_relaxed))) return;
+    // The held value first: it is one load, the DSP-side value is two conversions.
+    if (same(v, m_value.load(std::memory_order_relaxed)) && same(v, dspSideValue())) return;
     m_value.store(v, std::memory_order_relaxed);
     applyChange(v, echo);
 }

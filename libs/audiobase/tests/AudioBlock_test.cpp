@@ -43,6 +43,33 @@ TEST(AudioBlock, WrapKeepsChannelCountAndDisconnectionAndNeverTouchesHostMemory)
     b.freeOwnedBuffers();  // nothing of the host's is freed (ASan would tell)
 }
 
+// Wrapping clears only the states a block has used; a state marked past the channel count, or
+// by a larger channel count before the buffers were reallocated, must still come back cleared.
+TEST(AudioBlock, WrapClearsEveryChannelStateTheBlockEverUsed) {
+    std::vector<float> a(8), b(8), c(8), d(8), e(8), f(8);
+    float* host[6] = {a.data(), b.data(), c.data(), d.data(), e.data(), f.data()};
+    AudioBlock blk;
+    blk.allocateBuffers(6, 0);
+    blk.wrapBuffers(host, 8);
+    blk.zeroChannel(5);
+    ASSERT_TRUE(blk.getChannelState(5).m_bSilent);
+    blk.allocateBuffers(2, 0);  // fewer channels: state 5 lies past the count now
+    blk.wrapBuffers(host, 8);
+    EXPECT_FALSE(static_cast<const AudioBlock&>(blk).getChannelState(5).m_bSilent);
+
+    blk.getChannelState(40).m_bSilent = true;  // a caller's mark far past the count
+    blk.getChannelState(40).m_iUsers = 3;
+    blk.getChannelState(1).m_iSilentFrom = 4;
+    blk.wrapBuffers(host, 8);
+    const AudioBlock& cb = blk;
+    for (uint32_t ch : {1u, 40u}) {
+        EXPECT_FALSE(cb.getChannelState(ch).m_bSilent) << ch;
+        EXPECT_EQ(cb.getChannelState(ch).m_iUsers, 0u) << ch;
+        EXPECT_EQ(cb.getChannelState(ch).m_iSilentFrom, 0u) << ch;
+    }
+    EXPECT_FALSE(cb.getChannelState(ConstAudioBlock::kMaxChannels - 1).m_bSilent);
+}
+
 TEST(AudioBlock, MaskOfAllOnesMarksTheBlockAllDisconnected) {
     AudioBlock b;
     b.allocateBuffers(3, 4);

@@ -142,6 +142,21 @@ TEST(EventBuffer, KeepsInsertionOrderForEqualFrames) {
     EXPECT_EQ(pool.getInUse(), 0);
 }
 
+TEST(EventBuffer, ClearReturnsTheWholeListToThePoolForTheAudioThread) {
+    EventPool pool(16, 16);
+    EventBuffer events(&pool);
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t k = 0; k < 16; ++k) ASSERT_NE(events.insert(Event::parameter(15 - k, k, 0.f)), nullptr) << round;
+        EXPECT_EQ(events.insert(Event::parameter(0, 99, 0.f)), nullptr);  // full: the audio thread never grows it
+        EXPECT_EQ(pool.getInUse(), 16);
+        events.clear();
+        EXPECT_EQ(pool.getInUse(), 0);
+        EXPECT_EQ(events.getCount(), 0u);
+        EXPECT_EQ(events.getFirst(), nullptr);
+    }
+    EXPECT_EQ(pool.getCapacity(), 16);
+}
+
 TEST(EventBuffer, StackEventsArriveOldestFirstAndSorted) {
     EventPool pool(16, 16);
     EventBuffer events(&pool);

@@ -84,6 +84,7 @@ void AudioBlock::freeOwnedBuffers() noexcept {
             if (m_pOwnChannels[c]) std::free(m_pOwnChannels[c] - m_iFrameOffset);
     }
     std::fill(m_pOwnChannels, m_pOwnChannels + m_iNumChannels, nullptr);
+    m_iStatesInUse = std::max(m_iStatesInUse, m_iNumChannels);
     m_bOwnsBuffers = false;
     m_iCapacity = m_iFrames = m_iNumChannels = m_iFrameOffset = 0;
     m_ppChannels = nullptr;
@@ -138,7 +139,9 @@ void AudioBlock::takeBackAdvance() noexcept {
 }
 
 void AudioBlock::clearChannelStates() noexcept {
-    for (uint32_t c = 0; c < kMaxChannels; ++c) m_channelStates[c] = ChannelState{};
+    const uint32_t used = std::min(kMaxChannels, std::max(m_iStatesInUse, m_iNumChannels));
+    for (uint32_t c = 0; c < used; ++c) m_channelStates[c] = ChannelState{};
+    m_iStatesInUse = 0;
 }
 
 void AudioBlock::applyMask(uint32_t mask) noexcept {

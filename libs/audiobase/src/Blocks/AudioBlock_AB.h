@@ -58,6 +58,9 @@ protected:
     uint32_t m_iFrameOffset = 0;
     SourceTargetMap m_map;
     SourceTargetMap* m_pMap = &m_map;
+    // States past this index are still as cleared: a block clears only the ones it has used
+    // (it runs once per host block on the audio thread).
+    uint32_t m_iStatesInUse = 0;
 };
 
 class AudioBlock : public ConstAudioBlock {
@@ -69,7 +72,10 @@ public:
     using ConstAudioBlock::getChannelState;
     using ConstAudioBlock::getMap;
     float* getChannel(uint32_t c) { return m_ppChannels && c < m_iNumChannels ? m_ppChannels[c] : nullptr; }
-    ChannelState& getChannelState(uint32_t c) { return m_channelStates[c]; }
+    ChannelState& getChannelState(uint32_t c) {
+        if (c >= m_iStatesInUse) m_iStatesInUse = c + 1;
+        return m_channelStates[c];
+    }
     SourceTargetMap& getMap() { return *m_pMap; }
 
     // Frees owned buffers, then owns channels x frames (contents undefined). A buffer that

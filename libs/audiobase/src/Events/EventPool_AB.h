@@ -23,6 +23,8 @@ public:
     BufferedEvent* allocateNoGrow() noexcept;
     // Any thread. A null event is ignored.
     void release(BufferedEvent* e) noexcept;
+    // Any thread: first and every event after it through m_pNext, in one swap.
+    void releaseList(BufferedEvent* first) noexcept;
 
     int64_t getInUse() const { return m_iInUse.load(std::memory_order_relaxed); }
     int64_t getCapacity() const { return m_iCapacity.load(std::memory_order_relaxed); }

@@ -111,6 +111,15 @@ BufferedEvent* EventPool::allocateNoGrow() noexcept {
     return e;
 }
 
+void EventPool::releaseList(BufferedEvent* first) noexcept {
+    int64_t count = 0;
+    m_allocator.deallocateChain(first, [&count](void* item) {
+        ++count;
+        return static_cast<void*>(static_cast<BufferedEvent*>(item)->m_pNext);
+    });
+    if (count) m_iInUse.fetch_sub(count, std::memory_order_acq_rel);
+}
+
 void EventPool::release(BufferedEvent* e) noexcept {
     if (!e) return;
     m_allocator.deallocate(e);
@@ -213,12 +222,8 @@ bool EventBuffer::getNextEvent(BufferedEvent*& cursor, int frame, Event* out, in
 }
 
 void EventBuffer::clear() {
-    BufferedEvent* e = m_pFirst;
-    while (e) {
-        BufferedEvent* next = e->m_pNext;
-        if (m_pPool) m_pPool->release(e);
-        e = next;
-    }
+    // One swap for the whole block's events, not one per event.
+    if (m_pPool) m_pPool->releaseList(m_pFirst);
     m_pFirst = m_pLast = nullptr;
     m_iCount = 0;
 }

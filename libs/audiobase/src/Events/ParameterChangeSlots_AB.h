@@ -47,6 +47,8 @@ public:
         uint32_t applied = 0;
         const uint32_t words = (m_iCount + 63) / 64;
         for (uint32_t w = 0; w < words; ++w) {
+            // Most blocks find nothing pending: a plain load spares the locked exchange.
+            if (!m_pPending[w].load(std::memory_order_relaxed)) continue;
             uint64_t bits = m_pPending[w].exchange(0, std::memory_order_acquire);
             while (bits) {
                 const uint32_t index = w * 64 + uint32_t(std::countr_zero(bits));

@@ -158,6 +158,29 @@ TEST(AtomicRegularAllocator, GrowsByTheInitialCountWhenGrowCountIsZero)
 // Several threads take and return items at once; each writes its own mark into every item it
 // holds and checks it before returning it. A slot handed to two threads at once (the ABA fault
 // of an untagged free list) shows as a foreign mark or a duplicate.
+TEST(AtomicRegularAllocator, ChainReturnsEveryItemInOneCallAndLeavesItemsIntact)
+{
+    ZT::GP::Atomic::RegularAllocator pool(32, 8, 8);
+    void* items[8];
+    for (void*& p : items)
+        p = pool.allocate();
+    // The chain runs through the items' own memory, as an event list does.
+    for (int i = 0; i < 8; ++i)
+        *static_cast<void**>(items[i]) = i + 1 < 8 ? items[i + 1] : nullptr;
+    int visited = 0;
+    pool.deallocateChain(items[0], [&](void* item) {
+        ++visited;
+        return *static_cast<void**>(item);
+    });
+    EXPECT_EQ(visited, 8);
+    pool.deallocateChain(nullptr, [](void*) -> void* { return nullptr; });  // nothing to return
+    std::set<void*> again;
+    for (int i = 0; i < 8; ++i)
+        again.insert(pool.allocate());
+    EXPECT_EQ(again, std::set<void*>(std::begin(items), std::end(items)));
+    EXPECT_EQ(pool.getPacketCount(), 1u);  // all eight came back: no growth
+}
+
 TEST(AtomicRegularAllocator, ConcurrentAllocateAndFreeStaysConsistent)
 {
     // More threads than cores and a small pool keep the free-list head hot, so threads are

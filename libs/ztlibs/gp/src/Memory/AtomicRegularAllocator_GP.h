@@ -53,10 +53,26 @@ public:
     {
         if (item == nullptr)
             return;
-        const uint64_t slot = reinterpret_cast<uint64_t>(static_cast<uint8_t*>(item) - m_iItemOffset);
+        const uint64_t slot = slotOf(item);
         pushChain(slot, slot);
     }
 
+    // Any thread, lock-free: returns the items first, next(first), ... (up to a null) with one
+    // swap for all of them; next reads an item's own link, which this leaves untouched.
+    template <class Next>
+    void deallocateChain(void* first, Next next)
+    {
+        if (first == nullptr)
+            return;
+        const uint64_t head = slotOf(first);
+        uint64_t last = head;
+        for (void* item = next(first); item != nullptr; item = next(item)) {
+            const uint64_t slot = slotOf(item);
+            linkOf(last)->store(slot, std::memory_order_relaxed);
+            last = slot;
+        }
+        pushChain(head, last);
+    }
     size_t getItemSize() const { return m_iItemSize; }
     size_t getSlotSize() const { return m_iSlotSize; }
     size_t getGrowCount() const { return m_iGrowCount; }
@@ -72,6 +88,7 @@ private:
     {
         return (pointer & kPointerMask) | ((head & ~kPointerMask) + (uint64_t(1) << 48));
     }
+    uint64_t slotOf(void* item) const { return reinterpret_cast<uint64_t>(static_cast<uint8_t*>(item) - m_iItemOffset); }
     static std::atomic<uint64_t>* linkOf(uint64_t slot) { return reinterpret_cast<std::atomic<uint64_t>*>(slot); }
     // Puts the chain first..last (linked through their headers) in front of the free list.
     void pushChain(uint64_t first, uint64_t last)
