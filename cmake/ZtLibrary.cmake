@@ -39,7 +39,9 @@ function(zt_tests name)
   endif()
   add_executable(${name}_tests ${tsrcs})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  # libs/testsupport: header-only helpers shared by several libraries' tests (no library of its own).
+  target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    "${CMAKE_SOURCE_DIR}/libs/testsupport")
   target_compile_definitions(${name}_tests PRIVATE
     ZT_VECTORS_DIR="${ZT_VECTORS_DIR}" ZT_BUNDLE_DIR="${ZT_BUNDLE_DIR}"
     ZT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
