@@ -84,3 +84,16 @@ function(zt_bundle target name kind)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${info}" "${contents}/Info.plist")
   endif()
 endfunction()
+
+# zt_fuzz(<target> <library> <source>): a libFuzzer program (clang only) over <library>, which
+# is then built with coverage feedback for it. Only under ZT_BUILD_FUZZ, never into the tests.
+function(zt_fuzz target library source)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZT_BUILD_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${library})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+endfunction()
