@@ -11,11 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "AudioClass_EFK.h"
-#include "ConfigVST2_AB.h"
 #include "Event_AB.h"
 #include "G_EQ_DSP.h"
-#include "PlugIn_EFK.h"
+#include "MirelEQInstance.h"
 
 using ZT::DSP::CSL::G_EQ;
 
@@ -25,10 +23,6 @@ constexpr int kHostBlock = 512;
 constexpr int kEvents = 16;
 static_assert(kEvents == 16 && kHostBlock % kEvents == 0, "the overhead is stated for 16 events per 512-frame block");
 constexpr int kControlBlock = 128;
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // The k-th change of a block: host index and normalised value; all four gain bands and the
 // two Q controls, so every change redesigns a band.
@@ -44,15 +38,7 @@ void change(int block, int k, uint32_t& hostIndex, unsigned int& coreSlot, float
 void BM_InstrumentVsCore(benchmark::State& state) {
     const float rate = float(state.range(0));
     // Instance as the application makes it.
-    ZT::AB::ConfigVST2 cfg;
-    cfg.m_hostCallback = &hostCallback;
-    cfg.m_iUniqueId = 0x5A742438;
-    cfg.m_iNumPrograms = 128;
-    cfg.m_iNumParameters = 16;
-    cfg.m_iNumInputs = 2;
-    cfg.m_iNumOutputs = 2;
-    auto* fx = new ZT::EFK::APP::PlugIn(cfg);
-    fx->setInstrument(new ZT::EFK::APP::AudioClass(fx));
+    auto* fx = ZT::BENCH::newMirelEQ();
     if (!fx->init()) {
         state.SkipWithError("instance did not start");
         return;

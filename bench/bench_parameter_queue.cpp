@@ -10,18 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "AudioClass_EFK.h"
-#include "ConfigVST2_AB.h"
-#include "PlugIn_EFK.h"
+#include "MirelEQInstance.h"
 
 namespace {
 
 constexpr int kHostBlock = 512;
-constexpr int kParams = 16;
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+constexpr int kParams = ZT::BENCH::kMirelEQParameters;
 
 // Every block moves every parameter between two states that leave the switches (bank, band
 // modes) where they are, so both measured blocks redesign the same bands: state A before the
@@ -49,15 +43,7 @@ double median(std::vector<double> v) {
 
 void BM_BlockAfterHostParameterCalls(benchmark::State& state) {
     const int64_t calls = state.range(0);
-    ZT::AB::ConfigVST2 cfg;
-    cfg.m_hostCallback = &hostCallback;
-    cfg.m_iUniqueId = 0x5A742438;
-    cfg.m_iNumPrograms = 128;
-    cfg.m_iNumParameters = kParams;
-    cfg.m_iNumInputs = 2;
-    cfg.m_iNumOutputs = 2;
-    auto* fx = new ZT::EFK::APP::PlugIn(cfg);
-    fx->setInstrument(new ZT::EFK::APP::AudioClass(fx));
+    auto* fx = ZT::BENCH::newMirelEQ();
     if (!fx->init()) {
         state.SkipWithError("instance did not start");
         return;

@@ -15,10 +15,8 @@
 #include <xmlrpc-c/client_transport.hpp>
 #include <xmlrpc-c/xml.hpp>
 
-#include "AudioClass_EFK.h"
-#include "ConfigVST2_AB.h"
+#include "MirelEQInstance.h"
 #include "ParameterBase_EFK.h"
-#include "PlugIn_EFK.h"
 #include "RobotParameter_EFK.h"
 #include "Server_ROBOT.h"
 
@@ -27,25 +25,12 @@ namespace {
 constexpr const char* kKeyword = "Get Float Parameter Value";
 constexpr const char* kParameter = "h12";
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
 // One Mirel EQ instance and its parameter keywords on a server that a thread of its own makes,
 // starts and serves (everything of the server on that one thread).
 class RobotInstance {
 public:
     RobotInstance() {
-        ZT::AB::ConfigVST2 cfg;
-        cfg.m_hostCallback = &hostCallback;
-        cfg.m_iUniqueId = 0x5A742438;
-        cfg.m_iNumPrograms = 128;
-        cfg.m_iNumParameters = 16;
-        cfg.m_iNumInputs = 2;
-        cfg.m_iNumOutputs = 2;
-        m_pPlugIn = new ZT::EFK::APP::PlugIn(cfg);
-        m_pAudioClass = new ZT::EFK::APP::AudioClass(m_pPlugIn);
-        m_pPlugIn->setInstrument(m_pAudioClass);
+        m_pPlugIn = ZT::BENCH::newMirelEQ(&m_pAudioClass);
         m_bOk = m_pPlugIn->init();
         if (!m_bOk) return;
         m_serving = std::thread([this] {

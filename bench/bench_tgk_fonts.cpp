@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,17 +82,7 @@ std::string hundredChars()
 template <class Loop>
 void runAgainst(benchmark::State& state, double referenceSeconds, Loop&& loop)
 {
-    using Clock = std::chrono::steady_clock;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        loop();
-        benchmark::ClobberMemory();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    const double perCall = total / double(state.iterations());
+    const double perCall = timeIterations(state, loop, [] {});
     state.counters["x_reference"] = perCall / referenceSeconds;
     state.counters["us"] = perCall * 1e6;
 }

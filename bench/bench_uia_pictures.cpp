@@ -5,7 +5,6 @@
 // 6 ms, nine-slice 2 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -35,18 +34,7 @@ void noise(Picture& p, uint32_t seed, bool opaque)
 template <class Loop, class Setup>
 void runAgainst(benchmark::State& state, double referenceSeconds, size_t bytes, Loop&& loop, Setup&& setup)
 {
-    using Clock = std::chrono::steady_clock;
-    double total = 0;
-    for (auto _ : state) {
-        setup();
-        const auto start = Clock::now();
-        loop();
-        benchmark::ClobberMemory();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    const double perCall = total / static_cast<double>(state.iterations());
+    const double perCall = timeIterations(state, loop, setup);
     state.counters["x_reference"] = perCall / referenceSeconds;
     state.counters["ms"] = perCall * 1e3;
     state.SetBytesProcessed(state.iterations() * int64_t(bytes));

@@ -71,6 +71,37 @@ double threadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// Each iteration: warm-up blocks, then the best of kRounds rounds of kRoundBlocks blocks on the
+// thread's clock, given to the benchmark as its time. The last best in ns per stereo frame.
+template <class Block>
+double nsPerFrame(benchmark::State& state, Block& block) {
+    double best = 0.0;
+    for (auto _ : state) {
+        for (int b = 0; b < kWarmBlocks; ++b) block();
+        best = 1e30;
+        for (int r = 0; r < kRounds; ++r) {
+            const double t0 = threadSeconds();
+            for (int b = 0; b < kRoundBlocks; ++b) block();
+            best = std::min(best, threadSeconds() - t0);
+        }
+        state.SetIterationTime(best);
+    }
+    return best * 1e9 / (double(kRoundBlocks) * kBlock);
+}
+
+// Reports a result and keeps it for the summary; one of ours is also set against the fastest
+// peer of its kind measured before it.
+void record(benchmark::State& state, const Result& result) {
+    state.counters["ns_per_stereo_frame"] = result.nsPerFrame;
+    if (result.ours) {
+        double fastest = 0.0;
+        for (const Result& r : results())
+            if (!r.ours && r.kind == result.kind && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
+        if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = result.nsPerFrame / fastest;
+    }
+    results().push_back(result);
+}
+
 // Program material for compressors and equalisers alike: noise bursts, a kick on every beat and a
 // steady tone, so that detectors rise and fall and every band has signal. Left and right differ.
 struct Program {
@@ -192,26 +223,7 @@ void runSubject(benchmark::State& state, const Subject& subject) {
         benchmark::DoNotOptimize(outs[0][kBlock - 1]);
     };
 
-    double best = 0.0;
-    for (auto _ : state) {
-        for (int b = 0; b < kWarmBlocks; ++b) block();
-        best = 1e30;
-        for (int r = 0; r < kRounds; ++r) {
-            const double t0 = threadSeconds();
-            for (int b = 0; b < kRoundBlocks; ++b) block();
-            best = std::min(best, threadSeconds() - t0);
-        }
-        state.SetIterationTime(best);
-    }
-    const double ns = best * 1e9 / (double(kRoundBlocks) * kBlock);
-    state.counters["ns_per_stereo_frame"] = ns;
-    if (subject.ours) {
-        double fastest = 0.0;
-        for (const Result& r : results())
-            if (!r.ours && r.kind == subject.kind && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
-        if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = ns / fastest;
-    }
-    results().push_back({subject.label, subject.kind, subject.ours, ns});
+    record(state, {subject.label, subject.kind, subject.ours, nsPerFrame(state, block)});
     for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
 }
 
@@ -239,24 +251,7 @@ void runDynamicsCore(benchmark::State& state) {
         core.processAudio(ins, outs, kBlock, nullptr, 0);
         benchmark::DoNotOptimize(outs[0][kBlock - 1]);
     };
-    double best = 0.0;
-    for (auto _ : state) {
-        for (int b = 0; b < kWarmBlocks; ++b) block();
-        best = 1e30;
-        for (int r = 0; r < kRounds; ++r) {
-            const double t0 = threadSeconds();
-            for (int b = 0; b < kRoundBlocks; ++b) block();
-            best = std::min(best, threadSeconds() - t0);
-        }
-        state.SetIterationTime(best);
-    }
-    const double ns = best * 1e9 / (double(kRoundBlocks) * kBlock);
-    state.counters["ns_per_stereo_frame"] = ns;
-    double fastest = 0.0;
-    for (const Result& r : results())
-        if (!r.ours && r.kind == Kind::eCompressor && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
-    if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = ns / fastest;
-    results().push_back({"Mirel Dynamics core (defaults)", Kind::eCompressor, true, ns});
+    record(state, {"Mirel Dynamics core (defaults)", Kind::eCompressor, true, nsPerFrame(state, block)});
 }
 
 std::vector<Subject> subjects() {

@@ -39,7 +39,9 @@ function(zt_tests name)
   endif()
   add_executable(${name}_tests ${tsrcs})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  # libs/testsupport: header-only helpers shared by several libraries' tests (no library of its own).
+  target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    "${CMAKE_SOURCE_DIR}/libs/testsupport")
   target_compile_definitions(${name}_tests PRIVATE
     ZT_VECTORS_DIR="${ZT_VECTORS_DIR}" ZT_BUNDLE_DIR="${ZT_BUNDLE_DIR}"
     ZT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -81,4 +83,17 @@ function(zt_bundle target name kind)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${info}" "${contents}/Info.plist")
   endif()
+endfunction()
+
+# zt_fuzz(<target> <library> <source>): a libFuzzer program (clang only) over <library>, which
+# is then built with coverage feedback for it. Only under ZT_BUILD_FUZZ, never into the tests.
+function(zt_fuzz target library source)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZT_BUILD_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${library})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
 endfunction()

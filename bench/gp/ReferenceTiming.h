@@ -21,3 +21,22 @@ double secondsPerCall(F&& f)
     } while (now - start < std::chrono::milliseconds(50));
     return std::chrono::duration<double>(now - start).count() / calls;
 }
+
+// Times each iteration of loop() by hand, after an untimed setup(), and gives the time to the
+// benchmark (register with UseManualTime); returns the mean seconds per iteration.
+template <class Loop, class Setup>
+double timeIterations(benchmark::State& state, Loop&& loop, Setup&& setup)
+{
+    using Clock = std::chrono::steady_clock;
+    double total = 0;
+    for (auto _ : state) {
+        setup();
+        const auto start = Clock::now();
+        loop();
+        benchmark::ClobberMemory();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    return total / double(state.iterations());
+}

@@ -51,13 +51,7 @@ void HeadlessWindowSystem::adoptCurrentThreadAsMain() { m_mainThread.store(std::
 bool HeadlessWindowSystem::isMainThread() const { return std::this_thread::get_id() == m_mainThread.load(); }
 
 size_t HeadlessWindowSystem::runReady() {
-    if (!isMainThread() || m_bRunningReady) return 0;
-    m_bRunningReady = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_bRunningReady};
-    return runUntilIdle();
+    return runReadyGuarded(m_bRunningReady, [this] { return runUntilIdle(); });
 }
 
 void HeadlessWindowSystem::post(std::function<void()> fn) {

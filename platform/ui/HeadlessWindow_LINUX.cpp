@@ -7,12 +7,6 @@ namespace ZT::WINSYS {
 
 namespace {
 
-SurfaceRect unite(const SurfaceRect& a, const SurfaceRect& b) {
-    if (a.left >= a.right || a.top >= a.bottom) return b;
-    if (b.left >= b.right || b.top >= b.bottom) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 bool isPress(ePlatformEvent t) {
     return t == ePlatformEvent::LeftMouseDown || t == ePlatformEvent::RightMouseDown || t == ePlatformEvent::OtherMouseDown;
 }
@@ -91,7 +85,7 @@ void HeadlessWindow::invalidate(const SurfaceRect& rect) {
     const SurfaceRect bounds{0, 0, m_content.right - m_content.left, m_content.bottom - m_content.top};
     const SurfaceRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, bounds.right),
                         std::min(rect.bottom, bounds.bottom)};
-    if (r.left < r.right && r.top < r.bottom) m_dirty = unite(m_dirty, r);
+    if (r.left < r.right && r.top < r.bottom) m_dirty = m_dirty.united(r);
 }
 
 void HeadlessWindow::invalidateAll() {

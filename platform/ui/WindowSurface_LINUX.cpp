@@ -5,6 +5,14 @@
 
 namespace ZT::WINSYS {
 
+SurfaceRect SurfaceRect::united(const SurfaceRect& other) const
+{
+    if (left >= right || top >= bottom) return other;
+    if (other.left >= other.right || other.top >= other.bottom) return *this;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+}
+
 SurfaceRect WindowSurface::paintableArea() const
 {
     SurfaceRect r{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, width),

@@ -16,6 +16,8 @@ struct SurfaceRect {
     int32_t bottom = 0;
 
     bool operator==(const SurfaceRect&) const = default;
+    // The smallest rectangle holding both; an empty one adds nothing.
+    SurfaceRect united(const SurfaceRect& other) const;
 };
 
 struct WindowSurface {

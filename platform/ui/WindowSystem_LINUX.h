@@ -152,6 +152,20 @@ public:
     virtual uint32_t currentMouseButtons() = 0;   // bit 0 left, bit 1 right, bit 2 middle
     // The character a key position types without modifiers in the current layout, or 0.
     virtual char32_t keyCharacter(uint32_t keyCode) = 0;
+
+protected:
+    // runReady for a backend: `run` on the main thread only and never inside a call of its own
+    // (`running` marks the call in progress); otherwise 0.
+    template <class Run>
+    size_t runReadyGuarded(bool& running, Run run) {
+        if (!isMainThread() || running) return 0;
+        running = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{running};
+        return run();
+    }
 };
 
 // The backend of this process image: the one installed last, else a process-wide headless

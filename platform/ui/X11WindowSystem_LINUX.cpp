@@ -195,13 +195,7 @@ size_t X11WindowSystem::pollEventLoop() {
 }
 
 size_t X11WindowSystem::runReady() {
-    if (!isMainThread() || m_bRunningReady) return 0;
-    m_bRunningReady = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_bRunningReady};
-    return pollEventLoop();
+    return runReadyGuarded(m_bRunningReady, [this] { return pollEventLoop(); });
 }
 
 size_t X11WindowSystem::waitAndDispatch(std::chrono::milliseconds timeout) {

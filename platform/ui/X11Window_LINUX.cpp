@@ -12,12 +12,6 @@ namespace ZT::WINSYS {
 
 namespace {
 
-SurfaceRect unite(const SurfaceRect& a, const SurfaceRect& b) {
-    if (a.left >= a.right || a.top >= a.bottom) return b;
-    if (b.left >= b.right || b.top >= b.bottom) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 // Motif window-manager hints: flags, functions, decorations, input mode, status.
 struct MotifHints {
     uint32_t flags = 2;  // decorations given
@@ -283,7 +277,7 @@ void X11Window::onConfigure(int32_t x, int32_t y, int32_t width, int32_t height)
 void X11Window::invalidate(const SurfaceRect& rect) {
     const SurfaceRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, m_buffer.width()),
                         std::min(rect.bottom, m_buffer.height())};
-    if (r.left < r.right && r.top < r.bottom) m_dirty = unite(m_dirty, r);
+    if (r.left < r.right && r.top < r.bottom) m_dirty = m_dirty.united(r);
 }
 
 void X11Window::invalidateAll() { invalidate({0, 0, m_buffer.width(), m_buffer.height()}); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PluginHost_TOOLS.h"
+#include "TemporaryUserFolders.h"
 #include "WavHost_TOOLS.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,12 +52,8 @@ class HostView : public ::testing::TestWithParam<Bundle> {
 protected:
     static void SetUpTestSuite() {
         s_root = std::filesystem::temp_directory_path() / ("zt_hostview_" + std::to_string(::getpid()));
+        ZT::TOOLS::TEST::useUserFoldersBelow(s_root);
         std::filesystem::create_directories(s_root / "home/Documents");
-        ::setenv("HOME", (s_root / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (s_root / "home/.config").c_str(), 1);
-        ::setenv("XDG_DOCUMENTS_DIR", (s_root / "home/Documents").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (s_root / "home/.local/share").c_str(), 1);
-        ::setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
     }
     static void TearDownTestSuite() {
         std::error_code ec;

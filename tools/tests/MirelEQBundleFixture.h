@@ -21,6 +21,7 @@
 #include "FileName_GP.h"
 #include "MemoryStream_GP.h"
 #include "PluginHost_TOOLS.h"
+#include "TemporaryUserFolders.h"
 #include "WavHost_TOOLS.h"
 
 using ZT::TOOLS::PluginHost;
@@ -47,12 +48,7 @@ class MirelEQBundle : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_root = std::filesystem::temp_directory_path() / ("mireleq_bundle_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(s_root / "home");
-        ::setenv("HOME", (s_root / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (s_root / "home/.config").c_str(), 1);
-        ::setenv("XDG_DOCUMENTS_DIR", (s_root / "home/Documents").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (s_root / "home/.local/share").c_str(), 1);
-        ::setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+        useUserFoldersBelow(s_root);
     }
     static void TearDownTestSuite() {
         std::error_code ec;

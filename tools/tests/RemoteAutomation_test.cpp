@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "PluginHost_TOOLS.h"
+#include "TemporaryUserFolders.h"
 
 using ZT::TOOLS::PluginHost;
 
@@ -75,11 +76,7 @@ protected:
         std::ofstream(config / "com.velmoraaudioworks.Mirel EQ.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>bb1143abecd9db5990714551a5421e5c9504d057</key><integer>1</integer></dict></plist>\n";
-        ::setenv("HOME", (s_root / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_DOCUMENTS_DIR", (s_root / "home/Documents").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (s_root / "home/.local/share").c_str(), 1);
-        ::setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+        ZT::TOOLS::TEST::useUserFoldersBelow(s_root);
         s_iPort = freePort();
         ::setenv("ZT_ROBOT_PORT", std::to_string(s_iPort).c_str(), 1);
     }

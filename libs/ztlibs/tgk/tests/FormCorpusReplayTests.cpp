@@ -3,11 +3,7 @@
 // program's invariants.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+#include "CorpusReplayTestSupport.h"
 #include "FuzzFormInput_TGK.h"
 #include "Init_TGK.h"
 
@@ -16,17 +12,7 @@ namespace {
 TEST(FormCorpusReplayTest, EveryKeptInputReadsWithoutBreakingInvariants)
 {
     ASSERT_TRUE(ZT::TGK::Lib::init());
-    const std::filesystem::path dir(ZT_TGK_FORM_CORPUS_DIR);
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(ZT::TGK::FUZZ::exerciseFormRecord(bytes.data(), bytes.size())) << entry.path();
-        ++count;
-    }
+    const int count = ZT::TEST::replayCorpus(ZT_TGK_FORM_CORPUS_DIR, ZT::TGK::FUZZ::exerciseFormRecord);
     ZT::TGK::Lib::deInit();
     EXPECT_GE(count, 6);
 }

@@ -2,29 +2,14 @@
 // the container scan under the sanitizers, with the fuzz program's invariants.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+#include "CorpusReplayTestSupport.h"
 #include "FuzzPictureInput_UIA.h"
 
 namespace {
 
 TEST(CorpusReplayTest, EveryKeptInputReadsWithoutBreakingInvariants)
 {
-    const std::filesystem::path dir(ZT_UIA_CORPUS_DIR);
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(ZT::UIA::FUZZ::exercisePictureFiles(bytes.data(), bytes.size())) << entry.path();
-        ++count;
-    }
-    EXPECT_GT(count, 10);
+    EXPECT_GT(ZT::TEST::replayCorpus(ZT_UIA_CORPUS_DIR, ZT::UIA::FUZZ::exercisePictureFiles), 10);
 }
 
 }  // namespace

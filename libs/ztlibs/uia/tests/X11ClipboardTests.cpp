@@ -17,8 +17,8 @@
 #include "View_LINUX.h"
 #include "WindowTestSupport.h"
 #include "X11PasteboardSystem_LINUX.h"
+#include "X11TestSupport.h"
 #include "X11WindowSystem_LINUX.h"
-#include "XvfbServer.h"
 
 using namespace ZT;
 using namespace ZT::UIA;
@@ -26,8 +26,6 @@ using namespace ZT::UIA::TEST;
 using WINSYS::X11WindowSystem;
 
 namespace {
-
-std::unique_ptr<XvfbServer> g_clipServer;
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
@@ -142,42 +140,24 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-class X11ClipboardTest : public ::testing::Test {
+class X11ClipboardTest : public X11ServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!g_clipServer) g_clipServer = std::make_unique<XvfbServer>();
-    }
-    static void TearDownTestSuite() { g_clipServer.reset(); }
+    X11ClipboardTest() { m_slice = std::chrono::milliseconds(5); }
 
     void SetUp() override {
-        ASSERT_TRUE(g_clipServer && g_clipServer->running()) << (g_clipServer ? g_clipServer->error : "no server");
-        m_ws = std::make_unique<X11WindowSystem>(g_clipServer->display.c_str());
-        ASSERT_TRUE(m_ws->isConnected());
-        m_previous = WINSYS::installWindowSystem(m_ws.get());
-        m_ps = std::make_unique<WINSYS::X11PasteboardSystem>(*m_ws, g_clipServer->display.c_str());
+        X11ServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_ps = std::make_unique<WINSYS::X11PasteboardSystem>(*m_ws, display().c_str());
         m_previousPs = WINSYS::installPasteboardSystem(m_ps.get());
-        DETAIL::Keys::deInit();
-        DETAIL::Keys::init();
     }
     void TearDown() override {
-        DETAIL::Keys::deInit();
         WINSYS::installPasteboardSystem(m_previousPs);
         m_ps.reset();
-        WINSYS::installWindowSystem(m_previous);
-        m_ws.reset();
-    }
-    template <class F>
-    bool runUntil(F done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            m_ws->waitAndDispatch(std::chrono::milliseconds(5));
-        }
-        return true;
+        X11ServerTest::TearDown();
     }
     // What a peer reads of our clipboard as a target (our loop serves it meanwhile).
     std::string peerReads(const char* target, xcb_atom_t* type = nullptr) {
-        Peer peer(g_clipServer->display);
+        Peer peer(display());
         peer.startRead(target);
         EXPECT_TRUE(runUntil([&] { return peer.done.load(); }));
         peer.stop();
@@ -185,9 +165,7 @@ protected:
         return peer.result;
     }
 
-    std::unique_ptr<X11WindowSystem> m_ws;
     std::unique_ptr<WINSYS::X11PasteboardSystem> m_ps;
-    WINSYS::IWindowSystem* m_previous = nullptr;
     WINSYS::IPasteboardSystem* m_previousPs = nullptr;
 };
 
@@ -226,7 +204,7 @@ TEST_F(X11ClipboardTest, TextOwnedByAnotherClientIsPasted) {
         {"STRING", "caf\xE9", "caf\xC3\xA9"},  // Latin-1
     };
     for (const auto& c : cases) {
-        Peer peer(g_clipServer->display);
+        Peer peer(display());
         peer.own(c.target, c.data);
         TextClipBoardFormat t;
         ASSERT_TRUE(ClipBoard::getFormat(t)) << c.target;
@@ -243,7 +221,7 @@ TEST_F(X11ClipboardTest, FileListRoundTripsAsUriList) {
     ASSERT_TRUE(ClipBoard::setFormat(f));
     EXPECT_EQ(peerReads("text/uri-list"), "file:///tmp/a%20b.ztfx\r\nfile:///home/u/%C3%A9.wav\r\n");
 
-    Peer peer(g_clipServer->display);
+    Peer peer(display());
     peer.own("text/uri-list", "# comment\r\nfile:///x/one.ztfx\r\nfile:///y/tw%20o\r\n");
     FileListClipBoardFormat back;
     ASSERT_TRUE(ClipBoard::getFormat(back));
@@ -266,7 +244,7 @@ TEST_F(X11ClipboardTest, IncrementalLateOrRefusedAnswersReadAsNoText) {
         {"other target only", nullptr, false, "image/png"},
     };
     for (const auto& c : cases) {
-        Peer peer(g_clipServer->display);
+        Peer peer(display());
         peer.own(c.target, "text", c.type, c.silent);
         TextClipBoardFormat t;
         t.setValue("kept");
@@ -318,7 +296,7 @@ TEST_F(X11ClipboardTest, InProcessDragBetweenTwoX11WindowsDeliversOverDropAndFin
         }
         return false;
     };
-    xcb_connection_t* host = xcb_connect(g_clipServer->display.c_str(), nullptr);
+    xcb_connection_t* host = xcb_connect(display().c_str(), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(host)).data->root;
     auto fake = [&](uint8_t type, uint8_t detail, int x, int y) {
         xcb_test_fake_input(host, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE,

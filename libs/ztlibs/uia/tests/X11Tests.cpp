@@ -15,8 +15,8 @@
 #include "DeviceContext_UIA.h"
 #include "Picture_UIA.h"
 #include "WindowTestSupport.h"
+#include "X11TestSupport.h"
 #include "X11WindowSystem_LINUX.h"
-#include "XvfbServer.h"
 
 using namespace ZT;
 using namespace ZT::UIA;
@@ -24,8 +24,6 @@ using namespace ZT::UIA::TEST;
 using WINSYS::X11WindowSystem;
 
 namespace {
-
-std::unique_ptr<XvfbServer> g_server;
 
 // The fixture picture: fills, lines, anti-aliased lines, alpha copies and a nine-slice.
 void drawFixture(Picture& p, int w, int h) {
@@ -72,43 +70,20 @@ private:
     const Picture& m_picture;
 };
 
-class X11Test : public ::testing::Test {
+class X11Test : public X11ServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!g_server) g_server = std::make_unique<XvfbServer>();
-    }
-    static void TearDownTestSuite() { g_server.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(g_server && g_server->running()) << (g_server ? g_server->error : "no server");
-        m_ws = std::make_unique<X11WindowSystem>(g_server->display.c_str());
-        ASSERT_TRUE(m_ws->isConnected());
-        m_previous = WINSYS::installWindowSystem(m_ws.get());
-        DETAIL::Keys::deInit();
-        DETAIL::Keys::init();
+        X11ServerTest::SetUp();
+        if (HasFatalFailure()) return;
         // A second connection plays the host and injects input.
-        m_host = xcb_connect(g_server->display.c_str(), nullptr);
+        m_host = xcb_connect(display().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(m_host));
     }
     void TearDown() override {
-        DETAIL::Keys::deInit();
         if (m_host) xcb_disconnect(m_host);
-        if (m_ws) {
-            WINSYS::installWindowSystem(m_previous);
-            m_ws.reset();
-        }
+        X11ServerTest::TearDown();
     }
 
-    // Runs the loop until done or the deadline.
-    template <class F>
-    bool runUntil(F done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            m_ws->waitAndDispatch(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
     // Lets the server and the loop settle: a round trip, then what arrived.
     void settle() {
         xcb_flush(m_host);
@@ -216,8 +191,6 @@ protected:
         xcb_test_fake_input(m_host, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    std::unique_ptr<X11WindowSystem> m_ws;
-    WINSYS::IWindowSystem* m_previous = nullptr;
     xcb_connection_t* m_host = nullptr;
 };
 

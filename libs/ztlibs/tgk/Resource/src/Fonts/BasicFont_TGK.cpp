@@ -10,7 +10,28 @@ namespace ZT::TGK::DETAIL {
 
 namespace {
 constexpr char32_t kLineFeed = 10;
+
+// Width of the characters that start in the first limit of n bytes, up to a line feed, with
+// kerning between neighbours; a character that starts before limit is decoded whole.
+int lineWidth(const BasicFont& font, const char* text, size_t n, size_t limit)
+{
+    int width = 0;
+    bool havePrevious = false;
+    char32_t previous = 0;
+    for (size_t i = 0; i < limit;) {
+        char32_t cp;
+        i += BasicFont::decodeChar(text, n, i, cp);
+        if (cp == kLineFeed)
+            break;
+        if (havePrevious)
+            width += font.getKerningDelta(previous, cp);
+        width += font.getCharAdvance(cp);
+        previous = cp;
+        havePrevious = true;
+    }
+    return width;
 }
+}  // namespace
 
 BasicFont::~BasicFont() = default;
 
@@ -77,21 +98,7 @@ int BasicFont::getStringWidth(const char* text, int length) const
         return 0;
     const size_t n = std::strlen(text);
     const size_t limit = length < 0 ? n : std::min(n, size_t(length));
-    int width = 0;
-    bool havePrevious = false;
-    char32_t previous = 0;
-    for (size_t i = 0; i < limit;) {
-        char32_t cp;
-        i += decodeChar(text, n, i, cp);
-        if (cp == kLineFeed)
-            break;
-        if (havePrevious)
-            width += getKerningDelta(previous, cp);
-        width += getCharAdvance(cp);
-        previous = cp;
-        havePrevious = true;
-    }
-    return width;
+    return lineWidth(*this, text, n, limit);
 }
 
 int BasicFont::getStringWidthU32(const char* begin, const char* end) const
@@ -99,21 +106,7 @@ int BasicFont::getStringWidthU32(const char* begin, const char* end) const
     if (!begin || end <= begin)
         return 0;
     const size_t n = size_t(end - begin);
-    int width = 0;
-    bool havePrevious = false;
-    char32_t previous = 0;
-    for (size_t i = 0; i < n;) {
-        char32_t cp;
-        i += decodeChar(begin, n, i, cp);
-        if (cp == kLineFeed)
-            break;
-        if (havePrevious)
-            width += getKerningDelta(previous, cp);
-        width += getCharAdvance(cp);
-        previous = cp;
-        havePrevious = true;
-    }
-    return width;
+    return lineWidth(*this, begin, n, n);
 }
 
 int BasicFont::getCharPos(const char* text, int x, bool under) const
