@@ -13,6 +13,13 @@
 #include "Region_GP.h"
 #include "Stream_GP.h"
 
+namespace ZT::UIA {
+struct EventData;
+struct MouseButtonEventData;
+struct MouseMoveEventData;
+struct MouseWheelEventData;
+}
+
 namespace ZT::TGK {
 class ResourceManager;
 }
@@ -119,6 +126,14 @@ public:
     void setVertScrollbarBGColor(uint32_t colour);
     void setScrollStepSize(eWorkMode mode);
 
+    // The owner passes its events here first; true when the pane used the event.
+    bool handleScrollablePaneEvent(unsigned int id, UIA::EventData* data);
+    bool startWorkMode(const UIA::MouseButtonEventData& data);
+    bool endWorkMode();
+    bool onMouseMove(const UIA::MouseMoveEventData& data);
+    bool onMouseWheel(const UIA::MouseWheelEventData& data);
+    bool isRepeatTimerRunning() const { return m_bRepeatTimer; }
+
     void drawScrollablePane(UIA::Picture& picture, const GP::Region& region);
     void drawFrame(UIA::Picture& picture, const GP::Rect& r, unsigned int colour);
     void drawZoomInButton(UIA::Picture& picture, const GP::Rect& r, unsigned int colour, bool pressed);
@@ -166,6 +181,10 @@ protected:
     bool isButtonPressed(size_t item) const;
     void layoutButtons(bool vertical);
     void applyBarWidth(int32_t width);
+    void stepOnce();
+    bool repeatStart(eWorkMode mode);
+    bool zoomPress(eWorkMode mode);
+    bool dragStart(eWorkMode mode, int32_t anchor, uint32_t modifiers);
 
     const GP::Rect& m_ownerRect;
     std::array<PanelItem, kItemCount> m_items;
@@ -185,6 +204,7 @@ protected:
     bool m_bDragFine = false;
     float m_fWheelCarryX = 0.0f;
     float m_fWheelCarryY = 0.0f;
+    bool m_bRepeatTimer = false;
 };
 
 }  // namespace ZT::TGK::DETAIL
