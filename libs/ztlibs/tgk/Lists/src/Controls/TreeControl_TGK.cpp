@@ -106,6 +106,13 @@ void TreeControl::setNodeIcons(Node& node, int closedIcon, int openIcon)
     invalidate(0);
 }
 
+namespace {
+// Record values are outside input: sums and products are taken in 64 bits and saturated.
+int sat(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+int TreeControl::getLineHeight() const { return sat(int64_t(m_iTextHeight) + m_iLineSpacing); }
+
 int TreeControl::iconColumnWidth() const
 {
     return m_pIcons != nullptr ? int(m_pIcons->getAnimationWidth()) : kDefaultIconWidth;
@@ -118,7 +125,7 @@ int TreeControl::textWidth(const std::string& text) const
 
 int TreeControl::getWidestNode(const Node& node) const
 {
-    int widest = std::max(0, textWidth(node.text()) + m_iIndent * node.level);
+    int widest = std::max(0, sat(int64_t(textWidth(node.text())) + int64_t(m_iIndent) * node.level));
     if (node.expanded || m_bExpandAll)
         for (const Node* child : node.children)
             widest = std::max(widest, getWidestNode(*child));
@@ -136,8 +143,8 @@ int TreeControl::getNumNodesVisible(const Node& node) const
 
 void TreeControl::getTotalSize(int& width, int& height) const
 {
-    width = getWidestNode(m_root) + iconColumnWidth() + m_iIconGap;
-    height = getNumNodesVisible(m_root) * getLineHeight();
+    width = sat(int64_t(getWidestNode(m_root)) + iconColumnWidth() + m_iIconGap);
+    height = sat(int64_t(getNumNodesVisible(m_root)) * getLineHeight());
 }
 
 void TreeControl::recalcLayout()
@@ -242,46 +249,56 @@ void TreeControl::drawNodes(UIA::Picture& picture, const GP::Rect& update)
 
 int TreeControl::drawNode(UIA::Picture& picture, Node& node, int y, const GP::Rect& update)
 {
-    if (y + m_iTextHeight > update.top && y < update.bottom) {
-        const int x = getWorkArea().left + getOrigin().x + m_iIndent * node.level;
+    if (int64_t(y) + m_iTextHeight > update.top && y < update.bottom) {
+        const int x = sat(int64_t(getWorkArea().left) + getOrigin().x + int64_t(m_iIndent) * node.level);
         drawNode(picture, x, y, getIconIdx(node), node.text().c_str(), node.selected, &node == m_pDropNode);
     }
-    int next = y + getLineHeight();
+    int64_t next = int64_t(y) + getLineHeight();
     if (node.expanded || m_bExpandAll || (node.openWhenSelected && node.selected))
         for (Node* child : node.children)
-            next += drawNode(picture, *child, next, update);
-    return next - y;
+            next += drawNode(picture, *child, sat(next), update);
+    return sat(next - y);
 }
 
 void TreeControl::drawNode(UIA::Picture& picture, int x, int y, int iconIndex, const char* text, bool selected,
                            bool highlighted)
 {
     const GP::Rect& w = getWorkArea();
-    const GP::Rect row(w.left, y, w.right, y + m_iTextHeight);
+    const GP::Rect row(w.left, y, w.right, sat(int64_t(y) + m_iTextHeight));
+    // Rows are drawn only within the clip the work area set, so no extent can overflow.
+    GP::Rect visible = row;
+    if (picture.isClipActive()) {
+        const GP::Rect& c = picture.getClipRect();
+        visible = GP::Rect(std::max(row.left, c.left), std::max(row.top, c.top), std::min(row.right, c.right),
+                           std::min(row.bottom, c.bottom));
+    }
+    if (visible.isEmpty())
+        return;
     const bool panelSelected = selected && m_rowPanel.getDrawMode() != DETAIL::PanelItem::eNone;
-    m_rowPanel.draw(picture, row, highlighted ? 2 : panelSelected ? 1 : 0, row);
+    m_rowPanel.draw(picture, row, highlighted ? 2 : panelSelected ? 1 : 0, visible);
     constexpr int kBorder = 1;
     if (iconIndex != -1) {
         if (m_pIcons != nullptr)
             picture.putPicture(x + m_iconOffset.x, y + m_iconOffset.y, *m_pIcons, unsigned(iconIndex));
     } else if (m_pRowFont != nullptr) {
-        const int width = row.right - kBorder - (x + kBorder);
+        const int width = sat(int64_t(row.right) - kBorder - (int64_t(x) + kBorder));
         if (width > 0 && m_iTextHeight - 2 * kBorder > 0)
             m_pRowFont->draw(picture, x + kBorder, y + kBorder, width, m_iTextHeight - 2 * kBorder, "+");
     }
-    const int tx = x + iconColumnWidth() + m_iIconGap;
-    const int textLen = textWidth(text);
+    const int64_t tx = int64_t(x) + iconColumnWidth() + m_iIconGap;
     if (m_pRowFont != nullptr) {
-        const int right = (m_rowPanel.getDrawMode() == DETAIL::PanelItem::eNone && selected) ? tx + kBorder + textLen
-                                                                                          : row.right - kBorder;
-        const int width = right - (tx + kBorder);
+        const int64_t right = (m_rowPanel.getDrawMode() == DETAIL::PanelItem::eNone && selected)
+                                  ? tx + kBorder + textWidth(text)
+                                  : int64_t(row.right) - kBorder;
+        const int64_t width = right - (tx + kBorder);
         if (width > 0 && m_iTextHeight - 2 * kBorder > 0)
-            m_pRowFont->draw(picture, tx + kBorder, y + kBorder, width, m_iTextHeight - 2 * kBorder, text);
+            m_pRowFont->draw(picture, sat(tx + kBorder), y + kBorder, sat(width), m_iTextHeight - 2 * kBorder, text);
     }
+    const int vw = visible.right - visible.left, vh = visible.bottom - visible.top;
     if (selected)
-        picture.fillArea(row.left, row.top, row.right - row.left, row.bottom - row.top, m_iSelectionColour);
+        picture.fillArea(visible.left, visible.top, vw, vh, m_iSelectionColour);
     if (highlighted)
-        picture.fillArea(row.left, row.top, row.right - row.left, row.bottom - row.top, m_iHighlightColour);
+        picture.fillArea(visible.left, visible.top, vw, vh, m_iHighlightColour);
 }
 
 TreeControl::Node* TreeControl::findFromClickInt(const GP::Point& p, Node& node, int& y, bool& onIcon)
@@ -290,15 +307,16 @@ TreeControl::Node* TreeControl::findFromClickInt(const GP::Point& p, Node& node,
     if (p.x < w.left || p.x >= w.right || p.y < w.top || p.y >= w.bottom)
         return nullptr;
     const int lineHeight = getLineHeight();
-    const int xs = w.left + getOrigin().x + m_iIndent * node.level;
-    const int left = m_bWholeRowHit ? w.left : xs;
-    const int right = m_bWholeRowHit ? w.right : xs + iconColumnWidth() + m_iIconGap + textWidth(node.text());
-    if (lineHeight > 0 && left < right && p.x >= left && p.x < right && p.y >= y && p.y < y + lineHeight) {
-        const int band = iconColumnWidth() + m_iIconGap - m_iHotZoneTrim;
+    const int64_t xs = int64_t(w.left) + getOrigin().x + int64_t(m_iIndent) * node.level;
+    const int64_t left = m_bWholeRowHit ? w.left : xs;
+    const int64_t right =
+        m_bWholeRowHit ? w.right : xs + iconColumnWidth() + int64_t(m_iIconGap) + textWidth(node.text());
+    if (lineHeight > 0 && left < right && p.x >= left && p.x < right && p.y >= y && p.y < int64_t(y) + lineHeight) {
+        const int64_t band = int64_t(iconColumnWidth()) + m_iIconGap - m_iHotZoneTrim;
         onIcon = band > 0 && p.x >= xs && p.x < xs + band;
         return &node;
     }
-    y += lineHeight;
+    y = sat(int64_t(y) + lineHeight);
     if (node.expanded || m_bExpandAll)
         for (Node* child : node.children)
             if (Node* hit = findFromClickInt(p, *child, y, onIcon))

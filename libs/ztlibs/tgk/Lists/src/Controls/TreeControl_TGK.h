@@ -59,12 +59,16 @@ public:
     void onDestroy() override;
     using ScrollablePaneControl::onDraw;
     void onDraw(UIA::Picture& picture) override;
+    // The control record, then the tree record (read versions 0 to 6, written as 6).
+    bool read(GP::Stream& stream) override;
+    bool write(GP::Stream& stream) override;
+    static constexpr uint32_t kRecordVersion = 6;
 
     void recalcLayout() override;
     virtual void drawNodes(UIA::Picture& picture, const GP::Rect& update);
     virtual int drawNode(UIA::Picture& picture, Node& node, int y, const GP::Rect& update);
     virtual int getIconIdx(const Node& node) const;
-    int getLineHeight() const override { return m_iTextHeight + m_iLineSpacing; }
+    int getLineHeight() const override;
     void getTotalSize(int& width, int& height) const override;
 
     void deleteSubNodes(Node& node);
@@ -102,8 +106,17 @@ public:
     bool m_bAcceptDrops = false;
     int32_t m_iDragThresholdX = 0;
     int32_t m_iDragThresholdY = 0;
-    // Row looks.
+    // Row looks: the row item's panel, text and state looks as its record holds them.
     DETAIL::PanelItem m_rowPanel;
+    uint32_t m_iRowFontID = 0;
+    uint32_t m_iRowHAlign = 0;
+    uint32_t m_iRowVAlign = 1;
+    std::string m_rowText;
+    GP::Rect m_rowTextBorders{1, 1, 1, 1};  // left, top, right, bottom
+    uint32_t m_iSelectedFontID = 0;
+    uint32_t m_iHighlightedFontID = 0;
+    bool m_bSelectionOverContent = true;
+    bool m_bHighlightOverContent = true;
     DETAIL::PanelItem m_background;
     uint32_t m_iSelectionColour = 0x80FFFFFF;
     uint32_t m_iHighlightColour = 0xFF7D7D7D;
@@ -124,6 +137,8 @@ private:
     bool notify(uint32_t event, uint32_t id, UIA::EventData* data, GP::Point point, Node* node);
     void setDropNode(Node* node);
     void fixLevels(Node& node, int level);
+    void readRowItem(GP::Stream& stream);
+    void writeRowItem(GP::Stream& stream);
 
     Node m_root;
     UIA::Picture* m_pIcons = nullptr;
