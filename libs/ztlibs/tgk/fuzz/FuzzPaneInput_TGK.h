@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Assertion_GP.h"
 #include "EventData_UIA.h"
 #include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
@@ -55,7 +56,11 @@ inline bool exercisePaneRecord(const uint8_t* data, size_t size)
     storage.init(GP::IStorage::eRead, bytes.empty() ? nullptr : bytes.data(), bytes.size());
     stream.setByteOrder(GP::Endian::eLittleEndian);
     FuzzPane pane(GP::Rect(0, 0, 48, 40));
-    pane.read(stream);
+    try {
+        pane.read(stream);
+    } catch (const GP::Assertion::exception&) {
+        // A refused item version: the fields read so far stay, the rest is exercised as is.
+    }
     // What follows the record steers the content size and the input.
     int32_t tail[4] = {300, 500, 30, 30};
     const size_t used = storage.isOpen() ? size_t(storage.getPos64()) : size;
