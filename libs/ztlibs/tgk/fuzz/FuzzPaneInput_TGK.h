@@ -14,6 +14,7 @@
 #include "Picture_UIA.h"
 #include "Region_GP.h"
 #include "ScrollablePane_TGK.h"
+#include "TreeControl_TGK.h"
 
 namespace ZT::TGK::FUZZ {
 
@@ -94,6 +95,40 @@ inline bool exercisePaneRecord(const uint8_t* data, size_t size)
             return false;
     }
     return true;
+}
+
+// The same bytes as a "Tree View" record (after the control record), then layout, drawing,
+// hit tests and presses.
+inline bool exerciseTreeRecord(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    GP::MemoryStream stream;
+    stream.m_storage.init(GP::IStorage::eRead, bytes.empty() ? nullptr : bytes.data(), bytes.size());
+    stream.setByteOrder(GP::Endian::eLittleEndian);
+    TreeControl tree;
+    try {
+        tree.read(stream);
+    } catch (const GP::Assertion::exception&) {
+    }
+    tree.setPosition(GP::Rect(0, 0, 48, 40));
+    TreeControl::Node* a = tree.addNode(tree.getRoot(), "a");
+    tree.addNode(*a, "a1");
+    tree.addNode(tree.getRoot(), "b")->selected = true;
+    a->expanded = true;
+    tree.invalidate(0);
+    UIA::Picture picture;
+    if (!picture.setSize(48, 40, false))
+        return false;
+    tree.onDraw(picture);
+    for (int y = 0; y < 40; y += 7) {
+        UIA::MouseButtonEventData press;
+        press.point = {y, y};
+        tree.onEvent(UIA::kEventMouseButton, &press);
+        press.state = UIA::kMouseUp;
+        tree.onEvent(UIA::kEventMouseButton, &press);
+    }
+    tree.onDraw(picture);
+    return !tree.hasMouseCapture();
 }
 
 }  // namespace ZT::TGK::FUZZ

@@ -22,6 +22,7 @@ TEST(PaneCorpusReplayTest, EveryKeptInputReadsLaysOutDrawsAndScrolls)
         std::ifstream file(entry.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(ZT::TGK::FUZZ::exercisePaneRecord(bytes.data(), bytes.size())) << entry.path();
+        EXPECT_TRUE(ZT::TGK::FUZZ::exerciseTreeRecord(bytes.data(), bytes.size())) << entry.path();
         ++count;
     }
     EXPECT_GE(count, 6);
