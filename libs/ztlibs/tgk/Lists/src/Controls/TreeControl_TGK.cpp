@@ -4,6 +4,7 @@
 
 #include "DragDropSupport_UIA.h"
 #include "EventData_UIA.h"
+#include "FontManager_TGK.h"
 #include "Form_TGK.h"
 #include "PictureManager_TGK.h"
 #include "ResourceManager_TGK.h"
@@ -181,6 +182,11 @@ void TreeControl::onInit(Form* form)
     m_background.getPictureRef().acquire(pm);
     if (m_iIconsPictureID != 0 && pm != nullptr)
         m_pIcons = pm->allocResource(m_iIconsPictureID, false);
+    FontManager* fm = form != nullptr ? form->getFontManager() : nullptr;
+    if (m_pRowFont == nullptr && m_iRowFontID != 0 && fm != nullptr) {
+        m_pRowFont = fm->allocResource(m_iRowFontID, false);
+        m_bRowFontAcquired = m_pRowFont != nullptr;
+    }
     if (m_iTextHeight == 0) {
         const int text = m_pRowFont != nullptr ? m_pRowFont->getCharHeight() : 10;
         const int icon = m_pIcons != nullptr ? int(m_pIcons->getAnimationHeight()) : 10;
@@ -197,6 +203,12 @@ void TreeControl::onDestroy()
     if (m_pIcons != nullptr && pm != nullptr)
         pm->releaseResource(m_iIconsPictureID);
     m_pIcons = nullptr;
+    FontManager* fm = form != nullptr ? form->getFontManager() : nullptr;
+    if (m_bRowFontAcquired && fm != nullptr)
+        fm->releaseResource(m_iRowFontID);
+    if (m_bRowFontAcquired)
+        m_pRowFont = nullptr;
+    m_bRowFontAcquired = false;
     m_background.getPictureRef().release(pm);
     m_rowPanel.getPictureRef().release(pm);
     m_iDragScrollSpeed = 0;

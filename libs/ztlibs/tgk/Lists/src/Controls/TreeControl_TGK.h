@@ -121,7 +121,8 @@ public:
     uint32_t m_iSelectionColour = 0x80FFFFFF;
     uint32_t m_iHighlightColour = 0xFF7D7D7D;
     uint32_t m_iTextColour = 0xFF000000;
-    // The font rows are measured and drawn with; none measures 0 and draws no text.
+    // The font rows are measured and drawn with (the row font id's font once attached, unless
+    // set directly); none measures 0 and draws no text.
     Font* m_pRowFont = nullptr;
 
     Node* getCurrentNode() const { return m_pCurrentNode; }
@@ -142,6 +143,7 @@ private:
 
     Node m_root;
     UIA::Picture* m_pIcons = nullptr;
+    bool m_bRowFontAcquired = false;
     Node* m_pCurrentNode = nullptr;
     Node* m_pDropNode = nullptr;
     bool m_bDragTracking = false;
