@@ -224,6 +224,34 @@ TEST_F(TreeTest, RemovingNodesForgetsCurrentAndDropNodes)
 
 class TreeRegistryTest : public ToolkitTest {};
 
+TEST_F(TreeRegistryTest, TreeLeavingItsFormMidRepeatLeavesNoTimer)
+{
+    TestContainer container;
+    auto form = std::make_unique<Form>();
+    container.addForm(form.get(), true);
+    form->init();
+    auto* tree = new TreeControl();
+    tree->setID(4);
+    tree->setPosition(GP::Rect(0, 0, 100, 50));
+    tree->setEnable(true);
+    tree->setVisible(true);
+    for (int i = 0; i < 20; ++i)
+        tree->addNode(tree->getRoot(), "n");
+    form->addControl(tree);
+    tree->invalidate(0);
+    ASSERT_TRUE(tree->isVertShown());
+    auto onBar = press(95, 45);
+    ASSERT_TRUE(form->sendEvent(UIA::kEventMouseButton, &onBar));
+    EXPECT_EQ(form->getTimerListenerCount(), 1u);
+    form->removeControl(4);
+    EXPECT_EQ(form->getTimerListenerCount(), 0u);
+    EXPECT_EQ(form->getCaptureControl(), nullptr);
+    UIA::EventData tick;
+    for (int i = 0; i < 30; ++i)
+        form->sendEvent(2, &tick);
+    container.removeForm(form.get());
+}
+
 TEST_F(TreeRegistryTest, RegisteredAsTreeView)
 {
     std::unique_ptr<Control> c(Control::createObject("Tree View"));
