@@ -7,6 +7,7 @@
 #include "GenericControl_TGK.h"
 #include "Region_GP.h"
 #include "SubFormControl_TGK.h"
+#include "TreeControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -30,6 +31,7 @@ bool Lib::init()
     // this build are left out: createObject answers null for them.
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("SubForm", &SubFormControl::createControl);
+    Control::addControlClass("Tree View", &TreeControl::createControl);
     s_bInitialized = true;
     return true;
 }
