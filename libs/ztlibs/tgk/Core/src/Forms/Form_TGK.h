@@ -102,6 +102,7 @@ public:
     bool isResizable() const { return m_bResizable; }
     GP::Point getMinimumSize() const { return m_minimumSize; }
     void setOptDataDirty();
+    bool isOptDataDirty() const { return m_bOptDataDirty; }
     void recalcOptData();
     bool calcOpaqueControlRegion(GP::Region& region) const;
     void updateControlVars(const Control& control);
