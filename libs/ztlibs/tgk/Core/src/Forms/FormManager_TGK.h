@@ -73,6 +73,8 @@ public:
     std::optional<GP::Point> getOptimalSize() const;
     void onFrameSizeChanged();
 
+    // Held while a frame copies its picture: no update region is collected meanwhile.
+    void setPaintGuard(bool on) { updateGuardCounter() += on ? 1 : -1; }
     bool getSizeSync() const { return m_bSizeSync; }
     void setSizeSync(bool on) { m_bSizeSync = on; }
     Form& getOverlayForm() { return m_overlayForm; }
