@@ -2,6 +2,7 @@
 // and how the dialog frame passes window events to its forms.
 #include <gtest/gtest.h>
 
+#include "AboutDialog2_TGK.h"
 #include "DeviceContext_UIA.h"
 #include "Dialog_TGK.h"
 #include "FormManager_TGK.h"
@@ -129,6 +130,41 @@ TEST_F(DialogTest, TickRedrawsOnlyInvalidFormsIntoThePicture)
     EXPECT_EQ(aDraws, 1);
     EXPECT_EQ(bDraws, 0);
     EXPECT_EQ(pixel, 0x0000FFu);
+}
+
+TEST(AboutDialogTextTest, ProcessorModeListsTheOfferedInstructionSets)
+{
+    struct Case {
+        bool sse, sse2, sse3;
+        const char* text;
+    } cases[] = {{false, false, false, "x64"},
+                 {true, true, true, "x64 (SSE, SSE2, SSE3)"},
+                 {true, false, true, "x64 (SSE, SSE3)"},
+                 {false, true, false, "x64 (SSE2)"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AboutDialog2::makeProcessorModeText(c.sse, c.sse2, c.sse3), c.text);
+    EXPECT_EQ(AboutDialog2::getProcessorModeText().rfind("x64", 0), 0u);
+}
+
+class TestAbout : public AboutDialog2 {
+public:
+    uint32_t getMainFormID() override { return 1; }
+    uint32_t getVersionLabelControlID() override { return 2; }
+    uint32_t getProcessorModeLabelControlID() override { return 3; }
+    uint32_t getCloseSwitchControlID() override { return 4; }
+    void enableControls(Form* form) override { enabledFor = form; }
+    Form* enabledFor = nullptr;
+};
+
+TEST_F(DialogTest, AboutBoxWithoutItsControlsStillOpensAndOnlyItsCloseSwitchEndsIt)
+{
+    TestAbout about;
+    about.init(nullptr);  // no resources: the form has no controls
+    EXPECT_EQ(about.enabledFor, &about.getAboutForm());
+    EXPECT_EQ(about.getFormManager()->getFormCount(), 1u);
+    EXPECT_FALSE(about.onControlEvent(4, kListenerHighlight, nullptr));
+    EXPECT_FALSE(about.onControlEvent(2, kListenerValue, nullptr));
+    EXPECT_TRUE(about.onControlEvent(4, kListenerValue, nullptr));
 }
 
 }  // namespace
