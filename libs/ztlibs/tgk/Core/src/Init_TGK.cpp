@@ -8,6 +8,7 @@
 #include "Region_GP.h"
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
+#include "TreeControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -32,6 +33,7 @@ bool Lib::init()
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("SubForm", &SubFormControl::createControl);
     Control::addControlClass("StackedSubForm", &StackedSubFormControl::createControl);
+    Control::addControlClass("Tree View", &TreeControl::createControl);
     s_bInitialized = true;
     return true;
 }

@@ -1,0 +1,50 @@
+#pragma once
+// A pane over a rectangle of its own, with a content size the test sets and counters for the
+// owner services it asks for.
+#include <vector>
+
+#include "ScrollablePane_TGK.h"
+
+namespace ZT::TGK::TEST {
+
+class TestPane final : public DETAIL::ScrollablePane {
+public:
+    TestPane(const GP::Rect& r, int cw, int ch) : ScrollablePane(rect), rect(r), contentW(cw), contentH(ch) {}
+
+    void setMouseCapture() override { captured = true; }
+    bool hasMouseCapture() const override { return captured; }
+    bool releaseMouseCapture() override
+    {
+        captured = false;
+        return true;
+    }
+    void setTimer(unsigned int id, unsigned int) override { timers.push_back(id); }
+    void deleteTimer(unsigned int id) override
+    {
+        for (auto it = timers.begin(); it != timers.end(); ++it)
+            if (*it == id) {
+                timers.erase(it);
+                break;
+            }
+    }
+    void getTotalSize(int& w, int& h) const override
+    {
+        w = contentW;
+        h = contentH;
+    }
+    void invalidateScrollablePane() override { ++invalidations; }
+    bool setPanelItemPictureID(DETAIL::PanelItem& item, unsigned int id) override
+    {
+        item.getPictureRef().assignID(id);
+        return false;
+    }
+
+    GP::Rect rect;
+    int contentW = 0;
+    int contentH = 0;
+    bool captured = false;
+    int invalidations = 0;
+    std::vector<unsigned int> timers;
+};
+
+}  // namespace ZT::TGK::TEST
