@@ -5,6 +5,7 @@
 #include "AboutDialog2_TGK.h"
 #include "DeviceContext_UIA.h"
 #include "Dialog_TGK.h"
+#include "SplashDialog2_TGK.h"
 #include "FormManager_TGK.h"
 #include "FormTestSupport.h"
 #include "HeadlessWindowSystem_LINUX.h"
@@ -165,6 +166,25 @@ TEST_F(DialogTest, AboutBoxWithoutItsControlsStillOpensAndOnlyItsCloseSwitchEnds
     EXPECT_FALSE(about.onControlEvent(4, kListenerHighlight, nullptr));
     EXPECT_FALSE(about.onControlEvent(2, kListenerValue, nullptr));
     EXPECT_TRUE(about.onControlEvent(4, kListenerValue, nullptr));
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST
+
+namespace ZT::TGK::TEST {
+namespace {
+
+TEST_F(DialogTest, HidingASplashTakesDownItsFormOnce)
+{
+    SplashDialog2 splash;
+    auto* form = new ProbeForm("splash", &log, GP::Point(50, 20));
+    form->init();
+    splash.getFormManager()->addForm(form, true);
+    splash.setForm(form);
+    splash.hide();
+    EXPECT_EQ(splash.getForm(), nullptr);
+    EXPECT_EQ(splash.getFormManager()->getFormCount(), 0u);
+    splash.hide();  // a second hide finds nothing left
 }
 
 }  // namespace
