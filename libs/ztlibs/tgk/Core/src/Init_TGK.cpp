@@ -6,6 +6,7 @@
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
 #include "Region_GP.h"
+#include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
 #include "TreeControl_TGK.h"
 
@@ -31,6 +32,7 @@ bool Lib::init()
     // this build are left out: createObject answers null for them.
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("SubForm", &SubFormControl::createControl);
+    Control::addControlClass("StackedSubForm", &StackedSubFormControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
     s_bInitialized = true;
     return true;

@@ -163,6 +163,8 @@ public:
         return it == m_entries.end() ? nullptr : it->second.get();
     }
 
+    const std::map<uint32_t, std::unique_ptr<Entry>>& getEntries() const { return m_entries; }
+
 protected:
     // An id and the smallest entry record (one U32).
     static constexpr int64_t kMinEntryBytes = 8;

@@ -83,6 +83,11 @@ public:
     void* getCursor() const { return m_pCursor; }
     int32_t getUpdateGuard() const { return m_iUpdateGuard; }
 
+protected:
+    // For the top-level container, which guards updates and ticks itself.
+    int32_t& updateGuardCounter() { return m_iUpdateGuard; }
+    int32_t& frameTickDepth() { return m_iFrameTickDepth; }
+
 private:
     struct UpdateGuard {
         explicit UpdateGuard(int32_t& g) : guard(g) { ++guard; }

@@ -102,6 +102,8 @@ public:
     bool isResizable() const { return m_bResizable; }
     GP::Point getMinimumSize() const { return m_minimumSize; }
     void setOptDataDirty();
+    bool isOptDataDirty() const { return m_bOptDataDirty; }
+    bool isWhollyInvalid() const { return m_bWhollyInvalid; }
     void recalcOptData();
     bool calcOpaqueControlRegion(GP::Region& region) const;
     void updateControlVars(const Control& control);

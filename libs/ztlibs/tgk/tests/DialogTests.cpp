@@ -1,0 +1,191 @@
+// Toolkit dialogs over the headless window system: create data from the forms, the modal run,
+// and how the dialog frame passes window events to its forms.
+#include <gtest/gtest.h>
+
+#include "AboutDialog2_TGK.h"
+#include "DeviceContext_UIA.h"
+#include "Dialog_TGK.h"
+#include "SplashDialog2_TGK.h"
+#include "FormManager_TGK.h"
+#include "FormTestSupport.h"
+#include "HeadlessWindowSystem_LINUX.h"
+#include "Keys_UIA.h"
+
+namespace ZT::TGK::TEST {
+namespace {
+
+class DrawCountingForm : public ProbeForm {
+public:
+    using ProbeForm::ProbeForm;
+    bool onDraw(UIA::Picture& picture, const GP::Region& region) override
+    {
+        ++draws;
+        return ProbeForm::onDraw(picture, region);
+    }
+    int draws = 0;
+};
+
+class DialogTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        UIA::DETAIL::Keys::init();
+        ToolkitTest::SetUp();
+        dialog = std::make_unique<Dialog>(nullptr, nullptr, true);
+        FormManager* manager = dialog->getFormManager();
+        manager->setOwnsForms(true);
+        a = new DrawCountingForm("a", &log, GP::Point(120, 40));
+        b = new DrawCountingForm("b", &log, GP::Point(80, 30));
+        manager->addForm(a, true);
+        manager->addForm(b, true);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        ToolkitTest::TearDown();
+        UIA::DETAIL::Keys::deInit();
+    }
+    WINSYS::HeadlessWindowSystem ws{WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    WINSYS::ScopedWindowSystem scope{ws};
+    EventLog log;
+    std::unique_ptr<Dialog> dialog;
+    DrawCountingForm* a = nullptr;
+    DrawCountingForm* b = nullptr;
+};
+
+TEST_F(DialogTest, TwoFormsOpenAtTheirExtentNotResizable)
+{
+    UIA::Dialog::CreateData in;
+    in.rect = GP::Rect(10, 20, 0, 0);
+    const UIA::Dialog::CreateData out = dialog->completeCreateData(in);
+    EXPECT_EQ(out.rect, GP::Rect(10, 20, 130, 90));
+    EXPECT_EQ(out.flags & 0x5u, 0x5u);
+    EXPECT_EQ(out.style & UIA::WindowBase::kStyleResizable, 0u);
+    UIA::Dialog::CreateData given;
+    given.flags = UIA::WindowBase::kCreateSize;
+    given.rect = GP::Rect(0, 0, 10, 10);
+    EXPECT_EQ(dialog->completeCreateData(given).rect, GP::Rect(0, 0, 10, 10));
+}
+
+TEST_F(DialogTest, SingleResizableFormMakesAResizableDialog)
+{
+    dialog->getFormManager()->removeForm(b);
+    a->setResizable(true, GP::Point(10, 10));
+    EXPECT_NE(dialog->completeCreateData({}).style & UIA::WindowBase::kStyleResizable, 0u);
+    UIA::Dialog::CreateData fixed;
+    fixed.style = UIA::WindowBase::kStyleFixedSize;
+    EXPECT_EQ(dialog->completeCreateData(fixed).style & UIA::WindowBase::kStyleResizable, 0u);
+}
+
+TEST_F(DialogTest, EscapeEndsTheModalRunWithTheWindowAtTheFormsExtent)
+{
+    GP::Point contentSize;
+    int drawsAtOpen = 0;
+    ws.pushModalScript([&](WINSYS::NativeWindow& nw) {
+        contentSize = dialog->getFrameSize();
+        drawsAtOpen = a->draws;
+        ws.keyTap(*ws.findWindow(nw.nativeId()), 9);
+    });
+    EXPECT_TRUE(dialog->doDialog(UIA::Dialog::CreateData{}));
+    EXPECT_EQ(contentSize, GP::Point(120, 70));
+    EXPECT_GE(drawsAtOpen, 1);  // drawn into the picture when the window was created
+    EXPECT_TRUE(dialog->isFrameNull());
+    EXPECT_EQ(log.namesFor(UIA::kEventWindowCreated), (std::vector<std::string>{}));  // two forms: none
+}
+
+TEST_F(DialogTest, DragArrivesAsAMoveAndAPaintOnlyCopiesThePicture)
+{
+    auto drag = moveTo(5, 5);
+    log.events.clear();
+    dialog->onEvent(UIA::kEventMouseDrag, &drag);
+    EXPECT_EQ(log.namesFor(UIA::kEventMouseMove), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(log.namesFor(UIA::kEventMouseDrag).empty());
+    const int before = a->draws + b->draws;
+    UIA::DeviceContext context(120, 70);
+    UIA::PaintEventData paint;
+    paint.context = &context;
+    EXPECT_TRUE(dialog->onEvent(UIA::kEventPaint, &paint));
+    EXPECT_EQ(a->draws + b->draws, before);
+}
+
+TEST_F(DialogTest, TickRedrawsOnlyInvalidFormsIntoThePicture)
+{
+    a->getBackground().setColour(0xFF00FF00);
+    b->getBackground().setColour(0xFF0000FF);
+    int aDraws = 0;
+    int bDraws = 0;
+    uint32_t pixel = 0;
+    ws.pushModalScript([&](WINSYS::NativeWindow&) {
+        UIA::TimerEventData timer;
+        dialog->onEvent(2, &timer);  // the creation drew everything; nothing is due
+        a->invalidate(0);
+        const int aBefore = a->draws;
+        const int bBefore = b->draws;
+        dialog->onEvent(2, &timer);
+        aDraws = a->draws - aBefore;
+        bDraws = b->draws - bBefore;
+        pixel = dialog->getPicture().getPixelUC(10, 50) & 0xFFFFFF;
+        dialog->endDialog();
+    });
+    EXPECT_TRUE(dialog->doDialog(UIA::Dialog::CreateData{}));
+    EXPECT_EQ(aDraws, 1);
+    EXPECT_EQ(bDraws, 0);
+    EXPECT_EQ(pixel, 0x0000FFu);
+}
+
+TEST(AboutDialogTextTest, ProcessorModeListsTheOfferedInstructionSets)
+{
+    struct Case {
+        bool sse, sse2, sse3;
+        const char* text;
+    } cases[] = {{false, false, false, "x64"},
+                 {true, true, true, "x64 (SSE, SSE2, SSE3)"},
+                 {true, false, true, "x64 (SSE, SSE3)"},
+                 {false, true, false, "x64 (SSE2)"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AboutDialog2::makeProcessorModeText(c.sse, c.sse2, c.sse3), c.text);
+    EXPECT_EQ(AboutDialog2::getProcessorModeText().rfind("x64", 0), 0u);
+}
+
+class TestAbout : public AboutDialog2 {
+public:
+    uint32_t getMainFormID() override { return 1; }
+    uint32_t getVersionLabelControlID() override { return 2; }
+    uint32_t getProcessorModeLabelControlID() override { return 3; }
+    uint32_t getCloseSwitchControlID() override { return 4; }
+    void enableControls(Form* form) override { enabledFor = form; }
+    Form* enabledFor = nullptr;
+};
+
+TEST_F(DialogTest, AboutBoxWithoutItsControlsStillOpensAndOnlyItsCloseSwitchEndsIt)
+{
+    TestAbout about;
+    about.init(nullptr);  // no resources: the form has no controls
+    EXPECT_EQ(about.enabledFor, &about.getAboutForm());
+    EXPECT_EQ(about.getFormManager()->getFormCount(), 1u);
+    EXPECT_FALSE(about.onControlEvent(4, kListenerHighlight, nullptr));
+    EXPECT_FALSE(about.onControlEvent(2, kListenerValue, nullptr));
+    EXPECT_TRUE(about.onControlEvent(4, kListenerValue, nullptr));
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST
+
+namespace ZT::TGK::TEST {
+namespace {
+
+TEST_F(DialogTest, HidingASplashTakesDownItsFormOnce)
+{
+    SplashDialog2 splash;
+    auto* form = new ProbeForm("splash", &log, GP::Point(50, 20));
+    form->init();
+    splash.getFormManager()->addForm(form, true);
+    splash.setForm(form);
+    splash.hide();
+    EXPECT_EQ(splash.getForm(), nullptr);
+    EXPECT_EQ(splash.getFormManager()->getFormCount(), 0u);
+    splash.hide();  // a second hide finds nothing left
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST

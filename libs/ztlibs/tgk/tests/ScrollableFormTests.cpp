@@ -1,0 +1,92 @@
+// The scrollable form: content following the viewport, events outside the work area, capture,
+// drops and hit tests through the pane origin.
+#include <gtest/gtest.h>
+
+#include "FormTestSupport.h"
+#include "ScrollableForm_TGK.h"
+
+namespace ZT::TGK::TEST {
+namespace {
+
+class ScrollableFormTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        form = std::make_unique<ScrollableForm>();
+        form->init();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ToolkitTest::TearDown();
+    }
+    EventLog log;
+    std::unique_ptr<ScrollableForm> form;
+};
+
+TEST_F(ScrollableFormTest, StartsWithTheDefaultViewportOverTheDefaultContent)
+{
+    EXPECT_EQ(form->getVisibleSize(), GP::Point(200, 150));
+    EXPECT_EQ(form->getViewport(), GP::Rect(0, 0, 200, 150));
+}
+
+TEST_F(ScrollableFormTest, ContentGrowsWithTheViewportAndShrinksBackPastTheOptimalSize)
+{
+    form->resize(GP::Point(300, 200));
+    form->setResizable(true, GP::Point(0, 0));
+    form->setVisibleSize(GP::Point(400, 300));
+    EXPECT_EQ(form->getContentSize(), GP::Point(400, 300));
+    form->setOptimalSize(GP::Point(350, 250));
+    form->setVisibleSize(GP::Point(300, 200));
+    EXPECT_EQ(form->getContentSize(), GP::Point(300, 200));
+    EXPECT_EQ(form->getVisibleSize(), GP::Point(300, 200));
+}
+
+TEST_F(ScrollableFormTest, PressOutsideTheWorkAreaIsConsumedWithALeave)
+{
+    auto* probe = new ProbeControl("c", &log, GP::Rect(0, 0, 100, 100));
+    form->addControl(probe);
+    auto outside = press(250, 10);
+    EXPECT_TRUE(form->sendEvent(UIA::kEventMouseButton, &outside));
+    EXPECT_TRUE(log.namesFor(UIA::kEventMouseButton).empty());
+    EXPECT_EQ(outside.point.x, 250);  // restored
+}
+
+TEST_F(ScrollableFormTest, CapturedControlGetsMovesOutsideInContentCoordinates)
+{
+    form->resize(GP::Point(600, 600));
+    auto* probe = new ProbeControl("c", &log, GP::Rect(0, 0, 100, 100));
+    form->addControl(probe);
+    form->setOrigin(GP::Point(0, -50), true);
+    probe->setMouseCapture();
+    auto move = moveTo(260, 20);
+    form->sendEvent(UIA::kEventMouseMove, &move);
+    EXPECT_EQ(probe->lastPoint, GP::Point(260, 70));
+    probe->releaseMouseCapture();
+}
+
+TEST_F(ScrollableFormTest, DropsAreNeverHandled)
+{
+    UIA::MouseEventData drop;
+    drop.point = UIA::Point32{10, 10};
+    EXPECT_FALSE(form->sendEvent(1301, &drop));
+}
+
+TEST_F(ScrollableFormTest, ScrolledContentIsHitThroughThePaneOrigin)
+{
+    form->resize(GP::Point(600, 600));
+    auto* probe = new ProbeControl("c", &log, GP::Rect(0, 60, 50, 70));
+    probe->setAutomationID(5);
+    form->addControl(probe);
+    form->setOrigin(GP::Point(0, -50), true);
+    ASSERT_EQ(form->getOrigin(), GP::Point(0, -50));
+    int id = -1;
+    EXPECT_EQ(form->getAutomationControlUnderPoint(GP::Point(10, 10), id), probe);
+    auto click = press(10, 10);
+    form->sendEvent(UIA::kEventMouseButton, &click);
+    EXPECT_EQ(probe->lastPoint, GP::Point(10, 60));
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST
