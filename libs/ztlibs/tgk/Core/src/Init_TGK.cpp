@@ -5,7 +5,9 @@
 #include "Assertion_GP.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
+#include "LabelControl_TGK.h"
 #include "Region_GP.h"
+#include "ShadeAreaControl_TGK.h"
 #include "SubFormControl_TGK.h"
 
 namespace ZT::TGK {
@@ -29,6 +31,9 @@ bool Lib::init()
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
     Control::addControlClass("Generic", &GenericControl::createControl);
+    Control::addControlClass("Label", &LabelControl::createControl);
+    Control::addControlClass("ShadeArea", &ShadeAreaControl::createControl);
+    Control::addControlClass("Shade Area", &ShadeAreaControl::createControl);
     Control::addControlClass("SubForm", &SubFormControl::createControl);
     s_bInitialized = true;
     return true;
