@@ -6,7 +6,9 @@
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
 #include "LabelControl_TGK.h"
+#include "LevelMonitorControl_TGK.h"
 #include "Region_GP.h"
+#include "ScopeControl_TGK.h"
 #include "ShadeAreaControl_TGK.h"
 #include "SubFormControl_TGK.h"
 
@@ -32,6 +34,10 @@ bool Lib::init()
     // this build are left out: createObject answers null for them.
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("Label", &LabelControl::createControl);
+    Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
+    Control::addControlClass("levelMonitor.dll", &LevelMonitorControl::createControl);
+    Control::addControlClass("Scope", &ScopeControl::createControl);
+    Control::addControlClass("scope.dll", &ScopeControl::createControl);
     Control::addControlClass("ShadeArea", &ShadeAreaControl::createControl);
     Control::addControlClass("Shade Area", &ShadeAreaControl::createControl);
     Control::addControlClass("SubForm", &SubFormControl::createControl);
