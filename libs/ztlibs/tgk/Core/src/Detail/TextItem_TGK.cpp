@@ -355,7 +355,10 @@ void TextItem::addAlias(std::map<std::string, std::string>& map, std::string pat
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return;
-    map[path] = "[" + path.substr(slash + 1) + "]";
+    std::string alias(1, '[');
+    alias.append(path, slash + 1, std::string::npos);
+    alias.push_back(']');
+    map[path] = std::move(alias);
 }
 
 const std::map<std::string, std::string>& TextItem::symbolicFolders()
