@@ -152,8 +152,9 @@ TEST_F(LabelTest, OversizedBordersSuppressOnlyTheText)
         target.clear(0);
         label->onDraw(target);
         int background = 0, other = 0;
-        for (uint32_t p : pixelsOf(target))
-            (p == 0xFF336699u ? background : other)++;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                (target.getPixelUC(x, y) == 0xFF336699u ? background : other)++;
         EXPECT_GT(background, 0);
         EXPECT_EQ(other > 0, border == 1) << border;
         label->onDestroy();
