@@ -143,6 +143,20 @@ TEST(ScopeTest, AFlatLineInTheMiddleAndAGapOfOneColumn)
     EXPECT_EQ(wide.getPixelUC(150, 20), 0xFF000000u);
 }
 
+TEST(ScopeTest, AWidthFromAResourcePastAnyScreenGetsBoundedSamples)
+{
+    ScopeControl scope;
+    scope.setPosition(GP::Rect(-2000000000, -2000000000, 2000000000, 2000000000));
+    scope.onInit(nullptr);
+    EXPECT_EQ(scope.getSamples().size(), size_t(ScopeControl::kMaxColumns));
+    for (uint32_t style : {0u, 1u, 2u, 3u}) {
+        scope.setStyle(style);
+        UIA::Picture target;
+        ASSERT_TRUE(target.setSize(8, 8, false));
+        scope.onDraw(target);
+    }
+}
+
 TEST(ScopeTest, BarsFromTheBottomEndOnTheBottomRow)
 {
     ScopeControl scope;

@@ -1,6 +1,7 @@
 #include "ScopeControl_TGK.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Assertion_GP.h"
 #include "Form_TGK.h"
@@ -26,7 +27,11 @@ void ScopeControl::onInit(Form* form)
     Control::onInit(form);
     m_background.getPictureRef().acquire(form != nullptr ? form->getPictureManager() : nullptr);
     const GP::Rect& r = getPosition();
-    m_samples.assign(size_t(std::max(r.right - r.left, 0)), (r.bottom - r.top) / 2);
+    // The rectangle comes from a resource: a width past any screen gets samples only for the
+    // first kMaxColumns columns (the rest are drawn as after a widening: not at all).
+    const int64_t width = std::clamp<int64_t>(int64_t(r.right) - r.left, 0, kMaxColumns);
+    const int64_t height = std::max<int64_t>(int64_t(r.bottom) - r.top, 0);
+    m_samples.assign(size_t(width), int32_t(height / 2));
 }
 
 void ScopeControl::onDestroy()
@@ -39,9 +44,11 @@ void ScopeControl::onDestroy()
 void ScopeControl::drawOsc(UIA::Picture& picture, size_t columns, uint32_t colour) const
 {
     const GP::Rect& r = getPosition();
-    auto point = [&](int32_t s) { return std::clamp(r.bottom - 1 - s, r.top, r.bottom - 1); };
+    auto point = [&](int32_t s) {
+        return int32_t(std::clamp<int64_t>(int64_t(r.bottom) - 1 - s, r.top, int64_t(r.bottom) - 1));
+    };
     for (size_t k = 0; k + 1 < columns; ++k) {
-        const int32_t x = r.left + int32_t(k);
+        const int32_t x = int32_t(r.left + int64_t(k));
         if (m_samples[k] == -1)
             continue;
         if (m_samples[k + 1] == -1) {
@@ -60,10 +67,16 @@ void ScopeControl::onDraw(UIA::Picture& picture)
     const GP::Rect& r = getPosition();
     m_background.draw(picture, r, 0, r);
     // Columns added by a later widening have no sample and are not drawn.
-    const size_t columns = std::min(m_samples.size(), size_t(std::max(r.right - r.left, 0)));
-    if (columns == 0)
+    const size_t columns =
+        std::min<int64_t>(int64_t(m_samples.size()), std::max<int64_t>(int64_t(r.right) - r.left, 0));
+    if (columns == 0 || r.isEmpty())
         return;
-    const int32_t h = r.bottom - r.top;
+    // In 64 bits: the rectangle and the samples may come from a resource.
+    const int64_t h = int64_t(r.bottom) - r.top;
+    auto vline = [&](size_t k, int64_t y, int64_t length, uint32_t colour) {
+        picture.drawLineV(int32_t(r.left + int64_t(k)), int32_t(y), int32_t(std::min<int64_t>(length, INT32_MAX)),
+                          colour);
+    };
     switch (m_iStyle) {
     case eLine:
         drawOsc(picture, columns, m_iColour1);
@@ -71,24 +84,23 @@ void ScopeControl::onDraw(UIA::Picture& picture)
     case eBars:
     case eBarsAndLine:
         for (size_t k = 0; k < columns; ++k) {
-            const int32_t s = std::min(m_samples[k], h - 1);
+            const int64_t s = std::min<int64_t>(m_samples[k], h - 1);
             if (s > 0)
-                picture.drawLineV(r.left + int32_t(k), r.bottom - 1 - s, s + 1, m_iColour1);
+                vline(k, int64_t(r.bottom) - 1 - s, s + 1, m_iColour1);
         }
         if (m_iStyle == eBarsAndLine)
             drawOsc(picture, columns, m_iColour2);
         break;
     case eMiddleBarsAndLine: {
-        const int32_t m = h / 2;
+        const int64_t m = h / 2;
         for (size_t k = 0; k < columns; ++k) {
-            const int32_t s = std::min(m_samples[k], h - 1);
-            const int32_t x = r.left + int32_t(k);
+            const int64_t s = std::min<int64_t>(m_samples[k], h - 1);
             if (s < 0)
                 continue;  // a gap
             if (s > m)
-                picture.drawLineV(x, r.bottom - 1 - s, (r.top + m - 1) - (r.bottom - 1 - s) + 1, m_iColour1);
+                vline(k, int64_t(r.bottom) - 1 - s, (r.top + m - 1) - (int64_t(r.bottom) - 1 - s) + 1, m_iColour1);
             else if (s < m)
-                picture.drawLineV(x, r.top + m, m - s, m_iColour1);
+                vline(k, r.top + m, m - s, m_iColour1);
         }
         drawOsc(picture, columns, m_iColour2);
         break;

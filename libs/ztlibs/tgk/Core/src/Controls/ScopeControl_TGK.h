@@ -13,6 +13,7 @@ namespace ZT::TGK {
 class ScopeControl : public Control {
 public:
     static constexpr uint32_t kRecordVersion = 4;
+    static constexpr int64_t kMaxColumns = 16384;
     enum eStyle : uint32_t { eLine = 0, eBars = 1, eBarsAndLine = 2, eMiddleBarsAndLine = 3 };
 
     bool isTransparent() const override;
