@@ -51,8 +51,8 @@ void LabelControl::onDraw(UIA::Picture& picture)
 {
     const GP::Rect& rect = getPosition();
     m_panel.PanelItem::draw(picture, rect, m_iBackgroundFrame, rect);
-    const GP::Rect text = m_panel.textRect(rect);
-    if (text.left <= text.right && text.top <= text.bottom)
+    GP::Rect text;
+    if (m_panel.textRect(rect, text))
         m_panel.TextItem::draw(picture, text, nullptr, false);
 }
 

@@ -1,6 +1,7 @@
 #include "TextItem_TGK.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <vector>
 
@@ -65,6 +66,8 @@ size_t codePointsWithin(const BasicFont& font, const std::string& text, int64_t 
     }
     return count;
 }
+
+int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int stringWidth(const Font& font, const std::string& text) { return font.getStringWidth(text.c_str(), -1); }
 
@@ -134,12 +137,12 @@ void TextItem::draw(UIA::Picture& target, const GP::Rect& rect, const char* text
     const int64_t h = font->getCharHeight();
     const int64_t free = int64_t(rect.bottom) - rect.top - lines * h;
     int64_t y = m_iVertAlignment == 2 ? free : m_iVertAlignment == 1 ? free / 2 : 0;
-    const int32_t width = rect.right - rect.left;
+    const int32_t width = clamp32(int64_t(rect.right) - rect.left);
     auto drawLine = [&](const std::string& line) {
         if (m_bCrop)
-            drawOneLine(target, rect, cropString(line, width).c_str(), selected, int32_t(y));
+            drawOneLine(target, rect, cropString(line, width).c_str(), selected, clamp32(y));
         else
-            drawOneLine(target, rect, line.c_str(), selected, int32_t(y));
+            drawOneLine(target, rect, line.c_str(), selected, clamp32(y));
     };
     const std::string& all = text != nullptr ? std::string(text) : m_text;
     if (lines == 1) {
@@ -159,16 +162,18 @@ void TextItem::drawOneLine(UIA::Picture& target, const GP::Rect& rect, const cha
     Font* font = getFont();
     if (font == nullptr || line == nullptr)
         return;
-    const int32_t width = rect.right - rect.left;
-    const int32_t lineWidth = font->getStringWidth(line, -1);
-    const int32_t x = m_iHorzAlignment == eAlignCentre ? (width - lineWidth) / 2
+    // In 64 bits: the rectangle may come from a resource.
+    const int64_t width = int64_t(rect.right) - rect.left;
+    const int64_t lineWidth = font->getStringWidth(line, -1);
+    const int64_t x = m_iHorzAlignment == eAlignCentre ? (width - lineWidth) / 2
                       : m_iHorzAlignment == eAlignRight ? width - lineWidth
                                                         : 0;
-    const int32_t height = rect.bottom - rect.top;
+    const int64_t height = int64_t(rect.bottom) - rect.top;
+    const int32_t left = clamp32(rect.left + x), top = clamp32(int64_t(rect.top) + y);
     if (selected)
-        font->drawSelected(target, rect.left + x, rect.top + y, width - x, height - y, line);
+        font->drawSelected(target, left, top, clamp32(width - x), clamp32(height - y), line);
     else
-        font->draw(target, rect.left + x, rect.top + y, width - x, height - y, line);
+        font->draw(target, left, top, clamp32(width - x), clamp32(height - y), line);
 }
 
 std::string TextItem::cropString(const GP::CharSequence<char>& text, int32_t width) const

@@ -1,5 +1,7 @@
 #pragma once
 // A background and a text inside it, inset by four text borders.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "PanelItem_TGK.h"
@@ -28,11 +30,19 @@ public:
         m_iBorderBottom = bottom;
     }
     void setTextBorderLeft(int32_t v) { m_iBorderLeft = v; }
-    // rect inset by the borders.
-    GP::Rect textRect(const GP::Rect& rect) const
+    // rect inset by the borders; false when nothing is left (left beyond right or top beyond
+    // bottom). Borders come from resources, so the sums are taken in 64 bits.
+    bool textRect(const GP::Rect& rect, GP::Rect& text) const
     {
-        return GP::Rect(rect.left + m_iBorderLeft, rect.top + m_iBorderTop, rect.right - m_iBorderRight,
-                        rect.bottom - m_iBorderBottom);
+        const int64_t left = int64_t(rect.left) + m_iBorderLeft;
+        const int64_t top = int64_t(rect.top) + m_iBorderTop;
+        const int64_t right = int64_t(rect.right) - m_iBorderRight;
+        const int64_t bottom = int64_t(rect.bottom) - m_iBorderBottom;
+        if (left > right || top > bottom)
+            return false;
+        auto fit = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        text = GP::Rect(fit(left), fit(top), fit(right), fit(bottom));
+        return true;
     }
 
 private:
