@@ -1,6 +1,7 @@
 #include "LevelMonitorControl_TGK.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Assertion_GP.h"
 #include "Form_TGK.h"
@@ -43,8 +44,11 @@ void LevelMonitorControl::onInit(Form* form)
     recomputeIndices();
     if (picture != nullptr) {
         const GP::Rect& r = getPosition();
-        const GP::Rect sized(r.left, r.top, r.left + int32_t(picture->getAnimationWidth()),
-                             r.top + int32_t(picture->getAnimationHeight()));
+        auto end = [](int32_t from, unsigned size) {
+            return int32_t(std::min<int64_t>(int64_t(from) + size, INT32_MAX));
+        };
+        const GP::Rect sized(r.left, r.top, end(r.left, picture->getAnimationWidth()),
+                             end(r.top, picture->getAnimationHeight()));
         if (sized != r)
             setPosition(sized);
     }

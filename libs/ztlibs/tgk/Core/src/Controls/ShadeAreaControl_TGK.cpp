@@ -1,5 +1,8 @@
 #include "ShadeAreaControl_TGK.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "Assertion_GP.h"
 #include "ResourceEntry_TGK.h"
 
@@ -8,7 +11,9 @@ namespace ZT::TGK {
 void ShadeAreaControl::onDraw(UIA::Picture& picture)
 {
     const GP::Rect& r = getPosition();
-    picture.fillArea(r.left, r.top, r.right - r.left, r.bottom - r.top, m_iColour);
+    // In 64 bits: the rectangle may come from a resource.
+    auto size = [](int32_t from, int32_t to) { return int32_t(std::min<int64_t>(int64_t(to) - from, INT32_MAX)); };
+    picture.fillArea(r.left, r.top, size(r.left, r.right), size(r.top, r.bottom), m_iColour);
 }
 
 bool ShadeAreaControl::read(GP::Stream& stream)

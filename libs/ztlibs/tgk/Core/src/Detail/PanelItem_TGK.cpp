@@ -79,13 +79,13 @@ void PanelItem::adjustSize(GP::Rect& rect) const
     const int32_t w = int32_t(picture->getAnimationWidth());
     const int32_t h = int32_t(picture->getAnimationHeight());
     if (m_iDrawMode == ePicture) {
-        rect.right = rect.left + w;
-        rect.bottom = rect.top + h;
+        rect.right = clamp32(int64_t(rect.left) + w);
+        rect.bottom = clamp32(int64_t(rect.top) + h);
     } else if (m_iDrawMode == eStretchedPicture) {
         if (!picture->isHorzResizable())
-            rect.right = rect.left + w;
+            rect.right = clamp32(int64_t(rect.left) + w);
         if (!picture->isVertResizable())
-            rect.bottom = rect.top + h;
+            rect.bottom = clamp32(int64_t(rect.top) + h);
     }
 }
 
