@@ -5,7 +5,11 @@
 #include "Assertion_GP.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
+#include "LabelControl_TGK.h"
+#include "LevelMonitorControl_TGK.h"
 #include "Region_GP.h"
+#include "ScopeControl_TGK.h"
+#include "ShadeAreaControl_TGK.h"
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
 #include "TreeControl_TGK.h"
@@ -31,8 +35,15 @@ bool Lib::init()
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
     Control::addControlClass("Generic", &GenericControl::createControl);
-    Control::addControlClass("SubForm", &SubFormControl::createControl);
+    Control::addControlClass("Label", &LabelControl::createControl);
+    Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
+    Control::addControlClass("levelMonitor.dll", &LevelMonitorControl::createControl);
+    Control::addControlClass("Scope", &ScopeControl::createControl);
+    Control::addControlClass("scope.dll", &ScopeControl::createControl);
+    Control::addControlClass("ShadeArea", &ShadeAreaControl::createControl);
+    Control::addControlClass("Shade Area", &ShadeAreaControl::createControl);
     Control::addControlClass("StackedSubForm", &StackedSubFormControl::createControl);
+    Control::addControlClass("SubForm", &SubFormControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
     s_bInitialized = true;
     return true;

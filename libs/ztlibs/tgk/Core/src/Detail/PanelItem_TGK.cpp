@@ -1,8 +1,18 @@
 #include "PanelItem_TGK.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "Assertion_GP.h"
 
 namespace ZT::TGK::DETAIL {
+
+namespace {
+
+// Rectangles may come from resources: differences are taken in 64 bits and limited.
+int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
 
 bool PanelItem::read(GP::Stream& stream)
 {
@@ -35,7 +45,8 @@ void PanelItem::draw(UIA::Picture& target, const GP::Rect& rect, uint32_t frame,
     const UIA::Picture* picture = m_picture.get();
     switch (m_iDrawMode) {
     case eColour:
-        target.fillArea(update.left, update.top, update.right - update.left, update.bottom - update.top, m_iColour);
+        target.fillArea(update.left, update.top, clamp32(int64_t(update.right) - update.left),
+                        clamp32(int64_t(update.bottom) - update.top), m_iColour);
         break;
     case ePicture:
         if (picture == nullptr)
@@ -43,8 +54,8 @@ void PanelItem::draw(UIA::Picture& target, const GP::Rect& rect, uint32_t frame,
         if (update == rect) {
             target.putPicture(rect.left, rect.top, *picture, frame);
         } else {
-            const GP::Rect part(update.left - rect.left, update.top - rect.top, update.right - rect.left,
-                                update.bottom - rect.top);
+            const GP::Rect part(clamp32(int64_t(update.left) - rect.left), clamp32(int64_t(update.top) - rect.top),
+                                clamp32(int64_t(update.right) - rect.left), clamp32(int64_t(update.bottom) - rect.top));
             target.putPicture(update.left, update.top, *picture, frame, &part);
         }
         break;
@@ -68,13 +79,13 @@ void PanelItem::adjustSize(GP::Rect& rect) const
     const int32_t w = int32_t(picture->getAnimationWidth());
     const int32_t h = int32_t(picture->getAnimationHeight());
     if (m_iDrawMode == ePicture) {
-        rect.right = rect.left + w;
-        rect.bottom = rect.top + h;
+        rect.right = clamp32(int64_t(rect.left) + w);
+        rect.bottom = clamp32(int64_t(rect.top) + h);
     } else if (m_iDrawMode == eStretchedPicture) {
         if (!picture->isHorzResizable())
-            rect.right = rect.left + w;
+            rect.right = clamp32(int64_t(rect.left) + w);
         if (!picture->isVertResizable())
-            rect.bottom = rect.top + h;
+            rect.bottom = clamp32(int64_t(rect.top) + h);
     }
 }
 
