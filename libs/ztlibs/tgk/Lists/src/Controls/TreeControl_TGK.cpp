@@ -145,14 +145,25 @@ int TreeControl::getNumNodesVisible(const Node& node) const
 
 void TreeControl::getTotalSize(int& width, int& height) const
 {
+    if (m_bLayingOut) {
+        width = m_iLayoutWidth;
+        height = m_iLayoutHeight;
+        return;
+    }
     width = sat(int64_t(getWidestNode(m_root)) + iconColumnWidth() + m_iIconGap);
     height = sat(int64_t(getNumNodesVisible(m_root)) * getLineHeight());
 }
 
+// The pane asks for the content size several times per layout; the nodes cannot change
+// meanwhile, so the tree is walked once.
 void TreeControl::recalcLayout()
 {
     getTotalSize(m_iContentW, m_iContentH);
+    m_iLayoutWidth = m_iContentW;
+    m_iLayoutHeight = m_iContentH;
+    m_bLayingOut = true;
     ScrollablePaneControl::recalcLayout();
+    m_bLayingOut = false;
 }
 
 void TreeControl::invalidate(uint32_t aspects)

@@ -146,6 +146,9 @@ private:
     UIA::Picture* m_pIcons = nullptr;
     bool m_bRowFontAcquired = false;
     uint32_t m_iHeldRowFontID = 0;  // the id m_pRowFont was acquired under
+    bool m_bLayingOut = false;
+    int m_iLayoutWidth = 0;
+    int m_iLayoutHeight = 0;
     void reacquireRowFont();
     Node* m_pCurrentNode = nullptr;
     Node* m_pDropNode = nullptr;
