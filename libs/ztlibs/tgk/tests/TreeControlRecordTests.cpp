@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Assertion_GP.h"
+#include "FontManager_TGK.h"
+#include "FormTestSupport.h"
+#include "PictureManager_TGK.h"
+#include "ResourceManager_TGK.h"
 #include "TgkTestSupport.h"
 #include "TreeControl_TGK.h"
 
@@ -119,6 +123,108 @@ TEST(TreeRecordTest, VersionSevenFailsTheAssertion)
     } catch (const GP::Assertion::exception& e) {
         EXPECT_NE(std::string(e.what()).find("Invalid Tree control resource version!"), std::string::npos) << e.what();
     }
+}
+
+// A tree attached to a form whose resource manager serves fonts 1 and 2 and picture 30.
+class TreeResourceTest : public ResourceTest {
+protected:
+    void SetUp() override
+    {
+        ResourceTest::SetUp();
+        ASSERT_TRUE(Lib::init());
+        addDejaVu(1);
+        FontRecord small;
+        small.pixelHeight = 10;
+        FontRecord large;
+        large.pixelHeight = 16;
+        add("FNT ", 1, small.bytes());
+        add("FNT ", 2, large.bytes());
+        add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}, {2, Le().u32(0).b}}));
+        add("XTGA", 30, tgaFile(4, 8, [](int, int) { return 0x80FF0000u; }));
+        install();
+        ASSERT_TRUE(rm.init(0, 1));
+        form.setResourceManager(&rm);
+        container.resourceManager = &rm;
+        container.addForm(&form, true);
+        form.init();
+    }
+    void TearDown() override
+    {
+        container.removeForm(&form);
+        rm.deInit();
+        Lib::deInit();
+        ResourceTest::TearDown();
+    }
+    int fontUses(uint32_t id) { return rm.getFontManager()->getEntry(id)->getUseCount(); }
+    static Bytes record(uint32_t version, uint32_t fontID)
+    {
+        Le le;
+        le.raw(controlRecord()).u32(version).u8(0).s32(1).s32(3).s32(4).u32(0);
+        le.u32(0xFF102030).u32(0xFF405060).u32(0x80112233).u32(0);
+        if (version == 4)
+            le.u8(0);
+        le.u32(0).u32(fontID);
+        return le.b;
+    }
+
+    ResourceManager rm;
+    TestContainer container;
+    Form form;
+};
+
+TEST_F(TreeResourceTest, OldRecordReadWhileAttachedSwapsTheRowFont)
+{
+    for (uint32_t version : {3u, 4u}) {
+        SCOPED_TRACE(version);
+        auto* tree = new TreeControl();
+        tree->setID(7);
+        tree->setPosition(GP::Rect(0, 0, 80, 40));
+        tree->m_iRowFontID = 1;
+        form.addControl(tree);
+        ASSERT_NE(tree->m_pRowFont, nullptr);
+        EXPECT_EQ(fontUses(1), 1);
+        const int smallHeight = tree->m_pRowFont->getCharHeight();
+
+        ReadStream in(record(version, 2));
+        ASSERT_TRUE(tree->read(in));
+        EXPECT_EQ(tree->m_iRowFontID, 2u + Lib::getResourceImportOffset());
+        EXPECT_EQ(fontUses(1), 0) << "the old font is given back";
+        EXPECT_EQ(fontUses(2), 1);
+        ASSERT_NE(tree->m_pRowFont, nullptr);
+        EXPECT_GT(tree->m_pRowFont->getCharHeight(), smallHeight);
+
+        // The same id again keeps the one reference; id 0 gives the font back.
+        ReadStream same(record(version, 2));
+        ASSERT_TRUE(tree->read(same));
+        EXPECT_EQ(fontUses(2), 1);
+        ReadStream none(record(version, 0));
+        ASSERT_TRUE(tree->read(none));
+        EXPECT_EQ(tree->m_iRowFontID, 0u) << "no offset is added to 0";
+        EXPECT_EQ(tree->m_pRowFont, nullptr);
+        EXPECT_EQ(fontUses(2), 0);
+        ReadStream again(record(version, 2));
+        ASSERT_TRUE(tree->read(again));
+        form.removeControl(7);
+        EXPECT_EQ(fontUses(2), 0) << "leaving the form releases the font read last";
+    }
+}
+
+TEST_F(TreeResourceTest, IconsTakeTheToolkitCompositingRule)
+{
+    UIA::Picture* shared = rm.getPictureManager()->allocResource(30, false);
+    ASSERT_NE(shared, nullptr);
+    shared->setUseLegacyAlphaCompositing(!Lib::isSetUseLegacyAlphaCompositing());
+    auto* tree = new TreeControl();
+    tree->setID(8);
+    tree->m_iIconsPictureID = 30;
+    tree->m_iTextHeight = 0;
+    form.addControl(tree);
+    ASSERT_EQ(tree->getIconsPicture(), shared);
+    EXPECT_EQ(shared->getUseLegacyAlphaCompositing(), Lib::isSetUseLegacyAlphaCompositing());
+    EXPECT_EQ(rm.getPictureManager()->getEntry(30)->getUseCount(), 2);
+    form.removeControl(8);
+    EXPECT_EQ(rm.getPictureManager()->getEntry(30)->getUseCount(), 1);
+    rm.getPictureManager()->releaseResource(30);
 }
 
 TEST(TreeRecordTest, DrawsSelectedAndDropRowsAndSurvivesHostileValues)

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // Start-up and shut-down of the widget toolkit, called in the module's start-up order.
 namespace ZT::TGK {
 
@@ -9,9 +11,11 @@ public:
     static void deInit();
     static bool isInitialized() { return s_bInitialized; }
     // Toolkit-wide settings, fixed in this system: pictures the toolkit loads composite with
-    // the legacy rule; TrueType glyphs are neither hinted nor kerned.
+    // the legacy rule; TrueType glyphs are neither hinted nor kerned; imported resource ids are
+    // not shifted.
     static bool isSetUseLegacyAlphaCompositing() { return true; }
     static bool isSetUseFontHintingAndKerning() { return false; }
+    static uint32_t getResourceImportOffset() { return 0; }
 
 private:
     static inline bool s_bInitialized = false;

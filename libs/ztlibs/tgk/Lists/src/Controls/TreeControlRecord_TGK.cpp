@@ -1,5 +1,6 @@
 // The "Tree View" record: the tree's settings, its row item, background and pane.
 #include "Assertion_GP.h"
+#include "Init_TGK.h"
 #include "ResourceEntry_TGK.h"
 #include "TreeControl_TGK.h"
 
@@ -93,7 +94,11 @@ bool TreeControl::read(GP::Stream& stream)
             if (version == 4)
                 stream.readBoolean();
             stream.readU32();
-            m_iRowFontID = stream.readU32();
+            uint32_t fontID = stream.readU32();
+            if (fontID != 0)
+                fontID += Lib::getResourceImportOffset();
+            m_iRowFontID = fontID;
+            reacquireRowFont();
         }
         m_iTextHeight = 0;  // derived when attached
         return DETAIL::isStreamGood(stream);

@@ -6,6 +6,7 @@
 #include "EventData_UIA.h"
 #include "FontManager_TGK.h"
 #include "Form_TGK.h"
+#include "Init_TGK.h"
 #include "PictureManager_TGK.h"
 #include "ResourceManager_TGK.h"
 
@@ -144,14 +145,25 @@ int TreeControl::getNumNodesVisible(const Node& node) const
 
 void TreeControl::getTotalSize(int& width, int& height) const
 {
+    if (m_bLayingOut) {
+        width = m_iLayoutWidth;
+        height = m_iLayoutHeight;
+        return;
+    }
     width = sat(int64_t(getWidestNode(m_root)) + iconColumnWidth() + m_iIconGap);
     height = sat(int64_t(getNumNodesVisible(m_root)) * getLineHeight());
 }
 
+// The pane asks for the content size several times per layout; the nodes cannot change
+// meanwhile, so the tree is walked once.
 void TreeControl::recalcLayout()
 {
     getTotalSize(m_iContentW, m_iContentH);
+    m_iLayoutWidth = m_iContentW;
+    m_iLayoutHeight = m_iContentH;
+    m_bLayingOut = true;
     ScrollablePaneControl::recalcLayout();
+    m_bLayingOut = false;
 }
 
 void TreeControl::invalidate(uint32_t aspects)
@@ -180,12 +192,16 @@ void TreeControl::onInit(Form* form)
     PictureManager* pm = rm != nullptr ? rm->getPictureManager() : nullptr;
     m_rowPanel.getPictureRef().acquire(pm);
     m_background.getPictureRef().acquire(pm);
-    if (m_iIconsPictureID != 0 && pm != nullptr)
+    if (m_iIconsPictureID != 0 && pm != nullptr) {
         m_pIcons = pm->allocResource(m_iIconsPictureID, false);
+        if (m_pIcons != nullptr)
+            m_pIcons->setUseLegacyAlphaCompositing(Lib::isSetUseLegacyAlphaCompositing());
+    }
     FontManager* fm = form != nullptr ? form->getFontManager() : nullptr;
     if (m_pRowFont == nullptr && m_iRowFontID != 0 && fm != nullptr) {
         m_pRowFont = fm->allocResource(m_iRowFontID, false);
         m_bRowFontAcquired = m_pRowFont != nullptr;
+        m_iHeldRowFontID = m_iRowFontID;
     }
     if (m_iTextHeight == 0) {
         const int text = m_pRowFont != nullptr ? m_pRowFont->getCharHeight() : 10;
@@ -193,6 +209,29 @@ void TreeControl::onInit(Form* form)
         m_iTextHeight = std::max(text, icon);
     }
     recalcLayout();
+}
+
+// A record read while attached may name another row font: give the held one back and take
+// the new one, so the reference counts stay balanced.
+void TreeControl::reacquireRowFont()
+{
+    Form* form = getForm();
+    FontManager* fm = form != nullptr ? form->getFontManager() : nullptr;
+    if (fm == nullptr)
+        return;
+    if (m_bRowFontAcquired && m_iHeldRowFontID == m_iRowFontID)
+        return;
+    if (m_bRowFontAcquired) {
+        fm->releaseResource(m_iHeldRowFontID);
+        m_pRowFont = nullptr;
+        m_bRowFontAcquired = false;
+    }
+    if (m_iRowFontID != 0) {
+        m_pRowFont = fm->allocResource(m_iRowFontID, false);
+        m_bRowFontAcquired = m_pRowFont != nullptr;
+        m_iHeldRowFontID = m_iRowFontID;
+    }
+    invalidate(0);
 }
 
 void TreeControl::onDestroy()
@@ -205,7 +244,7 @@ void TreeControl::onDestroy()
     m_pIcons = nullptr;
     FontManager* fm = form != nullptr ? form->getFontManager() : nullptr;
     if (m_bRowFontAcquired && fm != nullptr)
-        fm->releaseResource(m_iRowFontID);
+        fm->releaseResource(m_iHeldRowFontID);
     if (m_bRowFontAcquired)
         m_pRowFont = nullptr;
     m_bRowFontAcquired = false;

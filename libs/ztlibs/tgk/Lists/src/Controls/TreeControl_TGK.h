@@ -127,6 +127,7 @@ public:
 
     Node* getCurrentNode() const { return m_pCurrentNode; }
     Node* getDropNode() const { return m_pDropNode; }
+    UIA::Picture* getIconsPicture() const { return m_pIcons; }
     bool isDragTracking() const { return m_bDragTracking; }
     int32_t getDragScrollSpeed() const { return m_iDragScrollSpeed; }
     int getContentWidth() const { return m_iContentW; }
@@ -144,6 +145,11 @@ private:
     Node m_root;
     UIA::Picture* m_pIcons = nullptr;
     bool m_bRowFontAcquired = false;
+    uint32_t m_iHeldRowFontID = 0;  // the id m_pRowFont was acquired under
+    bool m_bLayingOut = false;
+    int m_iLayoutWidth = 0;
+    int m_iLayoutHeight = 0;
+    void reacquireRowFont();
     Node* m_pCurrentNode = nullptr;
     Node* m_pDropNode = nullptr;
     bool m_bDragTracking = false;
