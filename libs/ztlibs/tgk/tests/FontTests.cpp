@@ -298,7 +298,8 @@ TEST_F(FontTest, ASelectedTextColourWithAlphaAndASelectionSourceAreUsed)
     p.clear(0xFF000000);
     font->drawSelected(p, 0, 0, 20, 16, "I");
     bool sawGreen = false;  // on white, only the green text colour makes green exceed red
-    for (uint32_t px : pixelsOf(p))
+    const std::vector<uint32_t> pixels = pixelsOf(p);
+    for (uint32_t px : pixels)
         sawGreen |= ((px >> 8) & 255) > ((px >> 16) & 255);
     EXPECT_TRUE(sawGreen);
     EXPECT_EQ(p.getPixelUC(19, 15), 0xFFFFFFFFu);  // the selection background

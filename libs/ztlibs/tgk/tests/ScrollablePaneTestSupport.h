@@ -9,7 +9,7 @@ namespace ZT::TGK::TEST {
 
 class TestPane final : public DETAIL::ScrollablePane {
 public:
-    TestPane(const GP::Rect& r, int cw, int ch) : ScrollablePane(rect), rect(r), contentW(cw), contentH(ch) {}
+    TestPane(const GP::Rect& r, int cw, int ch) : ScrollablePane(r), rect(r), contentW(cw), contentH(ch) {}
 
     void setMouseCapture() override { captured = true; }
     bool hasMouseCapture() const override { return captured; }

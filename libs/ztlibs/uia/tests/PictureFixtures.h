@@ -122,8 +122,12 @@ inline Bytes makeJpeg(const JpegSpec& s)
 // An APP2 payload carrying bytes [from, to) of a profile as chunk sequence of count.
 inline Bytes iccChunk(const Bytes& profile, size_t from, size_t to, uint8_t sequence, uint8_t count)
 {
-    Bytes out{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, sequence, count};
-    out.insert(out.end(), profile.begin() + long(from), profile.begin() + long(to));
+    static const char kMarker[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    Bytes out(14 + (to - from));
+    std::memcpy(out.data(), kMarker, sizeof(kMarker));
+    out[12] = sequence;
+    out[13] = count;
+    if (to > from) std::memcpy(out.data() + 14, profile.data() + from, to - from);
     return out;
 }
 

@@ -71,7 +71,9 @@ public:
 
     GP::Point getSize() const;
     uint32_t getFormCount() const { return m_iCount; }
-    Form* getFormAtIndex(uint32_t index) const { return index < m_iCount ? m_slots[index].form : nullptr; }
+    Form* getFormAtIndex(uint32_t index) const {
+        return index < m_iCount && index < m_slots.size() ? m_slots[index].form : nullptr;
+    }
     const GP::Rect* getFormRect(const Form& form) const;
     Form* getFormFromPoint(const GP::Point& point) const;
     void initResourceManagerForForm(Form* form);
