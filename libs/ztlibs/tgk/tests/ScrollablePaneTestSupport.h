@@ -7,9 +7,15 @@
 
 namespace ZT::TGK::TEST {
 
-class TestPane final : public DETAIL::ScrollablePane {
+// The pane keeps a reference to its owner's rectangle, so the rectangle lives in a base that is
+// made before the pane.
+struct PaneRect {
+    GP::Rect rect;
+};
+
+class TestPane final : public PaneRect, public DETAIL::ScrollablePane {
 public:
-    TestPane(const GP::Rect& r, int cw, int ch) : ScrollablePane(r), rect(r), contentW(cw), contentH(ch) {}
+    TestPane(const GP::Rect& r, int cw, int ch) : PaneRect{r}, ScrollablePane(rect), contentW(cw), contentH(ch) {}
 
     void setMouseCapture() override { captured = true; }
     bool hasMouseCapture() const override { return captured; }
@@ -39,7 +45,6 @@ public:
         return false;
     }
 
-    GP::Rect rect;
     int contentW = 0;
     int contentH = 0;
     bool captured = false;
