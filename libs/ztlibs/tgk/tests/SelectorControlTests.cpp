@@ -546,5 +546,37 @@ TEST_F(SelectorPictureTest, StripFramesFollowThePositionAndTheDisabledLook)
     }
 }
 
+TEST_F(SelectorPictureTest, OpaqueRegionIsTheBackgroundOrTheSliderWhereItStands)
+{
+    SelectorControl s;
+    ReadStream in(withControlRecord(GP::Rect(0, 0, 10, 106), version12(9)));
+    ASSERT_TRUE(s.read(in));
+    s.setStripMode(false);
+    s.setVertical(true);
+    s.onInit(&form);
+    auto rects = [&](bool& answered) {
+        GP::Region region;
+        answered = s.getOpaqueRegion(region);
+        std::vector<GP::Rect> out;
+        for (const GP::Rect& r : region)
+            out.push_back(r);
+        return out;
+    };
+    bool answered = false;
+    EXPECT_FALSE(s.isTransparent());  // opaque colour background
+    EXPECT_EQ(rects(answered), std::vector<GP::Rect>{GP::Rect(0, 0, 4, 106)});
+    EXPECT_TRUE(answered);
+    s.getBackground().setDrawMode(DETAIL::PanelItem::eNone);
+    EXPECT_TRUE(s.isTransparent());
+    EXPECT_EQ(rects(answered), std::vector<GP::Rect>{GP::Rect(0, 100, 4, 106)});  // the slider at 0
+    EXPECT_TRUE(answered);
+    s.setStripMode(true);
+    EXPECT_FALSE(s.isTransparent());  // a strip without alpha covers the control
+    s.onDestroy();
+    s.setStripMode(false);
+    GP::Region untouched;
+    EXPECT_FALSE(s.getOpaqueRegion(untouched));  // no picture any more
+}
+
 }  // namespace
 }  // namespace ZT::TGK::TEST
