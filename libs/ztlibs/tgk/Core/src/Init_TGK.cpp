@@ -9,6 +9,7 @@
 #include "LevelMonitorControl_TGK.h"
 #include "Region_GP.h"
 #include "ScopeControl_TGK.h"
+#include "SelectorControl_TGK.h"
 #include "ShadeAreaControl_TGK.h"
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
@@ -40,6 +41,8 @@ bool Lib::init()
     Control::addControlClass("levelMonitor.dll", &LevelMonitorControl::createControl);
     Control::addControlClass("Scope", &ScopeControl::createControl);
     Control::addControlClass("scope.dll", &ScopeControl::createControl);
+    Control::addControlClass("Selector", &SelectorControl::createControl);
+    Control::addControlClass("selector.dll", &SelectorControl::createControl);
     Control::addControlClass("ShadeArea", &ShadeAreaControl::createControl);
     Control::addControlClass("Shade Area", &ShadeAreaControl::createControl);
     Control::addControlClass("StackedSubForm", &StackedSubFormControl::createControl);

@@ -167,6 +167,8 @@ public:
     static inline uint32_t s_uDefaultInvalidAspects = 0xFFFF;
 
 protected:
+    // For controls whose gestures nest or end on their own schedule; no notice is sent.
+    void setEditDepth(uint32_t depth) { m_iEditDepth = depth; }
     // Clips the picture to each rectangle of region in turn (within its current clip) and calls f.
     template <class F>
     static void forEachClippedRect(UIA::Picture& picture, const GP::Region& region, F&& f);
