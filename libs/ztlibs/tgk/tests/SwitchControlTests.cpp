@@ -227,6 +227,128 @@ TEST(SwitchNoFormTest, APressWithoutAFormEndsAtOnce)
     EXPECT_EQ(rec.edits, (std::vector<uint32_t>{kListenerEditBegin, kListenerEditEnd}));
 }
 
+Bytes controlRecord(const GP::Rect& rect)
+{
+    GenericControl c;
+    c.setPosition(rect);
+    WriteStream out;
+    EXPECT_TRUE(c.Control::write(out));
+    return out.bytes();
+}
+
+Bytes textPanelRecord(const std::string& text)
+{
+    return Le()
+        .u32(2)
+        .u32(1).u32(1).u32(0xFF336699).u32(1).u32(0)
+        .u32(2).u32(1).u32(0).u32(0).u32(0).u32(uint32_t(text.size())).raw(Bytes(text.begin(), text.end()))
+        .s32(2).s32(3).s32(4).s32(5)
+        .b;
+}
+
+Bytes withControl(const Bytes& rest)
+{
+    Bytes bytes = controlRecord(GP::Rect(0, 0, 10, 10));
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+Bytes written(SwitchControl& sw)
+{
+    WriteStream out;
+    EXPECT_TRUE(sw.write(out));
+    return out.bytes();
+}
+
+TEST(SwitchRecordTest, Version11WritesBackByteForByte)
+{
+    const Bytes bytes = withControl(Le()
+                                        .u32(11).s32(2).s32(-3)
+                                        .raw(textPanelRecord("Go"))
+                                        .u32(1).u8(0).u8(1).u8(1).u8(0).u8(1)
+                                        .u32(5).u32(7).u32(2).u8(0)
+                                        .u32(4).raw(Bytes{'h', 't', ':', 'x'})
+                                        .b);
+    SwitchControl sw;
+    ReadStream in(bytes);
+    ASSERT_TRUE(sw.read(in));
+    EXPECT_EQ(sw.getLink(), "ht:x");
+    EXPECT_EQ(sw.getButtonMode(), 5u);
+    EXPECT_EQ(sw.getValue(), 1u);
+    EXPECT_EQ(written(sw), bytes);
+}
+
+TEST(SwitchRecordTest, OlderVersionsReadAsTheCurrentState)
+{
+    // value 1, picture 9 (draw mode 2), toggle off, hover look, left button only, mode 4,
+    // interval 5, delay 6, double-click as press off (versions 5 and 6 keep it on).
+    auto expected = [](bool doubleClick) {
+        SwitchControl sw;
+        sw.setPosition(GP::Rect(0, 0, 10, 10));
+        sw.setValue(1);
+        sw.getPanel().setDrawMode(DETAIL::PanelItem::ePicture);
+        sw.getPanel().getPictureRef().assignID(9);
+        sw.setToggle(false);
+        sw.setHoverLook(true);
+        sw.setButtonMode(4);
+        sw.setRepeatInterval(5);
+        sw.setInitialDelay(6);
+        sw.setDoubleClickAsPress(doubleClick);
+        return written(sw);
+    };
+    const Bytes v6Tail = Le().u32(0).u32(0).u32(0).u32(0)
+                             .u32(0).u32(7).u32(0).u32(0).u32(9).u32(2).u32(4).u32(5).u32(6).b;
+    struct Case {
+        uint32_t version;
+        Bytes rest;
+        bool doubleClick;
+    } cases[] = {
+        {8, Le().u32(8).u32(1).u32(9).u8(0).u8(1).u8(0).u8(0).u8(1).u32(4).u32(5).u32(6).u8(0).b, false},
+        {7, Le().u32(7).u32(1).u32(9).u32(3).u32(3).u32(3).u8(1).u8(0).u8(1).u8(0).u8(0).u8(0).u8(1)
+                .u32(4).u32(5).u32(6).u8(0).b, false},
+        {6, Le().u32(6).u32(1).u32(9).raw(v6Tail).b, true},
+        {5, Le().u32(5).u32(77).u32(1).u32(9).raw(v6Tail).b, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SwitchControl sw;
+        ReadStream in(withControl(c.rest));
+        ASSERT_TRUE(sw.read(in));
+        EXPECT_EQ(sw.getPictureID(), 9u);
+        EXPECT_EQ(written(sw), expected(c.doubleClick));
+    }
+    for (uint32_t version : {9u, 10u}) {
+        SCOPED_TRACE(version);
+        Le rest;
+        rest.u32(version).raw(textPanelRecord("Go")).u32(1).u8(0).u8(1).u8(1).u8(0).u8(1).u32(5).u32(7).u32(2).u8(0);
+        if (version == 10)
+            rest.u32(1).raw(Bytes{'L'});
+        SwitchControl sw;
+        ReadStream in(withControl(rest.b));
+        ASSERT_TRUE(sw.read(in));
+        EXPECT_EQ(sw.getLink(), version == 10 ? "L" : "");
+        EXPECT_EQ(written(sw), withControl(Le().u32(11).s32(1).s32(1).raw(textPanelRecord("Go"))
+                                               .u32(1).u8(0).u8(1).u8(1).u8(0).u8(1).u32(5).u32(7).u32(2).u8(0)
+                                               .u32(version == 10 ? 1 : 0).raw(version == 10 ? Bytes{'L'} : Bytes{})
+                                               .b));
+    }
+}
+
+TEST(SwitchRecordTest, RefusedVersionsAndTruncation)
+{
+    for (uint32_t version = 0; version <= 4; ++version) {
+        SwitchControl sw;
+        ReadStream in(withControl(Le().u32(version).u32(0).u32(0).u32(0).b));
+        EXPECT_FALSE(sw.read(in)) << version;
+    }
+    SwitchControl newer;
+    ReadStream in12(withControl(Le().u32(12).b));
+    EXPECT_THROW(newer.read(in12), GP::Assertion::exception);
+    SwitchControl cut;
+    ReadStream inCut(withControl(Le().u32(8).u32(1).u32(9).u8(0).b));
+    EXPECT_FALSE(cut.read(inCut));
+}
+
 // A strip of 7 frames of 10 x 10 (frame k filled with colour k + 1) as picture 9.
 class SwitchStripTest : public ResourceTest {
 protected:
