@@ -349,6 +349,37 @@ TEST(SwitchRecordTest, RefusedVersionsAndTruncation)
     EXPECT_FALSE(cut.read(inCut));
 }
 
+using SwitchFormTest = ToolkitTest;
+
+TEST_F(SwitchFormTest, BothRegisteredNamesReadBackInAFormByteForByte)
+{
+    Form form;
+    for (const auto& [name, id] : {std::pair<const char*, uint32_t>{"Switch", 1}, {"switch.dll", 2}}) {
+        auto* sw = dynamic_cast<SwitchControl*>(Control::createObject(name));
+        ASSERT_NE(sw, nullptr) << name;
+        sw->setID(id);
+        sw->setPosition(GP::Rect(0, int32_t(id) * 20, 40, int32_t(id) * 20 + 16));
+        sw->setButtonMode(SwitchControl::eLink);
+        sw->setLink("https://example.org/");
+        sw->getPanel().setText("Go");
+        form.addControl(sw);
+    }
+    WriteStream first;
+    ASSERT_TRUE(form.write(first));
+    Form back;
+    ReadStream in(first.bytes());
+    ASSERT_TRUE(back.read(in));
+    for (uint32_t id : {1u, 2u}) {
+        auto* sw = dynamic_cast<SwitchControl*>(back.getControl(id));
+        ASSERT_NE(sw, nullptr) << id;
+        EXPECT_EQ(sw->getLink(), "https://example.org/");
+    }
+    EXPECT_EQ(back.getControl(2)->getClassName(), "switch.dll");
+    WriteStream second;
+    ASSERT_TRUE(back.write(second));
+    EXPECT_EQ(second.bytes(), first.bytes());
+}
+
 // A strip of 7 frames of 10 x 10 (frame k filled with colour k + 1) as picture 9.
 class SwitchStripTest : public ResourceTest {
 protected:
