@@ -10,6 +10,10 @@
 #include "FormTestSupport.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "Keys_UIA.h"
+#include "LabelControl_TGK.h"
+#include "ResourceManager_TGK.h"
+#include "SwitchControl_TGK.h"
+#include "TgkTestSupport.h"
 
 namespace ZT::TGK::TEST {
 namespace {
@@ -166,6 +170,81 @@ TEST_F(DialogTest, AboutBoxWithoutItsControlsStillOpensAndOnlyItsCloseSwitchEnds
     EXPECT_FALSE(about.onControlEvent(4, kListenerHighlight, nullptr));
     EXPECT_FALSE(about.onControlEvent(2, kListenerValue, nullptr));
     EXPECT_TRUE(about.onControlEvent(4, kListenerValue, nullptr));
+}
+
+// The about box over a form resource holding its two labels and its close switch.
+class AboutResourceTest : public ResourceTest {
+protected:
+    void SetUp() override
+    {
+        ResourceTest::SetUp();
+        UIA::DETAIL::Keys::init();
+        ASSERT_TRUE(Lib::init());
+    }
+    void TearDown() override
+    {
+        rm.deInit();
+        Lib::deInit();
+        UIA::DETAIL::Keys::deInit();
+        ResourceTest::TearDown();
+    }
+    void addAboutForm(const char* switchName)
+    {
+        Form form;
+        auto place = [&form](const char* name, uint32_t id, const GP::Rect& rect) {
+            Control* c = Control::createObject(name);
+            EXPECT_NE(c, nullptr) << name;
+            c->setID(id);
+            c->setPosition(rect);
+            c->setEnable(true);
+            c->setVisible(true);
+            form.addControl(c);
+        };
+        place("Label", 2, GP::Rect(0, 0, 200, 16));
+        place("Label", 3, GP::Rect(0, 20, 200, 36));
+        place(switchName, 4, GP::Rect(10, 40, 60, 60));
+        WriteStream out;
+        ASSERT_TRUE(form.write(out));
+        add("FRM ", 1, out.bytes());
+        add("PM  ", 1, tableRecord(3, {}));
+        add("FM  ", 1, tableRecord(3, {}));
+        install();
+        ASSERT_TRUE(rm.init(1, 1));
+    }
+    WINSYS::HeadlessWindowSystem ws{WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    WINSYS::ScopedWindowSystem scope{ws};
+    ResourceManager rm;
+};
+
+TEST_F(AboutResourceTest, ShowsTheVersionAndProcessorTextsAndClosesOnItsSwitch)
+{
+    for (const char* switchName : {"Switch", "switch.dll"}) {
+        SCOPED_TRACE(switchName);
+        addAboutForm(switchName);
+        TestAbout about;
+        about.init(&rm);
+        Form& form = about.getAboutForm();
+        auto* version = dynamic_cast<LabelControl*>(form.getControl(2));
+        auto* processor = dynamic_cast<LabelControl*>(form.getControl(3));
+        ASSERT_NE(version, nullptr);
+        ASSERT_NE(processor, nullptr);
+        EXPECT_FALSE(about.getVersionText().empty());
+        EXPECT_EQ(version->getText(), about.getVersionText());
+        EXPECT_EQ(processor->getText(), AboutDialog2::getProcessorModeText());
+        EXPECT_EQ(form.getControl(4)->getListenerCount(), 1u);
+        bool pressed = false;
+        ws.pushModalScript([&](WINSYS::NativeWindow&) {
+            UIA::MouseButtonEventData down = press(20, 50);
+            pressed = about.onEvent(UIA::kEventMouseButton, &down);
+            UIA::MouseButtonEventData up = press(20, 50, UIA::kMouseLeft, UIA::kMouseUp);
+            about.onEvent(UIA::kEventMouseButton, &up);
+        });
+        EXPECT_TRUE(about.doDialog(UIA::Dialog::CreateData{}));
+        EXPECT_TRUE(pressed);
+        rm.deInit();
+        ResourceTest::TearDown();
+        ResourceTest::SetUp();
+    }
 }
 
 }  // namespace

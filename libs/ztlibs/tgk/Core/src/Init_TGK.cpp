@@ -13,6 +13,7 @@
 #include "ShadeAreaControl_TGK.h"
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
+#include "SwitchControl_TGK.h"
 #include "TreeControl_TGK.h"
 
 namespace ZT::TGK {
@@ -47,6 +48,8 @@ bool Lib::init()
     Control::addControlClass("Shade Area", &ShadeAreaControl::createControl);
     Control::addControlClass("StackedSubForm", &StackedSubFormControl::createControl);
     Control::addControlClass("SubForm", &SubFormControl::createControl);
+    Control::addControlClass("Switch", &SwitchControl::createControl);
+    Control::addControlClass("switch.dll", &SwitchControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
     s_bInitialized = true;
     return true;

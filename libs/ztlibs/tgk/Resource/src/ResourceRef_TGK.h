@@ -31,10 +31,10 @@ public:
     }
     // Stores the id without acquiring; what is held must have been released.
     void assignID(unsigned id) { m_iID = id; }
-    T* acquire(Manager* manager)
+    T* acquire(Manager* manager, bool flag = false)
     {
         if (manager && !m_pResource && m_iID != 0)
-            m_pResource = manager->allocResource(m_iID, false);
+            m_pResource = manager->allocResource(m_iID, flag);
         return m_pResource;
     }
     void release(Manager* manager)

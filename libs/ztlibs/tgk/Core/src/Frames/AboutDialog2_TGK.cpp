@@ -3,7 +3,9 @@
 #include "AppModule_UIA.h"
 #include "FontManager_TGK.h"
 #include "FormManager_TGK.h"
+#include "LabelControl_TGK.h"
 #include "ResourceManager_TGK.h"
+#include "SwitchControl_TGK.h"
 #include "SystemInfo_GP.h"
 
 namespace ZT::TGK {
@@ -51,9 +53,13 @@ void AboutDialog2::init(ResourceManager* resourceManager)
     m_versionText.clear();
     if (UIA::AppModule* module = UIA::AppModule::getCurrentModule())
         module->getVersionInfo(m_versionText);
-    // The labels show these texts; a missing control or one of another class is skipped.
-    if (Control* close = m_aboutForm.getControl(getCloseSwitchControlID());
-        close != nullptr && close->getClassName() == "Switch")
+    // A missing control or one of another class is skipped.
+    if (LabelControl* version = findLabel(getVersionLabelControlID()))
+        version->setText(m_versionText);
+    if (LabelControl* processor = findLabel(getProcessorModeLabelControlID()))
+        processor->setText(getProcessorModeText());
+    // Any switch closes the box, whichever of its registered names built it.
+    if (auto* close = dynamic_cast<SwitchControl*>(m_aboutForm.getControl(getCloseSwitchControlID())))
         close->addEventListener(this);
     if (resourceManager != nullptr)
         if (FontManager* fonts = resourceManager->getFontManager())
@@ -63,6 +69,14 @@ void AboutDialog2::init(ResourceManager* resourceManager)
                     font->setDontTranslateSelectionFont();
                 }
     enableControls(&m_aboutForm);
+}
+
+LabelControl* AboutDialog2::findLabel(uint32_t id)
+{
+    Control* control = m_aboutForm.getControl(id);
+    if (control == nullptr || control->getClassName() != "Label")
+        return nullptr;
+    return dynamic_cast<LabelControl*>(control);
 }
 
 bool AboutDialog2::onControlEvent(uint32_t controlId, uint32_t eventId, ControlEventData*)

@@ -9,6 +9,8 @@
 
 namespace ZT::TGK {
 
+class LabelControl;
+
 class AboutDialog2 : public Dialog, public ControlListener {
 public:
     AboutDialog2();
@@ -32,6 +34,8 @@ public:
     const std::string& getVersionText() const { return m_versionText; }
 
 private:
+    LabelControl* findLabel(uint32_t id);
+
     Form m_aboutForm;
     std::string m_versionText;
 };
