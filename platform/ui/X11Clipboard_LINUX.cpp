@@ -6,29 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Utf_LINUX.h"
 #include "X11WindowSystem_LINUX.h"
 
 namespace ZT::WINSYS {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
+using ZT::MACOS::appendUtf8;
 
 // Native-order UTF-16 units to UTF-8; unpaired surrogates are dropped.
 std::string utf8FromUtf16(const std::vector<uint8_t>& bytes) {

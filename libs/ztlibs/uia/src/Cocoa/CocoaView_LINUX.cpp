@@ -6,6 +6,7 @@
 #include "Init_UIA.h"
 #include "InputState_UIA.h"
 #include "Keys_UIA.h"
+#include "Utf_LINUX.h"
 #include "View_LINUX.h"
 #include "WindowImplBase_LINUX.h"
 #include "WindowSystem_LINUX.h"
@@ -16,23 +17,8 @@ namespace {
 
 std::string toUTF8(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c <= 0x10FFFF) {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s)
+        if (c <= 0x10FFFF) ZT::MACOS::appendUtf8(out, c);
     return out;
 }
 
