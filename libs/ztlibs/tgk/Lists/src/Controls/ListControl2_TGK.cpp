@@ -9,7 +9,7 @@ namespace ZT::TGK {
 
 using DETAIL::ListData;
 
-const ListData::RowRecord* ListControl2::rowAt(int row) const
+const ListData::RowRecord* ListControl2::record(int row) const
 {
     if (row < 0 || size_t(row) >= m_rows.size())
         return nullptr;
@@ -48,13 +48,13 @@ bool ListControl2::isCellEditable(int, int col) const
 
 bool ListControl2::getRowSelected(int row) const
 {
-    const RowRecord* r = rowAt(row);
+    const RowRecord* r = record(row);
     return r != nullptr && r->selected;
 }
 
 bool ListControl2::getRowEnabled(int row) const
 {
-    const RowRecord* r = rowAt(row);
+    const RowRecord* r = record(row);
     return r != nullptr && r->enabled;
 }
 
@@ -78,13 +78,13 @@ void ListControl2::setRowSelected(int row, bool selected)
 
 int ListControl2::getIcon1Index(int row) const
 {
-    const RowRecord* r = rowAt(row);
+    const RowRecord* r = record(row);
     return r != nullptr ? r->icon1 : -1;
 }
 
 int ListControl2::getIcon2Index(int row) const
 {
-    const RowRecord* r = rowAt(row);
+    const RowRecord* r = record(row);
     return r != nullptr ? r->icon2 : -1;
 }
 

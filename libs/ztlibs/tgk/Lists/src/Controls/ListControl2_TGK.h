@@ -43,7 +43,7 @@ public:
     bool isEnding() const { return m_bEnding; }
 
 private:
-    const RowRecord* rowAt(int row) const;
+    const RowRecord* record(int row) const;
 
     bool m_bEnding = false;
     int m_iSelectionHint = -1;  // the row last selected, to tell quickly whether another is
