@@ -452,8 +452,6 @@ bool ListControlBase::getInvalidRegion(GP::Region& region, uint32_t aspects)
     return !region.isEmpty();
 }
 
-void ListControlBase::setVisible(bool visible) { Control::setVisible(visible); }
-
 // --- drawing ---
 
 bool ListControlBase::onDraw(UIA::Picture& picture, const GP::Region& region)

@@ -84,7 +84,6 @@ public:
     void setPosition(const GP::Rect& rect) override;
     void onDestroy() override;
     bool getInvalidRegion(GP::Region& region, uint32_t aspects) override;
-    void setVisible(bool visible) override;
     void invalidate(uint32_t aspects) override;
     Form* onCreateEmbeddedForm() override;
     using SubFormControl::setMouseCapture;
