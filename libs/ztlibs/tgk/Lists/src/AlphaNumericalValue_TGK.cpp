@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <limits>
-#include <vector>
 
 namespace ZT::TGK {
 
@@ -22,14 +21,16 @@ int32_t roundToInt(double v)
     return int32_t(r);
 }
 
-std::string fixed(double v)
+// Fixed notation with six decimals, as printf's "%f" writes it.
+void fixed(double v, std::string& out)
 {
-    const int n = std::snprintf(nullptr, 0, "%f", v);
-    if (n <= 0)
-        return std::string();
-    std::vector<char> buffer(size_t(n) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%f", v);
-    return std::string(buffer.data(), size_t(n));
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) {
+        out.clear();
+        return;
+    }
+    out.assign(buffer, result.ptr);
 }
 
 }  // namespace
@@ -130,16 +131,27 @@ void AlphaNumericalValue::setValue(const AlphaNumericalValue& other)
     }
 }
 
-const std::string& AlphaNumericalValue::getString()
+void AlphaNumericalValue::formatTo(std::string& out) const
 {
     switch (m_iKind) {
     case kInt:
     case kMidiValue:
-    case kMidiChannel: m_text = std::to_string(m_number.i); break;
-    case kFloat: m_text = fixed(m_number.f); break;
-    case kDouble: m_text = fixed(m_number.d); break;
-    default: break;
+    case kMidiChannel: {
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), m_number.i);
+        out.assign(buffer, result.ptr);
+        break;
     }
+    case kFloat: fixed(m_number.f, out); break;
+    case kDouble: fixed(m_number.d, out); break;
+    default: out = m_text; break;
+    }
+}
+
+const std::string& AlphaNumericalValue::getString()
+{
+    if (m_iKind <= kDouble)
+        formatTo(m_text);
     return m_text;
 }
 

@@ -39,6 +39,8 @@ public:
     // Integers in plain decimal, float and double in fixed notation with six decimals; stored in
     // the text member and returned. Texts and unknown kinds return the text member.
     const std::string& getString();
+    // The same text into out, leaving the value as it is.
+    void formatTo(std::string& out) const;
 
 private:
     uint32_t m_iKind = kFloat;

@@ -40,6 +40,14 @@ void ListControl2::getCellValue(int row, int col, AlphaNumericalValue& out)
     out = AlphaNumericalValue(std::string());
 }
 
+void ListControl2::getCellValueAsString(int row, int col, std::string& out)
+{
+    if (const CellData* cell = cellAt(row, col))
+        cell->value.formatTo(out);
+    else
+        out.clear();
+}
+
 bool ListControl2::isCellEditable(int, int col) const
 {
     const uint32_t type = getCellType(col);

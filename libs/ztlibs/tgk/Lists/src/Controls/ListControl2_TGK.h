@@ -21,6 +21,7 @@ public:
     uint32_t getCellType(int col) const override;
     const std::string& getHeaderText(int col) override;
     void getCellValue(int row, int col, AlphaNumericalValue& out) override;
+    void getCellValueAsString(int row, int col, std::string& out) override;
     bool isCellEditable(int row, int col) const override;
     bool getRowSelected(int row) const override;
     bool getRowEnabled(int row) const override;

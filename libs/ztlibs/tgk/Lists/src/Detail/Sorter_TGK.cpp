@@ -30,6 +30,27 @@ int floating(T a, T b, bool descending)
     return descending ? order(b, a) : order(a, b);
 }
 
+// wstrcmpc without regard to case. Texts of ASCII letters compare here without decoding; the
+// first byte above 0x7F hands both texts to wstrcmpc, which gives the same answer for ASCII.
+int compareText(const std::string& a, const std::string& b)
+{
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.c_str());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.c_str());
+    for (size_t i = 0;; ++i) {
+        unsigned char ca = pa[i], cb = pb[i];
+        if (ca >= 0x80 || cb >= 0x80)
+            return GP::wstrcmpc(a.c_str(), b.c_str(), false);
+        if (ca >= 'a' && ca <= 'z')
+            ca = static_cast<unsigned char>(ca - 'a' + 'A');
+        if (cb >= 'a' && cb <= 'z')
+            cb = static_cast<unsigned char>(cb - 'a' + 'A');
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
 }  // namespace
 
 int Sorter::compare(const ListData::CellData* a, const ListData::CellData* b, eSortDirection direction)
@@ -48,7 +69,7 @@ int Sorter::compare(const ListData::CellData* a, const ListData::CellData* b, eS
     case AlphaNumericalValue::kMidiChannel:
         return descending ? order(vb.getInt(), va.getInt()) : order(va.getInt(), vb.getInt());
     case AlphaNumericalValue::kText: {
-        const int c = GP::wstrcmpc(va.getText().c_str(), vb.getText().c_str(), false);
+        const int c = compareText(va.getText(), vb.getText());
         return descending ? -c : c;
     }
     default: return 0;
