@@ -58,7 +58,7 @@ struct Fixture {
         ok = font.init(rm.getPictureManager(), rm.getFontManager()) && font.getCharHeight() > 0;
         tree.setPosition(ZT::GP::Rect(0, 0, 300, 400));
         tree.m_iTextHeight = font.getCharHeight();
-        // Every edit lays the tree out again: build without the font so that measures nothing.
+        tree.m_pRowFont = &font;
         Node& root = tree.getRoot();
         root.expanded = true;
         for (int f = 0; f < kFolders; ++f) {
@@ -67,7 +67,6 @@ struct Fixture {
             for (int i = 0; i < kItemsPerFolder; ++i)
                 tree.addNode(*folder, "Item " + std::to_string(f) + "." + std::to_string(i) + " of the session");
         }
-        tree.m_pRowFont = &font;
         tree.recalcLayout();
     }
     ~Fixture()
