@@ -138,6 +138,40 @@ TEST_F(FrameGolden, TwoFormsThroughADialogFrame)
     rm.deInit();
 }
 
+// The toolkit composites with the legacy rule: a half-transparent fill over the form's
+// background blends the channels with weights a and 256 - a and leaves an alpha byte of 0 in the
+// frame's picture (PNG viewers show such pixels as transparent); the window, which ignores alpha,
+// shows the blend.
+TEST_F(FrameGolden, TranslucentFillBlendsByTheLegacyRuleAndTheWindowShowsTheBlend)
+{
+    ASSERT_TRUE(Lib::isSetUseLegacyAlphaCompositing());
+    Dialog dialog(nullptr, nullptr, true);
+    FormManager* manager = dialog.getFormManager();
+    manager->setOwnsForms(true);
+    auto* form = new Form();
+    form->resize(GP::Point(40, 20));
+    form->getBackground().setColour(0xFF204060);
+    form->addControl(new PanelControl(GP::Rect(10, 0, 30, 20), 0x80E0A000, 0x80E0A000, ""));
+    form->init();
+    manager->addForm(form, true);
+    uint32_t inPicture = 0, background = 0, onWindow = 0;
+    ws.pushModalScript([&](WINSYS::NativeWindow& window) {
+        UIA::TimerEventData tick;
+        dialog.onEvent(2, &tick);
+        ws.pump();
+        inPicture = dialog.getPicture().getPixelUC(20, 10);
+        background = dialog.getPicture().getPixelUC(5, 10);
+        onWindow = static_cast<WINSYS::HeadlessWindow&>(window).framebuffer().pixel(20, 10);
+        dialog.endDialog();
+    });
+    EXPECT_TRUE(dialog.doDialog(UIA::Dialog::CreateData{}));
+    // r = (0xE0 * 128 + 0x20 * 128) >> 8, g = (0xA0 * 128 + 0x40 * 128) >> 8, b = (0 + 0x60 * 128) >> 8
+    EXPECT_EQ(inPicture, 0x00807030u);
+    EXPECT_EQ(background, 0xFF204060u);
+    EXPECT_EQ(onWindow & 0xFFFFFF, 0x807030u);
+    manager->resetForms();
+}
+
 class PaintCountingDialog : public Dialog {
 public:
     using Dialog::Dialog;
