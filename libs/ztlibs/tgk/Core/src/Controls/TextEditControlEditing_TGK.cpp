@@ -696,7 +696,9 @@ void TextEditControl::endEditMode(uint32_t eventId, UIA::EventData* data)
 
 void TextEditControl::cancelEditMode()
 {
-    m_panel.DETAIL::TextItem::setText(m_savedText);
+    // The saved text belongs to the current edit; an idle field keeps the text it has.
+    if (m_iEditState != eIdle)
+        m_panel.DETAIL::TextItem::setText(m_savedText);
     m_bAtLineEnd = false;
     m_iCursor = -1;
     m_iFirstVisible = 0;
