@@ -368,9 +368,36 @@ TEST_F(TextEditTest, TheRegistryCreatesTextFieldsThatJoinAFormRecord)
     WriteStream second;
     ASSERT_TRUE(back.write(second));
     EXPECT_EQ(second.bytes(), first.bytes());
-    if (const char* out = std::getenv("ZT_TGK_TEXTEDIT_SEED_OUT")) {
-        std::ofstream file(out, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(first.bytes().data()), std::streamsize(first.bytes().size()));
+
+    // With ZT_TGK_SEED_DIR set, this form and the same form with the field's record in every
+    // other version are stored there (how the form fuzz corpus got its text field seeds).
+    if (const char* dir = std::getenv("ZT_TGK_SEED_DIR")) {
+        WriteStream whole;
+        ASSERT_TRUE(field->write(whole));
+        WriteStream base;
+        ASSERT_TRUE(field->Control::write(base));
+        const Bytes wholeBytes = whole.bytes();
+        const size_t baseSize = base.bytes().size();
+        Bytes prefix = first.bytes();
+        prefix.resize(prefix.size() - wholeBytes.size() + baseSize);
+        const Bytes variants[] = {
+            Bytes(wholeBytes.begin() + ptrdiff_t(baseSize), wholeBytes.end()),
+            Le().u32(1).u32(1).raw(stringBytes("v1")).u8(1).u8(1).b,
+            Le().u32(2).u32(1).u32(5).u32(0x123456).u32(6).raw(stringBytes("v2")).u8(0).u8(1).b,
+            Le().u32(3).u32(9).u32(1).raw(stringBytes("v3")).u8(1).u8(0).b,
+            Le().u32(4).raw(textPanelRecord("v4", 2, 2, 1, 1, 1)).b,
+            Le().u32(5).raw(textPanelRecord("p\xC3\xA9", -1, 3, 2, 2)).u8(1).u8(1).u8(1).u8(1).b,
+            Le().u32(6).raw(textPanelRecord("a b\nc\xE6\xBC\xA2" "d", 1, 1, 1, 1)).u8(1).u8(1).u8(0).u8(1).u8(1).b,
+            Le().u32(0).b,
+            Le().u32(7).b,
+        };
+        int n = 0;
+        for (const Bytes& v : variants) {
+            Bytes seed = prefix;
+            seed.insert(seed.end(), v.begin(), v.end());
+            std::ofstream file(std::string(dir) + "/textedit-" + std::to_string(n++), std::ios::binary);
+            file.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include "Assertion_GP.h"
 #include "FontManager_TGK.h"
 #include "Form_TGK.h"
+#include "GetTextDomain_GP.h"
+#include "StringEncoding_GP.h"
 #include "FormContainer_TGK.h"
 #include "FormManager_TGK.h"
 #include "Frame_TGK.h"
@@ -22,6 +24,17 @@ namespace {
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t rectWidth(const GP::Rect& r) { return clamp32(int64_t(r.right) - r.left); }
 int32_t rectHeight(const GP::Rect& r) { return clamp32(int64_t(r.bottom) - r.top); }
+
+// Text of an old record as the text item reads its own: UTF-8 with bad bytes filtered out,
+// translated, "\\n" turned into line feeds, so that a record reads back as it was written.
+std::string resourceText(const std::string& bytes)
+{
+    const GP::StringEncoding utf8(bytes, GP::StringEncoding::eUTF8Filtered);
+    std::string text = GP::GetResourceTextDomain().get(utf8);
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+        text.replace(at, 2, 1, '\n');
+    return text;
+}
 
 // A font that can measure: one whose standard glyph source was built.
 const Font* measuringFont(const Font* font) { return font != nullptr && font->getStandardFont() != nullptr ? font : nullptr; }
@@ -730,7 +743,7 @@ bool TextEditControl::read(GP::Stream& stream)
             m_iLegacyCursorPicture = stream.readU32();
             m_bLegacyFontSetup = true;
         }
-        m_panel.DETAIL::TextItem::setText(stream.readString());
+        m_panel.DETAIL::TextItem::setText(resourceText(stream.readString()));
         m_panel.setHorzAlignment(stream.readBoolean() ? 1 : 0);
         m_panel.setVertAlignment(stream.readBoolean() ? 1 : 0);
         setFontID(fontId);
