@@ -14,6 +14,7 @@
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
 #include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
 #include "TreeControl_TGK.h"
 
 namespace ZT::TGK {
@@ -50,6 +51,7 @@ bool Lib::init()
     Control::addControlClass("SubForm", &SubFormControl::createControl);
     Control::addControlClass("Switch", &SwitchControl::createControl);
     Control::addControlClass("switch.dll", &SwitchControl::createControl);
+    Control::addControlClass("TextEdit", &TextEditControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
     s_bInitialized = true;
     return true;
