@@ -15,6 +15,7 @@
 #include "SubFormControl_TGK.h"
 #include "SwitchControl_TGK.h"
 #include "TreeControl_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -51,6 +52,7 @@ bool Lib::init()
     Control::addControlClass("Switch", &SwitchControl::createControl);
     Control::addControlClass("switch.dll", &SwitchControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
+    Control::addControlClass("ValueEdit", &ValueEditControl::createControl);
     s_bInitialized = true;
     return true;
 }
