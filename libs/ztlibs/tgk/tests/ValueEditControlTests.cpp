@@ -5,7 +5,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -434,6 +437,61 @@ TEST_F(ValueEditTest, RegisteredUnderItsClassName)
     ASSERT_NE(dynamic_cast<ValueEditControl*>(c.get()), nullptr);
     EXPECT_EQ(c->getClassName(), "ValueEdit");
     EXPECT_TRUE(c->isHighlightable());
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST
+
+namespace ZT::TGK::TEST {
+namespace {
+
+// With ZT_TGK_SEED_OUT set, the written form is also stored there (how the form fuzz corpus got
+// its seed holding value fields).
+TEST_F(ValueEditTest, FormWithAFieldOfEveryModeWritesBackIdentically)
+{
+    Form form;
+    const eValueMode modes[] = {eValueFloat, eValueInteger, eValueMidi, eValueMidiChannel, eValueDouble, eValueMode(7)};
+    const char* formats[] = {"%5.2f dB", "%d%%", "", "", "%.3lf s", "%g"};
+    for (uint32_t i = 0; i < 6; ++i) {
+        Control* c = Control::createObject("ValueEdit");
+        auto* f = dynamic_cast<ValueEditControl*>(c);
+        ASSERT_NE(f, nullptr);
+        f->setID(i + 1);
+        f->setPosition(GP::Rect(0, int32_t(i) * 12, 40, int32_t(i) * 12 + 12));
+        f->setValueMode(modes[i]);
+        f->setValueFormat(formats[i]);
+        f->setHideZero(i == 1);
+        f->setKeyboardSteps(i == 2);
+        f->setClickToEdit(i == 3);
+        f->setDisabledFrame(i == 4);
+        f->getPanel().setDrawMode(DETAIL::PanelItem::eColour);
+        f->setValue(Value(0.5f), false, 0, nullptr, true);
+        form.addControl(c);
+    }
+    WriteStream first;
+    ASSERT_TRUE(form.write(first));
+    Form back;
+    ReadStream in(first.bytes());
+    ASSERT_TRUE(back.read(in));
+    ASSERT_EQ(back.getControls().size(), 6u);
+    auto* midi = dynamic_cast<ValueEditControl*>(back.getControl(3));
+    ASSERT_NE(midi, nullptr);
+    EXPECT_EQ(midi->getValueMode(), eValueMidi);
+    EXPECT_EQ(midi->getMaximum(), Value::makeInt(eValueInteger, 127));
+    EXPECT_TRUE(midi->getKeyboardSteps());
+    EXPECT_EQ(midi->getText(), "C-2");
+    auto* dbl = dynamic_cast<ValueEditControl*>(back.getControl(5));
+    ASSERT_NE(dbl, nullptr);
+    EXPECT_EQ(dbl->getMaximum(), Value::makeDouble(1.0));
+    EXPECT_EQ(dbl->getText(), "0.500 s");
+    WriteStream second;
+    ASSERT_TRUE(back.write(second));
+    EXPECT_EQ(second.bytes(), first.bytes());
+
+    if (const char* out = std::getenv("ZT_TGK_SEED_OUT")) {
+        std::ofstream file(out, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(first.bytes().data()), std::streamsize(first.bytes().size()));
+    }
 }
 
 }  // namespace
