@@ -3,7 +3,9 @@
 // a mode switch leaves, and the "ValueEdit" record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Assertion_GP.h"
+#include "DebugTrace_GP.h"
 #include "FormTestSupport.h"
 #include "GenericControl_TGK.h"
 #include "TgkTestSupport.h"
@@ -224,6 +227,27 @@ TEST_F(ValueEditTest, FormatsThatCannotTakeTheValueFallBackToTheModesDefault)
         EXPECT_NO_THROW(f.setValue(c.value, false, 0, nullptr, true)) << c.format;
         EXPECT_EQ(f.getText(), c.text) << c.format;
     }
+}
+
+TEST_F(ValueEditTest, AFormatThatFailsLeavesOneTraceLineNamingIt)
+{
+    FILE* trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    FILE* const previousFile = GP::s_fErr;
+    const int32_t previousMode = GP::DebugTrace::s_theMode;
+    GP::s_fErr = trace;
+    GP::DebugTrace::s_theMode = GP::DebugTrace::eModeAll;
+    field.setValueFormat("%f %f");
+    GP::DebugTrace::s_theMode = previousMode;
+    GP::s_fErr = previousFile;
+    std::rewind(trace);
+    std::string text;
+    for (int c = std::fgetc(trace); c != EOF; c = std::fgetc(trace))
+        text += char(c);
+    std::fclose(trace);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("\"%f %f\""), std::string::npos) << text;
+    EXPECT_EQ(field.getText(), "0");
 }
 
 TEST_F(ValueEditTest, FormatSanitiserFitsTheFirstConversionToTheMode)
