@@ -212,12 +212,20 @@ TEST_F(ValueEditTest, FormatsThatCannotTakeTheValueFallBackToTheModesDefault)
         eValueMode mode;
         const char* format;
         Value value;
-        const char* text;
+        std::string text;
     } cases[] = {
         {eValueFloat, "%f %f", Value(0.5f), "0.5"},
         {eValueFloat, "%s", Value(0.00001f), "1E-05"},
         {eValueInteger, "%d and %d", intValue(1, 1), "1"},
         {eValueDouble, "%", Value::makeDouble(2.0), "2"},
+        // Widths and precisions that would build huge texts or overflow the stack.
+        {eValueFloat, "%.99999999f", Value(0.5f), "0.5"},
+        {eValueFloat, "%2147483647f", Value(0.5f), "0.5"},
+        {eValueInteger, "%1000d", intValue(1, 3), "3"},
+        {eValueDouble, "%|.5000f|", Value::makeDouble(0.25), "0.25"},
+        // Digits outside the directives are text.
+        {eValueFloat, "%%99999 %g", Value(0.5f), "%99999 0.5"},
+        {eValueFloat, "%999.3f", Value(0.5f), std::string(994, ' ') + "0.500"},
     };
     for (const auto& c : cases) {
         ValueEditControl f;

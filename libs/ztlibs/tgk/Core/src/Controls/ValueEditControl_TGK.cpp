@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include <fmt/printf.h>
 
@@ -87,6 +89,37 @@ constexpr std::array<const char*, 128> pointersOf(const NameTable& t)
 std::array<const char*, 128> s_wacNote{};
 std::array<const char*, 128> s_wacCC{};
 
+// Widths and precisions that big make the formatter build texts of gigabytes or overflow the
+// stack; no display needs more than three digits of either. Numbers inside the directives
+// (after a "%", up to the conversion character) are checked, literal text is not.
+constexpr uint32_t kMaxFormatNumber = 999;
+
+bool hasOversizedDirective(const std::string& format)
+{
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        uint64_t number = 0;
+        for (size_t k = i + 1; k < format.size(); ++k) {
+            const char c = format[k];
+            if (c >= '0' && c <= '9') {
+                number = number * 10 + uint64_t(c - '0');
+                if (number > kMaxFormatNumber)
+                    return true;
+            } else if (c != '\0' && std::strchr(".$|-+# 'hlL", c) != nullptr) {
+                number = 0;
+            } else {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 bool isIntegerMode(uint32_t mode)
 {
     return mode == eValueInteger || mode == eValueMidi || mode == eValueMidiChannel;
@@ -142,6 +175,8 @@ std::string ValueEditControl::convertValueToString(const Value& value)
         if (m_format.empty())
             return formatValueFallback(value);
         try {
+            if (hasOversizedDirective(m_format))
+                throw std::length_error("width or precision above 999");
             if (m_eMode == eValueFloat)
                 return GP::DETAIL::BasicFormat<float>(m_format, value.getFloat());
             if (m_eMode == eValueDouble)
