@@ -120,6 +120,100 @@ bool hasOversizedDirective(const std::string& format)
     return false;
 }
 
+// The format with its first conversion rewritten so that it takes the mode's one number: a
+// float or double, or an integer (integer true). A format without "%" is returned unchanged.
+std::string fitFormatToMode(const std::string& format, bool integer)
+{
+    const size_t percent = format.find('%');
+    if (percent == std::string::npos)
+        return format;
+    enum { eFlags = 0, eWidth = 1, ePoint = 2, ePrecision = 3, eLength = 4 };
+    int state = eFlags;
+    bool widthGiven = false;
+    std::string out = format.substr(0, percent + 1);
+    size_t i = percent + 1;
+    for (; i < format.size(); ++i) {
+        const char c = format[i];
+        bool ends = false;
+        switch (c) {
+        case ' ':
+        case '#':
+        case '+':
+        case '-':
+            if (state == eFlags)
+                out += c;
+            break;
+        case '.':
+            if (state <= eWidth) {
+                if (!integer)
+                    out += c;
+                state = ePoint;
+            }
+            break;
+        case '0':
+            if (state <= eWidth) {
+                out += c;
+            } else if (state <= ePrecision) {
+                if (!integer)
+                    out += c;
+                state = ePrecision;
+            }
+            break;
+        case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+            if (state <= eWidth) {
+                out += c;
+                widthGiven = true;
+                state = eWidth;
+            } else if (state <= ePrecision) {
+                if (!integer)
+                    out += c;
+                state = ePrecision;
+            }
+            break;
+        case 'h':
+        case 'l':
+        case 'L':
+            if (state == eFlags || state == eWidth || state == ePrecision) {
+                out += c;
+                state = eLength;
+            }
+            break;
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+            if (state != ePoint) {
+                out += integer ? 'd' : c;
+                ends = true;
+            }
+            break;
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+            if (state == eFlags || state == eWidth || state == ePrecision) {
+                if (integer)
+                    out += c;
+                else
+                    out += widthGiven ? ".1f" : "f";
+                ends = true;
+            }
+            break;
+        case 'c': case 'C': case 's': case 'S': case 'p': case 'n':
+            if (state == eFlags || state == eWidth || state == ePrecision) {
+                out += '?';
+                ends = true;
+            }
+            break;
+        default:
+            out += c;
+            ends = true;
+            break;
+        }
+        if (ends) {
+            ++i;
+            break;
+        }
+    }
+    if (i < format.size())
+        out.append(format, i, std::string::npos);
+    return out;
+}
+
 bool isIntegerMode(uint32_t mode)
 {
     return mode == eValueInteger || mode == eValueMidi || mode == eValueMidiChannel;
@@ -263,104 +357,10 @@ void ValueEditControl::notifyValue(uint32_t eventId, UIA::EventData* data, bool 
 
 void ValueEditControl::setValueFormat(const std::string& format)
 {
-    if (m_eMode == eValueMidi || m_eMode == eValueMidiChannel) {
+    if (m_eMode == eValueMidi || m_eMode == eValueMidiChannel)
         m_format = format;
-    } else if (m_eMode == eValueFloat || m_eMode == eValueInteger || m_eMode == eValueDouble) {
-        const size_t percent = format.find('%');
-        if (percent == std::string::npos) {
-            m_format = format;
-        } else {
-            // Rewrites the first conversion so that it takes the mode's one number.
-            const bool integer = m_eMode == eValueInteger;
-            enum { eFlags = 0, eWidth = 1, ePoint = 2, ePrecision = 3, eLength = 4 };
-            int state = eFlags;
-            bool widthGiven = false;
-            std::string out = format.substr(0, percent + 1);
-            size_t i = percent + 1;
-            for (; i < format.size(); ++i) {
-                const char c = format[i];
-                bool ends = false;
-                switch (c) {
-                case ' ':
-                case '#':
-                case '+':
-                case '-':
-                    if (state == eFlags)
-                        out += c;
-                    break;
-                case '.':
-                    if (state <= eWidth) {
-                        if (!integer)
-                            out += c;
-                        state = ePoint;
-                    }
-                    break;
-                case '0':
-                    if (state <= eWidth) {
-                        out += c;
-                    } else if (state <= ePrecision) {
-                        if (!integer)
-                            out += c;
-                        state = ePrecision;
-                    }
-                    break;
-                case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-                    if (state <= eWidth) {
-                        out += c;
-                        widthGiven = true;
-                        state = eWidth;
-                    } else if (state <= ePrecision) {
-                        if (!integer)
-                            out += c;
-                        state = ePrecision;
-                    }
-                    break;
-                case 'h':
-                case 'l':
-                case 'L':
-                    if (state == eFlags || state == eWidth || state == ePrecision) {
-                        out += c;
-                        state = eLength;
-                    }
-                    break;
-                case 'e': case 'E': case 'f': case 'g': case 'G':
-                    if (state != ePoint) {
-                        out += integer ? 'd' : c;
-                        ends = true;
-                    }
-                    break;
-                case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-                    if (state == eFlags || state == eWidth || state == ePrecision) {
-                        if (integer)
-                            out += c;
-                        else
-                            out += widthGiven ? ".1f" : "f";
-                        ends = true;
-                    }
-                    break;
-                case 'c': case 'C': case 's': case 'S': case 'p': case 'n':
-                    if (state == eFlags || state == eWidth || state == ePrecision) {
-                        out += '?';
-                        ends = true;
-                    }
-                    break;
-                default:
-                    out += c;
-                    ends = true;
-                    break;
-                }
-                if (ends) {
-                    ++i;
-                    break;
-                }
-            }
-            if (i < format.size())
-                out.append(format, i, std::string::npos);
-            m_format = out;
-        }
-    } else {
-        return setValue(m_value, false, 0, nullptr, true);
-    }
+    else if (m_eMode == eValueFloat || m_eMode == eValueInteger || m_eMode == eValueDouble)
+        m_format = fitFormatToMode(format, m_eMode == eValueInteger);
     setValue(m_value, false, 0, nullptr, true);
 }
 
