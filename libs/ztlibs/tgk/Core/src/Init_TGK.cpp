@@ -16,6 +16,7 @@
 #include "SwitchControl_TGK.h"
 #include "TextEditControl_TGK.h"
 #include "TreeControl_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -53,6 +54,7 @@ bool Lib::init()
     Control::addControlClass("switch.dll", &SwitchControl::createControl);
     Control::addControlClass("TextEdit", &TextEditControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
+    Control::addControlClass("ValueEdit", &ValueEditControl::createControl);
     s_bInitialized = true;
     return true;
 }
