@@ -15,7 +15,9 @@
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
 #include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
 #include "TreeControl_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -52,7 +54,9 @@ bool Lib::init()
     Control::addControlClass("SubForm", &SubFormControl::createControl);
     Control::addControlClass("Switch", &SwitchControl::createControl);
     Control::addControlClass("switch.dll", &SwitchControl::createControl);
+    Control::addControlClass("TextEdit", &TextEditControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
+    Control::addControlClass("ValueEdit", &ValueEditControl::createControl);
     s_bInitialized = true;
     return true;
 }

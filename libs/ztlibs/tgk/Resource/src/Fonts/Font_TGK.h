@@ -53,6 +53,8 @@ public:
     void setFontHeight(int pixelHeight);
     void setSelectionFontPictureID(unsigned id);
     void setCursorPictureID(unsigned id);
+    void setSelectionBGColor(uint32_t colour) { m_iSelectionBGColor = colour; }
+    void setCursorColor(uint32_t colour) { m_iCursorColor = colour; }
     void setDontTranslateStandardFont();
     void setDontTranslateSelectionFont();
     // A font file on disk; replaces the other glyph sources from the next init on.
