@@ -129,7 +129,7 @@ struct ReEntrant : ControlListener {
     bool onControlEvent(uint32_t, uint32_t eventId, ControlEventData*) override
     {
         if (eventId == DETAIL::kListEditEnded) {
-            DETAIL::ListEventData e;
+            DETAIL::ListEditorEventData e;
             droppedLeft = !list->fireEvent(DETAIL::kListEditLeft, &e);
             droppedValue = !list->fireEvent(DETAIL::kListValueChanged, &e);
         }

@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "Sorter_TGK.h"
+#include "TextEditControl_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -179,6 +181,16 @@ bool ListControl2::fireEvent(unsigned int id, ControlEventData* data)
     if (m_bEnding && (id == DETAIL::kListValueChanged || id == DETAIL::kListEditLeft))
         return false;
     if (id == DETAIL::kListValueChanged && data != nullptr) {
+        // Only the editor the column's type shows writes into the cell.
+        const auto& e = *static_cast<DETAIL::ListEditorEventData*>(data);
+        const uint32_t type = getCellType(e.column);
+        if (type == eCellValue && e.editorId == kValueEditorID && e.editorData != nullptr)
+            writeBackValue(e.row, e.column,
+                           AlphaNumericalValue(static_cast<const ValueEditEventData*>(e.editorData)->value));
+        else if (type == eCellText && e.editorId == kTextEditorID && e.editorData != nullptr) {
+            const char* text = static_cast<const TextControlEventData*>(e.editorData)->text;
+            writeBackText(e.row, e.column, text != nullptr ? text : "");
+        }
         invalidate(0);
     }
     return notifyListeners(id, data, false);

@@ -408,7 +408,7 @@ void ListControlBase::endEditMode(bool notify)
     leaveEditMode(false, 0, nullptr);
 }
 
-bool ListControlBase::onControlEvent(uint32_t, uint32_t eventId, ControlEventData* data)
+bool ListControlBase::onControlEvent(uint32_t controlId, uint32_t eventId, ControlEventData* data)
 {
     switch (eventId) {
     case kListenerEditEnd: {
@@ -427,6 +427,7 @@ bool ListControlBase::onControlEvent(uint32_t, uint32_t eventId, ControlEventDat
     case kListenerValue: {
         ListEditorEventData e;
         e.event = kListenerValue;
+        e.editorId = controlId;
         e.editorData = data;
         e.row = m_iEditRow;
         e.column = m_iEditCol;

@@ -48,6 +48,7 @@ struct ListEventData : ControlEventData {
 
 // 100001 from an in-cell editor: the cell, and the editor's own event data.
 struct ListEditorEventData : ListEventData {
+    uint32_t editorId = 0;
     ControlEventData* editorData = nullptr;
 };
 

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <climits>
 
+#include <cfloat>
+
 #include "FontManager_TGK.h"
 #include "Form_TGK.h"
 #include "Init_TGK.h"
+#include "ListTextEditControl_TGK.h"
 #include "PictureManager_TGK.h"
 #include "ResourceManager_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK::DETAIL {
 
@@ -163,34 +167,101 @@ void ListControlDefImpl::onInit(Form* form)
     ListControlBase::onInit(form);
     acquireLooks();
     Form* embedded = getEmbeddedForm();
-    if (embedded != nullptr && m_pTextEditor == nullptr)
+    if (embedded != nullptr && m_pTextEditor == nullptr) {
         m_pTextEditor = createTextEditControl();
-    if (embedded != nullptr && m_pValueEditor == nullptr)
+        if (m_pTextEditor != nullptr) {
+            m_pTextEditor->setID(kTextEditorID);
+            embedded->addControl(m_pTextEditor);
+            m_pTextEditor->setVisible(false);
+            m_pTextEditor->setEnable(false);
+            m_pTextEditor->addEventListener(this);
+        }
+    }
+    if (embedded != nullptr && m_pValueEditor == nullptr) {
         m_pValueEditor = createValueEditControl();
+        if (m_pValueEditor != nullptr) {
+            m_pValueEditor->setID(kValueEditorID);
+            m_pValueEditor->setSliderMode(ValueEditControl::eLinear);
+            embedded->addControl(m_pValueEditor);
+            m_pValueEditor->setVisible(false);
+            m_pValueEditor->setEnable(false);
+            m_pValueEditor->addEventListener(this);
+        }
+    }
     updateDefaultRowHeight();
     recalcLayout();
 }
 
 void ListControlDefImpl::onDestroy()
 {
+    m_bEditing = false;
     if (Form* embedded = getEmbeddedForm()) {
+        if (m_pTextEditor != nullptr)
+            m_pTextEditor->removeEventListener(this);
+        if (m_pValueEditor != nullptr)
+            m_pValueEditor->removeEventListener(this);
         embedded->removeControl(kTextEditorID);
         embedded->removeControl(kValueEditorID);
     }
     m_pTextEditor = nullptr;
     m_pValueEditor = nullptr;
-    m_bEditing = false;
     releaseLooks();
     ListControlBase::onDestroy();
 }
 
-TextEditControl* ListControlDefImpl::createTextEditControl() const { return nullptr; }
+TextEditControl* ListControlDefImpl::createTextEditControl() const { return new ListTextEditControl(); }
 
-ValueEditControl* ListControlDefImpl::createValueEditControl() const { return nullptr; }
+ValueEditControl* ListControlDefImpl::createValueEditControl() const { return new ValueEditControl(); }
 
-void ListControlDefImpl::onSetupTextEditControl(TextEditControl*, int, int) {}
+void ListControlDefImpl::onSetupTextEditControl(TextEditControl* editor, int row, int col)
+{
+    if (editor == nullptr)
+        return;
+    setupEditControl(*editor, editor->getPanel(), row, col);
+    AlphaNumericalValue value{std::string()};
+    getCellValue(row, getDataColumn(col), value);
+    if (editor->getPanel().setText(value.getString())) {
+        editor->adjustSize();
+        editor->recalcLayout();
+        editor->invalidate(0);
+    }
+}
 
-void ListControlDefImpl::onSetupValueEditControl(ValueEditControl*, int, int) {}
+void ListControlDefImpl::onSetupValueEditControl(ValueEditControl* editor, int row, int col)
+{
+    if (editor == nullptr)
+        return;
+    setupEditControl(*editor, editor->getPanel(), row, col);
+    AlphaNumericalValue value{std::string()};
+    getCellValue(row, getDataColumn(col), value);
+    editor->setClickToEdit(true);
+    // The whole range of the cell's kind; a text cell in a value column edits as a float.
+    Value lowest(-FLT_MAX), highest(FLT_MAX);
+    switch (value.getKind()) {
+    case AlphaNumericalValue::kInt:
+        lowest = Value::makeInt(eValueInteger, INT32_MIN);
+        highest = Value::makeInt(eValueInteger, INT32_MAX);
+        break;
+    case AlphaNumericalValue::kMidiValue:
+        lowest = Value::makeInt(eValueMidi, 0);
+        highest = Value::makeInt(eValueMidi, 127);
+        break;
+    case AlphaNumericalValue::kMidiChannel:
+        lowest = Value::makeInt(eValueMidiChannel, 1);
+        highest = Value::makeInt(eValueMidiChannel, 16);
+        break;
+    case AlphaNumericalValue::kDouble:
+        lowest = Value::makeDouble(-DBL_MAX);
+        highest = Value::makeDouble(DBL_MAX);
+        break;
+    default: break;
+    }
+    editor->setMinimum(lowest);
+    editor->setValue(editor->getValue(), false, 0, nullptr, false);
+    editor->setMaximum(highest);
+    editor->setValue(editor->getValue(), false, 0, nullptr, false);
+    editor->setValue(value, false, 0, nullptr, false);
+}
 
 void ListControlDefImpl::parkEditor(Control* editor)
 {
@@ -242,7 +313,15 @@ bool ListControlDefImpl::onEvent(uint32_t id, UIA::EventData* data)
     m_iLastEventID = id;
     const bool wasEditing = m_bEditing;
     const bool result = ListControlBase::onEvent(id, data);
-    (void)wasEditing;
+    // The press that opened the text editor also reached it and placed its cursor: the whole
+    // text is selected again, ready to be typed over.
+    if (!wasEditing && m_bEditing && id == UIA::kEventMouseButton && data != nullptr) {
+        const auto* b = static_cast<const UIA::MouseButtonEventData*>(data);
+        if (b->button == UIA::kMouseLeft && b->state != UIA::kMouseUp && m_pTextEditor != nullptr &&
+            m_pTextEditor->isEnabled() && m_pTextEditor->isVisible() &&
+            m_pTextEditor->getEditState() == TextEditControl::eEditing)
+            m_pTextEditor->selectAll();
+    }
     return result;
 }
 
@@ -251,11 +330,31 @@ bool ListControlDefImpl::startEditMode(int row, int col)
     if (!ListControlBase::startEditMode(row, col))
         return false;
     const uint32_t type = getCellType(getDataColumn(col));
+    Control* editor = nullptr;
+    if (type == eCellText && m_pTextEditor != nullptr) {
+        onSetupTextEditControl(m_pTextEditor, row, col);
+        editor = m_pTextEditor;
+    } else if (type == eCellValue && m_pValueEditor != nullptr) {
+        onSetupValueEditControl(m_pValueEditor, row, col);
+        editor = m_pValueEditor;
+    }
     ListEditorShownEventData e;
     e.row = row;
     e.column = col;
+    e.editor = editor;
     fireEvent(kListEditorShown, &e);
-    (void)type;
+    if (editor == nullptr || !m_bEditing)
+        return true;
+    const GP::Rect& r = editor->getPosition();
+    const GP::Point centre(int((int64_t(r.left) + r.right) / 2), int((int64_t(r.top) + r.bottom) / 2));
+    if (editor == m_pValueEditor) {
+        // A value editor that drags stays up for dragging, without typing.
+        if (m_pValueEditor->getSliderMode() != ValueEditControl::eNoDrag)
+            return true;
+        m_pValueEditor->startEditMode(centre);
+    } else {
+        m_pTextEditor->startEditMode(centre);
+    }
     return true;
 }
 
@@ -263,13 +362,15 @@ void ListControlDefImpl::leaveEditMode(bool notify, unsigned int sourceId, UIA::
 {
     if (!m_bEditing)
         return;
+    parkEditor(m_pTextEditor);
+    parkEditor(m_pValueEditor);
     ListControlBase::leaveEditMode(notify, sourceId, sourceData);
 }
 
 bool ListControlDefImpl::isCellDragSource(int, int col) const
 {
     if (getCellType(getDataColumn(col)) == eCellValue)
-        return false;
+        return m_pValueEditor != nullptr && m_pValueEditor->getSliderMode() == ValueEditControl::eNoDrag;
     return m_bDragSource;
 }
 
