@@ -1,6 +1,7 @@
-// A List2 drawn headless with its header, three columns, icons, a selected and a disabled row,
-// kept as a golden image; and the icon cells' layout. The text is DejaVu Sans (package
-// fonts-dejavu-core) at 10 pixels, rendered by Debian's FreeType: after checking a change there
+// A List2 drawn headless with its header, three columns, icons, a selected and a disabled row
+// and an open text editor, kept as a golden image; and the icon cells' layout. The text is
+// DejaVu Sans (package fonts-dejavu-core) at 10 pixels, rendered by Debian's FreeType: after
+// checking a change there
 // (or a deliberate change of the list's looks), regenerate with
 // ZT_UPDATE_GOLDENS=1 zt_tgk_tests --gtest_filter='ListGolden*' and review the PNG.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "ListControl2_TGK.h"
 #include "PngFile_LINUX.h"
 #include "ResourceManager_TGK.h"
+#include "TextEditControl_TGK.h"
 #include "TgkTestSupport.h"
 
 namespace ZT::TGK::TEST {
@@ -114,7 +116,7 @@ TEST_F(ListGolden, IconCellsShowOnlyIconsTheSecondAfterTheFirstsWidthAndTheGap)
     }
 }
 
-TEST_F(ListGolden, ListWithHeaderIconsSelectionAndADisabledRow)
+TEST_F(ListGolden, ListWithHeaderIconsSelectionADisabledRowAndAnOpenEditor)
 {
     ListControl2* list = makeList(31, 32, GP::Rect(8, 6, 232, 110));
     list->setDefaultColumnWidth(70);
@@ -141,8 +143,14 @@ TEST_F(ListGolden, ListWithHeaderIconsSelectionAndADisabledRow)
     list->m_rows[2]->selected = true;
     list->m_rows[4]->enabled = false;
     list->setColumnWidth(0, 90);
+    list->setColumnType(0, 2);
     list->doInvalidate();
     ASSERT_TRUE(list->isVertShown());
+    // The selected row's name is being edited: the text editor lies over its cell.
+    ASSERT_TRUE(list->startEditMode(2, 0));
+    ASSERT_NE(list->getTextEditor(), nullptr);
+    ASSERT_TRUE(list->getTextEditor()->isVisible());
+    list->getTextEditor()->getPanel().setColour(0xFFFFF8D0);
 
     UIA::Picture picture;
     ASSERT_TRUE(picture.setSize(240, 118, false));
