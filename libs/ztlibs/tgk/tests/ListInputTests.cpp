@@ -342,3 +342,50 @@ TEST_F(ListFrameTest, DraggingADividerResizesAndADoubleClickFitsTheColumn)
 
 }  // namespace
 }  // namespace ZT::TGK::TEST
+
+namespace ZT::TGK::TEST {
+namespace {
+
+TEST_F(ListTest, APressOnASelectedDragSourceStartsADragOnceThePointerMoves)
+{
+    fill(4, 2);
+    list->m_bDragSource = true;
+    click(1, 0);
+    const GP::Point p = cellPoint(1, 0);
+    auto down = press(p.x, p.y);
+    list->onEvent(UIA::kEventMouseButton, &down);
+    auto near = moveTo(p.x + 2, p.y + 1);
+    list->onEvent(UIA::kEventMouseMove, &near);
+    EXPECT_EQ(rec.count(DETAIL::kListDragStart), 0u) << "a squared distance of 5";
+    auto far = moveTo(p.x + 2, p.y + 2);
+    list->onEvent(UIA::kEventMouseMove, &far);
+    EXPECT_EQ(rec.cellsOf(DETAIL::kListDragStart), (std::vector<std::pair<int, int>>{{1, 0}}));
+}
+
+TEST_F(ListTest, AnAcceptedDragOverMarksTheTargetRowAndItsRectangle)
+{
+    fill(4, 2);
+    list->m_bDropTarget = true;
+    rec.answer = true;
+    const GP::Point p = cellPoint(2, 1);
+    UIA::DragDropRequestEventData over;
+    over.point = {p.x, p.y};
+    over.effect = 1;
+    EXPECT_TRUE(list->onEvent(UIA::kEventDragOver, &over));
+    EXPECT_EQ(rec.cellsOf(DETAIL::kListDragOver), (std::vector<std::pair<int, int>>{{2, 1}}));
+    EXPECT_EQ(list->getDropTargetRow(), 2);
+    EXPECT_EQ(list->getDropIndicatorMode(), 1);
+    const GP::Point lt = list->getCellLeftTop(2, 1);
+    const int x = list->getPosition().left + lt.x, y = list->getPosition().top + lt.y;
+    EXPECT_EQ(over.highlightRect, GP::Rect(x, y, x + 100, y + 10));
+    UIA::DragDropReceiveEventData drop;
+    drop.point = {p.x, p.y};
+    list->onEvent(UIA::kEventDrop, &drop);
+    EXPECT_EQ(rec.cellsOf(DETAIL::kListDrop), (std::vector<std::pair<int, int>>{{2, 1}}));
+    UIA::DragDropLeavedEventData leave;
+    EXPECT_TRUE(list->onEvent(UIA::kEventDragLeave, &leave));
+    EXPECT_EQ(list->getDropIndicatorMode(), 0);
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST
