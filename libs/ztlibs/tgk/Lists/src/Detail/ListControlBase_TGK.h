@@ -46,7 +46,8 @@ struct ListEventData : ControlEventData {
     int32_t column = 0;
 };
 
-// 100001 from an in-cell editor: the cell, and the editor's own event data.
+// 100001 from an in-cell editor: the cell, the editor's control id and its own event data. The
+// list fires 100001 only with this record.
 struct ListEditorEventData : ListEventData {
     uint32_t editorId = 0;
     ControlEventData* editorData = nullptr;

@@ -1,9 +1,9 @@
 #include "ListControlDefImpl_TGK.h"
 
 #include <algorithm>
-#include <climits>
-
 #include <cfloat>
+#include <climits>
+#include <tuple>
 
 #include "FontManager_TGK.h"
 #include "Form_TGK.h"
@@ -37,7 +37,6 @@ ListControlDefImpl::ListControlDefImpl()
     m_listItem.setHighlightOverContent(false);
     m_background.setDrawMode(PanelItem::eColour);
     m_background.setColour(0xFFB0B0B0);
-    invalidate(0);
     setPaneBordersAll(3);
     recalcLayout();
     invalidateScrollablePane();
