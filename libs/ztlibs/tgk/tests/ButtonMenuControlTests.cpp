@@ -124,6 +124,29 @@ TEST_F(ButtonMenuTest, PressDragAndReleaseOnAnEntryChoosesItInOneEdit)
     EXPECT_EQ(manager.getOverlayForm().getControl(9), nullptr);
 }
 
+TEST_F(ButtonMenuTest, TheReleaseOfTheOpeningClickIsNoChoiceAndALaterOneOnAnEntryIs)
+{
+    pressButton();
+    PopupMenu& menu = button->getMenu();
+    auto up = press(25, 35, UIA::kMouseLeft, UIA::kMouseUp);
+    EXPECT_TRUE(send(UIA::kEventMouseButton, &up)) << "the menu lies over the press and takes its release";
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_TRUE(button->isPressActive());
+    const GP::Point beta = rowPoint(menu, 1, kRow);
+    auto onBeta = moveTo(beta.x, beta.y);
+    send(UIA::kEventMouseMove, &onBeta);
+    for (int i = 0; i < 7; ++i)
+        manager.onFrameTimer(nullptr);
+    auto choose = press(beta.x, beta.y, UIA::kMouseLeft, UIA::kMouseUp);
+    send(UIA::kEventMouseButton, &choose);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(button->getValue(), 1u);
+    EXPECT_EQ(button->getPanel().getText(), "Beta");
+    EXPECT_FALSE(button->isPressActive());
+    EXPECT_EQ(form.getCaptureControl(), nullptr);
+    EXPECT_EQ(listener.ids, (std::vector<uint32_t>{100101, 100004, 100001, 100005}));
+}
+
 TEST_F(ButtonMenuTest, AReleaseOutsideTheMenuClosesItAndEndsTheEdit)
 {
     pressButton();

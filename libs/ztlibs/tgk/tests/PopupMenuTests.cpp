@@ -298,6 +298,28 @@ TEST_F(PopupMenuTest, ASecondRootOpeningClosesTheOpenCascadeAndDestroyedMenusLea
     otherContainer.removeForm(&other);
 }
 
+TEST_F(PopupMenuTest, ClearingAnOpenCascadeForgetsItsSubmenusAndKeepsTheRootOpen)
+{
+    PopupMenu* root = addMenu(2);
+    PopupMenu* sub = root->createSubMenu(0);
+    addTextEntry(*sub, "a");
+    root->popup(GP::Point(20, 10), nullptr, false, true);
+    move(rowPoint(*root, 0, kRow));
+    move(rowPoint(*sub, 0, kRow));
+    ASSERT_EQ(PopupMenu::getLastHighLightedPopup(), sub);
+    root->clear();
+    EXPECT_EQ(PopupMenu::getLastHighLightedPopup(), nullptr);
+    EXPECT_EQ(PopupMenu::getMasterPopup(), root);
+    EXPECT_TRUE(root->isOpen());
+    UIA::Picture picture;
+    ASSERT_TRUE(picture.setSize(200, 100, false));
+    root->onDraw(picture);
+    move(GP::Point(60, 30));
+    tick(7);
+    release(GP::Point(60, 30));
+    EXPECT_FALSE(root->isOpen());
+}
+
 TEST_F(PopupMenuTest, AListenerMayCloseTheMenuAndRebuildItsEntriesWhileAChoiceIsReported)
 {
     PopupMenu* root = addMenu(2);

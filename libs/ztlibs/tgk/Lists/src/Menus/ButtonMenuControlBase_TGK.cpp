@@ -59,7 +59,6 @@ bool ButtonMenuControlBase<PopupMenu>::onEvent(uint32_t id, UIA::EventData* data
             popupMenu(id, mouse);
         if (mouse->state == UIA::kMouseUp && m_pMenu->isOpen()) {
             // The menu carries the gesture on: the press ends here, the edit when it closes.
-            Control::onEvent(id, data);
             endPress();
             return true;
         }
@@ -105,6 +104,8 @@ bool ButtonMenuControlBase<PopupMenu>::onControlEvent(uint32_t controlId, uint32
     UIA::EventData* cause = data != nullptr ? data->data : nullptr;
     switch (eventId) {
     case PopupMenu::kEventClosed:
+        // A release the menu took (the click that opened it) never reached the switch.
+        endPress();
         if (getButtonMode() == ePush) {
             lowerPressedCount();
             invalidate(0);
@@ -129,6 +130,7 @@ bool ButtonMenuControlBase<PopupMenu>::onControlEvent(uint32_t controlId, uint32
         if (m_bShowSelectedText)
             showSelectedText();
         --m_iNestingDepth;
+        endPress();
         if (getButtonMode() == ePush) {
             lowerPressedCount();
             invalidate(0);
