@@ -154,6 +154,35 @@ TEST_F(PopupMenuTest, ChoosingTogglesChecksAndIgnoresSeparatorsAndSubmenuEntries
     }
 }
 
+TEST_F(PopupMenuTest, APressPopsAClosedMenuUpAtThePointByItsTrigger)
+{
+    struct Case {
+        uint32_t trigger;
+        UIA::eMouseButton button;
+        bool opens;
+    };
+    const Case cases[] = {
+        {PopupMenu::eTriggerRight, UIA::kMouseRight, true}, {PopupMenu::eTriggerRight, UIA::kMouseLeft, false},
+        {PopupMenu::eTriggerLeft, UIA::kMouseLeft, true},   {PopupMenu::eTriggerLeft, UIA::kMouseRight, false},
+        {PopupMenu::eTriggerEither, UIA::kMouseLeft, true}, {PopupMenu::eTriggerEither, UIA::kMouseRight, true},
+        {PopupMenu::eTriggerNone, UIA::kMouseLeft, false},  {PopupMenu::eTriggerNone, UIA::kMouseRight, false},
+    };
+    for (const Case& c : cases) {
+        PopupMenu* menu = addMenu(2);
+        menu->setPosition(GP::Rect(0, 0, 200, 100));
+        menu->setPopupTrigger(c.trigger);
+        auto d = press(40, 30, c.button);
+        EXPECT_EQ(form.sendEvent(UIA::kEventMouseButton, &d), c.opens) << c.trigger << " " << c.button;
+        EXPECT_EQ(menu->isOpen(), c.opens) << c.trigger << " " << c.button;
+        if (c.opens) {
+            EXPECT_EQ(GP::Point(menu->getPopupRect().left, menu->getPopupRect().top), GP::Point(40, 30));
+            EXPECT_EQ(form.getCaptureControl(), menu);
+            EXPECT_EQ(menu->getPressGuard(), PopupMenu::kPressGuardTicks);
+        }
+        form.removeControl(5);
+    }
+}
+
 TEST_F(PopupMenuTest, AReleaseBelowTheLastEntryChoosesIt)
 {
     PopupMenu* menu = addMenu(5);
