@@ -34,10 +34,14 @@ bool parseInts(const std::string& text, int* out, int count) {
 
 class HostWindow {
 public:
+    // A colour no editor draws with (on a TrueColor screen): what the editor leaves unpainted
+    // shows in the screenshot.
+    static constexpr uint32_t kHostBackground = 0xFF00FF;
+
     explicit HostWindow(xcb_connection_t* c, int width, int height) : m_c(c) {
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         m_id = xcb_generate_id(c);
-        const uint32_t values[] = {m_screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const uint32_t values[] = {kHostBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, m_screen->root, 0, 0, uint16_t(width), uint16_t(height), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                           values);

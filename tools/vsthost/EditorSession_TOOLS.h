@@ -1,7 +1,8 @@
 #pragma once
 // The host side of a plug-in editor on X11: a top-level window of the host on $DISPLAY, the
 // editor opened in it through effEditOpen and driven by effEditIdle, a screenshot of the window,
-// and pointer input injected through the XTest extension as a user's would arrive.
+// and pointer input injected through the XTest extension as a user's would arrive. The host's
+// window is magenta (0xFF00FF) where the editor does not paint.
 #include <string>
 #include <vector>
 

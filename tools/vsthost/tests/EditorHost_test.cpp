@@ -71,6 +71,10 @@ TEST_F(EditorHost, OpensEachProductsEditorAsAChildOfItsWindow) {
         ASSERT_TRUE(ZT::WINSYS::readPNGFile(shot.string(), image));
         EXPECT_EQ(image.width, width);
         EXPECT_EQ(image.height, height);
+        // The editor covers the host's window: none of its magenta background shows.
+        size_t unpainted = 0;
+        for (uint32_t pixel : image.pixels) unpainted += (pixel & 0xFFFFFF) == 0xFF00FF;
+        EXPECT_EQ(unpainted, 0u);
     }
 }
 
