@@ -12,9 +12,13 @@
 #include "ParameterPoller_EFK.h"
 #include "ScrollableForm_TGK.h"
 
+namespace ZT::TGK {
+class LabelControl;
+}
 namespace ZT::EFK::GUI {
 class MainFormBase;
-}
+class SelectorControlEFK;
+}  // namespace ZT::EFK::GUI
 
 namespace ZT::EFK::COMP {
 
@@ -41,6 +45,16 @@ public:
     };
 
     explicit ComponentUI(Component& component);
+
+    // When both controls exist, the selector shows its value text in the label instead of its
+    // own value label. (A template so that views name the framework selector only where they
+    // use it.)
+    template <class Selector = GUI::SelectorControlEFK>
+    void connectLabelToSelectorEFK(uint32_t labelId, uint32_t selectorId) {
+        auto* label = dynamic_cast<ZT::TGK::LabelControl*>(getControl(labelId));
+        auto* selector = dynamic_cast<Selector*>(getControl(selectorId));
+        if (label && selector) selector->connectValueLabel(label);
+    }
     // Empties the poller list; the form goes with its controls.
     ~ComponentUI() override;
 

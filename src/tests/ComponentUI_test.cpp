@@ -10,6 +10,7 @@
 #include "ComponentUI_EFK.h"
 #include "GenericControl_TGK.h"
 #include "Init_TGK.h"
+#include "LabelControl_TGK.h"
 #include "ThreadWorker_EFK.h"
 
 namespace ZT::EFK::TEST {
@@ -17,6 +18,13 @@ namespace {
 
 // A toolkit control that is a parameter poller, as the framework's selectors and switches are.
 class PollingControl : public ZT::TGK::GenericControl, public GUI::ParameterPoller {};
+
+// A selector that records the label it is given.
+class LabelledSelector : public ZT::TGK::GenericControl {
+public:
+    void connectValueLabel(ZT::TGK::LabelControl* label) { connected = label; }
+    ZT::TGK::LabelControl* connected = nullptr;
+};
 
 class CountingView : public COMP::ComponentUI {
 public:
@@ -38,6 +46,8 @@ protected:
         add(new PollingControl(), 5);
         add(new PollingControl(), 7);
         add(new ZT::TGK::GenericControl(), 6);
+        add(new LabelledSelector(), 17);
+        add(new ZT::TGK::LabelControl(), 4);
         view->init();
     }
     void TearDown() override {
@@ -87,6 +97,16 @@ TEST_F(ComponentUITest, ConnectBindsOnlyAPollerControlToAKnownParameter) {
     EXPECT_EQ(view->getPollerCount(), 0u);
     EXPECT_EQ(poller(5)->getParameter(), nullptr);
     EXPECT_EQ(gain.getSubscriberMask(), 0u);
+}
+
+TEST_F(ComponentUITest, LabelGoesToTheSelectorOnlyWhenBothExist) {
+    auto* selector = dynamic_cast<LabelledSelector*>(view->getControl(17));
+    view->connectLabelToSelectorEFK<LabelledSelector>(4, 99);
+    view->connectLabelToSelectorEFK<LabelledSelector>(99, 17);
+    view->connectLabelToSelectorEFK<LabelledSelector>(6, 17);  // not a label
+    EXPECT_EQ(selector->connected, nullptr);
+    view->connectLabelToSelectorEFK<LabelledSelector>(4, 17);
+    EXPECT_EQ(selector->connected, view->getControl(4));
 }
 
 // A worker whose rounds block until the test lets them go.
