@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "EditorControllerUIA_AB.h"
 #include "HeadlessWindowSystem_LINUX.h"
@@ -55,13 +58,27 @@ private:
     EditorCounts& m_counts;
 };
 
+// The test host, which also records size requests and cannot size windows.
+struct SizingHost {
+    static inline std::vector<std::pair<VstIntPtr, VstIntPtr>> requests;
+    static VstIntPtr callback(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+        if (opcode == audioMasterSizeWindow) {
+            requests.emplace_back(index, value);
+            return 0;
+        }
+        if (opcode == audioMasterCanDo && ptr && std::string(static_cast<const char*>(ptr)) == "sizeWindow") return -1;
+        return TEST::FakeHost::callback(e, opcode, index, value, ptr, opt);
+    }
+};
+
 class InterfaceVSTEditorTest : public UIA::TEST::HeadlessLoopTest {
 protected:
     void SetUp() override {
         UIA::DETAIL::Keys::init();
         GP::Region::init();
         ConfigVST2 cfg;
-        cfg.m_hostCallback = &TEST::FakeHost::callback;
+        cfg.m_hostCallback = &SizingHost::callback;
+        SizingHost::requests.clear();
         cfg.m_iUniqueId = 0x5A742438;
         cfg.m_iNumPrograms = 1;
         cfg.m_iNumParameters = 2;
@@ -174,6 +191,17 @@ TEST_F(InterfaceVSTEditorTest, ViewModeGoesThroughTheEditor) {
     mode = 0;
     EXPECT_TRUE(fx->getVendorSpecificProperty(InterfaceVST::ePropViewMode, &mode));
     EXPECT_EQ(mode, 2u);
+}
+
+TEST_F(InterfaceVSTEditorTest, SizeChangeOfTheEditorGoesToAHostThatCannotSizeWindowsToo) {
+    const uint64_t hostView = m_ws.createHostView({0, 0, 800, 600});
+    ASSERT_EQ(dispatch(effEditOpen, 0, windowId(hostView)), 1);
+    VST2::EditorControllerUIA* controller = fx->getEditorController();
+    EXPECT_FALSE(controller->getHostCanSizeWindow());
+    controller->onEditorSizeChanged(GP::Point(300, 200));
+    EXPECT_EQ(SizingHost::requests, (std::vector<std::pair<VstIntPtr, VstIntPtr>>{{300, 200}}));
+    EXPECT_EQ(controller->getEditorSize(), GP::Point(300, 200));
+    EXPECT_EQ(controller->getViewSize(), GP::Point(300, 200));
 }
 
 }  // namespace
