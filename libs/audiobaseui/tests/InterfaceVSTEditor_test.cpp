@@ -9,7 +9,9 @@
 #include "EditorControllerUIA_AB.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "InterfaceVST_AB.h"
+#include "Application_UIA.h"
 #include "Keys_UIA.h"
+#include "Picture_UIA.h"
 #include "Region_GP.h"
 #include "TestInstrument.h"
 #include "UiaTestSupport.h"
@@ -33,8 +35,19 @@ public:
     ~CountingEditor() override { --m_counts.live; }
     GP::Point getSize() const override { return GP::Point(120, 90); }
     int editorBackend() const override { return m_iBackend; }
-    void update(GP::Region&) override {}
-    void paint(UIA::Picture&, const GP::Region&, ePaintMode) override {}
+    void update(GP::Region& region) override {
+        if (!invalid.isEmpty()) region.addFast(invalid);
+        invalid = GP::Rect();
+    }
+    // Fills what it is asked to paint with the colour of the round.
+    void paint(UIA::Picture& picture, const GP::Region& region, ePaintMode) override {
+        const GP::Rect box = region.getBoundingBox();
+        picture.fillArea(box.left, box.top, box.right - box.left, box.bottom - box.top, colour);
+        painted.push_back(box);
+    }
+    GP::Rect invalid;
+    uint32_t colour = 0xFF102030;
+    std::vector<GP::Rect> painted;
     bool onViewEvent(uint32_t, UIA::EventData*) override { return false; }
     void cancelOverlays() override {}
     void setBackingScaleFactor(float) override {}
@@ -191,6 +204,30 @@ TEST_F(InterfaceVSTEditorTest, ViewModeGoesThroughTheEditor) {
     mode = 0;
     EXPECT_TRUE(fx->getVendorSpecificProperty(InterfaceVST::ePropViewMode, &mode));
     EXPECT_EQ(mode, 2u);
+}
+
+TEST_F(InterfaceVSTEditorTest, GUITickPaintsWhatTheEditorInvalidatedAndTheWindowShowsIt) {
+    UIA::Application app;  // the master timer
+    const uint64_t hostView = m_ws.createHostView({0, 0, 800, 600});
+    ASSERT_EQ(dispatch(effEditOpen, 0, windowId(hostView)), 1);
+    auto* editor = static_cast<CountingEditor*>(fx->getEditorController()->getEditor());
+    m_ws.advance(100);
+    ASSERT_EQ(editor->painted.size(), 1u);  // the full redraw on opening
+    EXPECT_EQ(editor->painted[0], GP::Rect(0, 0, 120, 90));
+    ASSERT_EQ(m_ws.windows().size(), 1u);
+    EXPECT_EQ(m_ws.windows()[0]->framebuffer().pixel(60, 45) & 0xFFFFFF, 0x102030u);
+
+    m_ws.advance(200);  // ticks with nothing invalid paint nothing
+    EXPECT_EQ(editor->painted.size(), 1u);
+
+    editor->invalid = GP::Rect(10, 20, 30, 40);
+    editor->colour = 0xFF405060;
+    m_ws.advance(100);
+    ASSERT_EQ(editor->painted.size(), 2u);
+    EXPECT_EQ(editor->painted[1], GP::Rect(10, 20, 30, 40));
+    EXPECT_EQ(m_ws.windows()[0]->framebuffer().pixel(15, 25) & 0xFFFFFF, 0x405060u);
+    EXPECT_EQ(m_ws.windows()[0]->framebuffer().pixel(60, 45) & 0xFFFFFF, 0x102030u);
+    dispatch(effEditClose);
 }
 
 TEST_F(InterfaceVSTEditorTest, SizeChangeOfTheEditorGoesToAHostThatCannotSizeWindowsToo) {
