@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "EditorControllerUIA_AB.h"
+#include "EventData_UIA.h"
+#include "EventIds_UIA.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "InterfaceVST_AB.h"
 #include "Application_UIA.h"
@@ -45,6 +48,14 @@ public:
         picture.fillArea(box.left, box.top, box.right - box.left, box.bottom - box.top, colour);
         painted.push_back(box);
     }
+    bool getMinSize(GP::Point& size) const override { return answer(minSize, size); }
+    bool getMaxSize(GP::Point& size) const override { return answer(maxSize, size); }
+    bool getIdealSize(GP::Point& size) const override { return answer(idealSize, size); }
+    static bool answer(const std::optional<GP::Point>& given, GP::Point& size) {
+        if (given) size = *given;
+        return given.has_value();
+    }
+    std::optional<GP::Point> minSize, maxSize, idealSize;
     GP::Rect invalid;
     uint32_t colour = 0xFF102030;
     std::vector<GP::Rect> painted;
@@ -228,6 +239,36 @@ TEST_F(InterfaceVSTEditorTest, GUITickPaintsWhatTheEditorInvalidatedAndTheWindow
     EXPECT_EQ(m_ws.windows()[0]->framebuffer().pixel(15, 25) & 0xFFFFFF, 0x405060u);
     EXPECT_EQ(m_ws.windows()[0]->framebuffer().pixel(60, 45) & 0xFFFFFF, 0x102030u);
     dispatch(effEditClose);
+}
+
+TEST_F(InterfaceVSTEditorTest, SizeLimitsAndIdealSizeComeFromTheEditor) {
+    ERect* rect = nullptr;
+    dispatch(effEditGetRect, 0, &rect);
+    VST2::EditorControllerUIA* controller = fx->getEditorController();
+    auto* editor = static_cast<CountingEditor*>(controller->getEditor());
+
+    UIA::SizeLimitsEventData limits;
+    UIA::IdealSizeEventData ideal;
+    EXPECT_FALSE(controller->onEvent(UIA::kEventSizeLimits, &limits));
+    EXPECT_EQ(limits.flags, 0u);
+    EXPECT_FALSE(controller->onEvent(UIA::kEventIdealSize, &ideal));
+
+    editor->maxSize = GP::Point(800, 500);
+    EXPECT_TRUE(controller->onEvent(UIA::kEventSizeLimits, &limits));
+    EXPECT_EQ(limits.flags, 2u);
+    EXPECT_EQ(limits.maximum.width, 800);
+    EXPECT_EQ(limits.maximum.height, 500);
+    editor->minSize = GP::Point(100, 50);
+    limits = UIA::SizeLimitsEventData();
+    EXPECT_TRUE(controller->onEvent(UIA::kEventSizeLimits, &limits));
+    EXPECT_EQ(limits.flags, 3u);
+    EXPECT_EQ(limits.minimum.width, 100);
+    EXPECT_EQ(limits.minimum.height, 50);
+
+    editor->idealSize = GP::Point(200, 150);
+    EXPECT_TRUE(controller->onEvent(UIA::kEventIdealSize, &ideal));
+    EXPECT_EQ(ideal.size.width, 200);
+    EXPECT_EQ(ideal.size.height, 150);
 }
 
 TEST_F(InterfaceVSTEditorTest, SizeChangeOfTheEditorGoesToAHostThatCannotSizeWindowsToo) {
