@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Assertion_GP.h"
+#include "ButtonMenuControl_TGK.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
 #include "LabelControl_TGK.h"
@@ -39,6 +40,7 @@ bool Lib::init()
     // Form resources name these classes; the order decides nothing but is kept stable so that
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
+    Control::addControlClass("ButtonMenu", &ButtonMenuControl::createControl);
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("Label", &LabelControl::createControl);
     Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
