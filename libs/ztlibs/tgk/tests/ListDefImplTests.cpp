@@ -220,6 +220,29 @@ TEST_F(ListTest, TheDropLineIsThreePixelsStartingTwoAboveTheTargetRow)
     EXPECT_EQ(drawnRows(p.x + 20), (std::vector<int>{bottom - 2, bottom - 1, bottom}));
 }
 
+TEST_F(ListTest, TheHeaderScrollsOnlyHorizontally)
+{
+    fill(40, 4);
+    list->headerItem().setColour(0xFF00FF00);
+    list->backgroundItem().setColour(0xFF0000FF);
+    list->listItem().setColour(0xFFFF0000);
+    ASSERT_TRUE(list->isHorzShown());
+    list->setOrigin(GP::Point(-30, -24), false);
+    ASSERT_EQ(list->getOrigin(), GP::Point(-30, -24));
+    UIA::Picture picture;
+    ASSERT_TRUE(picture.setSize(340, 230, false));
+    GP::Region region(list->getPosition());
+    list->onDraw(picture, region);
+    auto at = [&](int x, int y) { return picture.getData()[size_t(y) * 340 + size_t(x)]; };
+    const GP::Rect& wa = list->getWorkArea();
+    const int headerY = list->getPosition().top + 3;
+    const int col1 = wa.left + 102 - 30;
+    EXPECT_EQ(at(col1, headerY), 0xFF00FF00u) << "header cell 1 moved left with the rows";
+    EXPECT_EQ(at(col1 - 1, headerY), 0xFF0000FFu) << "the spacing before it";
+    EXPECT_EQ(at(col1, wa.top), 0xFFFF0000u) << "row 2 at the top of the work area";
+    EXPECT_EQ(at(col1, wa.top + 10), 0xFF0000FFu) << "the line spacing after row 2";
+}
+
 TEST_F(ListTest, HeightsFollowTheLookWithoutFonts)
 {
     list->headerItem().setTextBorders(1, 1, 0, 0);
