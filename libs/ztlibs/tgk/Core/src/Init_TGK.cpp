@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Assertion_GP.h"
+#include "ButtonMenuControl_TGK.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
 #include "LabelControl_TGK.h"
@@ -16,6 +17,7 @@
 #include "SwitchControl_TGK.h"
 #include "TextEditControl_TGK.h"
 #include "TreeControl_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -37,6 +39,7 @@ bool Lib::init()
     // Form resources name these classes; the order decides nothing but is kept stable so that
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
+    Control::addControlClass("ButtonMenu", &ButtonMenuControl::createControl);
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("Label", &LabelControl::createControl);
     Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
@@ -53,6 +56,7 @@ bool Lib::init()
     Control::addControlClass("switch.dll", &SwitchControl::createControl);
     Control::addControlClass("TextEdit", &TextEditControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
+    Control::addControlClass("ValueEdit", &ValueEditControl::createControl);
     s_bInitialized = true;
     return true;
 }
