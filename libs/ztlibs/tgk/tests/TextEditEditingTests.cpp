@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DragDropSupport_UIA.h"
+#include "GenericControl_TGK.h"
 #include "TextEditTestSupport.h"
 
 namespace ZT::TGK::TEST {
@@ -421,6 +422,71 @@ TEST_F(TextEditTest, TheCursorBlinksOnTheFormTimerOnlyWhileEditing)
     field->onEvent(UIA::kEventTimer, nullptr);
     EXPECT_NE(field->isCursorShown(), before);
     EXPECT_EQ(form->getTimerListenerCount(), 1u);
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST
+
+namespace ZT::TGK::TEST {
+namespace {
+
+TEST_F(TextEditTest, CommittingWithoutReleasingTheFocusFirstSendsTheValueEvenWhenIdle)
+{
+    TextEditControl* field = addField(60, 12, false, "abc");
+    field->setReleaseFocusFirst(false);
+    field->endEditMode(0, nullptr);
+    EXPECT_EQ(recorder.events, (std::vector<Reported>{{kListenerValue, 0, "abc"}}));
+    recorder.events.clear();
+    ASSERT_TRUE(field->startEditMode(GP::Point(69, 21)));
+    EXPECT_TRUE(sendKey(*field, UIA::kKeyTab));
+    EXPECT_EQ(recorder.events, (std::vector<Reported>{{kListenerEditBegin, 0, ""},
+                                                      {kListenerValue, kKey, "abc"},
+                                                      {kListenerEditEnd, kKey, ""}}));
+    EXPECT_EQ(frame->inputEnds, 2);
+}
+
+TEST_F(TextEditTest, EditingStartsOnlyInsideTheFieldAndInputMethodsAnchorAtItsCorner)
+{
+    TextEditControl* field = addField(60, 12, false, "abc");
+    EXPECT_FALSE(field->startEditMode(GP::Point(70, 10)));
+    EXPECT_FALSE(field->startEditMode(GP::Point(9, 15)));
+    EXPECT_EQ(field->getEditState(), TextEditControl::eIdle);
+    EXPECT_TRUE(field->startEditMode(GP::Point(10, 10)));
+    EXPECT_EQ(field->getSelectedRange(), (UIA::TextInputBase::tRange{0, 3}));
+    EXPECT_EQ(frame->client, field);
+    EXPECT_EQ(manager->getKeyFocusElement(), field);
+    // Form (0, 0) is window (0, 0) here; the rectangle is empty at the left-bottom corner.
+    EXPECT_EQ(field->screenRectForRange({0, 1}), GP::Rect(10, 22, 10, 22));
+    TextEditControl loose;
+    EXPECT_EQ(loose.screenRectForRange({0, 1}), GP::Rect());
+
+    field->setReadOnly(true);
+    EXPECT_EQ(field->getEditState(), TextEditControl::eIdle) << "becoming read-only commits";
+    EXPECT_EQ(recorder.count(kListenerValue), 1u);
+    EXPECT_FALSE(field->startEditMode(GP::Point(10, 10))) << "a read-only field is never edited";
+}
+
+TEST_F(TextEditTest, AVersion2RecordSetsUpTheFontsSelectionAndCursorOnce)
+{
+    Bytes record;
+    {
+        GenericControl c;
+        c.setPosition(GP::Rect(0, 0, 60, 12));
+        WriteStream out;
+        ASSERT_TRUE(c.Control::write(out));
+        record = out.bytes();
+    }
+    const Bytes rest = Le().u32(2).u32(kFont10).u32(0).u32(0x123456).u32(0).u32(2).raw({'h', 'i'}).u8(0).u8(0).b;
+    record.insert(record.end(), rest.begin(), rest.end());
+    auto* field = new TextEditControl();
+    ReadStream in(record);
+    ASSERT_TRUE(field->read(in));
+    field->setID(9);
+    form->addControl(field);
+    ASSERT_NE(field->getFont(), nullptr);
+    EXPECT_EQ(field->getFont()->getSelectionBGColor(), 0xFF123456u);
+    EXPECT_EQ(field->getFont()->getCursorColor(), 0xFF123456u);
+    EXPECT_EQ(field->getText(), "hi");
 }
 
 }  // namespace

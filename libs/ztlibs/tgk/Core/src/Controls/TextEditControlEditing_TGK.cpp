@@ -642,7 +642,7 @@ void TextEditControl::sendValue(uint32_t eventId, UIA::EventData* data)
 bool TextEditControl::startEditMode(const GP::Point& point)
 {
     const GP::Rect& rect = getPosition();
-    if (rect.isEmpty() || point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom)
+    if (m_bReadOnly != 0 || rect.isEmpty() || point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom)
         return false;
     if (m_iEditState == eIdle) {
         m_savedText = getText();

@@ -48,6 +48,7 @@ bool TextEditControl::TextPanelItem::setText(const std::string& text)
     if (m_owner.m_iEditState != eIdle) {
         const int32_t length = int32_t(std::min<size_t>(text.size(), INT32_MAX));
         m_owner.m_iCursor = std::min(m_owner.m_iCursor, length);
+        m_owner.m_iFirstVisible = std::clamp(m_owner.m_iFirstVisible, 0, length);
         if (m_owner.m_iMarkedStart < m_owner.m_iMarkedEnd && m_owner.m_iMarkedStart >= length) {
             m_owner.m_iMarkedStart = m_owner.m_iMarkedEnd = 0;
             if (Frame* frame = m_owner.getFrame())
