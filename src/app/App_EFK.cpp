@@ -24,7 +24,8 @@ bool App::init() {
         EffectTraits::getFactoryPresetsOrder(), EffectTraits::getPresetBankChain(), EffectTraits::getPresetCategoryType(),
         EffectTraits::getPresetCategorySubType(), product.authoringAppId,
         static_cast<ZT::EFK::DB::PresetDatabase::PresetFormat>(product.presetFormat));
-    if (!ZT::UIA::Application::init()) return false;
+    // The toolkit application opens the shared resource tables (1, 1) of the registered container.
+    if (!ZT::TGK::App::init()) return false;
     ZT::EFK::usage_data_tracking::Config usage;
     usage.name = product.productName;
     usage.version = zt::commons::toVersionNumber(kUsageVersion);
@@ -34,7 +35,7 @@ bool App::init() {
 
 void App::deInit(bool initResult) {
     ZT::EFK::usage_data_tracking::deInit();
-    ZT::UIA::Application::deInit(initResult);
+    ZT::TGK::App::deInit(initResult);
 }
 
 }  // namespace ZT::EFK::APP
