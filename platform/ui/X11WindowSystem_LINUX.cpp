@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "X11PasteboardSystem_LINUX.h"
 #include "X11Window_LINUX.h"
 
 namespace ZT::WINSYS {
@@ -48,12 +49,20 @@ uint64_t microsOfServerTime(uint32_t ms) { return uint64_t(ms) * 1000; }
 
 }  // namespace
 
-X11WindowSystem::X11WindowSystem(const char* display) {
+X11WindowSystem::X11WindowSystem(const char* display, eConnect when)
+    : m_bOnDemand(when == eConnect::OnFirstWindow), m_bHasDisplayName(display != nullptr),
+      m_displayName(display ? display : "") {
+    m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!m_bOnDemand) connect();
+}
+
+bool X11WindowSystem::connect() {
+    if (m_pConnection) return true;
     int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(display, &screenNumber);
+    xcb_connection_t* c = xcb_connect(m_bHasDisplayName ? m_displayName.c_str() : nullptr, &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
-        return;
+        return false;
     }
     m_pConnection = c;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -86,18 +95,46 @@ X11WindowSystem::X11WindowSystem(const char* display) {
     if (xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
         loadKeyboard();
-    m_iWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     xcb_flush(c);
+    if (m_bOnDemand) {
+        m_pPasteboards = std::make_unique<X11PasteboardSystem>(*this, m_bHasDisplayName ? m_displayName.c_str() : nullptr);
+        m_pPreviousPasteboards = installPasteboardSystem(m_pPasteboards.get());
+    }
+    return true;
+}
+
+void X11WindowSystem::disconnect() {
+    if (m_pPasteboards) {
+        installPasteboardSystem(m_pPreviousPasteboards);
+        m_pPreviousPasteboards = nullptr;
+        m_pPasteboards.reset();
+    }
+    for (void* e : m_pending) free(e);
+    m_pending.clear();
+    if (!m_pConnection) return;
+    for (auto& [id, own] : m_ownCursors) xcb_free_cursor(m_pConnection, uint32_t(id));
+    m_ownCursors.clear();
+    m_systemCursors.clear();
+    m_iCurrentCursor = 0;
+    if (m_pCursorContext) xcb_cursor_context_free(m_pCursorContext);
+    m_pCursorContext = nullptr;
+    xcb_disconnect(m_pConnection);
+    m_pConnection = nullptr;
+    m_pScreen = nullptr;
+    m_atoms.clear();
+    m_iArgbVisual = 0;
+    m_iRandrEvent = 0;
+}
+
+void X11WindowSystem::releaseIfUnused() {
+    if (m_bOnDemand && m_pConnection && m_windows.empty() && m_iDispatchDepth == 0 && m_modalStops.empty())
+        disconnect();
 }
 
 X11WindowSystem::~X11WindowSystem() {
-    for (void* e : m_pending) free(e);
     for (auto& [id, w] : m_windows) w->m_pWs = nullptr;
-    if (m_pConnection) {
-        for (auto& [id, own] : m_ownCursors) xcb_free_cursor(m_pConnection, uint32_t(id));
-        if (m_pCursorContext) xcb_cursor_context_free(m_pCursorContext);
-        xcb_disconnect(m_pConnection);
-    }
+    m_windows.clear();
+    disconnect();
     if (m_iWakeFd >= 0) close(m_iWakeFd);
 }
 
@@ -171,6 +208,14 @@ TaskId X11WindowSystem::startTimer(uint32_t periodMs, std::function<void()> fn) 
 }
 
 size_t X11WindowSystem::pollEventLoop() {
+    struct Depth {
+        X11WindowSystem& ws;
+        explicit Depth(X11WindowSystem& w) : ws(w) { ++ws.m_iDispatchDepth; }
+        ~Depth() {
+            --ws.m_iDispatchDepth;
+            ws.releaseIfUnused();  // the last window went while events were handled
+        }
+    } depth(*this);
     size_t handled = 0;
     drainWake();
     if (m_pConnection) {
@@ -266,9 +311,14 @@ void X11WindowSystem::paintWindows() {
 // --- Windows ---
 
 std::unique_ptr<NativeWindow> X11WindowSystem::createWindow(const NativeWindowDesc& desc, NativeWindowClient* client) {
+    if (!m_pConnection && m_bOnDemand) connect();
     if (!m_pConnection) return nullptr;
     auto w = std::make_unique<X11Window>(*this, desc, client);
-    if (!w->isValid()) return nullptr;
+    if (!w->isValid()) {
+        w.reset();
+        releaseIfUnused();
+        return nullptr;
+    }
     m_windows.emplace(w->m_iWindow, w.get());
     return w;
 }
@@ -525,7 +575,7 @@ CursorId X11WindowSystem::systemCursor(eSystemCursor cursor) {
     CursorId id = 0;
     if (m_pCursorContext) id = xcb_cursor_load_cursor(m_pCursorContext, kNames[uint32_t(cursor)]);
     if (id == XCB_CURSOR_NONE && m_pCursorContext) id = xcb_cursor_load_cursor(m_pCursorContext, "left_ptr");
-    m_systemCursors.emplace(cursor, id);
+    if (m_pCursorContext) m_systemCursors.emplace(cursor, id);  // a later connection loads it then
     return id;
 }
 

@@ -8,9 +8,14 @@
 // on the connection. A stand-alone program or a test calls waitAndDispatch; a plug-in calls
 // the non-blocking pollEventLoop from the host's idle. The backend never installs X error
 // handlers: XCB reports errors as events, which are dropped.
+//
+// A plug-in makes the backend with eConnect::OnFirstWindow: it runs posts and timers without a
+// display, connects when its first window is made (its editors share that one connection, and
+// the X11 pasteboards are installed with it) and disconnects when its last window is gone.
 #include <chrono>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "ClickCounter_LINUX.h"
 #include "HeadlessWindowSystem_LINUX.h"
@@ -24,12 +29,17 @@ struct xcb_cursor_context_t;
 namespace ZT::WINSYS {
 
 class X11Window;
+class X11PasteboardSystem;
+class IPasteboardSystem;
 
 class X11WindowSystem : public IWindowSystem {
 public:
-    // Connects to the display (null: $DISPLAY). The constructing thread becomes the main
-    // thread. isConnected tells whether it worked; without a connection no window is made.
-    explicit X11WindowSystem(const char* display = nullptr);
+    enum class eConnect { Now, OnFirstWindow };
+
+    // Connects to the display (null: $DISPLAY), now or with the first window. The constructing
+    // thread becomes the main thread. isConnected tells whether there is a connection; without
+    // one no window is made.
+    explicit X11WindowSystem(const char* display = nullptr, eConnect when = eConnect::Now);
     ~X11WindowSystem() override;
     X11WindowSystem(const X11WindowSystem&) = delete;
     X11WindowSystem& operator=(const X11WindowSystem&) = delete;
@@ -91,6 +101,10 @@ public:
 
 private:
     friend class X11Window;
+    bool connect();
+    void disconnect();
+    // Connected on demand: disconnects when no window is left, outside event handling.
+    void releaseIfUnused();
     void handleEvent(void* event);
     X11Window* find(uint32_t window) const;
     void deliverMouse(X11Window& w, PlatformEvent& e);
@@ -100,6 +114,12 @@ private:
     void paintWindows();
 
     xcb_connection_t* m_pConnection = nullptr;
+    bool m_bOnDemand = false;
+    bool m_bHasDisplayName = false;
+    std::string m_displayName;
+    int m_iDispatchDepth = 0;  // pollEventLoop calls in progress
+    std::unique_ptr<X11PasteboardSystem> m_pPasteboards;  // on-demand connections only
+    IPasteboardSystem* m_pPreviousPasteboards = nullptr;
     xcb_screen_t* m_pScreen = nullptr;
     xcb_cursor_context_t* m_pCursorContext = nullptr;
     uint32_t m_iArgbVisual = 0;

@@ -381,6 +381,7 @@ void X11Window::close() {
     if (m_iColormap) xcb_free_colormap(c, m_iColormap);
     xcb_flush(c);
     m_iWindow = 0;
+    m_pWs->releaseIfUnused();
 }
 
 }  // namespace ZT::WINSYS

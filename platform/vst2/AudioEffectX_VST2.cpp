@@ -1,5 +1,7 @@
 #include "AudioEffectX_VST2.h"
 
+#include "AEffEditor_VST2.h"
+
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : AudioEffect(audioMaster, numPrograms, numParams) {}
 
@@ -31,6 +33,12 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
         case effGetParameterProperties:
             return ptr && getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
+        case effEditKeyDown:
+        case effEditKeyUp: {
+            if (!m_pEditor) return 0;
+            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+            return opcode == effEditKeyDown ? m_pEditor->onKeyDown(key) : m_pEditor->onKeyUp(key);
+        }
         default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
@@ -46,6 +54,10 @@ bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
 bool AudioEffectX::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
 
 bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+}
 
 bool AudioEffectX::beginEdit(VstInt32 index) { return callHost(audioMasterBeginEdit, index) != 0; }
 

@@ -47,6 +47,8 @@ public:
     // The latency or the pin set changed; true when the host accepted it.
     bool ioChanged();
     bool updateDisplay();
+    // Main thread: asks the host to give the editor's window that content size.
+    bool sizeWindow(VstInt32 width, VstInt32 height);
     // Main thread: the gesture around a user's change of a parameter.
     bool beginEdit(VstInt32 index);
     bool endEdit(VstInt32 index);

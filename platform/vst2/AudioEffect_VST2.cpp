@@ -1,5 +1,7 @@
 #include "AudioEffect_VST2.h"
 
+#include "AEffEditor_VST2.h"
+
 #include <cstring>
 
 namespace {
@@ -78,6 +80,14 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             return 0;
         case effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
         case effSetChunk: return ptr ? setChunk(ptr, VstInt32(value), index != 0) : 0;
+        case effEditGetRect: return m_pEditor ? m_pEditor->getRect(static_cast<ERect**>(ptr)) : 0;
+        case effEditOpen: return m_pEditor ? m_pEditor->open(ptr) : 0;
+        case effEditClose:
+            if (m_pEditor) m_pEditor->close();
+            return 0;
+        case effEditIdle:
+            if (m_pEditor) m_pEditor->idle();
+            return 0;
         default: return 0;
     }
 }

@@ -4,6 +4,8 @@
 // No exception leaves the C entry points: a throwing call answers 0 (or silence).
 #include "AEffect_VST2.h"
 
+class AEffEditor;
+
 class AudioEffect {
 public:
     // Main thread. The host callback may be null (no host to talk to).
@@ -54,6 +56,9 @@ public:
     void isSynth(bool state = true) { setFlag(effFlagsIsSynth, state); }
     void noTail(bool state = true) { setFlag(effFlagsNoSoundInStop, state); }
     void setEditorFlag(bool state = true) { setFlag(effFlagsHasEditor, state); }
+    // The editor the editor opcodes reach while there is one (not owned here).
+    void setEditor(AEffEditor* editor) { m_pEditor = editor; }
+    AEffEditor* getEditor() const { return m_pEditor; }
 
     float getSampleRate() const { return m_fSampleRate; }
     VstInt32 getBlockSize() const { return m_iBlockSize; }
@@ -76,6 +81,7 @@ protected:
     VstInt32 m_iCurProgram = 0;
     float m_fSampleRate = 44100.f;
     VstInt32 m_iBlockSize = 1024;
+    AEffEditor* m_pEditor = nullptr;
 
 private:
     static VstIntPtr dispatchEffClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "AudioClass_EFK.h"
+#include "CreateEditorEventData_AB.h"
+#include "EditorFactory_EFK.h"
 #include "EffectTraits_EFK.h"
+#include "Editor_AB.h"
 #include "Init_EFK.h"
 #include "PresetDatabase_EFK.h"
 #include "ProductConfig_EFK.h"
@@ -31,6 +35,18 @@ bool App::init() {
     usage.version = zt::commons::toVersionNumber(kUsageVersion);
     ZT::EFK::usage_data_tracking::init(*this, usage);
     return true;
+}
+
+bool App::onEvent(uint32_t id, ZT::UIA::EventData* data) {
+    if (id != ZT::AB::kEventCreateEditor) return AppHeadless::onEvent(id, data);
+    auto* record = static_cast<ZT::AB::CreateEditorEventData*>(data);
+    if (!record) return false;
+    try {
+        record->editor = createEditor(dynamic_cast<AudioClass*>(record->instrument));
+    } catch (...) {
+        record->editor = nullptr;
+    }
+    return record->editor != nullptr;
 }
 
 void App::deInit(bool initResult) {

@@ -14,6 +14,8 @@ public:
     // Main thread, attachment to the module.
     bool init() override;
     void deInit(bool initResult) override;
+    // Main thread. Answers the editor request (101001) with the instance's editor.
+    bool onEvent(uint32_t id, ZT::UIA::EventData* data) override;
 };
 
 }  // namespace ZT::EFK::APP

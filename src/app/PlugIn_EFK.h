@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "ConfigVST2_AB.h"
-#include "DLVAwareInterface_AB.h"
-#include "HVXAwareInterface_AB.h"
-#include "InterfaceVSTHeadless_AB.h"
+#include "InterfaceVST_AB.h"
 
 namespace ZT::EFK::APP {
 
-// The controller-integration and same-maker layers over the headless adapter. The editor is not
-// built into this adapter: opening it fails, and the controller-view mode has no editor to read.
-using PlugInBase = ZT::AB::HVXAwareInterface<ZT::AB::DLVAwareInterface<ZT::AB::InterfaceVSTHeadless>>;
+// The adapter with the editor, over the controller-integration and same-maker layers.
+using PlugInBase = ZT::AB::InterfaceVST;
 
 class PlugIn : public PlugInBase {
 public:

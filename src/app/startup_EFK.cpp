@@ -7,6 +7,7 @@
 #include "PlugIn_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "StartupComponent_EFK.h"
+#include "PlugInWindowSystem_LINUX.h"
 #include "WindowSystem_LINUX.h"
 
 namespace ZT::EFK::APP {
@@ -17,7 +18,7 @@ namespace {
 // system is made first, so that it is destroyed after the module, whatever the module leaves.
 struct ModuleAtLoad {
     ModuleAtLoad() {
-        ZT::WINSYS::windowSystem();
+        ZT::WINSYS::installPlugInWindowSystem();
         theAppModule = &AppModule::getInstance();
     }
 } s_moduleAtLoad;

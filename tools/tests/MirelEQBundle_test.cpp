@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AEffEditor_VST2.h"
 #include "MirelEQBundleFixture.h"
 
 using namespace ZT::TOOLS::TEST;
@@ -117,11 +118,18 @@ TEST_F(MirelEQBundle, AnswersItsProductPropertiesWithinTheGivenBuffers) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->dispatcher(e, effCanDo, 0, 0, const_cast<char*>("sendVstMidiEvent"), 0.f), -1);
     EXPECT_EQ(e->dispatcher(e, effCanDo, 0, 0, const_cast<char*>("DLVCallbacks"), 0.f), 1);
-    // No editor yet: none is announced and opening one fails without side effects.
-    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
-    void* rect = nullptr;
-    EXPECT_EQ(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.f), 0);
+    // The editor is announced; its rectangle starts at the origin, and opening it without a
+    // window of the host's fails without side effects.
+    EXPECT_NE(e->flags & effFlagsHasEditor, 0);
+    ERect* rect = nullptr;
+    ASSERT_EQ(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.f), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_GT(rect->bottom, 0);
+    EXPECT_GT(rect->right, 0);
     EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.f), 0);
+    EXPECT_EQ(e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f), 0);
 
     struct Info {
         uint32_t id;

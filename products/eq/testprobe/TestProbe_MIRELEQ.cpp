@@ -11,9 +11,9 @@
 #include "Init_TGK.h"
 #include "Init_UIA.h"
 #include "Lib_SOUND.h"
-#include "HeadlessWindowSystem_LINUX.h"
 #include "Registry_GP.h"
 #include "StartupComponent_EFK.h"
+#include "WindowSystem_LINUX.h"
 
 #define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -42,8 +42,8 @@ ZT_TEST_EXPORT const void* ZTTestApplication() {
 // Runs the bundle's main-thread loop once (its timers, posted work), as a host's idle call would;
 // the number of functions run. Only on the loop's own thread.
 ZT_TEST_EXPORT int32_t ZTTestPumpEventLoop() {
-    auto* ws = dynamic_cast<ZT::WINSYS::HeadlessWindowSystem*>(&ZT::WINSYS::windowSystem());
-    return ws && ws->isMainThread() ? int32_t(ws->pump()) : 0;
+    ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
+    return ws.isMainThread() ? int32_t(ws.runReady()) : 0;
 }
 
 // The module's version text (getVersionInfo) into out (size bytes, terminated); its result.

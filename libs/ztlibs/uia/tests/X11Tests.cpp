@@ -351,6 +351,51 @@ TEST_F(X11Test, ChildOfAForeignWindowPaintsAndGoesWithIt)
     EXPECT_FALSE(impl2->createAsChildOfView(COCOA::NSObjectRef{host}, GP::Point(10, 10)));
 }
 
+TEST_F(X11Test, OnDemandConnectionIsSharedByWindowsAndEndsWithTheLast)
+{
+    WINSYS::X11WindowSystem lazy(display().c_str(), WINSYS::X11WindowSystem::eConnect::OnFirstWindow);
+    WINSYS::ScopedWindowSystem scope(lazy);
+    EXPECT_FALSE(lazy.isConnected());
+    int ran = 0;
+    lazy.post([&] { ++ran; });
+    lazy.pollEventLoop();
+    EXPECT_EQ(ran, 1);  // posts run without a display
+
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data;
+    const uint32_t host = xcb_generate_id(m_host);
+    xcb_create_window(m_host, XCB_COPY_FROM_PARENT, host, screen->root, 0, 0, 640, 480, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(m_host, host);
+    settle();
+
+    RecordingWindow first, second;
+    for (RecordingWindow* w : {&first, &second}) {
+        auto* impl = new COCOA::ChildWindowImpl(*w);
+        w->setImpl(impl);
+        ASSERT_TRUE(impl->createAsChildOfView(COCOA::NSObjectRef{host}, GP::Point(200, 100)));
+    }
+    ASSERT_TRUE(lazy.isConnected());
+    xcb_connection_t* shared = lazy.connection();
+    first.destroy();
+    EXPECT_EQ(lazy.connection(), shared);
+
+    // The host destroys its window under the second: it hears so, and the connection goes.
+    xcb_destroy_window(m_host, host);
+    xcb_flush(m_host);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (second.log.count(kEventWindowDestroyed) == 0 && std::chrono::steady_clock::now() < end)
+        lazy.waitAndDispatch(std::chrono::milliseconds(20));
+    EXPECT_EQ(second.log.count(kEventWindowDestroyed), 1u);
+    EXPECT_FALSE(lazy.isConnected());
+
+    // A parent that is gone gives no window and leaves no connection behind.
+    RecordingWindow orphan;
+    auto* impl = new COCOA::ChildWindowImpl(orphan);
+    orphan.setImpl(impl);
+    EXPECT_FALSE(impl->createAsChildOfView(COCOA::NSObjectRef{host}, GP::Point(10, 10)));
+    EXPECT_FALSE(lazy.isConnected());
+}
+
 TEST_F(X11Test, InjectedKeysAndClicksArriveWithTheirCodes)
 {
     RecordingWindow w;
