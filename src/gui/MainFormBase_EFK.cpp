@@ -121,7 +121,7 @@ MainFormBase::MainFormBase(ZT::EFK::COMP::Manager& manager)
     setInstrument(manager.getInterface().getInstrument());
     ZT::GP::Registry2::tKey key;
     key.createData();
-    if (key.open(kPreferenceDomain, ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eUser)) {
+    if (key.open(ZT::EFK::COMP::Component::kFrameworkPreferenceDomain, ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eUser)) {
         int value = 0;
         if (key.getValueSint32(kTouchScreenModeKey, value))
             m_bTouchScreenMode = value != 0;
@@ -363,6 +363,50 @@ bool MainFormBase::onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data)
             return false;
     }
     return ZT::AB::ParameterLinkForm::onMouseEvent(id, data);
+}
+
+bool MainFormBase::onEvent(uint32_t id, ZT::UIA::EventData* data)
+{
+    if (typeIntoNameEntry(id, data))
+        return true;
+    return ZT::AB::ParameterLinkForm::onEvent(id, data);
+}
+
+bool MainFormBase::typeIntoNameEntry(uint32_t id, ZT::UIA::EventData* data)
+{
+    auto* label = dynamic_cast<ZT::TGK::LabelControl*>(m_pNameEdit);
+    if (label == nullptr || data == nullptr || !isSaveAsVisible())
+        return false;
+    if (id == ZT::UIA::kEventText) {
+        label->setText(label->getText() + static_cast<const ZT::UIA::TextEventData*>(data)->text);
+        label->invalidate(0);
+        return true;
+    }
+    if (id != ZT::UIA::kEventKeyDown)
+        return false;
+    ZT::TGK::ControlEventData notice;
+    notice.event = id;
+    notice.data = data;
+    switch (static_cast<const ZT::UIA::KeyEventData*>(data)->key & 0x1FFFFu) {
+    case ZT::UIA::kKeyReturn:
+        onControlEvent(kNameEditID, ZT::TGK::kListenerValue, &notice);
+        return true;
+    case ZT::UIA::kKeyEscape:
+        onControlEvent(kNameEditID, ZT::TGK::kListenerEditEnd, &notice);
+        return true;
+    case ZT::UIA::kKeyBackspace: {
+        std::string text = label->getText();
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.pop_back();
+        if (!text.empty())
+            text.pop_back();
+        label->setText(text);
+        label->invalidate(0);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK::ControlEventData* data)

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Control_TGK.h"
-#include "ParameterLinkForm_EFK.h"
+#include "ParameterLinkForm_AB.h"
 #include "ResourceManager_TGK.h"
 #include "ResourceRef_TGK.h"
 
@@ -61,7 +61,6 @@ public:
     static constexpr uint32_t kCancelID = 1002;
     static constexpr uint32_t kOkID = 1003;
 
-    static constexpr const char* kPreferenceDomain = "com.velmoraaudioworks.EffectFramework";
     static constexpr const char* kTouchScreenModeKey = "TouchScreenMode";
 
     explicit MainFormBase(ZT::EFK::COMP::Manager& manager);
@@ -70,6 +69,7 @@ public:
     ~MainFormBase() override;
 
     void init() override;
+    bool onEvent(uint32_t id, ZT::UIA::EventData* data) override;
     bool onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data) override;
 
     void update() override;
@@ -135,6 +135,10 @@ private:
     // The folder a new preset goes to; empty when none can be had.
     std::filesystem::path saveAsFolder() const;
     void openHeaderMenu(uint32_t menuId);
+    // Typing into the open name entry while it is a plain label: text is appended, Backspace
+    // removes the last character, Return and Escape reach the listener as the text field's
+    // would. True when the event was taken.
+    bool typeIntoNameEntry(uint32_t id, ZT::UIA::EventData* data);
     void listenTo(ZT::TGK::Form* form, uint32_t controlId);
 
     ZT::EFK::COMP::Manager& m_manager;

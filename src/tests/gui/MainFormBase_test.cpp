@@ -199,6 +199,34 @@ TEST_F(MainFormTest, SaveAsWithoutPresetProposesNewPresetAndReturnSavesIntoTheUs
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(MainFormTest, TypingIntoTheOpenEntryEditsTheNameAndReturnSaves)
+{
+    auto key = [this](uint32_t code) {
+        ZT::UIA::KeyDownEventData down;
+        down.key = code;
+        return form->onEvent(ZT::UIA::kEventKeyDown, &down);
+    };
+    auto type = [this](const std::string& text) {
+        ZT::UIA::TextEventData t;
+        t.text = text;
+        return form->onEvent(ZT::UIA::kEventText, &t);
+    };
+    EXPECT_FALSE(type("x"));  // closed entry: nothing typed
+    form->onSaveAsClicked();
+    EXPECT_TRUE(type(" \xC3\xA9"));
+    EXPECT_EQ(form->getNameEditText(), "NewPreset \xC3\xA9");
+    EXPECT_TRUE(key(ZT::UIA::kKeyBackspace));  // removes the whole é
+    EXPECT_TRUE(key(ZT::UIA::kKeyBackspace));
+    EXPECT_TRUE(type("2"));
+    EXPECT_TRUE(key(ZT::UIA::kKeyReturn));
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_TRUE(fs::exists(m_tree.user / "NewPreset2.ztfx"));
+
+    form->onSaveAsClicked();
+    EXPECT_TRUE(key(ZT::UIA::kKeyEscape));
+    EXPECT_FALSE(form->isSaveAsVisible());
+}
+
 TEST_F(MainFormTest, EscapeAndCancelCloseTheEntryWithoutSaving)
 {
     form->onSaveAsClicked();

@@ -1,4 +1,4 @@
-#include "ParameterLinkForm_EFK.h"
+#include "ParameterLinkForm_AB.h"
 
 namespace ZT::AB {
 

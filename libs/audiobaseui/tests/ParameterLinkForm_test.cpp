@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Init_TGK.h"
-#include "ParameterLinkForm_EFK.h"
+#include "ParameterLinkForm_AB.h"
 
-namespace ZT::EFK::GUI::TEST {
+namespace ZT::AB::TEST {
 namespace {
 
 class CountingLink : public ZT::AB::ParameterLink {
@@ -69,4 +69,4 @@ TEST_F(ParameterLinkFormTest, RefreshesOnShowOnlyWithAnInstrumentAndOnEveryTimer
 }
 
 }  // namespace
-}  // namespace ZT::EFK::GUI::TEST
+}  // namespace ZT::AB::TEST
