@@ -11,6 +11,8 @@
 #include "Keys_UIA.h"
 #include "LabelControl_TGK.h"
 #include "MainFormBase_EFK.h"
+#include "Picture_UIA.h"
+#include "PngFile_LINUX.h"
 #include "PresetManager_EFK.h"
 #include "PresetNameCut_EFK.h"
 #include "SwitchControl_TGK.h"
@@ -362,6 +364,23 @@ TEST_F(MainFormTest, NextAndPreviousStepThroughTheUserPresets)
     EXPECT_EQ(form->getPresetNameLabel()->getText(), "Alpha");
     form->onControlEvent(MainFormBase::kNextID, ZT::TGK::kListenerValue, nullptr);
     EXPECT_EQ(presets().getPresetName(), "Beta");
+}
+
+// Regenerate on purpose with ZT_UPDATE_GOLDENS=1 after a deliberate change of the resources.
+TEST_F(MainFormTest, HeaderWithOpenNameEntryDrawsAsTheGolden)
+{
+    form->updatePresetNameLabel("Warm Pad \xC3\xA9");
+    form->onSaveAsClicked();
+    const GP::Point size = manager->getSize();
+    ZT::UIA::Picture picture;
+    ASSERT_TRUE(picture.setSize(size.x, size.y, false));
+    manager->onDraw(picture, GP::Region(GP::Rect(0, 0, size.x, size.y)), ZT::TGK::FormManager::eDrawAll);
+    std::string message;
+    const std::string path = std::string(ZT_TEST_DATA_DIR) + "/main_form_header.png";
+    EXPECT_TRUE(ZT::WINSYS::matchGoldenPNG(path, reinterpret_cast<const uint8_t*>(picture.getData()),
+                                           picture.getWidth(), picture.getHeight(), size_t(picture.getWidth()) * 4,
+                                           message))
+        << message;
 }
 
 TEST(PresetNameCut, CutsByWholeCharactersAgainstAnyMeasure)
