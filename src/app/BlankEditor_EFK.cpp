@@ -2,6 +2,7 @@
 
 #include "AudioClass_EFK.h"
 #include "FormManager_TGK.h"
+#include "PanelItem_TGK.h"
 
 namespace ZT::EFK::APP {
 
@@ -11,6 +12,8 @@ BlankEditor::BlankEditor(AudioClass* instrument) : EditorTGK(instrument) {
     manager->setManagerContainer(this);
     auto* form = new ZT::TGK::Form();
     form->resize(GP::Point(kWidth, kHeight));
+    form->getBackground().setDrawMode(ZT::TGK::DETAIL::PanelItem::eColour);
+    form->getBackground().setColour(kBackground);
     form->init();
     manager->setOwnsForms(true);
     manager->addForm(form, true);

@@ -11,6 +11,7 @@ class BlankEditor : public ZT::AB::EditorTGK {
 public:
     static constexpr int32_t kWidth = 640;
     static constexpr int32_t kHeight = 400;
+    static constexpr uint32_t kBackground = 0xFF2A2C30;  // opaque ARGB
 
     explicit BlankEditor(AudioClass* instrument);
 };

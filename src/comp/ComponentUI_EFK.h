@@ -1,41 +1,101 @@
 #pragma once
-// The component's editor page as the component sees it: what the component calls on the view.
-// The form-based view (toolkit form, parameter pollers) derives from this class.
-// Main thread only.
+// A product's editor page: a scrollable toolkit form showing the component's controls. Each
+// control is bound to a parameter through its parameter poller; the view refreshes from the
+// parameters' changed flags on its timer, so the DSP and the parameters never call the view.
+// Main thread only (toolkit timer and events); the poller list is guarded because pollers can
+// be disconnected while the toolkit iterates the controls.
 #include <cstdint>
+#include <list>
+#include <mutex>
 
+#include "Control_TGK.h"
+#include "ParameterPoller_EFK.h"
+#include "ScrollableForm_TGK.h"
+
+namespace ZT::TGK {
+class LabelControl;
+}
 namespace ZT::EFK::GUI {
 class MainFormBase;
-}
+class SelectorControlEFK;
+}  // namespace ZT::EFK::GUI
 
 namespace ZT::EFK::COMP {
 
 class Component;
 class ParameterBase;
 
-class ComponentUI {
+class ComponentUI : public ZT::TGK::ScrollableForm, public ZT::TGK::ControlListener {
 public:
-    explicit ComponentUI(Component& component) : m_component(component) {}
-    ComponentUI(const ComponentUI&) = delete;
-    ComponentUI& operator=(const ComponentUI&) = delete;
-    virtual ~ComponentUI() = default;
+    // Binds the poller of the control with that id, taken as a C (a toolkit control that is a
+    // parameter poller), to the component's parameter of that id. A missing control, a control
+    // of another class or an unknown parameter id binds nothing.
+    template <class C>
+    struct ConnectParameterPoller {
+        static void connect(ComponentUI* view, uint32_t controlId, const char* parameterId) {
+            if (!view || !parameterId) return;
+            auto* control = dynamic_cast<C*>(view->getControl(controlId));
+            if (!control) return;
+            ParameterBase* parameter = view->findParameter(parameterId);
+            if (!parameter) return;
+            GUI::ParameterPoller& poller = *control;
+            poller.setParameter(parameter);
+            view->addPoller(&poller);
+        }
+    };
 
-    // Builds the view's form from the form resource with that id.
-    virtual bool create(uint32_t /*formResourceId*/) { return true; }
+    explicit ComponentUI(Component& component);
+
+    // When both controls exist, the selector shows its value text in the label instead of its
+    // own value label. (A template so that views name the framework selector only where they
+    // use it.)
+    template <class Selector = GUI::SelectorControlEFK>
+    void connectLabelToSelectorEFK(uint32_t labelId, uint32_t selectorId) {
+        auto* label = dynamic_cast<ZT::TGK::LabelControl*>(getControl(labelId));
+        auto* selector = dynamic_cast<Selector*>(getControl(selectorId));
+        if (label && selector) selector->connectValueLabel(label);
+    }
+    // Empties the poller list; the form goes with its controls.
+    ~ComponentUI() override;
+
+    // Once while not initialised: the form, registerParameterControls, then the view listens to
+    // every control of the form.
+    void init() override;
+    // Only when initialised: pollers disconnected, form de-initialised, controls removed.
+    void deInit() override;
+    bool onEvent(uint32_t id, UIA::EventData* data) override;
+
+    bool onControlEvent(uint32_t, uint32_t, ZT::TGK::ControlEventData*) override { return true; }
     virtual void onEditorOpen() {}
     virtual void onEditorClose() {}
-    virtual void onParameterChanged(const ParameterBase*) {}
+    // Resets every poller's binding and empties the list.
+    virtual void disconnectAllPollers();
+    // A parameter's changed flag was seen on a timer tick: by default the main form the view is
+    // shown in refreshes its preset name label.
+    virtual void onParameterChanged(const ParameterBase* parameter);
     virtual void setSampleRate(float) {}
+    // The product binds its controls here.
+    virtual void registerParameterControls() {}
+    // Each parameter whose changed flag is set, in order: onParameterChanged, flag cleared.
+    virtual bool onTimer(uint32_t id);
     // Asks the main form the view is shown in to refresh its preset name label.
     virtual void refreshPresetNameLabel() {}
 
     Component& getComponent() const { return m_component; }
-    ZT::EFK::GUI::MainFormBase* getMainForm() const { return m_pMainForm; }
-    void setMainForm(ZT::EFK::GUI::MainFormBase* form) { m_pMainForm = form; }
+    GUI::MainFormBase* getMainForm() const { return m_pMainForm; }
+    void setMainForm(GUI::MainFormBase* form) { m_pMainForm = form; }
+    size_t getPollerCount() const;
 
 protected:
+    // The component's parameter of that id, or null.
+    ParameterBase* findParameter(const char* id) const;
+    void addPoller(GUI::ParameterPoller* poller);
+
+private:
     Component& m_component;
-    ZT::EFK::GUI::MainFormBase* m_pMainForm = nullptr;
+    GUI::MainFormBase* m_pMainForm = nullptr;
+    mutable std::recursive_mutex m_pollerLock;
+    std::list<GUI::ParameterPoller*> m_pollers;  // not owned: each is part of its control
 };
 
 }  // namespace ZT::EFK::COMP

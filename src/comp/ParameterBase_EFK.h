@@ -111,6 +111,8 @@ public:
     void sendAutomationEvent();
     // The lowest free bit of 0..30, now taken; 0 when all 31 are taken.
     uint32_t subscribe();
+    // Returns subscription bits taken with subscribe.
+    void unsubscribe(uint32_t bits) { m_iSubscriberMask &= ~bits; }
 
     const std::string& getName() const { return m_sName; }
     const std::string& getID() const { return m_sID; }

@@ -2,9 +2,13 @@
 //   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--program NAME] [--set INDEX=VALUE]...
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
 //             [--serve SECONDS]
+//             [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...
+//              [--editor-cycles N] [--destroy-window-first]]
 // --program selects the program of that name (after a loaded chunk, before --set).
 // --serve keeps the instance for that long (or until SIGINT/SIGTERM), running the main-thread
 // loop while an audio thread processes silent blocks; it prints "serving" when ready.
+// --editor opens the editor in a window of the host's on $DISPLAY (after --set), idles it, writes
+// the screenshot and injects the clicks and drags (XTest); --list then shows what they changed.
 // Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
 #include <algorithm>
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "EditorSession_TOOLS.h"
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
 
@@ -78,7 +83,9 @@ int usage() {
                  "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--program NAME]\n"
                  "                 [--set INDEX=VALUE]...\n"
                  "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n"
-                 "                 [--serve SECONDS]\n");
+                 "                 [--serve SECONDS]\n"
+                 "                 [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...\n"
+                 "                  [--editor-cycles N] [--destroy-window-first]]\n");
     return 2;
 }
 }  // namespace
@@ -91,11 +98,35 @@ int main(int argc, char** argv) {
     std::string inWav, outWav, loadChunk, saveChunk, program;
     int block = 512;
     double serveSeconds = 0;
+    bool editor = false;
+    ZT::TOOLS::EditorOptions editorOptions;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "--list") list = true;
         else if (a == "--programs") programs = true;
+        else if (a == "--editor") editor = true;
+        else if (a == "--destroy-window-first") editorOptions.destroyWindowFirst = true;
+        else if (a == "--screenshot" || a == "--click" || a == "--drag" || a == "--editor-cycles") {
+            const char* v = next();
+            if (!v) return usage();
+            if (a == "--screenshot") {
+                editorOptions.screenshot = v;
+            } else if (a == "--click") {
+                ZT::TOOLS::EditorPoint p;
+                if (!ZT::TOOLS::parseEditorPoint(v, p)) return usage();
+                editorOptions.clicks.push_back(p);
+            } else if (a == "--drag") {
+                ZT::TOOLS::EditorDrag d;
+                if (!ZT::TOOLS::parseEditorDrag(v, d)) return usage();
+                editorOptions.drags.push_back(d);
+            } else {
+                char* end = nullptr;
+                const long n = std::strtol(v, &end, 10);
+                if (*end != '\0' || n < 1 || n > 10000) return usage();
+                editorOptions.cycles = int(n);
+            }
+        }
         else if (a == "--set") {
             const char* v = next();
             if (!v) return usage();
@@ -129,6 +160,10 @@ int main(int argc, char** argv) {
         }
     }
     if (inWav.empty() != outWav.empty() || block <= 0 || block > 65536) return usage();
+    const bool editorDetails = !editorOptions.screenshot.empty() || !editorOptions.clicks.empty() ||
+                               !editorOptions.drags.empty() || editorOptions.cycles != 1 ||
+                               editorOptions.destroyWindowFirst;
+    if (editorDetails && !editor) return usage();
 
     ZT::TOOLS::PluginHost host;
     std::string error;
@@ -172,6 +207,8 @@ int main(int argc, char** argv) {
     for (const auto& [index, value] : sets)
         if (!ZT::TOOLS::setParameter(fx, index, value))
             return std::fprintf(stderr, "ztvsthost: cannot set parameter %d to %g\n", index, double(value)), 1;
+    if (editor && !ZT::TOOLS::runEditor(fx, editorOptions, error))
+        return std::fprintf(stderr, "ztvsthost: %s\n", error.c_str()), 1;
     if (list)
         for (const auto& p : ZT::TOOLS::listParameters(fx))
             std::printf("param %d\t%s\t%s %s\t%.6f\n", p.index, p.name.c_str(), p.display.c_str(), p.label.c_str(),

@@ -1,0 +1,228 @@
+#include "EditorSession_TOOLS.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "AEffEditor_VST2.h"
+#include "PngFile_LINUX.h"
+
+namespace ZT::TOOLS {
+
+namespace {
+
+bool parseInts(const std::string& text, int* out, int count) {
+    const char* p = text.c_str();
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || v < -100000 || v > 100000) return false;
+        out[i] = int(v);
+        p = end;
+        if (i + 1 < count) {
+            if (*p != ',') return false;
+            ++p;
+        }
+    }
+    return *p == '\0';
+}
+
+class HostWindow {
+public:
+    // A colour no editor draws with (on a TrueColor screen): what the editor leaves unpainted
+    // shows in the screenshot.
+    static constexpr uint32_t kHostBackground = 0xFF00FF;
+
+    explicit HostWindow(xcb_connection_t* c, int width, int height) : m_c(c) {
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_id = xcb_generate_id(c);
+        const uint32_t values[] = {kHostBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, m_screen->root, 0, 0, uint16_t(width), uint16_t(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                          values);
+        static const char kTitle[] = "ztvsthost editor";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kTitle - 1,
+                            kTitle);
+        xcb_map_window(c, m_id);
+        sync();
+    }
+    ~HostWindow() { destroy(); }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    uint32_t id() const { return m_id; }
+    uint32_t root() const { return m_screen->root; }
+
+    void destroy() {
+        if (!m_id) return;
+        xcb_destroy_window(m_c, m_id);
+        m_id = 0;
+        sync();
+    }
+
+    // A round trip: everything sent so far has reached the server.
+    void sync() {
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) free(e);
+    }
+
+    int childCount() {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_id), nullptr);
+        if (!tree) return 0;
+        const int n = tree->children_len;
+        free(tree);
+        return n;
+    }
+
+    bool toRoot(EditorPoint p, int16_t& x, int16_t& y) {
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            m_c, xcb_translate_coordinates(m_c, m_id, root(), int16_t(p.x), int16_t(p.y)), nullptr);
+        if (!r) return false;
+        x = r->dst_x;
+        y = r->dst_y;
+        free(r);
+        return true;
+    }
+
+    bool screenshot(const std::string& path, int width, int height) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+            nullptr);
+        if (!image) return false;
+        const int length = xcb_get_image_data_length(image);
+        const bool ok = length >= width * height * 4 &&
+                        WINSYS::writePNG(path, xcb_get_image_data(image), width, height, size_t(width) * 4, false);
+        free(image);
+        return ok;
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_screen_t* m_screen = nullptr;
+    uint32_t m_id = 0;
+};
+
+// The host's idle loop for a while: the editor gets its idle calls, the host's own
+// connection is drained.
+void idleFor(AEffect* fx, HostWindow& window, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.f);
+        window.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+void fake(xcb_connection_t* c, uint8_t type, uint8_t detail, uint32_t root, int16_t x, int16_t y) {
+    xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, root, x, y, 0);
+    xcb_flush(c);
+}
+
+bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOptions& options, std::string& error) {
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
+    if ((!options.clicks.empty() || !options.drags.empty()) && !(xtest && xtest->present)) {
+        error = "the X server has no XTEST extension";
+        return false;
+    }
+    int16_t x = 0, y = 0;
+    for (const EditorPoint& p : options.clicks) {
+        if (!window.toRoot(p, x, y)) return error = "cannot place the pointer", false;
+        fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
+        idleFor(fx, window, 30);
+        fake(c, XCB_BUTTON_PRESS, 1, XCB_NONE, 0, 0);
+        idleFor(fx, window, 30);
+        fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
+        idleFor(fx, window, options.settleMs);
+        std::printf("click %d,%d\n", p.x, p.y);
+    }
+    for (const EditorDrag& d : options.drags) {
+        if (!window.toRoot(d.from, x, y)) return error = "cannot place the pointer", false;
+        fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
+        idleFor(fx, window, 30);
+        fake(c, XCB_BUTTON_PRESS, 1, XCB_NONE, 0, 0);
+        idleFor(fx, window, 30);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            const EditorPoint p{d.from.x + (d.to.x - d.from.x) * i / kSteps, d.from.y + (d.to.y - d.from.y) * i / kSteps};
+            if (!window.toRoot(p, x, y)) return error = "cannot place the pointer", false;
+            fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
+            idleFor(fx, window, 20);
+        }
+        fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
+        idleFor(fx, window, options.settleMs);
+        std::printf("drag %d,%d -> %d,%d\n", d.from.x, d.from.y, d.to.x, d.to.y);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseEditorPoint(const std::string& text, EditorPoint& point) {
+    int v[2];
+    if (!parseInts(text, v, 2)) return false;
+    point = EditorPoint{v[0], v[1]};
+    return true;
+}
+
+bool parseEditorDrag(const std::string& text, EditorDrag& drag) {
+    int v[4];
+    if (!parseInts(text, v, 4)) return false;
+    drag = EditorDrag{{v[0], v[1]}, {v[2], v[3]}};
+    return true;
+}
+
+bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
+    if (!(fx->flags & effFlagsHasEditor)) return error = "the plug-in has no editor", false;
+    ERect* rect = nullptr;
+    if (!fx->dispatcher(fx, effEditGetRect, 0, 0, &rect, 0.f) || !rect)
+        return error = "the plug-in gave no editor rectangle", false;
+    const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
+    if (width <= 0 || height <= 0) return error = "the editor rectangle is empty", false;
+    std::printf("editor rectangle %dx%d\n", width, height);
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return error = "cannot connect to the X display", false;
+    }
+    bool ok = true;
+    for (int round = 1; ok && round <= options.cycles; ++round) {
+        const bool last = round == options.cycles;
+        HostWindow window(c, width, height);
+        if (!fx->dispatcher(fx, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(window.id())), 0.f)) {
+            error = "the editor did not open in the host's window";
+            ok = false;
+            break;
+        }
+        idleFor(fx, window, last ? options.settleMs : 10);
+        if (last) {
+            std::printf("editor open: %d child window(s) in host window 0x%x\n", window.childCount(), window.id());
+            if (!options.screenshot.empty()) {
+                if (!window.screenshot(options.screenshot, width, height)) {
+                    error = "cannot write the screenshot " + options.screenshot;
+                    ok = false;
+                } else {
+                    std::printf("screenshot %s\n", options.screenshot.c_str());
+                }
+            }
+            if (ok) ok = inject(fx, c, window, options, error);
+        }
+        if (options.destroyWindowFirst) {
+            window.destroy();
+            idleFor(fx, window, 20);
+        }
+        fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.f);
+        window.destroy();
+    }
+    if (ok && options.cycles > 1) std::printf("editor cycles %d\n", options.cycles);
+    xcb_disconnect(c);
+    return ok;
+}
+
+}  // namespace ZT::TOOLS
