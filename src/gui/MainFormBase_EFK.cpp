@@ -261,11 +261,8 @@ void MainFormBase::initComponentView()
                                 : 0;
     GP::Point viewSize;
     if (ZT::EFK::COMP::ComponentUI* view = m_pComponent != nullptr ? m_pComponent->createView() : nullptr) {
-        auto* form = dynamic_cast<ZT::TGK::Form*>(view);
-        if (form == nullptr) {
-            // A view that is not a form cannot be shown here.
-            delete view;
-        } else {
+        ZT::TGK::Form* form = view;
+        {
             form->setResourceManager(getResourceManager());
             view->setMainForm(this);
             m_pComponent->setView(view);

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "AppModule_UIA.h"
@@ -56,18 +55,11 @@ public:
     GP::Point size{600, 400};
 };
 
-// A product view: a plain scrollable form of a fixed size. The view base is a form itself once
-// the form-based view is in place; until then the test view adds the form.
-struct FormedComponentUI : ZT::EFK::COMP::ComponentUI, EasyScrollableForm {
-    explicit FormedComponentUI(ZT::EFK::COMP::Component& component) : ComponentUI(component) {}
-};
-using TestViewBase = std::conditional_t<std::is_base_of_v<ZT::TGK::Form, ZT::EFK::COMP::ComponentUI>,
-                                        ZT::EFK::COMP::ComponentUI, FormedComponentUI>;
-
-class TestView : public TestViewBase {
+// A product view: a plain scrollable form of a fixed size.
+class TestView : public ZT::EFK::COMP::ComponentUI {
 public:
     // As after the view read its form resource: content and visible size alike.
-    TestView(ZT::EFK::COMP::Component& component, GP::Point size) : TestViewBase(component)
+    TestView(ZT::EFK::COMP::Component& component, GP::Point size) : ComponentUI(component)
     {
         resize(size);
         setVisibleSize(size);
