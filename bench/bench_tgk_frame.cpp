@@ -1,27 +1,77 @@
 // A full repaint of an editor-sized form (1024x768, 80 controls: opaque and translucent picture
-// copies, nine-slice panels, fills) through the form manager's update region and draw, beside a
-// memcpy of the window's bytes. The frame tick is 40 ms; a repaint should stay well below 8 ms.
+// copies, nine-slice panels, fills, each with a caption in DejaVu Sans 12 px from
+// fonts-dejavu-core) through the form manager's update region and draw, beside a memcpy of the
+// window's bytes. The frame tick is 40 ms; a repaint should stay well below 8 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "AppModule_UIA.h"
+#include "Bundle_LINUX.h"
+#include "CurrentDSOHandle_GP.h"
+#include "Font_TGK.h"
 #include "FormManager_TGK.h"
 #include "GenericControl_TGK.h"
 #include "Init_TGK.h"
 #include "Picture_UIA.h"
+#include "ResourceContainerWriter_UIA.h"
+#include "ResourceManager_TGK.h"
 
 namespace {
 
 using namespace ZT;
 
-// Draws one of the editor's typical elements.
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class BenchModule : public UIA::AppModule {
+public:
+    bool init() override { return true; }
+    void deInit(bool) override {}
+};
+
+// DejaVu Sans at 12 pixels, read through a resource container beside the program as a bundle's.
+struct CaptionFont {
+    CaptionFont()
+    {
+        std::ifstream in(kFontPath, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        UIA::ResourceContainerWriter w;
+        w.addResource("TTFd", 1, bytes);
+        const std::filesystem::path resources = GP::getCurrentDSOHandle()->resourcesPath();
+        std::filesystem::create_directories(resources);
+        ok = !bytes.empty() && w.writeFile(resources / "bench-tgk-frame.zrc", GP::Endian::eLittleEndian) &&
+             module.registerResourceContainer("bench-tgk-frame") && rm.init(0, 0);
+        if (!ok)
+            return;
+        font.setMode(TGK::Font::eTrueType);
+        font.setFontResourceID(1, 0);
+        font.setFontHeight(12);
+        ok = font.init(rm.getPictureManager(), rm.getFontManager()) && font.getCharHeight() > 0;
+    }
+    ~CaptionFont()
+    {
+        font.resetResources();
+        rm.deInit();
+    }
+    BenchModule module;
+    TGK::ResourceManager rm;
+    TGK::Font font;
+    bool ok = false;
+};
+
+// Draws one of the editor's typical elements with its caption.
 class BenchControl : public TGK::GenericControl {
 public:
     enum Kind { eOpaqueCopy, eTranslucentCopy, eNineSlice, eFill };
-    BenchControl(Kind kind, const UIA::Picture* source, GP::Rect rect) : m_kind(kind), m_pSource(source)
+    BenchControl(Kind kind, const UIA::Picture* source, GP::Rect rect, TGK::Font* font, std::string caption)
+        : m_kind(kind), m_pSource(source), m_pFont(font), m_caption(std::move(caption))
     {
         setFormLayer(3);
         setPosition(rect);
@@ -44,11 +94,15 @@ public:
             picture.fillArea(r.left, r.top, w, h, 0xC0203040);
             break;
         }
+        m_pFont->draw(picture, r.left + 4, r.bottom - 4 - m_pFont->getCharHeight(), w - 8, m_pFont->getCharHeight(),
+                      m_caption.c_str());
     }
 
 private:
     Kind m_kind;
     const UIA::Picture* m_pSource;
+    TGK::Font* m_pFont;
+    std::string m_caption;
 };
 
 std::unique_ptr<UIA::Picture> makeSource(int w, int h, bool alpha, bool nineSlice)
@@ -74,6 +128,12 @@ void BM_EditorFullRepaint(benchmark::State& state)
 {
     TGK::Lib::init();
     {
+        CaptionFont caption;
+        if (!caption.ok) {
+            state.SkipWithError("DejaVuSans.ttf or the resource container is not available");
+            TGK::Lib::deInit();
+            return;
+        }
         auto opaque = makeSource(96, 96, false, false);
         auto translucent = makeSource(96, 96, true, false);
         auto panel = makeSource(48, 48, true, true);
@@ -91,7 +151,8 @@ void BM_EditorFullRepaint(benchmark::State& state)
             const UIA::Picture* source =
                 kind == BenchControl::eOpaqueCopy ? opaque.get()
                 : kind == BenchControl::eTranslucentCopy ? translucent.get() : panel.get();
-            form->addControl(new BenchControl(kind, source, GP::Rect(x, y, x + 90, y + 86)));
+            const std::string text = "Band " + std::to_string(i + 1) + " -" + std::to_string(i % 24) + ".5 dB";
+            form->addControl(new BenchControl(kind, source, GP::Rect(x, y, x + 90, y + 86), &caption.font, text));
         }
         UIA::Picture window;
         window.setSize(1024, 768, false);

@@ -5,12 +5,15 @@
 // operation's time as a multiple of the reference's; us is its time per call.
 //   Layout:       recalcLayout and getTotalSize (aim: under 5 ms and at most 2x the reference).
 //   HitTestWalk:  findNode on the last row, which walks every node before it (same aims).
+//   Build:        the same tree built node by node with addNode, the font attached, which
+//                 measures every label once (expected near the reference: it stays linear).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,19 +59,22 @@ struct Fixture {
         font.setFontResourceID(1, 0);
         font.setFontHeight(12);
         ok = font.init(rm.getPictureManager(), rm.getFontManager()) && font.getCharHeight() > 0;
-        tree.setPosition(ZT::GP::Rect(0, 0, 300, 400));
-        tree.m_iTextHeight = font.getCharHeight();
-        // Every edit lays the tree out again: build without the font so that measures nothing.
-        Node& root = tree.getRoot();
+        build(tree);
+    }
+    void build(TreeControl& t)
+    {
+        t.setPosition(ZT::GP::Rect(0, 0, 300, 400));
+        t.m_iTextHeight = font.getCharHeight();
+        t.m_pRowFont = &font;
+        Node& root = t.getRoot();
         root.expanded = true;
         for (int f = 0; f < kFolders; ++f) {
-            Node* folder = tree.addNode(root, "Folder " + std::to_string(f));
+            Node* folder = t.addNode(root, "Folder " + std::to_string(f));
             folder->expanded = true;
             for (int i = 0; i < kItemsPerFolder; ++i)
-                tree.addNode(*folder, "Item " + std::to_string(f) + "." + std::to_string(i) + " of the session");
+                t.addNode(*folder, "Item " + std::to_string(f) + "." + std::to_string(i) + " of the session");
         }
-        tree.m_pRowFont = &font;
-        tree.recalcLayout();
+        t.recalcLayout();
     }
     ~Fixture()
     {
@@ -154,5 +160,27 @@ void BM_HitTestWalk(benchmark::State& state)
     f.tree.setOrigin(ZT::GP::Point(), false);
 }
 BENCHMARK(BM_HitTestWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Build(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("DejaVuSans.ttf or the resource container is not available");
+        return;
+    }
+    const double reference = f.referenceSeconds();
+    std::unique_ptr<TreeControl> built;
+    const double perCall = timeIterations(
+        state,
+        [&] {
+            built = std::make_unique<TreeControl>();
+            f.build(*built);
+        },
+        [&] { built.reset(); });
+    built.reset();
+    state.counters["x_reference"] = perCall / reference;
+    state.counters["us"] = perCall * 1e6;
+}
+BENCHMARK(BM_Build)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The editor and controller halves: back buffer, GUI tick and the toolkit editor's routing.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "EditorController_AB.h"
@@ -184,6 +185,16 @@ TEST_F(EditorHostingTest, ViewEventsReachTheFormsAndKeyChangesAreAnswered) {
     EXPECT_FALSE(bare.onViewEvent(UIA::kEventMouseMove, &drag));
     EXPECT_EQ(bare.getSize(), GP::Point());
     EXPECT_EQ(bare.getAutomationParameterUnderPoint(GP::Point(1, 1)), -1);
+}
+
+TEST_F(EditorHostingTest, ThrowingFormTreeNeverReachesTheController) {
+    TestEditorTGK editor;
+    FakeController controller(&editor);
+    editor.control->onEventHook = [](uint32_t, UIA::EventData*) -> bool { throw std::runtime_error("control"); };
+    auto press = TGK::TEST::press(15, 15);
+    EXPECT_NO_THROW(editor.onViewEvent(UIA::kEventMouseButton, &press));
+    EXPECT_NO_THROW(controller.onViewOpened(GP::Point(120, 90), 1.0f));
+    EXPECT_NO_THROW(controller.onGUITimer());
 }
 
 }  // namespace

@@ -34,7 +34,12 @@ void EditorTGK::onViewClosed() {
 }
 
 void EditorTGK::onViewSizeChanged(const GP::Point& size) {
-    if (TGK::FormManager* manager = getFormManager()) manager->onWindowSizeChanged(size, false);
+    TGK::FormManager* manager = getFormManager();
+    if (!manager) return;
+    try {
+        manager->onWindowSizeChanged(size, false);
+    } catch (...) {
+    }
 }
 
 GP::Point EditorTGK::getSize() const {
@@ -60,10 +65,14 @@ void EditorTGK::onAutomationParameterStateChange(uint32_t index, eAutomationStat
         control->setAutomationState(int32_t(index), TGK::Control::eAutomationState(controlAutomationState(state)));
 }
 
+// Nothing a form tree throws reaches the host's call.
 void EditorTGK::onGUITimer() {
     if (TGK::FormManager* manager = getFormManager()) {
         UIA::TimerEventData none;
-        manager->onFrameTimer(&none);
+        try {
+            manager->onFrameTimer(&none);
+        } catch (...) {
+        }
     }
 }
 
@@ -72,8 +81,16 @@ void EditorTGK::update(GP::Region& region) {
 }
 
 void EditorTGK::paint(UIA::Picture& picture, const GP::Region& region, ePaintMode mode) {
-    if (TGK::FormManager* manager = getFormManager())
+    TGK::FormManager* manager = getFormManager();
+    if (!manager) return;
+    if (mode == ePaintAll) {
+        drawRegion(picture, region);  // the frame keeps a throwing form tree from the host
+        return;
+    }
+    try {
         manager->onDraw(picture, region, TGK::FormManager::eDrawMode(mode));
+    } catch (...) {
+    }
 }
 
 bool EditorTGK::onViewEvent(uint32_t id, UIA::EventData* data) {

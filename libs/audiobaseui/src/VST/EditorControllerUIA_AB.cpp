@@ -5,6 +5,7 @@
 
 #include "ChildWindowImpl_LINUX.h"
 #include "InterfaceVST_AB.h"
+#include "Keys_UIA.h"
 
 namespace ZT::VST2 {
 
@@ -50,6 +51,10 @@ bool EditorControllerUIA::open(void* ptr) {
         return false;
     }
     systemWindow = ptr;
+    // The plug-in reaches the display with its first window: the key tables read at start-up
+    // had no keyboard layout to read yet.
+    ZT::UIA::DETAIL::Keys::deInit();
+    ZT::UIA::DETAIL::Keys::init();
     return true;
 }
 

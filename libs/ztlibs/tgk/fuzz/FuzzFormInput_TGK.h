@@ -2,9 +2,10 @@
 // One untrusted input as a form resource record, shared by the fuzz program and by the test
 // that replays its corpus. Every registered control class can be named by the input. A record
 // that reads must write, read back and write again to the same bytes; the form is then
-// initialised, drawn and asked for its invalid region. Newer record versions are failed
-// assertions, which throw. Returns false when an invariant breaks; memory faults are left to
-// the sanitizers. The toolkit must be started (Lib::init) by the caller.
+// initialised (value fields first show their value through the format read), drawn and asked
+// for its invalid region. Newer record versions are failed assertions, which throw. Returns
+// false when an invariant breaks; memory faults are left to the sanitizers. The toolkit must be
+// started (Lib::init) by the caller.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "Form_TGK.h"
 #include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK::FUZZ {
 
@@ -60,6 +62,10 @@ inline bool exerciseFormRecord(const uint8_t* data, size_t size)
         if (!again.write(second) || second.bytes() != firstBytes)
             return false;
     }
+    // Value fields show their value through the format and mode read, as the first setValue would.
+    for (Control* control : form.getControls())
+        if (auto* field = dynamic_cast<ValueEditControl*>(control))
+            field->setValueFormat(field->getValueFormat());
     // Whatever was read is drawn.
     form.init();
     UIA::Picture picture;

@@ -4,6 +4,8 @@
 // regenerate with ZT_UPDATE_GOLDENS=1 zt_tgk_tests --gtest_filter='TreeGolden*' and review the PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "DragDropSupport_UIA.h"
@@ -132,6 +134,86 @@ TEST_F(TreeGolden, TreeWithBarsIconsSelectionAndDropNode)
         << message;
     tree->removeEventListener(&accept);
     form.removeControl(3);
+}
+
+// Widths of labels are measured once and kept: a layout after an edit, made through the tree
+// or to a node's fields directly, and after a change of the row font gives what measuring every
+// visible row afresh gives.
+TEST_F(TreeGolden, LayoutAfterEditsAndFontChangesMatchesAFreshMeasure)
+{
+    auto* tree = new TreeControl();
+    tree->setID(4);
+    tree->setPosition(GP::Rect(0, 0, 100, 60));
+    tree->m_iRowFontID = 1;
+    tree->m_iIndent = 8;
+    form.addControl(tree);
+    ASSERT_NE(tree->m_pRowFont, nullptr);
+    auto fresh = [tree](int& width, int& height) {
+        int widest = 0, rows = 0;
+        std::function<void(const Node&)> walk = [&](const Node& n) {
+            const std::string& t = n.text();
+            widest = std::max(widest, tree->m_pRowFont->getStringWidth(t.c_str(), int(t.size())) +
+                                          tree->m_iIndent * n.level);
+            rows += &n != &tree->getRoot() || tree->m_bShowRoot;
+            if (n.expanded)
+                for (const Node* c : n.children)
+                    walk(*c);
+        };
+        walk(tree->getRoot());
+        width = widest + 10 + tree->m_iIconGap;
+        height = rows * tree->getLineHeight();
+    };
+    auto expectFresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        int w = 0, h = 0;
+        fresh(w, h);
+        EXPECT_EQ(tree->getContentWidth(), w);
+        EXPECT_EQ(tree->getContentHeight(), h);
+        int tw = 0, th = 0;
+        tree->getTotalSize(tw, th);
+        EXPECT_EQ(tw, w);
+        EXPECT_EQ(th, h);
+    };
+
+    Node& root = tree->getRoot();
+    Node* folder = tree->addNode(root, "Folder");
+    expectFresh("a child of the expanded root");
+    Node* inner = tree->addNode(*folder, "A hidden child with a long name");
+    expectFresh("a child of a collapsed folder adds nothing");
+    folder->expanded = true;
+    tree->invalidate(0);
+    expectFresh("the folder expanded directly, then laid out");
+    tree->addNode(*inner, "Deeper still, and hidden");
+    expectFresh("a child of a collapsed node below an expanded one");
+    tree->m_bShowRoot = false;
+    tree->invalidate(0);
+    tree->addNode(root, "Another top row");
+    expectFresh("root hidden");
+
+    inner->name = "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii";  // as long as before, far narrower
+    ASSERT_EQ(inner->name.size(), std::string("A hidden child with a long name").size());
+    tree->invalidate(0);
+    expectFresh("a name assigned directly");
+    inner->label = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    tree->invalidate(0);
+    expectFresh("a label assigned directly");
+    tree->renameNode(*inner, "Short");
+    expectFresh("renamed");
+
+    Font* attached = tree->m_pRowFont;
+    Font larger;
+    larger.setMode(Font::eTrueType);
+    larger.setFontResourceID(1, 0);
+    larger.setFontHeight(20);
+    ASSERT_TRUE(larger.init(rm.getPictureManager(), rm.getFontManager()));
+    tree->m_pRowFont = &larger;
+    tree->invalidate(0);
+    expectFresh("another font");
+    tree->m_pRowFont = attached;
+    tree->invalidate(0);
+    expectFresh("the attached font again");
+    larger.resetResources();
+    form.removeControl(4);
 }
 
 }  // namespace

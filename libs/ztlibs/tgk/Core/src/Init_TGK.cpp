@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Assertion_GP.h"
+#include "ButtonMenuControl_TGK.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
 #include "LabelControl_TGK.h"
@@ -14,7 +15,9 @@
 #include "StackedSubFormControl_TGK.h"
 #include "SubFormControl_TGK.h"
 #include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
 #include "TreeControl_TGK.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
@@ -36,6 +39,7 @@ bool Lib::init()
     // Form resources name these classes; the order decides nothing but is kept stable so that
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
+    Control::addControlClass("ButtonMenu", &ButtonMenuControl::createControl);
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("Label", &LabelControl::createControl);
     Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
@@ -50,7 +54,9 @@ bool Lib::init()
     Control::addControlClass("SubForm", &SubFormControl::createControl);
     Control::addControlClass("Switch", &SwitchControl::createControl);
     Control::addControlClass("switch.dll", &SwitchControl::createControl);
+    Control::addControlClass("TextEdit", &TextEditControl::createControl);
     Control::addControlClass("Tree View", &TreeControl::createControl);
+    Control::addControlClass("ValueEdit", &ValueEditControl::createControl);
     s_bInitialized = true;
     return true;
 }

@@ -35,6 +35,7 @@ enum : uint32_t {
     kListenerReflected = 100003,
     kListenerEditBegin = 100004,
     kListenerEditEnd = 100005,
+    kListenerTextChanged = 100006,
 };
 
 struct ControlEventData {

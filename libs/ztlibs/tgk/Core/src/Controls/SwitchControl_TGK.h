@@ -67,6 +67,8 @@ public:
     void setDisabledFrame(bool on) { m_bDisabledFrame = on; }
     void setToggle(bool on) { m_bToggle = on; }
     void setLeftButtonOnly(bool on) { m_bLeftButtonOnly = on; }
+    bool getLeftButtonOnly() const { return m_bLeftButtonOnly; }
+    bool getToggle() const { return m_bToggle; }
     void setDoubleClickAsPress(bool on) { m_bDoubleClickAsPress = on; }
     void setNotificationsSuppressed(bool on) { m_bNotificationsSuppressed = on; }
     void setLink(const std::string& link) { m_link = link; }
@@ -83,6 +85,14 @@ public:
 
     static Control* createControl() { return new SwitchControl(); }
     static const char* getClassID() { return "Switch"; }
+
+protected:
+    // For owners that end a press themselves (a menu taking over the gesture).
+    void lowerPressedCount()
+    {
+        if (m_iPressedCount > 0)
+            --m_iPressedCount;
+    }
 
 private:
     bool onMouseButton(UIA::MouseButtonEventData* mouse);

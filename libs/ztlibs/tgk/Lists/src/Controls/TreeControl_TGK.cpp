@@ -17,6 +17,8 @@ constexpr int kDefaultIconWidth = 10;
 // Drag scrolling works in bands this deep at the top and bottom of the work area.
 constexpr int kScrollBand = 16;
 constexpr int kScrollBase = 20;
+// Record values are outside input: sums and products are taken in 64 bits and saturated.
+int sat(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 TreeControl::TreeControl()
@@ -63,7 +65,19 @@ TreeControl::Node* TreeControl::addNode(Node& parent, const std::string& name, s
     position = std::min(position, parent.children.size());
     parent.children.insert(parent.children.begin() + ptrdiff_t(position), node);
     parent.hasChildren = true;
-    invalidate(0);
+    // A new leaf only adds its own row: the last measure is brought up to date without a walk
+    // of the whole tree, so building a tree node by node stays linear.
+    if (m_bMeasured) {
+        if (isRowVisible(*node)) {
+            m_iMeasuredWidest =
+                std::max(m_iMeasuredWidest, sat(int64_t(nodeTextWidth(*node)) + int64_t(m_iIndent) * node->level));
+            ++m_iMeasuredRows;
+        }
+        layOutPane();
+        ScrollablePaneControl::invalidate(0);
+    } else {
+        invalidate(0);
+    }
     return node;
 }
 
@@ -108,11 +122,6 @@ void TreeControl::setNodeIcons(Node& node, int closedIcon, int openIcon)
     invalidate(0);
 }
 
-namespace {
-// Record values are outside input: sums and products are taken in 64 bits and saturated.
-int sat(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-}  // namespace
-
 int TreeControl::getLineHeight() const { return sat(int64_t(m_iTextHeight) + m_iLineSpacing); }
 
 int TreeControl::iconColumnWidth() const
@@ -125,9 +134,35 @@ int TreeControl::textWidth(const std::string& text) const
     return m_pRowFont != nullptr ? m_pRowFont->getStringWidth(text.c_str(), int(text.size())) : 0;
 }
 
+int TreeControl::nodeTextWidth(const Node& node) const
+{
+    if (m_pRowFont == nullptr)
+        return 0;
+    const Font& f = *m_pRowFont;
+    const FontKey key{&f,
+                      f.getStandardFont(),
+                      f.getFontHeight(),
+                      f.getWidthRoundingMode(),
+                      f.getHintingMode(),
+                      f.getStandardTrueTypeID(),
+                      f.getStandardFontPictureID(),
+                      int(f.getMode())};
+    if (!(key == m_measuredFont)) {
+        m_measuredFont = key;
+        ++m_iMeasureGeneration;
+    }
+    const std::string& text = node.text();
+    if (node.measuredGeneration != m_iMeasureGeneration || node.measuredText != text) {
+        node.measuredWidth = textWidth(text);
+        node.measuredText = text;
+        node.measuredGeneration = m_iMeasureGeneration;
+    }
+    return node.measuredWidth;
+}
+
 int TreeControl::getWidestNode(const Node& node) const
 {
-    int widest = std::max(0, sat(int64_t(textWidth(node.text())) + int64_t(m_iIndent) * node.level));
+    int widest = std::max(0, sat(int64_t(nodeTextWidth(node)) + int64_t(m_iIndent) * node.level));
     if (node.expanded || m_bExpandAll)
         for (const Node* child : node.children)
             widest = std::max(widest, getWidestNode(*child));
@@ -150,15 +185,61 @@ void TreeControl::getTotalSize(int& width, int& height) const
         height = m_iLayoutHeight;
         return;
     }
-    width = sat(int64_t(getWidestNode(m_root)) + iconColumnWidth() + m_iIconGap);
-    height = sat(int64_t(getNumNodesVisible(m_root)) * getLineHeight());
+    int widest = 0;
+    int64_t rows = 0;
+    measureRows(m_root, widest, rows);
+    width = contentWidth(widest);
+    height = contentHeight(rows);
+}
+
+// getWidestNode and getNumNodesVisible in one walk.
+void TreeControl::measureRows(const Node& node, int& widest, int64_t& rows) const
+{
+    widest = std::max(widest, sat(int64_t(nodeTextWidth(node)) + int64_t(m_iIndent) * node.level));
+    if (&node != &m_root || m_bShowRoot)
+        ++rows;
+    if (node.expanded || m_bExpandAll)
+        for (const Node* child : node.children)
+            measureRows(*child, widest, rows);
+}
+
+bool TreeControl::isRowVisible(const Node& node) const
+{
+    if (&node == &m_root)
+        return m_bShowRoot;
+    for (const Node* p = node.parent; p != nullptr; p = p->parent)
+        if (!p->expanded && !m_bExpandAll)
+            return false;
+    return true;
+}
+
+int TreeControl::contentWidth(int widest) const
+{
+    return sat(int64_t(std::max(widest, 0)) + iconColumnWidth() + m_iIconGap);
+}
+
+int TreeControl::contentHeight(int64_t rows) const
+{
+    return sat(std::clamp<int64_t>(rows, 0, INT32_MAX) * getLineHeight());
 }
 
 // The pane asks for the content size several times per layout; the nodes cannot change
 // meanwhile, so the tree is walked once.
 void TreeControl::recalcLayout()
 {
-    getTotalSize(m_iContentW, m_iContentH);
+    int widest = 0;
+    int64_t rows = 0;
+    measureRows(m_root, widest, rows);
+    m_iMeasuredWidest = widest;
+    m_iMeasuredRows = rows;
+    m_bMeasured = true;
+    layOutPane();
+}
+
+void TreeControl::layOutPane()
+{
+    m_iContentW = contentWidth(m_iMeasuredWidest);
+    m_iContentH = contentHeight(m_iMeasuredRows);
     m_iLayoutWidth = m_iContentW;
     m_iLayoutHeight = m_iContentH;
     m_bLayingOut = true;
@@ -358,14 +439,17 @@ TreeControl::Node* TreeControl::findFromClickInt(const GP::Point& p, Node& node,
     if (p.x < w.left || p.x >= w.right || p.y < w.top || p.y >= w.bottom)
         return nullptr;
     const int lineHeight = getLineHeight();
-    const int64_t xs = int64_t(w.left) + getOrigin().x + int64_t(m_iIndent) * node.level;
-    const int64_t left = m_bWholeRowHit ? w.left : xs;
-    const int64_t right =
-        m_bWholeRowHit ? w.right : xs + iconColumnWidth() + int64_t(m_iIconGap) + textWidth(node.text());
-    if (lineHeight > 0 && left < right && p.x >= left && p.x < right && p.y >= y && p.y < int64_t(y) + lineHeight) {
-        const int64_t band = int64_t(iconColumnWidth()) + m_iIconGap - m_iHotZoneTrim;
-        onIcon = band > 0 && p.x >= xs && p.x < xs + band;
-        return &node;
+    // Only the row at the point's height is measured.
+    if (lineHeight > 0 && p.y >= y && p.y < int64_t(y) + lineHeight) {
+        const int64_t xs = int64_t(w.left) + getOrigin().x + int64_t(m_iIndent) * node.level;
+        const int64_t left = m_bWholeRowHit ? w.left : xs;
+        const int64_t right =
+            m_bWholeRowHit ? w.right : xs + iconColumnWidth() + int64_t(m_iIconGap) + nodeTextWidth(node);
+        if (left < right && p.x >= left && p.x < right) {
+            const int64_t band = int64_t(iconColumnWidth()) + m_iIconGap - m_iHotZoneTrim;
+            onIcon = band > 0 && p.x >= xs && p.x < xs + band;
+            return &node;
+        }
     }
     y = sat(int64_t(y) + lineHeight);
     if (node.expanded || m_bExpandAll)

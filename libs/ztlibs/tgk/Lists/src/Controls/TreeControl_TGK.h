@@ -42,6 +42,12 @@ public:
         Node* parent = nullptr;
 
         const std::string& text() const { return label.empty() ? name : label; }
+
+        // The tree's measure of text() with its row font, kept while the text and the font
+        // stay as they were measured (names and labels may be assigned directly).
+        mutable std::string measuredText;
+        mutable uint32_t measuredGeneration = 0;
+        mutable int measuredWidth = 0;
     };
     struct TreeControlEventData : ControlEventData {
         GP::Point point;
@@ -81,7 +87,8 @@ public:
     void drawNode(UIA::Picture& picture, int x, int y, int iconIndex, const char* text, bool selected,
                   bool highlighted);
 
-    // Editing the tree.
+    // Editing the tree. Each edit lays the tree out again; fields of nodes or settings changed
+    // directly take effect at the next invalidate or layout (every draw lays out first).
     Node& getRoot() { return m_root; }
     Node* addNode(Node& parent, const std::string& name, size_t position = SIZE_MAX);
     void removeNode(Node* node);
@@ -136,6 +143,15 @@ public:
 private:
     int iconColumnWidth() const;
     int textWidth(const std::string& text) const;
+    // The node's text width through its cached measure.
+    int nodeTextWidth(const Node& node) const;
+    // The widest row and the visible rows of the subtree (one walk).
+    void measureRows(const Node& node, int& widest, int64_t& rows) const;
+    bool isRowVisible(const Node& node) const;
+    int contentWidth(int widest) const;
+    int contentHeight(int64_t rows) const;
+    // Lays out the pane over the content of the last measure.
+    void layOutPane();
     bool notify(uint32_t event, uint32_t id, UIA::EventData* data, GP::Point point, Node* node);
     void setDropNode(Node* node);
     void fixLevels(Node& node, int level);
@@ -149,6 +165,25 @@ private:
     bool m_bLayingOut = false;
     int m_iLayoutWidth = 0;
     int m_iLayoutHeight = 0;
+    // What the last full measure found; a new node updates it without walking the tree.
+    bool m_bMeasured = false;
+    int m_iMeasuredWidest = 0;
+    int64_t m_iMeasuredRows = 0;
+    // What widths were measured with: a change of the row font or of its face, height or
+    // rounding starts a new generation, which makes every node measure again.
+    struct FontKey {
+        const Font* font = nullptr;
+        const void* face = nullptr;
+        int height = 0;
+        unsigned rounding = 0;
+        unsigned hinting = 0;
+        unsigned trueTypeId = 0;
+        unsigned pictureId = 0;
+        int mode = 0;
+        bool operator==(const FontKey&) const = default;
+    };
+    mutable FontKey m_measuredFont;
+    mutable uint32_t m_iMeasureGeneration = 1;
     void reacquireRowFont();
     Node* m_pCurrentNode = nullptr;
     Node* m_pDropNode = nullptr;
