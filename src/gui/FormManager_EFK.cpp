@@ -146,8 +146,7 @@ void FormManager::displayHint()
         showOverlayControl(m_hintDisplay);
         current = m_hintDisplay.getPosition();
     }
-    const GP::Point size = m_hintDisplay.getOptimalSize(GP::Point(kHintMinimum, kHintMinimum),
-                                                        GP::Point(kHintMaximum, kHintMaximum));
+    const GP::Point size = m_hintDisplay.getOptimalSize(kHintMinimum, kHintMinimum, kHintMaximum, kHintMaximum);
     rect.right = rect.left + size.x;
     rect.bottom = rect.top + size.y;
     const GP::Point extent = getSize();

@@ -1,23 +1,19 @@
 #pragma once
-// The read-only text shown as the framework's hint overlay: font and stretched background
-// 17402, left-aligned and vertically centred. It is a label until the toolkit's text field is
-// available; only the display is asked of it. Main thread only.
-#include "LabelControl_TGK.h"
-#include "Point_GP.h"
+// The read-only text field shown as the framework's hint overlay: font and stretched background
+// 17402, multi-line without a scroll bar, left-aligned and vertically centred. Main thread only.
+#include "TextEditControl_TGK.h"
 
 namespace ZT::EFK::GUI {
 
-class HintDisplay : public ZT::TGK::LabelControl {
+class HintDisplay : public ZT::TGK::TextEditControl {
 public:
     static constexpr uint32_t kResourceID = 17402;
 
-    HintDisplay();
+    HintDisplay() = default;
     HintDisplay(const HintDisplay&) = delete;
     HintDisplay& operator=(const HintDisplay&) = delete;
 
     void onInit(ZT::TGK::Form* form) override;
-    // The size that shows the text, held between the minimum and the maximum.
-    GP::Point getOptimalSize(const GP::Point& minimum, const GP::Point& maximum) const;
 };
 
 }  // namespace ZT::EFK::GUI

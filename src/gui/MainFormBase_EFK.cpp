@@ -24,6 +24,7 @@
 #include "PresetNameCut_EFK.h"
 #include "Registry2Key_GP.h"
 #include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
 #include "WindowBase_UIA.h"
 
 namespace ZT::EFK::GUI {
@@ -362,50 +363,6 @@ bool MainFormBase::onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data)
     return ZT::AB::ParameterLinkForm::onMouseEvent(id, data);
 }
 
-bool MainFormBase::onEvent(uint32_t id, ZT::UIA::EventData* data)
-{
-    if (typeIntoNameEntry(id, data))
-        return true;
-    return ZT::AB::ParameterLinkForm::onEvent(id, data);
-}
-
-bool MainFormBase::typeIntoNameEntry(uint32_t id, ZT::UIA::EventData* data)
-{
-    auto* label = dynamic_cast<ZT::TGK::LabelControl*>(m_pNameEdit);
-    if (label == nullptr || data == nullptr || !isSaveAsVisible())
-        return false;
-    if (id == ZT::UIA::kEventText) {
-        label->setText(label->getText() + static_cast<const ZT::UIA::TextEventData*>(data)->text);
-        label->invalidate(0);
-        return true;
-    }
-    if (id != ZT::UIA::kEventKeyDown)
-        return false;
-    ZT::TGK::ControlEventData notice;
-    notice.event = id;
-    notice.data = data;
-    switch (static_cast<const ZT::UIA::KeyEventData*>(data)->key & 0x1FFFFu) {
-    case ZT::UIA::kKeyReturn:
-        onControlEvent(kNameEditID, ZT::TGK::kListenerValue, &notice);
-        return true;
-    case ZT::UIA::kKeyEscape:
-        onControlEvent(kNameEditID, ZT::TGK::kListenerEditEnd, &notice);
-        return true;
-    case ZT::UIA::kKeyBackspace: {
-        std::string text = label->getText();
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-            text.pop_back();
-        if (!text.empty())
-            text.pop_back();
-        label->setText(text);
-        label->invalidate(0);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK::ControlEventData* data)
 {
     if (eventId == ZT::TGK::kListenerValue) {
@@ -453,16 +410,15 @@ bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK:
 
 std::string MainFormBase::getNameEditText() const
 {
-    // The name entry shows its text like a label until the toolkit's text field is available.
-    if (const auto* label = dynamic_cast<const ZT::TGK::LabelControl*>(m_pNameEdit))
-        return label->getText();
+    if (const auto* edit = dynamic_cast<const ZT::TGK::TextEditControl*>(m_pNameEdit))
+        return edit->getText();
     return std::string();
 }
 
 void MainFormBase::setNameEditText(const std::string& text)
 {
-    if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(m_pNameEdit))
-        label->setText(text);
+    if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit))
+        edit->setText(text);
 }
 
 void MainFormBase::onSaveAsClicked()
@@ -481,8 +437,12 @@ void MainFormBase::onSaveAsClicked()
         m_pSaveAsContainer->setEnable(true);
     }
     setNameEditText(name);
-    if (m_pNameEdit != nullptr)
-        m_pNameEdit->invalidate(0);
+    if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit)) {
+        const GP::Rect& r = edit->getPosition();
+        edit->startEditMode(GP::Point(r.left, r.top));
+        edit->setSelectedRange(ZT::UIA::TextInputBase::tRange{0, int64_t(name.size())});
+        edit->invalidate(0);
+    }
 }
 
 void MainFormBase::hideSaveNewPresetControl()

@@ -69,7 +69,6 @@ public:
     ~MainFormBase() override;
 
     void init() override;
-    bool onEvent(uint32_t id, ZT::UIA::EventData* data) override;
     bool onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data) override;
 
     void update() override;
@@ -135,10 +134,6 @@ private:
     // The folder a new preset goes to; empty when none can be had.
     std::filesystem::path saveAsFolder() const;
     void openHeaderMenu(uint32_t menuId);
-    // Typing into the open name entry while it is a plain label: text is appended, Backspace
-    // removes the last character, Return and Escape reach the listener as the text field's
-    // would. True when the event was taken.
-    bool typeIntoNameEntry(uint32_t id, ZT::UIA::EventData* data);
     void listenTo(ZT::TGK::Form* form, uint32_t controlId);
 
     ZT::EFK::COMP::Manager& m_manager;

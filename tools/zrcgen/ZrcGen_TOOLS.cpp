@@ -14,6 +14,7 @@
 //   form <id> <width> <height> [colour <colour>]
 //     label <id> <left> <top> <width> <height> [options]
 //     switch <id> <left> <top> <width> <height> [options] [toggle]
+//     textedit <id> <left> <top> <width> <height> [options]
 //   end
 // Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>.
 #include <cstdint>
@@ -38,6 +39,7 @@
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
 #include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
 
 namespace {
 
@@ -257,7 +259,8 @@ void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
 {
     const uint32_t id = w.u32();
     const int32_t left = w.s32(), top = w.s32(), width = w.s32(), height = w.s32();
-    ZT::TGK::Control* control = ZT::TGK::Control::createObject(kind == "label" ? "Label" : "Switch");
+    const char* className = kind == "label" ? "Label" : kind == "switch" ? "Switch" : "TextEdit";
+    ZT::TGK::Control* control = ZT::TGK::Control::createObject(className);
     if (control == nullptr)
         w.fail("control class not registered");
     std::unique_ptr<ZT::TGK::Control> owned(control);
@@ -267,6 +270,9 @@ void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
     if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(control)) {
         label->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, label->getPanel(), toggle);
+    } else if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(control)) {
+        edit->getPanel().setVertAlignment(1);
+        applyControlOptions(w, *control, edit->getPanel(), toggle);
     } else {
         auto* sw = static_cast<ZT::TGK::SwitchControl*>(control);
         sw->getPanel().setHorzAlignment(1);
@@ -292,7 +298,7 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
             continue;
         const std::string kind = w.next();
         if (form) {
-            if (kind == "label" || kind == "switch") {
+            if (kind == "label" || kind == "switch" || kind == "textedit") {
                 addControl(w, kind, *form);
             } else if (kind == "end") {
                 WriteStream out;

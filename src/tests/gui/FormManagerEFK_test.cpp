@@ -5,6 +5,7 @@
 #include "ComponentContainerControl_EFK.h"
 #include "FormManager_EFK.h"
 #include "GuiTestSupport.h"
+#include "LabelControl_TGK.h"
 #include "MainFormBase_EFK.h"
 
 namespace ZT::EFK::GUI::TEST {

@@ -16,6 +16,7 @@
 #include "PresetManager_EFK.h"
 #include "PresetNameCut_EFK.h"
 #include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
 #include "Utf_LINUX.h"
 
 namespace ZT::EFK::GUI::TEST {
@@ -203,30 +204,33 @@ TEST_F(MainFormTest, SaveAsWithoutPresetProposesNewPresetAndReturnSavesIntoTheUs
 
 TEST_F(MainFormTest, TypingIntoTheOpenEntryEditsTheNameAndReturnSaves)
 {
+    // Keys go the way the window sends them: through the form manager to the focused field.
     auto key = [this](uint32_t code) {
         ZT::UIA::KeyDownEventData down;
         down.key = code;
-        return form->onEvent(ZT::UIA::kEventKeyDown, &down);
+        return manager->sendEvent(ZT::UIA::kEventKeyDown, &down);
     };
     auto type = [this](const std::string& text) {
         ZT::UIA::TextEventData t;
         t.text = text;
-        return form->onEvent(ZT::UIA::kEventText, &t);
+        return manager->sendEvent(ZT::UIA::kEventText, &t);
     };
-    EXPECT_FALSE(type("x"));  // closed entry: nothing typed
     form->onSaveAsClicked();
-    EXPECT_TRUE(type(" \xC3\xA9"));
-    EXPECT_EQ(form->getNameEditText(), "NewPreset \xC3\xA9");
+    auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(form->getSaveAsForm()->getControl(MainFormBase::kNameEditID));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getSelectedRange(), (ZT::UIA::TextInputBase::tRange{0, 9}));  // the whole proposal
+    EXPECT_TRUE(type("Lead \xC3\xA9"));  // replaces the selection
+    EXPECT_EQ(form->getNameEditText(), "Lead \xC3\xA9");
     EXPECT_TRUE(key(ZT::UIA::kKeyBackspace));  // removes the whole é
-    EXPECT_TRUE(key(ZT::UIA::kKeyBackspace));
     EXPECT_TRUE(type("2"));
     EXPECT_TRUE(key(ZT::UIA::kKeyReturn));
     EXPECT_FALSE(form->isSaveAsVisible());
-    EXPECT_TRUE(fs::exists(m_tree.user / "NewPreset2.ztfx"));
+    EXPECT_TRUE(fs::exists(m_tree.user / "Lead 2.ztfx"));
 
     form->onSaveAsClicked();
     EXPECT_TRUE(key(ZT::UIA::kKeyEscape));
     EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_EQ(filesInTree().size(), 1u);
 }
 
 TEST_F(MainFormTest, EscapeAndCancelCloseTheEntryWithoutSaving)
