@@ -69,7 +69,10 @@ bool FormManager::showOverlayControl(ZT::TGK::Control& control)
     if (frame != nullptr && m_pMainForm != nullptr)
         frame->setResourceManager(m_pMainForm->getHeaderResourceManager());
     control.setVisible(true);
+    // The toolkit first hides the overlay shown before; a hint being shown stays the hint.
+    m_pShowing = &control;
     const bool result = ZT::TGK::FormManager::showOverlayControl(control);
+    m_pShowing = nullptr;
     if (frame != nullptr)
         frame->setResourceManager(previous);
     return result;
@@ -77,7 +80,7 @@ bool FormManager::showOverlayControl(ZT::TGK::Control& control)
 
 bool FormManager::hideOverlayControl()
 {
-    if (m_pDisplayedHint != nullptr) {
+    if (m_pDisplayedHint != nullptr && m_pDisplayedHint != m_pShowing) {
         m_pDisplayedHint->setVisible(false);
         m_pDisplayedHint = nullptr;
     }

@@ -55,6 +55,7 @@ private:
     std::unique_ptr<ZT::TGK::ResourceManager> m_pResourceManager;
     HintOwner* m_pHintOwner = nullptr;
     ZT::TGK::Control* m_pDisplayedHint = nullptr;
+    ZT::TGK::Control* m_pShowing = nullptr;  // while the toolkit shows it as overlay
     HintDisplay m_hintDisplay;
     GP::Point m_lastPointer;
 };

@@ -5,6 +5,7 @@
 #include "ComponentContainerControl_EFK.h"
 #include "FormManager_EFK.h"
 #include "GuiTestSupport.h"
+#include "HintSelector_EFK.h"
 #include "LabelControl_TGK.h"
 #include "MainFormBase_EFK.h"
 
@@ -19,6 +20,11 @@ public:
         LabelControl::onInit(form);
     }
     ZT::TGK::ResourceManager* seen = nullptr;
+};
+
+class ClickHintSelector : public HintSelector {
+public:
+    ClickHintSelector() { m_bClickHint = true; }
 };
 
 class FormManagerEFKTest : public EditorGuiTest {
@@ -106,6 +112,53 @@ TEST_F(FormManagerEFKTest, IntegrationViewOf400By300Is396WideWithoutHeader)
     EXPECT_TRUE(form->getHeaderContainer()->isVisible());
     EXPECT_EQ(form->getViewContainer()->getPosition(), GP::Rect(0, header, 400, header + 300));
     EXPECT_EQ(form->getVisibleSize(), GP::Point(400, header + 300));
+}
+
+TEST_F(FormManagerEFKTest, ClickHintShowsBelowThePointerAndHidesOnReleaseOrLeaving)
+{
+    open();
+    auto* owner = new ClickHintSelector();
+    owner->setID(500);
+    owner->setPosition(GP::Rect(410, 40, 460, 60));  // beside the 400-wide view
+    owner->setHint("Gain 3 dB");
+    form->addControl(owner);
+    auto move = [this](int x, int y) {
+        ZT::UIA::MouseMoveEventData d;
+        d.point = {x, y};
+        manager->sendEvent(ZT::UIA::kEventMouseMove, &d);
+    };
+    auto button = [this](int x, int y, ZT::UIA::eMouseButtonState state) {
+        ZT::UIA::MouseButtonEventData d;
+        d.point = {x, y};
+        d.state = state;
+        manager->sendEvent(ZT::UIA::kEventMouseButton, &d);
+    };
+
+    move(420, 50);
+    EXPECT_EQ(manager->getHintOwner(), owner);  // registered on the move, not shown yet
+    EXPECT_EQ(manager->getDisplayedHint(), nullptr);
+    button(420, 50, ZT::UIA::kMouseDown);
+    ASSERT_EQ(manager->getDisplayedHint(), &manager->getHintDisplay());
+    EXPECT_TRUE(manager->getOverlayForm().isVisible());
+    EXPECT_EQ(manager->getHintDisplay().getText(), "Gain 3 dB");
+    const GP::Rect shown = manager->getHintDisplay().getPosition();
+    EXPECT_EQ(shown.left, 420);
+    EXPECT_EQ(shown.top, 70);
+    EXPECT_GE(shown.right - shown.left, 12);
+    EXPECT_LE(shown.right - shown.left, 305);
+    button(420, 50, ZT::UIA::kMouseUp);
+    EXPECT_EQ(manager->getDisplayedHint(), nullptr);
+    EXPECT_FALSE(manager->getOverlayForm().isVisible());
+    EXPECT_EQ(manager->getHintOwner(), nullptr);
+
+    // Shown again, then the pointer leaves the owner's rectangle (right edge excluded).
+    move(420, 50);
+    manager->displayHint();
+    ASSERT_EQ(manager->getDisplayedHint(), &manager->getHintDisplay());
+    move(459, 50);
+    EXPECT_EQ(manager->getDisplayedHint(), &manager->getHintDisplay());
+    move(460, 50);
+    EXPECT_EQ(manager->getDisplayedHint(), nullptr);
 }
 
 }  // namespace
