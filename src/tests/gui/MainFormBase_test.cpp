@@ -387,6 +387,27 @@ TEST_F(MainFormTest, HeaderWithOpenNameEntryDrawsAsTheGolden)
         << message;
 }
 
+TEST_F(MainFormTest, DeleteAsksFirstAndRemovesOnlyOnOk)
+{
+    form->onSaveAsClicked();
+    form->setNameEditText("Doomed");
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_TRUE(fs::exists(m_tree.user / "Doomed.ztfx"));
+
+    answer = ZT::GP::Message::eButtonCancel;
+    form->onDeleteClicked();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Delete Doomed from disk");
+    EXPECT_EQ(messages[0].title, "Delete Preset");
+    EXPECT_EQ(messages[0].icon, ZT::GP::Message::eIconWarning);
+    EXPECT_EQ(messages[0].type, ZT::GP::Message::eOkCancel);
+    EXPECT_TRUE(fs::exists(m_tree.user / "Doomed.ztfx"));
+
+    answer = ZT::GP::Message::eButtonOk;
+    form->onDeleteClicked();
+    EXPECT_FALSE(fs::exists(m_tree.user / "Doomed.ztfx"));
+}
+
 TEST(PresetNameCut, CutsByWholeCharactersAgainstAnyMeasure)
 {
     // One unit per byte: "..." is 3 wide.
