@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "Picture_UIA.h"
 #include "RealtimeAudioDisplayControl_EFK.h"
+#include "Region_GP.h"
 #include "RealtimeAudioSpectrumAnalyzer_EFK.h"
 #include "SpectrumAnalyzer_EFK.h"
 // This binary's operator new (beside the usage-tracking tests) allocates through malloc, which
@@ -293,6 +295,33 @@ TEST(RealtimeAudioDisplay, KeepsItsBackgroundUntilSetUpAndActive)
     display.setActive(true);
     EXPECT_TRUE(display.doThreadWork());
     EXPECT_FALSE(allBackground()) << "active";
+}
+
+TEST(PictureControl, DrawingCopiesThePictureIntoTheRegionWithinTheTargetsClip)
+{
+    TestDisplay display(12, 8);
+    display.setPosition(ZT::GP::Rect(5, 3, 17, 11));
+    display.onInit(nullptr);
+    const uint32_t bg = 0xFF101215u, black = 0xFF000000u;
+    const struct {
+        bool clip;
+        int firstColumn;
+    } cases[] = {{false, 5}, {true, 7}};
+    for (const auto& c : cases) {
+        ZT::UIA::Picture target;
+        ASSERT_TRUE(target.setSize(30, 20, true));
+        target.clear(black);
+        if (c.clip)
+            target.setClipRect(ZT::GP::Rect(7, 0, 30, 20));
+        const ZT::GP::Region region(ZT::GP::Rect(0, 0, 10, 20));
+        EXPECT_TRUE(display.onDraw(target, region));
+        EXPECT_EQ(target.isClipActive(), c.clip);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const bool inside = x >= c.firstColumn && x < 10 && y >= 3 && y < 11;
+                ASSERT_EQ(target.getPixelUC(x, y), inside ? bg : black) << x << "," << y << " clip " << c.clip;
+            }
+    }
 }
 
 TEST(RealtimeAudioDisplay, CrossFadesFivePercentThenSettlesOnAnExactCopy)
