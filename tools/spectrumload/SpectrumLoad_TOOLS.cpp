@@ -1,8 +1,8 @@
 // ztspectrumload [seconds]: the spectrum display's three threads at once. An audio thread pushes
 // spectra without pause; the main thread creates displays, draws them (each draw wakes the
-// display's worker for a frame) and destroys them while frames are running. Built with
-// ThreadSanitizer, any report fails the run. Exits 0 after the given time (1 s by default), 1
-// when a display cannot be set up.
+// display's worker for a frame), sets some up again and destroys them while frames are running.
+// Built with ThreadSanitizer, any report fails the run. Exits 0 after the given time (1 s by
+// default), 1 when a display cannot be set up.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -99,6 +99,8 @@ int main(int argc, char** argv)
             display->setRealtimeLayer(i % 3 != 0);
             if (i % 2)
                 display->setIRDirty();
+            if (i == 4 && !display->configure(setup, &source, &realtime))  // again, while frames run
+                code = 1;
             std::this_thread::sleep_for(std::chrono::microseconds(300 * (displays % 4)));
         }
         display.reset();
