@@ -2,9 +2,12 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 namespace ZT::EFK::GUI {
 
-PictureControl::PictureControl(int red, int green, int blue) : m_iRed(red & 0xFF), m_iGreen(green & 0xFF), m_iBlue(blue & 0xFF)
+PictureControl::PictureControl(int red, int green, int blue)
+    : m_iRed(std::clamp(red, 0, 255)), m_iGreen(std::clamp(green, 0, 255)), m_iBlue(std::clamp(blue, 0, 255))
 {
 }
 

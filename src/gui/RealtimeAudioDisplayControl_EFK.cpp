@@ -229,9 +229,10 @@ void RealtimeAudioDisplayControl::renderColumn(const float* spectrum, float* out
         if (from >= to)
             continue;
         const float a = acc[from];
-        const float step = (acc[to] - a) / static_cast<float>(to - from);
+        const float span = acc[to] - a;
+        const float rows = static_cast<float>(to - from);
         for (int k = 1; k < to - from; ++k)
-            acc[from + k] = a + static_cast<float>(k) * step;
+            acc[from + k] = a + static_cast<float>(k) * span / rows;
     }
     const float range = ceiling - floor;
     for (int k = 0; k < h; ++k) {
