@@ -7,6 +7,42 @@
 
 namespace ZT::EFK::GUI {
 
+namespace {
+
+constexpr int kBlurRows = 8;
+
+// The forward and backward recursion along G rows of width w starting at x (row stride w).
+template <int G>
+void blurRows(float* x, int w, float n, float e)
+{
+    const size_t stride = static_cast<size_t>(w);
+    float carry[G];
+    for (int k = 0; k < G; ++k) {
+        float* r = x + k * stride;
+        r[0] = r[0] * e;
+        carry[k] = r[0];
+    }
+    for (int c = 1; c < w; ++c)
+        for (int k = 0; k < G; ++k) {
+            float& v = x[k * stride + static_cast<size_t>(c)];
+            v = v + n * carry[k];
+            carry[k] = v;
+        }
+    for (int k = 0; k < G; ++k) {
+        float* r = x + k * stride;
+        r[w - 1] = r[w - 1] * e;
+        carry[k] = r[w - 1];
+    }
+    for (int c = w - 2; c >= 0; --c)
+        for (int k = 0; k < G; ++k) {
+            float& v = x[k * stride + static_cast<size_t>(c)];
+            v = v + n * carry[k];
+            carry[k] = v;
+        }
+}
+
+}  // namespace
+
 RealtimeAudioDisplayControl::RealtimeAudioDisplayControl() : PictureControl(16, 18, 21)
 {
 }
@@ -258,32 +294,13 @@ void RealtimeAudioDisplayControl::blurImage(float* image)
     const float e = m_fBlurEdge;
     const size_t stride = static_cast<size_t>(w);
 
-    // Rows, four at a time: the four recursions are independent and run interleaved.
+    // Rows: each row is its own lane, exactly as in the four-row vector form; eight recursions
+    // run interleaved with their carries in registers, the last rows one at a time.
     int row = 0;
-    for (; row + 4 <= h; row += 4) {
-        float* x[4];
-        for (int k = 0; k < 4; ++k)
-            x[k] = image + static_cast<size_t>(row + k) * stride;
-        for (int k = 0; k < 4; ++k)
-            x[k][0] = x[k][0] * e;
-        for (int c = 1; c < w; ++c)
-            for (int k = 0; k < 4; ++k)
-                x[k][c] = x[k][c] + n * x[k][c - 1];
-        for (int k = 0; k < 4; ++k)
-            x[k][w - 1] = x[k][w - 1] * e;
-        for (int c = w - 2; c >= 0; --c)
-            for (int k = 0; k < 4; ++k)
-                x[k][c] = x[k][c] + n * x[k][c + 1];
-    }
-    for (; row < h; ++row) {
-        float* x = image + static_cast<size_t>(row) * stride;
-        x[0] = x[0] * e;
-        for (int c = 1; c < w; ++c)
-            x[c] = x[c] + n * x[c - 1];
-        x[w - 1] = x[w - 1] * e;
-        for (int c = w - 2; c >= 0; --c)
-            x[c] = x[c] + n * x[c + 1];
-    }
+    for (; row + kBlurRows <= h; row += kBlurRows)
+        blurRows<kBlurRows>(image + static_cast<size_t>(row) * stride, w, n, e);
+    for (; row < h; ++row)
+        blurRows<1>(image + static_cast<size_t>(row) * stride, w, n, e);
 
     // Columns: whole rows at once, each column its own lane.
     float* top = image;
@@ -332,8 +349,9 @@ void RealtimeAudioDisplayControl::colorizeToOffscreenPicture(const float* image,
     const int shift1 = 16 - 8 * other1;
     const int shift2 = 16 - 8 * other2;
     uint32_t* pixels = m_offscreen.getData();
+    // Every channel lies in [0, 255]: a signed conversion truncates it the same and vectorises.
     auto channel = [](float c, float background) {
-        return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, c * 255.0f) + background));
+        return static_cast<uint32_t>(static_cast<int32_t>(std::min(255.0f, std::max(0.0f, c * 255.0f) + background)));
     };
     for (size_t i = 0; i < total; ++i) {
         const float v = leadGain * image[i];

@@ -467,7 +467,7 @@ TEST(RealtimeAudioDisplay, BlurAndColourEqualTheirReferenceAtAnyWidth)
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> d(-0.2f, 1.3f);
     for (int w : {510, 512})
-        for (int h : {7, 1}) {
+        for (int h : {11, 1}) {
             TestDisplay display(w, h);
             auto s = simpleSetup(1);
             s.blurNeighbour = 0.45f;
