@@ -42,14 +42,21 @@ public:
     int getCount() const { return static_cast<int>(m_columns.size()); }
     int getHeight() const { return m_iHeight; }
 
-    // image[row * count + x] = column x [row].
+    // image[row * count + x] = column x [row]. In blocks of rows, so that each column is read
+    // a cache line at a time while the image is written row by row.
     void transposeInto(T* image) const
     {
+        constexpr int kBlock = 16;
         const int count = getCount();
-        for (int x = 0; x < count; ++x) {
-            const T* c = m_columns[static_cast<size_t>(x)].get();
-            for (int row = 0; row < m_iHeight; ++row)
-                image[static_cast<size_t>(row) * count + x] = c[row];
+        const size_t stride = static_cast<size_t>(count);
+        for (int row0 = 0; row0 < m_iHeight; row0 += kBlock) {
+            const int rows = std::min(kBlock, m_iHeight - row0);
+            T* out = image + static_cast<size_t>(row0) * stride;
+            for (int x = 0; x < count; ++x) {
+                const T* c = m_columns[static_cast<size_t>(x)].get() + row0;
+                for (int r = 0; r < rows; ++r)
+                    out[static_cast<size_t>(r) * stride + static_cast<size_t>(x)] = c[r];
+            }
         }
     }
 

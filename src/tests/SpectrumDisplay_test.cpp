@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "PictureColumns_EFK.h"
 #include "Picture_UIA.h"
 #include "RealtimeAudioDisplayControl_EFK.h"
 #include "Region_GP.h"
@@ -295,6 +296,25 @@ TEST(RealtimeAudioDisplay, KeepsItsBackgroundUntilSetUpAndActive)
     display.setActive(true);
     EXPECT_TRUE(display.doThreadWork());
     EXPECT_FALSE(allBackground()) << "active";
+}
+
+TEST(PictureColumns, ScrollNewestFirstAndTransposeRowByRow)
+{
+    GUI::PictureColumns<float> columns;
+    const int count = 3, height = 21;  // more rows than one transposing block
+    columns.resize(count, height);
+    for (int step = 1; step <= 4; ++step) {
+        float* c = columns.proceed();
+        for (int r = 0; r < height; ++r) {
+            ASSERT_EQ(c[r], 0.0f);
+            c[r] = static_cast<float>(100 * step + r);
+        }
+    }
+    std::vector<float> image(static_cast<size_t>(count * height), -1.0f);
+    columns.transposeInto(image.data());
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < count; ++x)
+            EXPECT_EQ(image[static_cast<size_t>(r * count + x)], static_cast<float>(100 * (4 - x) + r)) << r << "," << x;
 }
 
 TEST(PictureControl, DrawingCopiesThePictureIntoTheRegionWithinTheTargetsClip)
