@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessWindowSystem_LINUX.h"
+#include "Init_UIA.h"
 #include "PictureColumns_EFK.h"
 #include "Picture_UIA.h"
 #include "RealtimeAudioDisplayControl_EFK.h"
@@ -342,6 +344,29 @@ TEST(PictureControl, DrawingCopiesThePictureIntoTheRegionWithinTheTargetsClip)
                 ASSERT_EQ(target.getPixelUC(x, y), inside ? bg : black) << x << "," << y << " clip " << c.clip;
             }
     }
+}
+
+TEST(RealtimeAudioDisplay, AFrameAsksTheMainThreadForARedraw)
+{
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+    ASSERT_TRUE(ZT::UIA::Lib::init());
+    {
+        TestSource source;
+        source.set(sine(512, 0.1, 1.0f));
+        RealtimeAudioSpectrumAnalyzer rt;
+        ASSERT_TRUE(rt.setupRealtime(64, false, 4));
+        TestDisplay display(12, 8);
+        ASSERT_TRUE(display.configure(simpleSetup(8), &source, &rt));
+        display.setActive(true);
+        display.resetInvalidAspects();
+        std::thread worker([&] { display.doThreadWork(); });  // as the display's own worker
+        worker.join();
+        EXPECT_EQ(display.getInvalidAspects(), 0u);  // never touched off the main thread
+        ws.runUntilIdle();
+        EXPECT_NE(display.getInvalidAspects(), 0u);
+    }
+    ZT::UIA::Lib::deInit();
 }
 
 TEST(RealtimeAudioDisplay, CrossFadesFivePercentThenSettlesOnAnExactCopy)
