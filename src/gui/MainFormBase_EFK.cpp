@@ -101,7 +101,7 @@ bool isInsideUserFolder(const fs::path& folder)
     return true;
 }
 
-// Every name the Part's checks and ours refuse: nothing is written for them.
+// Names that cannot become a preset file name: nothing is written for them.
 bool isAcceptableName(const std::string& name)
 {
     return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
