@@ -106,39 +106,82 @@ void G_EQ::flushCopies() {
             for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[s][c].copyCoefficients(m_biquads[s][0]);
 }
 
-void G_EQ::designMovingLanes(unsigned int framesAfter) {
-    enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
-    static constexpr struct {
-        unsigned int slot;
-        int lane;
-        unsigned int band;
-    } kSlots[] = {{HPF_Freq, 10, kHPF}, {LPF_Freq, 11, kLPF}, {HF_Gain, 0, kHF},  {HF_Freq, 1, kHF},
-                  {HMF_Gain, 2, kHMF},  {HMF_Freq, 3, kHMF},  {HMF_Q, 4, kHMF},   {LMF_Gain, 5, kLMF},
-                  {LMF_Freq, 6, kLMF},  {LMF_Q, 7, kLMF},     {LF_Gain, 8, kLF},  {LF_Freq, 9, kLF}};
+namespace {
+
+enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
+constexpr struct {
+    unsigned int slot;
+    int lane;
+    unsigned int band;
+} kMovingSlots[] = {{G_EQ::HPF_Freq, 10, kHPF}, {G_EQ::LPF_Freq, 11, kLPF}, {G_EQ::HF_Gain, 0, kHF},
+                    {G_EQ::HF_Freq, 1, kHF},    {G_EQ::HMF_Gain, 2, kHMF},  {G_EQ::HMF_Freq, 3, kHMF},
+                    {G_EQ::HMF_Q, 4, kHMF},     {G_EQ::LMF_Gain, 5, kLMF},  {G_EQ::LMF_Freq, 6, kLMF},
+                    {G_EQ::LMF_Q, 7, kLMF},     {G_EQ::LF_Gain, 8, kLF},    {G_EQ::LF_Freq, 9, kLF}};
+
+// The stages each band's design writes.
+constexpr unsigned int stagesOfBands(unsigned int bands) {
+    return ((bands & kHF) ? 0x7u : 0u) | ((bands & kHMF) ? 0x8u : 0u) | ((bands & kLMF) ? 0x10u : 0u) |
+           ((bands & kLF) ? 0x1e0u : 0u) | ((bands & kHPF) ? 0x600u : 0u) | ((bands & kLPF) ? 0x1800u : 0u);
+}
+
+} // namespace
+
+unsigned int G_EQ::movingStages() const {
     unsigned int bands = 0;
-    for (const auto& d : kSlots) {
+    for (const auto& d : kMovingSlots)
+        if (m_smoother.m_fIncrement[d.lane] != 0.0f) bands |= d.band;
+    return stagesOfBands(bands);
+}
+
+void G_EQ::designMovingLanes() {
+    unsigned int bands = 0;
+    unsigned int hmfKnobs = 0;
+    for (const auto& d : kMovingSlots) {
         if (m_smoother.m_fIncrement[d.lane] == 0.0f) continue;
         const float v = m_smoother.m_fCurrent[d.lane];
         if (std::isnan(v)) continue; // as calcFilters: a NaN changes nothing
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
+        if (d.band == kHMF) hmfKnobs |= 1u << (d.lane - 2);
     }
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
     if (bands & kHF) designHF();
-    if (bands & kHMF) {
-        if (m_uHmfAheadNext < m_uHmfAhead) {
-            // Designed with an earlier frame from exactly these values.
-            m_biquads[3][0].copyCoefficients(m_hmfAhead[m_uHmfAheadNext++]);
-            copyToChannels(3);
-        } else if (framesAfter > 0 && fs() < 60000.0) {
-            designHMFAhead(framesAfter);
-        } else {
-            designHMF();
-        }
-    }
+    if (bands & kHMF) designHMFMoving(hmfKnobs);
     if (bands & kLMF) designLMF();
     if (bands & kLF) designLF();
+}
+
+void G_EQ::peak(int stage, double f, double g, double q, bool second) {
+    if (m_bDeferPeaks) {
+        PeakQueue& pq = m_peaks[second ? 1 : 0];
+        if (pq.n == PeakQueue::kMax) flushPeaks();
+        const int k = pq.n++;
+        pq.f[k] = f;
+        pq.g[k] = g;
+        pq.q[k] = q;
+        pq.out[k] = &m_frameCoefs[stage][m_uFrame];
+        pq.stage[k] = static_cast<unsigned char>(stage);
+    } else if (second) {
+        m_biquads[stage][0].setPEQ2(f, g, q);
+    } else {
+        m_biquads[stage][0].setPEQ(f, g, q);
+    }
+    copyToChannels(stage);
+}
+
+void G_EQ::flushPeaks() {
+    for (int second = 0; second < 2; ++second) {
+        PeakQueue& pq = m_peaks[second];
+        if (pq.n == 0) continue;
+        if (second)
+            Biquad::setPEQ2Frames(fs(), pq.f, pq.g, pq.q, pq.out, pq.n);
+        else
+            Biquad::setPEQFrames(fs(), pq.f, pq.g, pq.q, pq.out, pq.n);
+        // In frame order: each stage ends with its latest design.
+        for (int k = 0; k < pq.n; ++k) m_biquads[pq.stage[k]][0].setCoefficients(*pq.out[k]);
+        pq.n = 0;
+    }
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -225,15 +268,13 @@ void G_EQ::designHF() {
         const double g = N(HF_Gain) * Tb(cHF_G_F_Curve_G, gF);
         const double qf = fs() < 60000.0 ? Tb(cHF_Q_F_Curve_44_G, gF) : Tb(cHF_Q_F_Curve_G, gF);
         const double q = Tb(cHF_Q_G_Curve_G, gG) * 1.2 * qf;
-        m_biquads[0][0].setPEQ(f, g, q);
-        copyToChannels(0);
+        peak(0, f, g, q);
     } else {
         const double f = Tb(cHShelf1_Freq_Curve_G, gF) * Tb(cHShelf1_F_G_Curve_G, gG);
         const double S = m_bBankE ? 0.49 : 0.55;
         highShelf(m_biquads[1][0], shelfA(Tb(cHShelf1_Gain_Curve_G, gG)), f, S);
         copyToChannels(1);
-        m_biquads[2][0].setPEQ(T(cHShelf2_Freq_Curve_G, gF), T(cHShelf2_Gain_Curve_G, gG), 0.7);
-        copyToChannels(2);
+        peak(2, T(cHShelf2_Freq_Curve_G, gF), T(cHShelf2_Gain_Curve_G, gG), 0.7);
     }
 }
 
@@ -261,49 +302,18 @@ void G_EQ::hmfQTerms(double gQ, Hmf2Terms& t) const {
     t.q = Tb(cHMF_Q_Curve_44_G, gQ);
 }
 
-// The second peak design is one long chain of dependent steps: this frame's design and those of
-// the next frames of the pass run side by side. The next frames' values are the ones their
-// advances and designMovingLanes will set: the same single-precision sums, NaNs skipped.
-void G_EQ::designHMFAhead(unsigned int framesAfter) {
-    static constexpr int kHmf[3][2] = {{HMF_Gain, 2}, {HMF_Freq, 3}, {HMF_Q, 4}};
-    constexpr int kMax = Biquad::kMaxPeak2Batch;
-    double f[kMax], g[kMax], q[kMax];
-    Biquad* out[kMax] = {&m_biquads[3][0]};
-    double value[3];
-    float current[3];
-    for (int k = 0; k < 3; ++k) {
-        value[k] = u(kHmf[k][0]);
-        current[k] = m_smoother.m_fCurrent[kHmf[k][1]];
+void G_EQ::designHMFMoving(unsigned int knobs) {
+    if (fs() >= 60000.0) return designHMF();
+    if (!m_bHmfTermsValid) {
+        knobs = 7;
+        m_bHmfTermsValid = 1;
     }
-    // Each knob's curve terms, evaluated again only when that knob moves.
-    Hmf2Terms terms;
-    hmfGainTerms(value[0], terms);
-    hmfFreqTerms(value[1], terms);
-    hmfQTerms(value[2], terms);
-    terms.combine(f[0], g[0], q[0]);
-    int n = 1;
-    for (; n < kMax && static_cast<unsigned int>(n) <= framesAfter; ++n) {
-        bool moves = false;
-        for (int k = 0; k < 3; ++k) {
-            const float inc = m_smoother.m_fIncrement[kHmf[k][1]];
-            if (inc == 0.0f) continue;
-            current[k] += inc;
-            if (std::isnan(current[k])) continue;
-            value[k] = static_cast<double>(std::clamp(current[k], 0.0f, 1.0f));
-            moves = true;
-            if (k == 0) hmfGainTerms(value[0], terms);
-            if (k == 1) hmfFreqTerms(value[1], terms);
-            if (k == 2) hmfQTerms(value[2], terms);
-        }
-        if (!moves) break; // that frame does not design the band
-        terms.combine(f[n], g[n], q[n]);
-        m_hmfAhead[n - 1].sampleRate = fs();
-        out[n] = &m_hmfAhead[n - 1];
-    }
-    Biquad::setPEQ2Batch(out, f, g, q, n);
-    m_uHmfAhead = static_cast<unsigned char>(n - 1);
-    m_uHmfAheadNext = 0;
-    copyToChannels(3);
+    if (knobs & 1) hmfGainTerms(u(HMF_Gain), m_hmfTerms);
+    if (knobs & 2) hmfFreqTerms(u(HMF_Freq), m_hmfTerms);
+    if (knobs & 4) hmfQTerms(u(HMF_Q), m_hmfTerms);
+    double f, g, q;
+    m_hmfTerms.combine(f, g, q);
+    peak(3, f, g, q, true);
 }
 
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.
@@ -314,13 +324,12 @@ void G_EQ::designHMF() {
     if (fs() < 60000.0) {
         double f, g, q;
         hmfPeak2(gG, gF, gQ, f, g, q);
-        m_biquads[3][0].setPEQ2(f, g, q);
+        peak(3, f, g, q, true);
     } else {
         const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
         const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
-        m_biquads[3][0].setPEQ(f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
+        peak(3, f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
     }
-    copyToChannels(3);
 }
 
 // LMF: one peak (stage 4) at every rate.
@@ -328,10 +337,8 @@ void G_EQ::designLMF() {
     const double gG = u(LMF_Gain);
     const double gF = u(LMF_Freq);
     const double gQ = u(LMF_Q);
-    m_biquads[4][0].setPEQ(N(LMF_Freq) * Tb(cLMF_F_G_Curve_G, gG),
-                           N(LMF_Gain) * Tb(cLMF_G_F_Curve_G, gF) * Tb(cLMF_G_Q_Curve_G, gQ),
-                           N(LMF_Q) * Tb(cLMF_Q_G_Curve_G, gG));
-    copyToChannels(4);
+    peak(4, N(LMF_Freq) * Tb(cLMF_F_G_Curve_G, gG), N(LMF_Gain) * Tb(cLMF_G_F_Curve_G, gF) * Tb(cLMF_G_Q_Curve_G, gQ),
+         N(LMF_Q) * Tb(cLMF_Q_G_Curve_G, gG));
 }
 
 // LF: a peak (stage 5) or a low shelf with two companion peaks (stages 6 to 8). The topology
@@ -343,20 +350,15 @@ void G_EQ::designLF() {
         const double f = N(LF_Freq) * (1.0 + (1.0 - Tb(cLF_F_G_Curve_G, gG)) * (-0.5) * gF);
         const double g = N(LF_Gain) * Tb(cLF_G_F_Curve_G, gF);
         const double q = Tb(cLF_Q_G_Curve_G, gG) * 1.08;
-        m_biquads[5][0].setPEQ(f, g, q);
-        copyToChannels(5);
+        peak(5, f, g, q);
     } else {
         const double f = Tb(cLShelf1_Freq_Curve_G, gF) * Tb(cLShelf1_F_G_Curve_G, gG);
         const double gain = Tb(cLShelf1_Gain_Curve_G, gG) * Tb(cLShelf1_G_F_Curve_G, gF);
         const double S = m_bBankE ? 0.49 : 0.5;
         lowShelf(m_biquads[6][0], shelfA(gain), f, S);
         copyToChannels(6);
-        m_biquads[7][0].setPEQ(T(cLShelf2_Freq_Curve_G, gF), T(cLShelf2_Gain_Curve_G, gG) * T(cLShelf2_G_F_Curve_G, gF),
-                               0.5);
-        copyToChannels(7);
-        m_biquads[8][0].setPEQ(T(cLShelf3_Freq_Curve_G, gF), T(cLShelf3_Gain_Curve_G, gG) * T(cLShelf3_G_F_Curve_G, gF),
-                               0.5);
-        copyToChannels(8);
+        peak(7, T(cLShelf2_Freq_Curve_G, gF), T(cLShelf2_Gain_Curve_G, gG) * T(cLShelf2_G_F_Curve_G, gF), 0.5);
+        peak(8, T(cLShelf3_Freq_Curve_G, gF), T(cLShelf3_Gain_Curve_G, gG) * T(cLShelf3_G_F_Curve_G, gF), 0.5);
     }
 }
 
@@ -390,11 +392,12 @@ void G_EQ::designLPF() {
 
     highShelf(m_biquads[11][0], shelfA(T(fam.gain1, x)), T(fam.freq1, x), T(fam.q1, x));
     copyToChannels(11);
-    if (fam.peak)
-        m_biquads[12][0].setPEQ(T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
-    else
+    if (fam.peak) {
+        peak(12, T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
+    } else {
         pass2(m_biquads[12][0], T(fam.freq2, x), T(fam.q2, x), false);
-    copyToChannels(12);
+        copyToChannels(12);
+    }
 }
 
 } // namespace ZT::DSP::CSL
