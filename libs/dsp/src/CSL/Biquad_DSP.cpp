@@ -206,12 +206,12 @@ ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw
 
 // The start of both designs on the lanes: the rate-safe angle and 1 / (2 q); ok clears the
 // lanes the single design makes the identity or sends to the library.
-ZT_LANE_INLINE void startPeakLanes(double rate, vd freq, const vd& gainDb, const vd& q, vd& w0, vd& x, vi& ok) {
+ZT_LANE_INLINE void startPeakLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd& w0, vd& x, vi& ok) {
     // !(a > b) also holds for NaN, as in peakIsIdentity.
     ok = (freq > kEps) & (LM::abs(gainDb) > kEps) & (q > 0.0) & ((q - q) == 0.0) & ((freq - freq) == 0.0) &
          ((gainDb - gainDb) == 0.0);
-    freq = LM::select(freq < 0.5 * rate, freq, LM::splat(Biquad::kNyquistMargin * rate));
-    w0 = freq / rate * 2.0 * CSL_PI;
+    const vd safe = LM::select(freq < 0.5 * rate, freq, LM::splat(Biquad::kNyquistMargin * rate));
+    w0 = safe / rate * 2.0 * CSL_PI;
     x = 1.0 / (2.0 * q);
     ok &= (x > 1e-3) & (x < 1e150); // asinhInRange
 }

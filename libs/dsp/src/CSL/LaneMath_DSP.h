@@ -20,119 +20,177 @@ namespace ZT::DSP::CSL::LaneMath {
 // to test (inDomain helpers); such lanes give unspecified values here.
 //
 // The designs are long chains of dependent divisions and series: eight independent lanes keep
-// the divider busy where one design would wait on each step. The lanes are SSE2 pairs, so no
-// wider vector crosses a function boundary and the baseline and the AVX clones (ZT_PAIR_LOOP)
-// share one calling convention.
+// the divider busy where one design would wait on each step. The lanes are two 4-double
+// vectors (one AVX register each in the AVX clones of ZT_PAIR_LOOP, two SSE2 registers in the
+// baseline), always inside a struct passed by reference, so that no 256-bit vector crosses a
+// function boundary and both builds share one calling convention.
 
 // Always inlined into the loops that use them, which keeps the lanes in registers.
 #define ZT_LANE_INLINE [[gnu::always_inline]] inline
 
 using PairMath::v2d;
 using PairMath::v2i;
+typedef double v4d __attribute__((vector_size(32)));
+using v4i = decltype(v4d{} < v4d{});
 
-constexpr int kPairs = 4;
-constexpr int kLanes = 2 * kPairs;
+constexpr int kQuads = 2;
+constexpr int kLanes = 4 * kQuads;
 
 // Lane masks: all ones or all zeros per lane.
 struct vi {
-    v2i p[kPairs];
-    ZT_LANE_INLINE long long operator[](int l) const { return p[l / 2][l % 2]; }
+    v4i q[kQuads];
+    ZT_LANE_INLINE long long operator[](int l) const { return q[l / 4][l % 4]; }
     ZT_LANE_INLINE vi& operator&=(const vi& o) {
-        for (int k = 0; k < kPairs; ++k) p[k] &= o.p[k];
+        for (int k = 0; k < kQuads; ++k) q[k] &= o.q[k];
         return *this;
     }
 };
 
 struct vd {
-    v2d p[kPairs];
-    ZT_LANE_INLINE double operator[](int l) const { return p[l / 2][l % 2]; }
+    v4d q[kQuads];
+    ZT_LANE_INLINE double operator[](int l) const { return q[l / 4][l % 4]; }
 };
 
 #define ZT_LANE_BINARY(R, A, B, op, a, b)                                                           \
     ZT_LANE_INLINE R operator op(A x, B y) {                                                       \
         R r;                                                                                       \
-        for (int k = 0; k < kPairs; ++k) r.p[k] = a op b;                                          \
+        for (int k = 0; k < kQuads; ++k) r.q[k] = a op b;                                          \
         return r;                                                                                  \
     }
 #define ZT_LANE_ARITH(op)                                                                           \
-    ZT_LANE_BINARY(vd, const vd&, const vd&, op, x.p[k], y.p[k])                                    \
-    ZT_LANE_BINARY(vd, const vd&, double, op, x.p[k], y)                                            \
-    ZT_LANE_BINARY(vd, double, const vd&, op, x, y.p[k])
+    ZT_LANE_BINARY(vd, const vd&, const vd&, op, x.q[k], y.q[k])                                    \
+    ZT_LANE_BINARY(vd, const vd&, double, op, x.q[k], y)                                            \
+    ZT_LANE_BINARY(vd, double, const vd&, op, x, y.q[k])
 ZT_LANE_ARITH(+)
 ZT_LANE_ARITH(-)
 ZT_LANE_ARITH(*)
 ZT_LANE_ARITH(/)
 #define ZT_LANE_COMPARE(op)                                                                         \
-    ZT_LANE_BINARY(vi, const vd&, const vd&, op, x.p[k], y.p[k])                                    \
-    ZT_LANE_BINARY(vi, const vd&, double, op, x.p[k], y)
+    ZT_LANE_BINARY(vi, const vd&, const vd&, op, x.q[k], y.q[k])                                    \
+    ZT_LANE_BINARY(vi, const vd&, double, op, x.q[k], y)
 ZT_LANE_COMPARE(<)
 ZT_LANE_COMPARE(>)
 ZT_LANE_COMPARE(<=)
 ZT_LANE_COMPARE(>=)
 ZT_LANE_COMPARE(==)
-ZT_LANE_BINARY(vi, const vi&, const vi&, &, x.p[k], y.p[k])
-ZT_LANE_BINARY(vi, const vi&, const vi&, |, x.p[k], y.p[k])
-ZT_LANE_BINARY(vi, const vi&, const vi&, ^, x.p[k], y.p[k])
-ZT_LANE_BINARY(vi, const vi&, const vi&, -, x.p[k], y.p[k])
-ZT_LANE_BINARY(vi, const vi&, long long, &, x.p[k], y)
+ZT_LANE_BINARY(vi, const vi&, const vi&, &, x.q[k], y.q[k])
+ZT_LANE_BINARY(vi, const vi&, const vi&, |, x.q[k], y.q[k])
+ZT_LANE_BINARY(vi, const vi&, const vi&, ^, x.q[k], y.q[k])
+ZT_LANE_BINARY(vi, const vi&, const vi&, -, x.q[k], y.q[k])
+ZT_LANE_BINARY(vi, const vi&, long long, &, x.q[k], y)
+ZT_LANE_BINARY(vi, const vi&, long long, +, x.q[k], y)
+ZT_LANE_BINARY(vi, const vi&, long long, -, x.q[k], y)
+ZT_LANE_BINARY(vi, const vi&, int, >>, x.q[k], y)
+ZT_LANE_BINARY(vi, const vi&, int, <<, x.q[k], y)
+ZT_LANE_BINARY(vi, const vi&, long long, |, x.q[k], y)
 #undef ZT_LANE_COMPARE
 #undef ZT_LANE_ARITH
 #undef ZT_LANE_BINARY
 
-// Applies f to each pair: the lanes' form of a pair function.
-template <class F>
-ZT_LANE_INLINE vd eachPair(const vd& x, F f) {
+ZT_LANE_INLINE vd operator-(const vd& a) {
     vd r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = f(x.p[k]);
+    for (int k = 0; k < kQuads; ++k) r.q[k] = -a.q[k];
     return r;
 }
-
-ZT_LANE_INLINE vd operator-(const vd& a) { return eachPair(a, [](v2d v) { return -v; }); }
 ZT_LANE_INLINE vd splat(double x) {
     vd r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = v2d{x, x};
+    for (int k = 0; k < kQuads; ++k) r.q[k] = v4d{x, x, x, x};
     return r;
 }
 ZT_LANE_INLINE vi splatInt(long long x) {
     vi r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = v2i{x, x};
+    for (int k = 0; k < kQuads; ++k) r.q[k] = v4i{x, x, x, x};
     return r;
 }
 ZT_LANE_INLINE vd load(const double* a) {
     vd r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = v2d{a[2 * k], a[2 * k + 1]};
+    for (int k = 0; k < kQuads; ++k) r.q[k] = v4d{a[4 * k], a[4 * k + 1], a[4 * k + 2], a[4 * k + 3]};
     return r;
 }
 ZT_LANE_INLINE vd select(const vi& m, const vd& a, const vd& b) {
     vd r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = m.p[k] ? a.p[k] : b.p[k];
+    for (int k = 0; k < kQuads; ++k) r.q[k] = m.q[k] ? a.q[k] : b.q[k];
     return r;
 }
 ZT_LANE_INLINE vi bits(const vd& x) {
     vi r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = (v2i)x.p[k];
+    for (int k = 0; k < kQuads; ++k) r.q[k] = (v4i)x.q[k];
     return r;
 }
-ZT_LANE_INLINE vd abs(const vd& x) {
-    return eachPair(x, [](v2d v) { return (v2d)((v2i)v & 0x7fffffffffffffffLL); });
+ZT_LANE_INLINE vd fromBits(const vi& x) {
+    vd r;
+    for (int k = 0; k < kQuads; ++k) r.q[k] = (v4d)x.q[k];
+    return r;
 }
+ZT_LANE_INLINE vd abs(const vd& x) { return fromBits(bits(x) & 0x7fffffffffffffffLL); }
 // The square root instruction on each pair: the library's sqrt would test every lane for errno.
 ZT_LANE_INLINE vd sqrt(const vd& x) {
+    vd r;
+    for (int k = 0; k < kQuads; ++k) {
 #if defined(__SSE2__)
-    return eachPair(x, [](v2d v) { return (v2d)_mm_sqrt_pd((__m128d)v); });
+        const __m128d lo = _mm_sqrt_pd((__m128d)__builtin_shufflevector(x.q[k], x.q[k], 0, 1));
+        const __m128d hi = _mm_sqrt_pd((__m128d)__builtin_shufflevector(x.q[k], x.q[k], 2, 3));
+        r.q[k] = __builtin_shufflevector((v2d)lo, (v2d)hi, 0, 1, 2, 3);
 #else
-    return eachPair(x, [](v2d v) { return v2d{std::sqrt(v[0]), std::sqrt(v[1])}; });
+        for (int l = 0; l < 4; ++l) r.q[k][l] = std::sqrt(x.q[k][l]);
 #endif
+    }
+    return r;
 }
 ZT_LANE_INLINE bool any(const vi& m) {
-    v2i u = m.p[0];
-    for (int k = 1; k < kPairs; ++k) u |= m.p[k];
-    return (u[0] | u[1]) != 0;
+    v4i u = m.q[0];
+    for (int k = 1; k < kQuads; ++k) u |= m.q[k];
+    return ((u[0] | u[1]) | (u[2] | u[3])) != 0;
 }
 
-// PairMath::log2 and PairMath::exp2 (x in -1000 .. 1000) per lane.
-ZT_LANE_INLINE vd log2(const vd& x) { return eachPair(x, [](v2d v) { return PairMath::log2(v); }); }
-ZT_LANE_INLINE vd exp2(const vd& x) { return eachPair(x, [](v2d v) { return PairMath::exp2(v); }); }
+// f(index) on each lane's index.
+template <class F>
+ZT_LANE_INLINE vd gatherBy(const vi& i, F f) {
+    vd r;
+    for (int k = 0; k < kQuads; ++k) r.q[k] = v4d{f(i.q[k][0]), f(i.q[k][1]), f(i.q[k][2]), f(i.q[k][3])};
+    return r;
+}
+ZT_LANE_INLINE vd gather(const double* table, const vi& i) {
+    return gatherBy(i, [table](long long j) { return table[j]; });
+}
+
+// PairMath::log2 per lane (positive, normal, finite x).
+ZT_LANE_INLINE vd log2(const vd& x) {
+    using namespace PairMath::DETAIL;
+    const vi b = bits(x);
+    const vd e = fromBits(((b >> 52) & 0x7ff) | 0x4330000000000000LL) - (4503599627370496.0 + 1023.0);
+    const vd m = fromBits((b & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+    const vi idx = (b >> (52 - kLogBits)) & ((1 << kLogBits) - 1);
+    const vd inv = gatherBy(idx, [](long long j) { return kLogTable[static_cast<std::size_t>(j)].invC; });
+    const vd lg = gatherBy(idx, [](long long j) { return kLogTable[static_cast<std::size_t>(j)].log2InvC; });
+    const vd r = m * inv - 1.0;
+    vd p = splat(-1.0 / 6.0);
+    p = p * r + 1.0 / 5.0;
+    p = p * r - 1.0 / 4.0;
+    p = p * r + 1.0 / 3.0;
+    p = p * r - 1.0 / 2.0;
+    p = p * r + 1.0;
+    return (e - lg) + (p * r) * 1.4426950408889634;
+}
+
+// PairMath::exp2 per lane (x in -1000 .. 1000).
+ZT_LANE_INLINE vd exp2(const vd& x) {
+    using namespace PairMath::DETAIL;
+    constexpr double kRound = 6755399441055744.0;
+    const vd t = x * 64.0 + kRound;
+    const vd k = t - kRound;
+    const vd r = (x - k * (1.0 / 64.0)) * 0.6931471805599453;
+    vd p = splat(1.0 / 120.0);
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const vi ki = bits(t) - bits(splat(kRound));
+    const vi j = ki & ((1 << kExpBits) - 1);
+    const vd scale = fromBits(((ki >> kExpBits) + 1023) << 52);
+    return (p * gather(kExpTable.data(), j)) * scale;
+}
 ZT_LANE_INLINE vi exp2InDomain(const vd& x) { return abs(x) < 1000.0; }
 
 namespace DETAIL {
@@ -142,11 +200,6 @@ constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to
 // The integer value of x (integral, |x| < 2^51) in the low bits of its lanes.
 ZT_LANE_INLINE vi toInt(const vd& x) { return bits(x + kRound) - bits(splat(kRound)); }
 
-ZT_LANE_INLINE vd gather(const double* table, const vi& i) {
-    vd r;
-    for (int k = 0; k < kPairs; ++k) r.p[k] = v2d{table[i.p[k][0]], table[i.p[k][1]]};
-    return r;
-}
 
 // TrigMath's tangent table with the signs of negative knots: entry 50 + i is tan(i / 64).
 inline constexpr auto kTanTableSigned = [] {
@@ -177,7 +230,7 @@ ZT_LANE_INLINE vd atan(const vd& x) {
     const vd nearest = (zi + DETAIL::kRound) - DETAIL::kRound;
     const vd i = nearest - select(nearest > zi, splat(1.0), splat(0.0));
     const vd c = i * (1.0 / kSteps);
-    const vd tab = DETAIL::gather(kAtanTable.data(), DETAIL::toInt(i));
+    const vd tab = gather(kAtanTable.data(), DETAIL::toInt(i));
     const vd t = (z - c) / (1.0 + z * c);
     const vd t2 = t * t;
     const vd p = t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7)));
@@ -200,7 +253,7 @@ ZT_LANE_INLINE vd tanOrCot(const vd& x, const vi& cot) {
     const vd t2 = t * t;
     const vd tt = t + t * t2 * (1.0 / 3 + t2 * (2.0 / 15 + t2 * (17.0 / 315)));
     const vd slot = select(abs(ci) <= DETAIL::kTanHalf, ci, splat(0.0)) + DETAIL::kTanHalf;
-    const vd tc = DETAIL::gather(DETAIL::kTanTableSigned.data(), DETAIL::toInt(slot));
+    const vd tc = gather(DETAIL::kTanTableSigned.data(), DETAIL::toInt(slot));
     const vd num = tc + tt;
     const vd den = 1.0 - tc * tt;
     // An odd n swaps tan and -cot.
