@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ThreadCpuClock.h"
+
 #include <chrono>
 #include <memory>
 #include <random>
@@ -54,7 +56,7 @@ void timeAgainstCascade(benchmark::State& state, G_EQ& eq, int sections, CoreBlo
     for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
     float* ch[2] = {L.data(), R.data()};
 
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadCpuClock; // thread CPU time
     Clock::duration tCore{}, tRef{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
