@@ -133,6 +133,26 @@ unsigned int G_EQ::movingStages() const {
     return stagesOfBands(bands);
 }
 
+// What a calcFilters call per lane slot (and per band mode, with its present flag) leaves: each
+// slot's value stored, then each band designed once from them all.
+void G_EQ::calcAllFilters() {
+    unsigned int bands = kHF | kLF; // the mode calls design these
+    for (const auto& d : kMovingSlots) {
+        const float v = m_smoother.m_fCurrent[d.lane];
+        if (std::isnan(v)) continue;
+        m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
+        bands |= d.band;
+    }
+    m_params[m_bBankE][LF_Mode].value = m_bLFMode ? 1.0 : 0.0;
+    m_params[m_bBankE][HF_Mode].value = m_bHFMode ? 1.0 : 0.0;
+    if (bands & kHPF) designHPF();
+    if (bands & kLPF) designLPF();
+    designHF();
+    if (bands & kHMF) designHMF();
+    if (bands & kLMF) designLMF();
+    designLF();
+}
+
 void G_EQ::designMovingLanes() {
     unsigned int bands = 0;
     unsigned int hmfKnobs = 0;

@@ -138,22 +138,25 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
             // the whole chunk.
             unsigned int n;
             unsigned int varying = 0;
-            if (m_bSmoothingPass) {
-                // Consumes the request; this frame touches neither single slots nor the gain.
-                m_smoother.advance();
-                calcAllFilters();
-                m_bSmoothingPass = 0;
-                n = 1;
-            } else if (m_smoother.m_bActive) {
+            if (m_bSmoothingPass || m_smoother.m_bActive) {
                 n = std::min(frames - i0, kChunk);
-                varying = movingStages() & chainStages;
+                const bool start = m_bSmoothingPass != 0;
+                // A pass's first frame redesigns every band: then every stage varies in the chunk.
+                varying = (start ? ~0u : movingStages()) & chainStages;
+                const bool moving = m_smoother.m_bActive != 0;
                 m_bDeferPeaks = 1;
                 m_bHmfTermsValid = 0;
                 for (unsigned int j = 0; j < n; ++j) {
                     m_smoother.advance();
                     m_uFrame = j;
-                    designMovingLanes();
-                    if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
+                    if (j == 0 && start) {
+                        // Consumes the request; this frame touches neither single slots nor the gain.
+                        calcAllFilters();
+                        m_bSmoothingPass = 0;
+                    } else if (moving) {
+                        designMovingLanes();
+                        if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
+                    }
                     for (unsigned int v = varying; v != 0; v &= v - 1)
                         m_frameCoefs[__builtin_ctz(v)][j] = m_biquads[__builtin_ctz(v)][0].coefficients();
                 }

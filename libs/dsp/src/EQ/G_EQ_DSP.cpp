@@ -283,17 +283,6 @@ float G_EQ::UnityToNat(eParameters slot, float value) {
     return static_cast<float>(sDummyFXParam[slot].rangeValue(static_cast<double>(value)));
 }
 
-void G_EQ::calcAllFilters() {
-    const float* cur = m_smoother.m_fCurrent;
-    calcFilters(HPF_Freq, cur[10]);
-    calcFilters(LPF_Freq, cur[11]);
-    calcFilters(HF_Gain, cur[0]);
-    calcFilters(HF_Freq, cur[1]);
-    for (unsigned int s = HMF_Gain; s <= LF_Freq; ++s) calcFilters(s, cur[s - 1]);
-    calcFilters(LF_Mode, m_bLFMode ? 1.0f : 0.0f);
-    calcFilters(HF_Mode, m_bHFMode ? 1.0f : 0.0f);
-}
-
 bool G_EQ::onSetSampleRate(float rate, int blockSize) {
     if (!std::isfinite(rate) || rate <= 0.0f || blockSize < 1) return false;
     for (auto& stage : m_biquads)
