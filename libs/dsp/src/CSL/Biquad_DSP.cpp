@@ -299,12 +299,12 @@ ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* ga
 
 } // namespace
 
-ZT_PAIR_LOOP void Biquad::setPEQFrames(double rate, const double* freq, const double* gainDb, const double* q,
+ZT_LANE_LOOP void Biquad::setPEQFrames(double rate, const double* freq, const double* gainDb, const double* q,
                                        Coefficients* const* out, int n) {
     peakFrames<false>(rate, freq, gainDb, q, out, n);
 }
 
-ZT_PAIR_LOOP void Biquad::setPEQ2Frames(double rate, const double* freq, const double* gainDb, const double* q,
+ZT_LANE_LOOP void Biquad::setPEQ2Frames(double rate, const double* freq, const double* gainDb, const double* q,
                                         Coefficients* const* out, int n) {
     peakFrames<true>(rate, freq, gainDb, q, out, n);
 }

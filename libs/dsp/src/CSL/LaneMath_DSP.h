@@ -21,12 +21,21 @@ namespace ZT::DSP::CSL::LaneMath {
 //
 // The designs are long chains of dependent divisions and series: eight independent lanes keep
 // the divider busy where one design would wait on each step. The lanes are two 4-double
-// vectors (one AVX register each in the AVX clones of ZT_PAIR_LOOP, two SSE2 registers in the
+// vectors (one AVX register each in the AVX clones of ZT_LANE_LOOP, two SSE2 registers in the
 // baseline), always inside a struct passed by reference, so that no 256-bit vector crosses a
 // function boundary and both builds share one calling convention.
 
 // Always inlined into the loops that use them, which keeps the lanes in registers.
 #define ZT_LANE_INLINE [[gnu::always_inline]] inline
+
+// A loop over lanes: compiled for AVX2 (256-bit integer operations for the masks and the
+// exponent bits, no fused multiply-add), AVX and the baseline, picked at load time. GCC only,
+// as ZT_PAIR_LOOP.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZT_LANE_LOOP __attribute__((target_clones("avx2", "avx", "default")))
+#else
+#define ZT_LANE_LOOP
+#endif
 
 using PairMath::v2d;
 using PairMath::v2i;
