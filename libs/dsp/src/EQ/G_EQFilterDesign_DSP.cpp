@@ -2,6 +2,7 @@
 
 #include "Constants_DSP.h"
 #include "PairMath_DSP.h"
+#include "SplineLanes_DSP.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,19 +156,17 @@ void G_EQ::calcAllFilters() {
 
 void G_EQ::designMovingLanes() {
     unsigned int bands = 0;
-    unsigned int hmfKnobs = 0;
     for (const auto& d : kMovingSlots) {
         if (m_smoother.m_fIncrement[d.lane] == 0.0f) continue;
         const float v = m_smoother.m_fCurrent[d.lane];
         if (std::isnan(v)) continue; // as calcFilters: a NaN changes nothing
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
-        if (d.band == kHMF) hmfKnobs |= 1u << (d.lane - 2);
     }
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
     if (bands & kHF) designHF();
-    if (bands & kHMF) designHMFMoving(hmfKnobs);
+    if (bands & kHMF) designHMFMoving();
     if (bands & kLMF) designLMF();
     if (bands & kLF) designLF();
 }
@@ -202,6 +201,8 @@ void G_EQ::flushPeaks() {
         for (int k = 0; k < pq.n; ++k) m_biquads[pq.stage[k]][0].setCoefficients(*pq.out[k]);
         pq.n = 0;
     }
+    // The mid band's queued frames come after any of its designs above (a pass's first frame).
+    flushHmf();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -322,18 +323,70 @@ void G_EQ::hmfQTerms(double gQ, Hmf2Terms& t) const {
     t.q = Tb(cHMF_Q_Curve_44_G, gQ);
 }
 
-void G_EQ::designHMFMoving(unsigned int knobs) {
-    if (fs() >= 60000.0) return designHMF();
-    if (!m_bHmfTermsValid) {
-        knobs = 7;
-        m_bHmfTermsValid = 1;
+void G_EQ::designHMFMoving() {
+    if (fs() >= 60000.0 || !m_bDeferPeaks) return designHMF();
+    HmfQueue& h = m_hmfQueue;
+    if (h.n == static_cast<int>(kChunk)) flushHmf();
+    h.gain[h.n] = u(HMF_Gain);
+    h.freq[h.n] = u(HMF_Freq);
+    h.q[h.n] = u(HMF_Q);
+    h.out[h.n] = &m_frameCoefs[3][m_uFrame];
+    ++h.n;
+    copyToChannels(3);
+}
+
+namespace {
+
+// One curve at n positions: the spline (clamped for a record's curve) in vector lanes, or, for
+// positions that are all equal (a knob that does not move), one scalar evaluation.
+ZT_LANE_LOOP void curveLanes(const Spline<11>& s, bool clamped, const double* t, double* out, int n) {
+    bool same = true;
+    for (int j = 1; j < n; ++j) same = same && t[j] == t[0];
+    if (same) {
+        const double v = clamped ? s.evaluateClamped(t[0]) : s.evaluate(t[0]);
+        for (int j = 0; j < n; ++j) out[j] = v;
+        return;
     }
-    if (knobs & 1) hmfGainTerms(u(HMF_Gain), m_hmfTerms);
-    if (knobs & 2) hmfFreqTerms(u(HMF_Freq), m_hmfTerms);
-    if (knobs & 4) hmfQTerms(u(HMF_Q), m_hmfTerms);
-    double f, g, q;
-    m_hmfTerms.combine(f, g, q);
-    peak(3, f, g, q, true);
+    for (int j0 = 0; j0 < n; j0 += LaneMath::kLanes) {
+        double in[LaneMath::kLanes];
+        for (int l = 0; l < LaneMath::kLanes; ++l) in[l] = t[j0 + l < n ? j0 + l : j0];
+        const LaneMath::vd v = evaluateLanes(s, LaneMath::load(in), clamped);
+        for (int l = 0; l < LaneMath::kLanes && j0 + l < n; ++l) out[j0 + l] = v[l];
+    }
+}
+
+} // namespace
+
+void G_EQ::flushHmf() {
+    HmfQueue& h = m_hmfQueue;
+    const int n = h.n;
+    if (n == 0) return;
+    h.n = 0;
+    // The terms of hmfGainTerms, hmfFreqTerms and hmfQTerms for each frame.
+    const FXParameter<11>& gainRec = m_params[m_bBankE][HMF_Gain];
+    const FXParameter<11>& freqRec = m_params[m_bBankE][HMF_Freq];
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double freqOfGain[kChunk], gain[kChunk], qOfGain[kChunk], freq[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk];
+    curveLanes(bank(cHMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
+    curveLanes(bank(cHMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
+    curveLanes(bank(cHMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
+    curveLanes(bank(cHMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
+    curveLanes(bank(cHMF_Q_Curve_44_G), false, h.q, q, n);
+    if (gainRec.useCurve)
+        curveLanes(gainRec.curve, true, h.gain, gain, n);
+    else
+        for (int j = 0; j < n; ++j) gain[j] = gainRec.actualValueAt(h.gain[j]);
+    if (freqRec.useCurve)
+        curveLanes(freqRec.curve, true, h.freq, freq, n);
+    else
+        for (int j = 0; j < n; ++j) freq[j] = freqRec.actualValueAt(h.freq[j]);
+    double f[kChunk], g[kChunk], qq[kChunk];
+    for (int j = 0; j < n; ++j) {
+        const Hmf2Terms t{freqOfGain[j], gain[j], qOfGain[j], freq[j], gainOfFreq[j], gainOfQ[j], q[j]};
+        t.combine(f[j], g[j], qq[j]);
+    }
+    Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
+    m_biquads[3][0].setCoefficients(*h.out[n - 1]);
 }
 
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.

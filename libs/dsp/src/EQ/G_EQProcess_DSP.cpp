@@ -145,7 +145,6 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 varying = (start ? ~0u : movingStages()) & chainStages;
                 const bool moving = m_smoother.m_bActive != 0;
                 m_bDeferPeaks = 1;
-                m_bHmfTermsValid = 0;
                 for (unsigned int j = 0; j < n; ++j) {
                     m_smoother.advance();
                     m_uFrame = j;

@@ -185,6 +185,7 @@ constinit const std::array<Spline<11>, G_EQ::kNumCurves> g_aEqCurveSplines = bui
 constinit const std::array<FXParameter<11>, G_EQ::kNumSlots> G_EQ::sDummyFXParam = buildDisplay();
 
 double G_EQ::T(eCurve c, double t) { return g_aEqCurveSplines[c].evaluate(t); }
+const Spline<11>& G_EQ::curveSpline(eCurve c) { return g_aEqCurveSplines[c]; }
 
 int G_EQ::laneOfSlot(unsigned int slot) { return slot < kNumSlots ? s_aLaneOfSlot[slot] : -1; }
 

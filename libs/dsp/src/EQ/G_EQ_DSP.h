@@ -240,9 +240,10 @@ private:
     void hmfGainTerms(double gG, Hmf2Terms& t) const;
     void hmfFreqTerms(double gF, Hmf2Terms& t) const;
     void hmfQTerms(double gQ, Hmf2Terms& t) const;
-    // HMF in the smoothing pass: only the moved knobs' (bits 0 to 2: gain, frequency, q) curve
-    // terms are evaluated again.
-    void designHMFMoving(unsigned int knobs);
+    // HMF in the smoothing pass: below 60 kHz the frame's knob positions are queued, and
+    // flushHmf evaluates the chunk's curve terms in vector lanes and designs its peaks.
+    void designHMFMoving();
+    void flushHmf();
     void designLMF();
     void designLF();
     void designHPF();
@@ -251,6 +252,7 @@ private:
     double N(int slot) const { return m_params[m_bBankE][slot].getCurrentActualValue(); }
     // Bank-dependent curve: the _G table in bank G, its _E twin (next enumerator) in bank E.
     static double T(eCurve c, double t);
+    static const Spline<11>& curveSpline(eCurve c);
     double Tb(eCurve g, double t) const { return T(static_cast<eCurve>(g + m_bBankE), t); }
     double fs() const { return m_biquads[0][0].sampleRate; }
 
@@ -280,8 +282,12 @@ private:
         int n = 0;
     };
     PeakQueue m_peaks[2];
-    Hmf2Terms m_hmfTerms{};
-    unsigned char m_bHmfTermsValid = 0;
+    struct HmfQueue {
+        double gain[kChunk], freq[kChunk], q[kChunk];
+        Biquad::Coefficients* out[kChunk];
+        int n = 0;
+    };
+    HmfQueue m_hmfQueue;
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
