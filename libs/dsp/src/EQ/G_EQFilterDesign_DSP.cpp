@@ -167,7 +167,7 @@ void G_EQ::designMovingLanes() {
     if (bands & kLPF) designLPF();
     if (bands & kHF) designHF();
     if (bands & kHMF) designHMFMoving();
-    if (bands & kLMF) designLMF();
+    if (bands & kLMF) designLMFMoving();
     if (bands & kLF) designLF();
 }
 
@@ -201,8 +201,9 @@ void G_EQ::flushPeaks() {
         for (int k = 0; k < pq.n; ++k) m_biquads[pq.stage[k]][0].setCoefficients(*pq.out[k]);
         pq.n = 0;
     }
-    // The mid band's queued frames come after any of its designs above (a pass's first frame).
+    // The mid bands' queued frames come after any of their designs above (a pass's first frame).
     flushHmf();
+    flushLmf();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -323,16 +324,25 @@ void G_EQ::hmfQTerms(double gQ, Hmf2Terms& t) const {
     t.q = Tb(cHMF_Q_Curve_44_G, gQ);
 }
 
+void G_EQ::queueBand(BandQueue& b, int stage, unsigned int gainSlot) {
+    b.gain[b.n] = u(static_cast<int>(gainSlot));
+    b.freq[b.n] = u(static_cast<int>(gainSlot) + 1);
+    b.q[b.n] = u(static_cast<int>(gainSlot) + 2);
+    b.out[b.n] = &m_frameCoefs[stage][m_uFrame];
+    ++b.n;
+    copyToChannels(stage);
+}
+
 void G_EQ::designHMFMoving() {
     if (fs() >= 60000.0 || !m_bDeferPeaks) return designHMF();
-    HmfQueue& h = m_hmfQueue;
-    if (h.n == static_cast<int>(kChunk)) flushHmf();
-    h.gain[h.n] = u(HMF_Gain);
-    h.freq[h.n] = u(HMF_Freq);
-    h.q[h.n] = u(HMF_Q);
-    h.out[h.n] = &m_frameCoefs[3][m_uFrame];
-    ++h.n;
-    copyToChannels(3);
+    if (m_hmfQueue.n == static_cast<int>(kChunk)) flushHmf();
+    queueBand(m_hmfQueue, 3, HMF_Gain);
+}
+
+void G_EQ::designLMFMoving() {
+    if (!m_bDeferPeaks) return designLMF();
+    if (m_lmfQueue.n == static_cast<int>(kChunk)) flushLmf();
+    queueBand(m_lmfQueue, 4, LMF_Gain);
 }
 
 namespace {
@@ -355,16 +365,22 @@ ZT_LANE_LOOP void curveLanes(const Spline<11>& s, bool clamped, const double* t,
     }
 }
 
+// A record's natural values at n positions: its curve clamped, or its range.
+void recordLanes(const FXParameter<11>& rec, const double* t, double* out, int n) {
+    if (rec.useCurve)
+        curveLanes(rec.curve, true, t, out, n);
+    else
+        for (int j = 0; j < n; ++j) out[j] = rec.actualValueAt(t[j]);
+}
+
 } // namespace
 
 void G_EQ::flushHmf() {
-    HmfQueue& h = m_hmfQueue;
+    BandQueue& h = m_hmfQueue;
     const int n = h.n;
     if (n == 0) return;
     h.n = 0;
     // The terms of hmfGainTerms, hmfFreqTerms and hmfQTerms for each frame.
-    const FXParameter<11>& gainRec = m_params[m_bBankE][HMF_Gain];
-    const FXParameter<11>& freqRec = m_params[m_bBankE][HMF_Freq];
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double freqOfGain[kChunk], gain[kChunk], qOfGain[kChunk], freq[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk];
     curveLanes(bank(cHMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
@@ -372,14 +388,8 @@ void G_EQ::flushHmf() {
     curveLanes(bank(cHMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
     curveLanes(bank(cHMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
     curveLanes(bank(cHMF_Q_Curve_44_G), false, h.q, q, n);
-    if (gainRec.useCurve)
-        curveLanes(gainRec.curve, true, h.gain, gain, n);
-    else
-        for (int j = 0; j < n; ++j) gain[j] = gainRec.actualValueAt(h.gain[j]);
-    if (freqRec.useCurve)
-        curveLanes(freqRec.curve, true, h.freq, freq, n);
-    else
-        for (int j = 0; j < n; ++j) freq[j] = freqRec.actualValueAt(h.freq[j]);
+    recordLanes(m_params[m_bBankE][HMF_Gain], h.gain, gain, n);
+    recordLanes(m_params[m_bBankE][HMF_Freq], h.freq, freq, n);
     double f[kChunk], g[kChunk], qq[kChunk];
     for (int j = 0; j < n; ++j) {
         const Hmf2Terms t{freqOfGain[j], gain[j], qOfGain[j], freq[j], gainOfFreq[j], gainOfQ[j], q[j]};
@@ -387,6 +397,31 @@ void G_EQ::flushHmf() {
     }
     Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
     m_biquads[3][0].setCoefficients(*h.out[n - 1]);
+}
+
+// designLMF's terms for each queued frame, then the peaks in lanes.
+void G_EQ::flushLmf() {
+    BandQueue& h = m_lmfQueue;
+    const int n = h.n;
+    if (n == 0) return;
+    h.n = 0;
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk], qOfGain[kChunk];
+    recordLanes(m_params[m_bBankE][LMF_Freq], h.freq, freq, n);
+    curveLanes(bank(cLMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
+    recordLanes(m_params[m_bBankE][LMF_Gain], h.gain, gain, n);
+    curveLanes(bank(cLMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
+    curveLanes(bank(cLMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
+    recordLanes(m_params[m_bBankE][LMF_Q], h.q, q, n);
+    curveLanes(bank(cLMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
+    double f[kChunk], g[kChunk], qq[kChunk];
+    for (int j = 0; j < n; ++j) {
+        f[j] = freq[j] * freqOfGain[j];
+        g[j] = gain[j] * gainOfFreq[j] * gainOfQ[j];
+        qq[j] = q[j] * qOfGain[j];
+    }
+    Biquad::setPEQFrames(fs(), f, g, qq, h.out, n);
+    m_biquads[4][0].setCoefficients(*h.out[n - 1]);
 }
 
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.

@@ -243,7 +243,10 @@ private:
     // HMF in the smoothing pass: below 60 kHz the frame's knob positions are queued, and
     // flushHmf evaluates the chunk's curve terms in vector lanes and designs its peaks.
     void designHMFMoving();
+    // LMF in the smoothing pass the same way.
+    void designLMFMoving();
     void flushHmf();
+    void flushLmf();
     void designLMF();
     void designLF();
     void designHPF();
@@ -282,12 +285,14 @@ private:
         int n = 0;
     };
     PeakQueue m_peaks[2];
-    struct HmfQueue {
+    // A mid band's knob positions of the chunk's frames and their coefficient slots.
+    struct BandQueue {
         double gain[kChunk], freq[kChunk], q[kChunk];
         Biquad::Coefficients* out[kChunk];
         int n = 0;
     };
-    HmfQueue m_hmfQueue;
+    BandQueue m_hmfQueue, m_lmfQueue;
+    void queueBand(BandQueue& b, int stage, unsigned int gainSlot);
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
