@@ -40,7 +40,9 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, doubl
     const double F00 = std::fabs(GB2 - 1.0);
 
     const double d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    const double G1 = std::sqrt((d + G2 * F00 * pi * pi * dw * dw / F) / (d + F00 * pi * pi * dw * dw / F));
+    // One division by F and one by N, the rest products.
+    const double invF = 1.0 / F;
+    const double G1 = std::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
 
     const double G01 = std::fabs(G2 - G1);
     const double G11 = std::fabs(G2 - G1 * G1);
@@ -52,15 +54,15 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, doubl
 
     const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F00 * F11));
     const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
-    const double A = std::sqrt((C + D) / F);
-    const double B = std::sqrt((G2 * C + GB2 * D) / F);
+    const double A = std::sqrt((C + D) * invF);
+    const double B = std::sqrt((G2 * C + GB2 * D) * invF);
 
-    const double N = 1.0 + W2 + A;
-    const double b0 = (G1 + W2 + B) / N;
-    const double b1 = -2.0 * (G1 - W2) / N;
-    const double b2 = (G1 + W2 - B) / N;
-    const double a1 = -2.0 * (1.0 - W2) / N;
-    const double a2 = (1.0 + W2 - A) / N;
+    const double invN = 1.0 / (1.0 + W2 + A);
+    const double b0 = (G1 + W2 + B) * invN;
+    const double b1 = -2.0 * (G1 - W2) * invN;
+    const double b2 = (G1 + W2 - B) * invN;
+    const double a1 = -2.0 * (1.0 - W2) * invN;
+    const double a2 = (1.0 + W2 - A) * invN;
     // Rounding can drive C + D just below 0 for gains within a few ulps of 0 dB.
     if (!finiteAll(b0, b1, b2, a1, a2)) {
         bq.setIdentity();
@@ -179,7 +181,9 @@ ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw
     const vd F00 = LM::abs(GB2 - 1.0);
 
     const vd d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    const vd G1 = LM::sqrt((d + G2 * F00 * pi * pi * dw * dw / F) / (d + F00 * pi * pi * dw * dw / F));
+    // One division by F and one by N, the rest products.
+    const vd invF = 1.0 / F;
+    const vd G1 = LM::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
 
     const vd G01 = LM::abs(G2 - G1);
     const vd G11 = LM::abs(G2 - G1 * G1);
@@ -191,15 +195,15 @@ ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw
 
     const vd C = F11 * DW * DW - 2.0 * W2 * (F01 - LM::sqrt(F00 * F11));
     const vd D = 2.0 * W2 * (G01 - LM::sqrt(G00 * G11));
-    const vd A = LM::sqrt((C + D) / F);
-    const vd B = LM::sqrt((G2 * C + GB2 * D) / F);
+    const vd A = LM::sqrt((C + D) * invF);
+    const vd B = LM::sqrt((G2 * C + GB2 * D) * invF);
 
-    const vd N = 1.0 + W2 + A;
-    c[0] = (G1 + W2 + B) / N;
-    c[1] = -2.0 * (G1 - W2) / N;
-    c[2] = (G1 + W2 - B) / N;
-    c[3] = -2.0 * (1.0 - W2) / N;
-    c[4] = (1.0 + W2 - A) / N;
+    const vd invN = 1.0 / (1.0 + W2 + A);
+    c[0] = (G1 + W2 + B) * invN;
+    c[1] = -2.0 * (G1 - W2) * invN;
+    c[2] = (G1 + W2 - B) * invN;
+    c[3] = -2.0 * (1.0 - W2) * invN;
+    c[4] = (1.0 + W2 - A) * invN;
     // x - x is 0 only for finite x.
     for (int k = 0; k < 5; ++k) ok &= (c[k] - c[k]) == 0.0;
 }
