@@ -165,10 +165,10 @@ void G_EQ::designMovingLanes() {
     }
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
-    if (bands & kHF) designHF();
+    if (bands & kHF) designHFMoving();
     if (bands & kHMF) designHMFMoving();
     if (bands & kLMF) designLMFMoving();
-    if (bands & kLF) designLF();
+    if (bands & kLF) designLFMoving();
 }
 
 void G_EQ::peak(int stage, double f, double g, double q, bool second) {
@@ -204,6 +204,8 @@ void G_EQ::flushPeaks() {
     // The mid bands' queued frames come after any of their designs above (a pass's first frame).
     flushHmf();
     flushLmf();
+    flushHf();
+    flushLf();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -333,6 +335,32 @@ void G_EQ::queueBand(BandQueue& b, int stage, unsigned int gainSlot) {
     copyToChannels(stage);
 }
 
+void G_EQ::queueKnobs(KnobQueue& k, unsigned int gainSlot) {
+    k.gain[k.n] = u(static_cast<int>(gainSlot));
+    k.freq[k.n] = u(static_cast<int>(gainSlot) + 1);
+    k.frame[k.n] = static_cast<unsigned char>(m_uFrame);
+    ++k.n;
+}
+
+void G_EQ::designHFMoving() {
+    if (!m_bDeferPeaks) return designHF();
+    if (m_hfQueue.n == static_cast<int>(kChunk)) flushHf();
+    queueKnobs(m_hfQueue, HF_Gain);
+    if (m_bHFMode) {
+        copyToChannels(0);
+    } else {
+        copyToChannels(1);
+        copyToChannels(2);
+    }
+}
+
+void G_EQ::designLFMoving() {
+    if (!m_bDeferPeaks) return designLF();
+    if (m_lfQueue.n == static_cast<int>(kChunk)) flushLf();
+    queueKnobs(m_lfQueue, LF_Gain);
+    for (int s = 5; s <= 8; ++s) copyToChannels(s);
+}
+
 void G_EQ::designHMFMoving() {
     if (fs() >= 60000.0 || !m_bDeferPeaks) return designHMF();
     if (m_hmfQueue.n == static_cast<int>(kChunk)) flushHmf();
@@ -397,6 +425,114 @@ void G_EQ::flushHmf() {
     }
     Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
     m_biquads[3][0].setCoefficients(*h.out[n - 1]);
+}
+
+// designHF for each queued frame: the curve terms in lanes, the peaks in lanes, the shelf one
+// frame at a time.
+void G_EQ::flushHf() {
+    KnobQueue& k = m_hfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double f[kChunk], g[kChunk], q[kChunk];
+    Biquad::Coefficients* out[kChunk];
+    if (m_bHFMode) {
+        double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfFreq[kChunk], qOfGain[kChunk];
+        recordLanes(m_params[m_bBankE][HF_Freq], k.freq, freq, n);
+        curveLanes(bank(cHF_F_G_Curve_G), false, k.gain, freqOfGain, n);
+        recordLanes(m_params[m_bBankE][HF_Gain], k.gain, gain, n);
+        curveLanes(bank(cHF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
+        curveLanes(bank(fs() < 60000.0 ? cHF_Q_F_Curve_44_G : cHF_Q_F_Curve_G), false, k.freq, qOfFreq, n);
+        curveLanes(bank(cHF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        for (int j = 0; j < n; ++j) {
+            f[j] = freq[j] * freqOfGain[j];
+            g[j] = gain[j] * gainOfFreq[j];
+            q[j] = qOfGain[j] * 1.2 * qOfFreq[j];
+            out[j] = &m_frameCoefs[0][k.frame[j]];
+        }
+        Biquad::setPEQFrames(fs(), f, g, q, out, n);
+        m_biquads[0][0].setCoefficients(*out[n - 1]);
+        return;
+    }
+    double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk];
+    curveLanes(bank(cHShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
+    curveLanes(bank(cHShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
+    curveLanes(bank(cHShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
+    curveLanes(curveSpline(cHShelf2_Freq_Curve_G), false, k.freq, f, n);
+    curveLanes(curveSpline(cHShelf2_Gain_Curve_G), false, k.gain, g, n);
+    const double S = m_bBankE ? 0.49 : 0.55;
+    Biquad shelf;
+    shelf.sampleRate = fs();
+    for (int j = 0; j < n; ++j) {
+        highShelf(shelf, shelfA(shelfGain[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
+        m_frameCoefs[1][k.frame[j]] = shelf.coefficients();
+        q[j] = 0.7;
+        out[j] = &m_frameCoefs[2][k.frame[j]];
+    }
+    m_biquads[1][0].setCoefficients(shelf.coefficients());
+    Biquad::setPEQFrames(fs(), f, g, q, out, n);
+    m_biquads[2][0].setCoefficients(*out[n - 1]);
+}
+
+// designLF for each queued frame, as flushHf.
+void G_EQ::flushLf() {
+    KnobQueue& k = m_lfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double f[kChunk], g[kChunk], q[kChunk];
+    Biquad::Coefficients* out[kChunk];
+    if (u(LF_Mode) > 0.5) {
+        double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfGain[kChunk];
+        recordLanes(m_params[m_bBankE][LF_Freq], k.freq, freq, n);
+        curveLanes(bank(cLF_F_G_Curve_G), false, k.gain, freqOfGain, n);
+        recordLanes(m_params[m_bBankE][LF_Gain], k.gain, gain, n);
+        curveLanes(bank(cLF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
+        curveLanes(bank(cLF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        for (int j = 0; j < n; ++j) {
+            f[j] = freq[j] * (1.0 + (1.0 - freqOfGain[j]) * (-0.5) * k.freq[j]);
+            g[j] = gain[j] * gainOfFreq[j];
+            q[j] = qOfGain[j] * 1.08;
+            out[j] = &m_frameCoefs[5][k.frame[j]];
+        }
+        Biquad::setPEQFrames(fs(), f, g, q, out, n);
+        m_biquads[5][0].setCoefficients(*out[n - 1]);
+        return;
+    }
+    double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk], shelfGainOfFreq[kChunk];
+    curveLanes(bank(cLShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
+    curveLanes(bank(cLShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
+    curveLanes(bank(cLShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
+    curveLanes(bank(cLShelf1_G_F_Curve_G), false, k.freq, shelfGainOfFreq, n);
+    const double S = m_bBankE ? 0.49 : 0.5;
+    Biquad shelf;
+    shelf.sampleRate = fs();
+    for (int j = 0; j < n; ++j) {
+        lowShelf(shelf, shelfA(shelfGain[j] * shelfGainOfFreq[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
+        m_frameCoefs[6][k.frame[j]] = shelf.coefficients();
+    }
+    m_biquads[6][0].setCoefficients(shelf.coefficients());
+    // The two companion peaks.
+    static constexpr struct {
+        eCurve freq, gain, gainOfFreq;
+        int stage;
+    } kPeaks[] = {{cLShelf2_Freq_Curve_G, cLShelf2_Gain_Curve_G, cLShelf2_G_F_Curve_G, 7},
+                  {cLShelf3_Freq_Curve_G, cLShelf3_Gain_Curve_G, cLShelf3_G_F_Curve_G, 8}};
+    for (const auto& c : kPeaks) {
+        double gain[kChunk], gainOfFreq[kChunk];
+        curveLanes(curveSpline(c.freq), false, k.freq, f, n);
+        curveLanes(curveSpline(c.gain), false, k.gain, gain, n);
+        curveLanes(curveSpline(c.gainOfFreq), false, k.freq, gainOfFreq, n);
+        for (int j = 0; j < n; ++j) {
+            g[j] = gain[j] * gainOfFreq[j];
+            q[j] = 0.5;
+            out[j] = &m_frameCoefs[c.stage][k.frame[j]];
+        }
+        Biquad::setPEQFrames(fs(), f, g, q, out, n);
+        m_biquads[c.stage][0].setCoefficients(*out[n - 1]);
+    }
 }
 
 // designLMF's terms for each queued frame, then the peaks in lanes.

@@ -243,10 +243,15 @@ private:
     // HMF in the smoothing pass: below 60 kHz the frame's knob positions are queued, and
     // flushHmf evaluates the chunk's curve terms in vector lanes and designs its peaks.
     void designHMFMoving();
-    // LMF in the smoothing pass the same way.
+    // LMF, HF and LF in the smoothing pass the same way (the shelves designed one frame at a
+    // time from the lanes' terms).
     void designLMFMoving();
+    void designHFMoving();
+    void designLFMoving();
     void flushHmf();
     void flushLmf();
+    void flushHf();
+    void flushLf();
     void designLMF();
     void designLF();
     void designHPF();
@@ -293,6 +298,14 @@ private:
     };
     BandQueue m_hmfQueue, m_lmfQueue;
     void queueBand(BandQueue& b, int stage, unsigned int gainSlot);
+    // A shelving band's gain and frequency positions and their frames.
+    struct KnobQueue {
+        double gain[kChunk], freq[kChunk];
+        unsigned char frame[kChunk];
+        int n = 0;
+    };
+    KnobQueue m_hfQueue, m_lfQueue;
+    void queueKnobs(KnobQueue& k, unsigned int gainSlot);
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
