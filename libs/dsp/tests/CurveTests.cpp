@@ -77,7 +77,8 @@ TEST(Curves, DisplayTableAndUnityToNat) {
 #include <random>
 
 // The lanes' evaluation is the scalar one bit for bit, clamped or not: positions inside, at and
-// either side of the knots, far outside and NaN, over every table.
+// either side of the knots, far outside and NaN, spread over the intervals or all in one, over
+// every table.
 TEST(Curves, SplineInLanesEqualsTheScalarEvaluation) {
     namespace LM = ZT::DSP::CSL::LaneMath;
     std::mt19937_64 rng(5);
@@ -87,7 +88,8 @@ TEST(Curves, SplineInLanesEqualsTheScalarEvaluation) {
         p.setCurve(table);
         for (int i = 0; i < 40; ++i) {
             double t[LM::kLanes];
-            for (int l = 0; l < LM::kLanes; ++l) t[l] = d(rng);
+            // Odd rounds: positions of one interval, as a ramp's frames mostly are.
+            for (int l = 0; l < LM::kLanes; ++l) t[l] = i % 2 ? 0.42 + 0.001 * l + 0.05 * (i % 7) : d(rng);
             if (i == 0) t[1] = P::s_fNormValues[3], t[2] = P::s_fNormValues[9], t[3] = NAN, t[4] = 1.0, t[5] = 0.0, t[6] = 50.0;
             for (bool clamped : {false, true}) {
                 const LM::vd v = ZT::DSP::CSL::evaluateLanes(p.curve, LM::load(t), clamped);

@@ -3,6 +3,8 @@
 #include "LaneMath_DSP.h"
 #include "Spline_DSP.h"
 
+#include <cstddef>
+
 namespace ZT::DSP::CSL {
 
 // Spline::evaluate (or evaluateClamped) of eight positions in vector lanes, operation for
@@ -18,6 +20,14 @@ ZT_LANE_INLINE LaneMath::vd evaluateLanes(const Spline<N>& s, const LaneMath::vd
     }
     vi lo = splatInt(0);
     for (int k = 1; k < N - 1; ++k) lo = lo - (splatInt(-1) ^ (t < s.x[k])); // +1 unless x[k] > t
+    // The frames of a ramp mostly share one interval: then its knots are loaded once.
+    const long long first = lo[0];
+    if (!any(lo ^ splatInt(first))) {
+        const std::size_t i = static_cast<std::size_t>(first);
+        const vd a = (s.x[i + 1] - t) * s.invH[i];
+        const vd b = (t - s.x[i]) * s.invH[i];
+        return a * s.y[i] + b * s.y[i + 1] + ((a * a * a - a) * s.y2[i] + (b * b * b - b) * s.y2[i + 1]) * s.h2over6[i + 1];
+    }
     const vi hi = lo + 1LL;
     const vd xlo = gather(s.x, lo), xhi = gather(s.x, hi), inv = gather(s.invH, lo);
     const vd a = (xhi - t) * inv;
