@@ -262,13 +262,27 @@ ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, con
     designPeakLanes(gainDb, w0, 2.0 * LM::atan(s), T, s, c, ok);
 }
 
-// Eight designs at a time; a lane the vector path does not cover (identity, a range the single
+// Sixteen designs at a time; a lane the vector path does not cover (identity, a range the single
 // design leaves to the library, a result that is not finite) is designed alone.
 template <bool Second>
 ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* gainDb, const double* q,
                        Biquad::Coefficients* const* out, int n) {
+    // A group costs the same however few of its lanes are used: a few designs are made alone.
+    constexpr int kAlone = Second ? 2 : 4;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        if (m <= kAlone) {
+            for (int j = j0; j < n; ++j) {
+                Biquad b;
+                b.sampleRate = rate;
+                if constexpr (Second)
+                    b.setPEQ2(freq[j], gainDb[j], q[j]);
+                else
+                    b.setPEQ(freq[j], gainDb[j], q[j]);
+                *out[j] = b.coefficients();
+            }
+            break;
+        }
         double fa[LM::kLanes], ga[LM::kLanes], qa[LM::kLanes];
         // Unused lanes repeat the first.
         for (int l = 0; l < LM::kLanes; ++l) {

@@ -44,7 +44,7 @@ struct alignas(16) Biquad {
     }
     Coefficients coefficients() const { return {b0, b1, b2, a1, a2}; }
     // n setPEQ (setPEQ2) designs at one rate, design j from freq[j], gainDb[j] and q[j] into
-    // *out[j]: the single designs bit for bit, eight at a time in vector lanes.
+    // *out[j]: the single designs bit for bit, sixteen at a time in vector lanes.
     static void setPEQFrames(double rate, const double* freq, const double* gainDb, const double* q,
                              Coefficients* const* out, int n);
     static void setPEQ2Frames(double rate, const double* freq, const double* gainDb, const double* q,

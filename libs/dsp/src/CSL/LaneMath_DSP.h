@@ -13,19 +13,19 @@
 
 namespace ZT::DSP::CSL::LaneMath {
 
-// Eight double lanes, one per design of a batch of filter designs (the frames of a chunk): the
+// Sixteen double lanes, one per design of a batch of filter designs (the frames of a chunk): the
 // scalar tangent, arc tangent, logarithm and exponential of TrigMath and PairMath, operation for
 // operation, so that each lane is bit for bit what the scalar function gives for its argument
 // (IEEE arithmetic per lane, no contraction). Arguments outside the reductions are the callers'
 // to test (inDomain helpers); such lanes give unspecified values here.
 //
-// The designs are long chains of dependent divisions and series: eight independent lanes keep
-// the divider busy where one design would wait on each step. The lanes are two 4-double
+// The designs are long chains of dependent divisions and series: sixteen independent lanes keep
+// the divider busy where one design would wait on each step. The lanes are four 4-double
 // vectors (one AVX register each in the AVX clones of ZT_LANE_LOOP, two SSE2 registers in the
 // baseline), always inside a struct passed by reference, so that no 256-bit vector crosses a
 // function boundary and both builds share one calling convention.
 
-// Always inlined into the loops that use them, which keeps the lanes in registers.
+// Always inlined into the loops that use them.
 #define ZT_LANE_INLINE [[gnu::always_inline]] inline
 
 // A loop over lanes: compiled for AVX2 (256-bit integer operations for the masks and the
@@ -42,7 +42,7 @@ using PairMath::v2i;
 typedef double v4d __attribute__((vector_size(32)));
 using v4i = decltype(v4d{} < v4d{});
 
-constexpr int kQuads = 2;
+constexpr int kQuads = 4;
 constexpr int kLanes = 4 * kQuads;
 
 // Lane masks: all ones or all zeros per lane.

@@ -7,7 +7,7 @@
 
 namespace ZT::DSP::CSL {
 
-// Spline::evaluate (or evaluateClamped) of eight positions in vector lanes, operation for
+// Spline::evaluate (or evaluateClamped) of sixteen positions in vector lanes, operation for
 // operation: each lane is bit for bit the scalar value. The interval is the count of inner knots
 // not above t, as the scalar search ends on.
 template <int N>

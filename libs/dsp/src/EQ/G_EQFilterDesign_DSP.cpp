@@ -146,12 +146,13 @@ void G_EQ::calcAllFilters() {
     }
     m_params[m_bBankE][LF_Mode].value = m_bLFMode ? 1.0 : 0.0;
     m_params[m_bBankE][HF_Mode].value = m_bHFMode ? 1.0 : 0.0;
+    // Inside the smoothing pass the bands join their chunk's queues.
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
-    designHF();
-    if (bands & kHMF) designHMF();
-    if (bands & kLMF) designLMF();
-    designLF();
+    designHFMoving();
+    if (bands & kHMF) designHMFMoving();
+    if (bands & kLMF) designLMFMoving();
+    designLFMoving();
 }
 
 void G_EQ::designMovingLanes() {
