@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ZT::DSP::CSL {
 
@@ -127,10 +128,14 @@ constexpr unsigned int stagesOfBands(unsigned int bands) {
 
 } // namespace
 
-unsigned int G_EQ::movingStages() const {
+unsigned int G_EQ::movingStages() {
     unsigned int bands = 0;
-    for (const auto& d : kMovingSlots)
-        if (m_smoother.m_fIncrement[d.lane] != 0.0f) bands |= d.band;
+    m_uMovingSlots = 0;
+    for (unsigned int i = 0; i < std::size(kMovingSlots); ++i)
+        if (m_smoother.m_fIncrement[kMovingSlots[i].lane] != 0.0f) {
+            bands |= kMovingSlots[i].band;
+            m_uMovingSlots |= 1u << i;
+        }
     return stagesOfBands(bands);
 }
 
@@ -157,8 +162,8 @@ void G_EQ::calcAllFilters() {
 
 void G_EQ::designMovingLanes() {
     unsigned int bands = 0;
-    for (const auto& d : kMovingSlots) {
-        if (m_smoother.m_fIncrement[d.lane] == 0.0f) continue;
+    for (unsigned int m = m_uMovingSlots; m != 0; m &= m - 1) {
+        const auto& d = kMovingSlots[__builtin_ctz(m)];
         const float v = m_smoother.m_fCurrent[d.lane];
         if (std::isnan(v)) continue; // as calcFilters: a NaN changes nothing
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));

@@ -142,7 +142,9 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 n = std::min(frames - i0, kChunk);
                 const bool start = m_bSmoothingPass != 0;
                 // A pass's first frame redesigns every band: then every stage varies in the chunk.
-                varying = (start ? ~0u : movingStages()) & chainStages;
+                varying = movingStages();
+                if (start) varying = ~0u;
+                varying &= chainStages;
                 const bool moving = m_smoother.m_bActive != 0;
                 m_bDeferPeaks = 1;
                 for (unsigned int j = 0; j < n; ++j) {

@@ -214,9 +214,11 @@ private:
     // One frame of the smoothing pass: the moving lanes' values into the records, then one
     // design per band whose values moved (the designs of the single slots would overwrite each
     // other's coefficients within the band).
+    // Reads the lanes of movingStages' last call.
     void designMovingLanes();
-    // Stages whose coefficients the moving lanes' designs change.
-    unsigned int movingStages() const;
+    // Stages whose coefficients the moving lanes' designs change; notes the moving lanes for
+    // designMovingLanes (the increments hold for a whole block).
+    unsigned int movingStages();
     // A peaking section for a stage: designed at once, or, inside the smoothing pass, queued
     // with the other frames' peaks into the chunk's coefficient slot and designed by flushPeaks
     // in vector lanes. second selects the second peak design.
@@ -279,7 +281,8 @@ private:
     // stages' coefficients kept per frame, then the chunk's audio through them.
     static constexpr unsigned int kChunk = 16;
     Biquad::Coefficients m_frameCoefs[kNumStages][kChunk];
-    unsigned int m_uFrame = 0; // frame of the chunk being designed
+    unsigned int m_uFrame = 0;       // frame of the chunk being designed
+    unsigned int m_uMovingSlots = 0; // moving lane slots, bits in the design's slot order
     unsigned char m_bDeferPeaks = 0;
     // Peaks queued in the chunk (at most six per frame), per design.
     struct PeakQueue {
