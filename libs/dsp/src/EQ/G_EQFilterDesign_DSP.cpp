@@ -165,7 +165,12 @@ void G_EQ::designMovingLanes() {
     for (unsigned int m = m_uMovingSlots; m != 0; m &= m - 1) {
         const auto& d = kMovingSlots[__builtin_ctz(m)];
         const float v = m_smoother.m_fCurrent[d.lane];
-        if (std::isnan(v)) continue; // as calcFilters: a NaN changes nothing
+        if (std::isnan(v)) {
+            // As calcFilters, a NaN changes nothing: a band it leaves undesigned keeps the last
+            // frame's coefficients, so the queued designs land first.
+            flushPeaks();
+            continue;
+        }
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
     }

@@ -109,12 +109,14 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
         if (!in[c] || !out[c]) audio = false;
 
     if constexpr ((M & eModeSmoothing) != 0) {
-        // Smoothing pass: frame by frame, every channel in double, the filters redesigned from
-        // the lanes before each frame while values move, a chunk of frames' designs ahead of
-        // their audio. The output gain reached at the block's
-        // last frame scales the whole block below. Every channel reads channel 0's coefficients
-        // (the others are copies), so copies wait until the block's end; the filter histories
-        // stay in locals for the block, a stereo pair in the two lanes of one vector.
+        // Smoothing pass, in chunks of up to kChunk frames: first the chunk's designs, one set
+        // per frame from the lanes while values move (the peaks and curve terms made together
+        // in vector lanes), the moving stages' coefficients kept per frame; then the chunk's
+        // audio, every channel in double, stage after stage with each frame's coefficients. The
+        // output gain reached at the block's last frame scales the whole block below. Every
+        // channel reads channel 0's coefficients (the others are copies), so copies wait until
+        // the block's end; the filter histories stay in locals for the block, a stereo pair in
+        // the two lanes of one vector.
         m_bDeferCopies = 1;
         const unsigned int pairs = audio ? channels / 2 : 0;
         const bool odd = audio && channels % 2 != 0;
