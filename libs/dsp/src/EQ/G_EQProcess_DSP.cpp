@@ -1,5 +1,7 @@
 #include "G_EQ_DSP.h"
 
+#include "PairMath_DSP.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -48,7 +50,7 @@ using Coefs = Biquad::Coefficients;
 
 // Stage a, then stage b (when given), over n frames of a pair in place; stage coefficients at
 // frame j are src[j & step] (step 0: one set for every frame). Histories stay in registers.
-void runPair(v2d* buf, unsigned int n, const Coefs* srcA, unsigned int stepA, PairHistory& ha, const Coefs* srcB,
+ZT_PAIR_LOOP void runPair(v2d* buf, unsigned int n, const Coefs* srcA, unsigned int stepA, PairHistory& ha, const Coefs* srcB,
              unsigned int stepB, PairHistory* hb) {
     v2d ax1 = ha.x1, ax2 = ha.x2, ay1 = ha.y1, ay2 = ha.y2;
     if (!hb) {
