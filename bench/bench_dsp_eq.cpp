@@ -1,7 +1,8 @@
 // Equaliser core per stereo frame, in its lightest (4 stages) and heaviest (11 stages) mode, and
 // with smoothing on while parameters ramp, beside
 // a plain direct-form I biquad cascade in double with the same number of sections per channel.
-// The ratio (core time / cascade time) compares across machines.
+// The ratio (core time / cascade time) compares across machines. Each path's time is the median of
+// its per-block times on the thread's CPU clock.
 #include "G_EQ_DSP.h"
 
 #include <benchmark/benchmark.h>

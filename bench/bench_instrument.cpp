@@ -2,7 +2,7 @@
 // events and the control grid, work-buffer copies, component, DSP object) beside the bare
 // equaliser core doing the same work: 512-frame host blocks carrying 16 parameter changes each.
 // The ratio (instrument time / core time) is the framework's overhead and compares across
-// machines.
+// machines. Each path's time is the median of its per-block times on the thread's CPU clock.
 #include <benchmark/benchmark.h>
 
 #include "ThreadCpuClock.h"
