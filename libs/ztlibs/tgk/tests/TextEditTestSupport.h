@@ -160,8 +160,6 @@ protected:
     }
     void TearDown() override
     {
-        // The forms go while the frame is whole: a field that is editing gives its focus back.
-        manager->resetForms();
         frame.reset();
         rm.deInit();
         Lib::deInit();

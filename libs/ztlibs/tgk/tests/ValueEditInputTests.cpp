@@ -477,10 +477,6 @@ TEST_F(ValueEditInputTest, ClipboardCopiesTheSelectionAndPastesByTheTypingRule)
         EXPECT_TRUE(f->onEvent(UIA::kEventKeyDown, &cut));
         EXPECT_EQ(f->getText(), "");
         EXPECT_EQ(frame.getTextFromClipboard(), std::optional<std::string>("12"));
-        // The entry ends before the frame goes: a frame being destroyed takes no focus changes.
-        UIA::KeyDownEventData escape;
-        escape.key = UIA::kKeyEscape;
-        f->onEvent(UIA::kEventKeyDown, &escape);
     }
     WINSYS::installPasteboardSystem(previous);
 }

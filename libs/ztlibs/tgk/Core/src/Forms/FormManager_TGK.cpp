@@ -59,6 +59,8 @@ FormManager::~FormManager()
     m_overlayForm.setFormContainer(nullptr);
     m_overlayForm.deInit();
     resetForms();
+    if (m_pFrame != nullptr)
+        m_pFrame->forgetFormManager(this);
 }
 
 ResourceManager* FormManager::getResourceManager() const
