@@ -69,5 +69,45 @@ TEST_F(TextEditTest, DestroyingTheFrameWhileAFieldIsTypingCommitsIt)
     }
 }
 
+// Whatever order fields take and give up the keyboard in, at most one of them is typing.
+TEST_F(TextEditTest, OnlyTheFieldHoldingTheKeyboardTypes)
+{
+    struct Case {
+        const char* name;
+        bool idleFieldCancelsFirst;  // an idle field gives up a keyboard it does not hold
+        bool handOverDirectly;  // the next field takes the keyboard without being selected
+    };
+    const Case cases[] = {
+        {"the next field is selected", false, false},
+        {"an idle field cancels in between", true, false},
+        {"the keyboard is handed over directly", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndCounter first, next;
+        TextEditControl* typing = addField(80, 12, false, "abc");
+        typing->addEventListener(&first);
+        TextEditControl* idle = addField(80, 12, false, "x");
+        idle->setID(9);
+        ValueEditControl* value = addValueField(*form, next);
+        ASSERT_TRUE(typing->startEditMode(GP::Point(10, 10)));
+        if (c.idleFieldCancelsFirst) {
+            idle->cancelEditMode();
+            EXPECT_EQ(manager->getKeyFocusElement(), typing);
+        }
+        if (c.handOverDirectly)
+            manager->onControlKeyFocusChanged(*value, true);
+        else
+            ASSERT_TRUE(value->startEditMode(GP::Point(12, 42)));
+        EXPECT_EQ(typing->getEditState(), TextEditControl::eIdle);
+        EXPECT_EQ(first.values, 1);
+        EXPECT_EQ(first.ends, 1);
+        EXPECT_EQ(manager->getKeyFocusElement(), value);
+        manager->resetKeyFocusElement();
+        for (const uint32_t id : {7u, 8u, 9u})
+            form->removeControl(id);
+    }
+}
+
 }  // namespace
 }  // namespace ZT::TGK::TEST
