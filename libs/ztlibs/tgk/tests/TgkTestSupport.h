@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,6 +130,15 @@ struct WriteStream : GP::MemoryStream {
     }
     Bytes bytes() const { return Bytes(getData(), getData() + getDataLength()); }
 };
+
+// Stores bytes at the path in ZT_TGK_SEED_OUT when it is set (how fuzz corpus seeds are made).
+inline void writeSeedWhenAsked(const Bytes& bytes)
+{
+    if (const char* out = std::getenv("ZT_TGK_SEED_OUT")) {
+        std::ofstream file(out, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
 
 // A read stream over its own copy of the bytes.
 struct ReadStream : GP::MemoryStream {
