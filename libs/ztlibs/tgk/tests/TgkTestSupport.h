@@ -19,6 +19,7 @@
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
+#include "GenericControl_TGK.h"
 #include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
@@ -161,6 +162,16 @@ void fillPicture(UIA::Picture& p, F&& f)
 inline std::vector<uint32_t> pixelsOf(const UIA::Picture& p)
 {
     return std::vector<uint32_t>(p.getData(), p.getData() + size_t(p.getWidth()) * size_t(p.getHeight()));
+}
+
+// The base Control record of a control at rect, as the controls' own records begin.
+inline Bytes baseControlRecord(const GP::Rect& rect)
+{
+    GenericControl c;
+    c.setPosition(rect);
+    WriteStream out;
+    EXPECT_TRUE(c.Control::write(out));
+    return out.bytes();
 }
 
 // A picture file (uncompressed 32-bit TGA) of width x height pixels from f(x, y).
