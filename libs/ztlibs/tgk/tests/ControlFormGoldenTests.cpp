@@ -242,7 +242,6 @@ TEST_F(ControlFormGolden, EveryControlKindFromAContainerDrawsTheGoldenAndWritesB
         WriteStream back;
         ASSERT_TRUE(form->write(back));
         EXPECT_EQ(back.bytes(), record);
-        manager->resetForms();
     }
     rm.deInit();
 }

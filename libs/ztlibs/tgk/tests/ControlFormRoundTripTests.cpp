@@ -3,8 +3,6 @@
 // fuzz corpus got its seed holding these controls).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "FormTestSupport.h"
@@ -62,10 +60,7 @@ TEST_F(ControlFormRoundTripTest, EveryDisplayControlKindWritesBackIdentically)
     ASSERT_TRUE(back.write(second));
     EXPECT_EQ(second.bytes(), first.bytes());
 
-    if (const char* out = std::getenv("ZT_TGK_SEED_OUT")) {
-        std::ofstream file(out, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(first.bytes().data()), std::streamsize(first.bytes().size()));
-    }
+    writeSeedWhenAsked(first.bytes());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ResourceManager_TGK.h"
 #include "SwitchControl_TGK.h"
 #include "TgkTestSupport.h"
+#include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK::TEST {
 namespace {
@@ -69,6 +70,29 @@ TEST_F(DialogTest, TwoFormsOpenAtTheirExtentNotResizable)
     given.flags = UIA::WindowBase::kCreateSize;
     given.rect = GP::Rect(0, 0, 10, 10);
     EXPECT_EQ(dialog->completeCreateData(given).rect, GP::Rect(0, 0, 10, 10));
+}
+
+// The dialog ends a field's typing while it is still whole; nothing of its teardown reaches
+// the half-destroyed frame.
+TEST_F(DialogTest, ClosingWhileAFieldIsTypingCommitsTheField)
+{
+    struct Ends : ControlListener {
+        bool onControlEvent(uint32_t, uint32_t eventId, ControlEventData*) override
+        {
+            ends += eventId == kListenerEditEnd ? 1 : 0;
+            return true;
+        }
+        int ends = 0;
+    } listener;
+    a->init();
+    auto* field = new ValueEditControl();
+    field->setPosition(GP::Rect(0, 0, 40, 12));
+    a->addControl(field);
+    field->addEventListener(&listener);
+    ASSERT_TRUE(field->startEditMode(GP::Point(1, 1)));
+    ASSERT_EQ(dialog->getFormManager()->getKeyFocusElement(), field);
+    dialog.reset();
+    EXPECT_EQ(listener.ends, 1);
 }
 
 TEST_F(DialogTest, SingleResizableFormMakesAResizableDialog)

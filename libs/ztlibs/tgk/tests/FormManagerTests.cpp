@@ -363,6 +363,17 @@ TEST_F(FrameTest, ClipboardTextRoundTrips)
 }
 
 // A control whose drawing and event handling throw.
+TEST_F(FrameTest, AManagerThatGoesFirstLeavesItsFrameWithNone)
+{
+    auto* shared = new FormManager();
+    TestFrame other(shared, false);
+    ASSERT_EQ(shared->getFrame(), &other);
+    delete shared;
+    EXPECT_EQ(other.getFormManager(), nullptr);
+    UIA::MouseButtonEventData d = press(1, 1);
+    EXPECT_FALSE(other.routeEvent(UIA::kEventMouseButton, &d));
+}
+
 class ThrowingControl : public ProbeControl {
 public:
     using ProbeControl::ProbeControl;

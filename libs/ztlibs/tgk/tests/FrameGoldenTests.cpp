@@ -133,7 +133,6 @@ TEST_F(FrameGolden, TwoFormsThroughADialogFrame)
         });
         EXPECT_TRUE(dialog.doDialog(UIA::Dialog::CreateData{}));
         EXPECT_TRUE(matched) << message;
-        manager->resetForms();
     }
     rm.deInit();
 }
@@ -169,7 +168,6 @@ TEST_F(FrameGolden, TranslucentFillBlendsByTheLegacyRuleAndTheWindowShowsTheBlen
     EXPECT_EQ(inPicture, 0x00807030u);
     EXPECT_EQ(background, 0xFF204060u);
     EXPECT_EQ(onWindow & 0xFFFFFF, 0x807030u);
-    manager->resetForms();
 }
 
 class PaintCountingDialog : public Dialog {
@@ -285,7 +283,6 @@ TEST_F(FrameGoldenX11, WindowScreenshotEqualsTheHeadlessGolden)
             if (shot[i] != (golden.pixels[i] & 0xFFFFFF) && differences++ == 0)
                 first = i;
         EXPECT_EQ(differences, 0) << "first at " << first % size_t(golden.width) << "," << first / size_t(golden.width);
-        manager->resetForms();
     }
     rm.deInit();
 }

@@ -17,15 +17,6 @@
 namespace ZT::TGK::TEST {
 namespace {
 
-Bytes controlRecord(const GP::Rect& rect)
-{
-    GenericControl c;
-    c.setPosition(rect);
-    WriteStream out;
-    EXPECT_TRUE(c.Control::write(out));
-    return out.bytes();
-}
-
 Bytes textPanelRecord(uint32_t drawMode, uint32_t pictureId, uint32_t fontId, const std::string& text,
                       int32_t border)
 {
@@ -91,7 +82,7 @@ TEST_F(LabelTest, PictureModesSizeTheLabelOnInit)
     setUpResources();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 10 + c.resizable);
-        Bytes bytes = controlRecord(GP::Rect(5, 6, 105, 106));
+        Bytes bytes = baseControlRecord(GP::Rect(5, 6, 105, 106));
         const Bytes rest = Le().u32(2).raw(textPanelRecord(c.mode, 9 + c.resizable, 0, "", 1)).u32(1).b;
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         auto label = readLabel(bytes);
@@ -112,7 +103,7 @@ TEST_F(LabelTest, PictureModesSizeTheLabelOnInit)
 TEST_F(LabelTest, Version1ShowsFrame0AndWritesBackAsVersion2)
 {
     setUpResources();
-    Bytes bytes = controlRecord(GP::Rect(0, 0, 10, 10));
+    Bytes bytes = baseControlRecord(GP::Rect(0, 0, 10, 10));
     const Bytes v1 = Le().u32(1).raw(textPanelRecord(2, 9, 0, "", 1)).b;
     bytes.insert(bytes.end(), v1.begin(), v1.end());
     auto label = readLabel(bytes);
@@ -124,13 +115,13 @@ TEST_F(LabelTest, Version1ShowsFrame0AndWritesBackAsVersion2)
     EXPECT_EQ(target.getPixelUC(10, 10), 0xFF000001u);
     WriteStream out;
     ASSERT_TRUE(label->write(out));
-    Bytes expected = controlRecord(GP::Rect(0, 0, 40, 20));
+    Bytes expected = baseControlRecord(GP::Rect(0, 0, 40, 20));
     const Bytes v2 = Le().u32(2).raw(textPanelRecord(2, 9, 0, "", 1)).u32(0).b;
     expected.insert(expected.end(), v2.begin(), v2.end());
     EXPECT_EQ(out.bytes(), expected);
     label->onDestroy();
 
-    Bytes newer = controlRecord(GP::Rect(0, 0, 10, 10));
+    Bytes newer = baseControlRecord(GP::Rect(0, 0, 10, 10));
     newer.push_back(3), newer.push_back(0), newer.push_back(0), newer.push_back(0);
     LabelControl other;
     ReadStream in(newer);
@@ -141,7 +132,7 @@ TEST_F(LabelTest, OversizedBordersSuppressOnlyTheText)
 {
     setUpResources();
     for (int32_t border : {1, 30}) {
-        Bytes bytes = controlRecord(GP::Rect(0, 0, 40, 20));
+        Bytes bytes = baseControlRecord(GP::Rect(0, 0, 40, 20));
         const Bytes rest = Le().u32(2).raw(textPanelRecord(1, 0, 1, "II", border)).u32(0).b;
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         auto label = readLabel(bytes);
@@ -200,7 +191,7 @@ TEST(ShadeAreaTest, RecordsAndTranslucentDrawing)
         {0x80FF0000, 0, true},           // blended: checked below against fillArea itself
     };
     for (const Case& c : cases) {
-        Bytes bytes = controlRecord(GP::Rect(0, 0, 4, 4));
+        Bytes bytes = baseControlRecord(GP::Rect(0, 0, 4, 4));
         const Bytes rest = Le().u32(1).u32(c.colour).b;
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         ShadeAreaControl area;
@@ -233,7 +224,7 @@ TEST(ShadeAreaTest, RecordsAndTranslucentDrawing)
     EXPECT_NE(blended, 0xFF0000FFu);
     EXPECT_NE(blended, 0x80FF0000u);
     for (uint32_t version : {0u, 2u}) {
-        Bytes bytes = controlRecord(GP::Rect(0, 0, 4, 4));
+        Bytes bytes = baseControlRecord(GP::Rect(0, 0, 4, 4));
         const Bytes rest = Le().u32(version).u32(0x12345678).b;
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         ShadeAreaControl area;

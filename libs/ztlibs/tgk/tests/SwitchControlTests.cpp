@@ -227,15 +227,6 @@ TEST(SwitchNoFormTest, APressWithoutAFormEndsAtOnce)
     EXPECT_EQ(rec.edits, (std::vector<uint32_t>{kListenerEditBegin, kListenerEditEnd}));
 }
 
-Bytes controlRecord(const GP::Rect& rect)
-{
-    GenericControl c;
-    c.setPosition(rect);
-    WriteStream out;
-    EXPECT_TRUE(c.Control::write(out));
-    return out.bytes();
-}
-
 Bytes textPanelRecord(const std::string& text)
 {
     return Le()
@@ -248,7 +239,7 @@ Bytes textPanelRecord(const std::string& text)
 
 Bytes withControl(const Bytes& rest)
 {
-    Bytes bytes = controlRecord(GP::Rect(0, 0, 10, 10));
+    Bytes bytes = baseControlRecord(GP::Rect(0, 0, 10, 10));
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
 }

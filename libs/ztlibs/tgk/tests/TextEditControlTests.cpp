@@ -251,15 +251,6 @@ TEST_F(TextEditTest, PasswordFieldsShowOneStarPerCharacter)
 // ---------------------------------------------------------------------------------------------
 // The record
 
-Bytes controlRecord(const GP::Rect& rect)
-{
-    GenericControl c;
-    c.setPosition(rect);
-    WriteStream out;
-    EXPECT_TRUE(c.Control::write(out));
-    return out.bytes();
-}
-
 Bytes textPanelRecord(const std::string& text, int32_t left, int32_t right, int32_t top, int32_t bottom,
                       uint32_t fontId = 0)
 {
@@ -273,7 +264,7 @@ Bytes textPanelRecord(const std::string& text, int32_t left, int32_t right, int3
 
 Bytes withControl(const Bytes& rest)
 {
-    Bytes b = controlRecord(GP::Rect(0, 0, 80, 20));
+    Bytes b = baseControlRecord(GP::Rect(0, 0, 80, 20));
     b.insert(b.end(), rest.begin(), rest.end());
     return b;
 }

@@ -17,7 +17,7 @@
 #include "ResourceManager_TGK.h"
 #include "TextEditControl_TGK.h"
 #include "TgkTestSupport.h"
-#include "WindowingFrame_TGK.h"
+#include "WindowlessFrame.h"
 
 namespace ZT::TGK::TEST {
 
@@ -25,24 +25,9 @@ constexpr int kGlyphWidth = 6;
 constexpr uint32_t kGlyphColour = 0xFF102030;
 constexpr uint32_t kFont10 = 1, kFont20 = 2, kFont5 = 3;
 
-class EditFrame : public WindowingFrame {
+class EditFrame : public WindowlessFrame {
 public:
-    explicit EditFrame(FormManager* manager) : WindowingFrame(nullptr, manager, true) {}
-    const UIA::WindowBase* getWindowBase() const override { return nullptr; }
-    UIA::WindowBase* getWindowBase() override { return nullptr; }
-    bool isFrameNull() const override { return false; }
-    void setFrameKeyFocus() override {}
-    bool releaseFrameKeyFocus() override { return true; }
-    GP::Point getFrameSize() const override { return GP::Point(200, 100); }
-    void setFrameSize(const GP::Point&) override {}
-    void frameToWindow(GP::Point&) const override {}
-    void frameToScreen(GP::Point&) const override {}
-    void invalidateFrame() override {}
-    void invalidateFrameRect(const GP::Rect&) override {}
-    void setFrameCursor(void*) override {}
-    void resetFrameCursor() override {}
-    void onShowOverlayControl(GP::Rect&) override {}
-    void onHideOverlayControl() override {}
+    explicit EditFrame(FormManager* manager) : WindowlessFrame(manager, GP::Point(200, 100), false) {}
     void textInputStart(UIA::TextInputBase* element) override { client = element; }
     void textInputEnd() override
     {
@@ -160,8 +145,6 @@ protected:
     }
     void TearDown() override
     {
-        // The forms go while the frame is whole: a field that is editing gives its focus back.
-        manager->resetForms();
         frame.reset();
         rm.deInit();
         Lib::deInit();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
+#include "GenericControl_TGK.h"
 #include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
@@ -130,6 +132,15 @@ struct WriteStream : GP::MemoryStream {
     Bytes bytes() const { return Bytes(getData(), getData() + getDataLength()); }
 };
 
+// Stores bytes at the path in ZT_TGK_SEED_OUT when it is set (how fuzz corpus seeds are made).
+inline void writeSeedWhenAsked(const Bytes& bytes)
+{
+    if (const char* out = std::getenv("ZT_TGK_SEED_OUT")) {
+        std::ofstream file(out, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
 // A read stream over its own copy of the bytes.
 struct ReadStream : GP::MemoryStream {
     explicit ReadStream(Bytes b) : m_bytes(std::move(b))
@@ -151,6 +162,16 @@ void fillPicture(UIA::Picture& p, F&& f)
 inline std::vector<uint32_t> pixelsOf(const UIA::Picture& p)
 {
     return std::vector<uint32_t>(p.getData(), p.getData() + size_t(p.getWidth()) * size_t(p.getHeight()));
+}
+
+// The base Control record of a control at rect, as the controls' own records begin.
+inline Bytes baseControlRecord(const GP::Rect& rect)
+{
+    GenericControl c;
+    c.setPosition(rect);
+    WriteStream out;
+    EXPECT_TRUE(c.Control::write(out));
+    return out.bytes();
 }
 
 // A picture file (uncompressed 32-bit TGA) of width x height pixels from f(x, y).

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -520,10 +519,7 @@ TEST_F(ValueEditTest, FormWithAFieldOfEveryModeWritesBackIdentically)
     ASSERT_TRUE(back.write(second));
     EXPECT_EQ(second.bytes(), first.bytes());
 
-    if (const char* out = std::getenv("ZT_TGK_SEED_OUT")) {
-        std::ofstream file(out, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(first.bytes().data()), std::streamsize(first.bytes().size()));
-    }
+    writeSeedWhenAsked(first.bytes());
 }
 
 }  // namespace

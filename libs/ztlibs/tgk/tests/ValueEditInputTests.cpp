@@ -13,7 +13,7 @@
 #include "HeadlessPasteboard_LINUX.h"
 #include "Keys_UIA.h"
 #include "ValueEditControl_TGK.h"
-#include "WindowingFrame_TGK.h"
+#include "WindowlessFrame.h"
 
 namespace ZT::TGK::TEST {
 namespace {
@@ -419,34 +419,13 @@ TEST_F(ValueEditInputTest, StartEditModeNeedsAPointInside)
     EXPECT_TRUE(rec.seen.empty());
 }
 
-// A frame without a window, for the clipboard.
-class ClipboardFrame : public WindowingFrame {
-public:
-    explicit ClipboardFrame(FormManager* manager) : WindowingFrame(nullptr, manager, true) {}
-    const UIA::WindowBase* getWindowBase() const override { return nullptr; }
-    UIA::WindowBase* getWindowBase() override { return nullptr; }
-    bool isFrameNull() const override { return true; }
-    void setFrameKeyFocus() override {}
-    bool releaseFrameKeyFocus() override { return true; }
-    GP::Point getFrameSize() const override { return GP::Point(100, 100); }
-    void setFrameSize(const GP::Point&) override {}
-    void frameToWindow(GP::Point&) const override {}
-    void frameToScreen(GP::Point&) const override {}
-    void invalidateFrame() override {}
-    void invalidateFrameRect(const GP::Rect&) override {}
-    void setFrameCursor(void*) override {}
-    void resetFrameCursor() override {}
-    void onShowOverlayControl(GP::Rect&) override {}
-    void onHideOverlayControl() override {}
-};
-
 TEST_F(ValueEditInputTest, ClipboardCopiesTheSelectionAndPastesByTheTypingRule)
 {
     WINSYS::HeadlessPasteboardSystem pasteboards;
     WINSYS::IPasteboardSystem* previous = WINSYS::installPasteboardSystem(&pasteboards);
     {
         auto* manager = new FormManager();
-        ClipboardFrame frame(manager);
+        WindowlessFrame frame(manager, GP::Point(100, 100), true);
         auto* page = new Form();
         page->init();
         manager->setOwnsForms(true);
@@ -477,10 +456,6 @@ TEST_F(ValueEditInputTest, ClipboardCopiesTheSelectionAndPastesByTheTypingRule)
         EXPECT_TRUE(f->onEvent(UIA::kEventKeyDown, &cut));
         EXPECT_EQ(f->getText(), "");
         EXPECT_EQ(frame.getTextFromClipboard(), std::optional<std::string>("12"));
-        // The entry ends before the frame goes: a frame being destroyed takes no focus changes.
-        UIA::KeyDownEventData escape;
-        escape.key = UIA::kKeyEscape;
-        f->onEvent(UIA::kEventKeyDown, &escape);
     }
     WINSYS::installPasteboardSystem(previous);
 }

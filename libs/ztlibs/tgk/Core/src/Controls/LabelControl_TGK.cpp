@@ -16,18 +16,7 @@ LabelControl::LabelControl()
     adjustSize();
 }
 
-bool LabelControl::isTransparent() const
-{
-    switch (m_panel.getDrawMode()) {
-    case DETAIL::PanelItem::ePicture:
-    case DETAIL::PanelItem::eStretchedPicture:
-        return m_panel.getPicture() == nullptr || m_panel.getPicture()->hasAlphaChannel();
-    case DETAIL::PanelItem::eColour:
-        return (m_panel.getColour() >> 24) < 0xFF;
-    default:
-        return true;
-    }
-}
+bool LabelControl::isTransparent() const { return m_panel.isTransparent(); }
 
 void LabelControl::onInit(Form* form)
 {

@@ -9,18 +9,7 @@
 
 namespace ZT::TGK {
 
-bool ScopeControl::isTransparent() const
-{
-    switch (m_background.getDrawMode()) {
-    case DETAIL::PanelItem::ePicture:
-    case DETAIL::PanelItem::eStretchedPicture:
-        return m_background.getPicture() == nullptr || m_background.getPicture()->hasAlphaChannel();
-    case DETAIL::PanelItem::eColour:
-        return (m_background.getColour() >> 24) < 0xFF;
-    default:
-        return true;
-    }
-}
+bool ScopeControl::isTransparent() const { return m_background.isTransparent(); }
 
 void ScopeControl::onInit(Form* form)
 {

@@ -174,18 +174,7 @@ void SwitchControl::resetPress()
     }
 }
 
-bool SwitchControl::isTransparent() const
-{
-    switch (m_panel.getDrawMode()) {
-    case DETAIL::PanelItem::ePicture:
-    case DETAIL::PanelItem::eStretchedPicture:
-        return m_panel.getPicture() == nullptr || m_panel.getPicture()->hasAlphaChannel();
-    case DETAIL::PanelItem::eColour:
-        return (m_panel.getColour() >> 24) < 0xFF;
-    default:
-        return true;
-    }
-}
+bool SwitchControl::isTransparent() const { return m_panel.isTransparent(); }
 
 void SwitchControl::setEnable(bool enable)
 {

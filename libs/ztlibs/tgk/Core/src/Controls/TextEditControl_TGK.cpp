@@ -15,6 +15,7 @@
 #include "Frame_TGK.h"
 #include "PictureManager_TGK.h"
 #include "ResourceEntry_TGK.h"
+#include "ClipScope_TGK.h"
 #include "Utf8Step_TGK.h"
 
 namespace ZT::TGK {
@@ -554,16 +555,7 @@ void TextEditControl::onDrawSingleLine(UIA::Picture& picture)
     const int32_t width = clamp32(int64_t(area.right) - x);
     const int32_t height = std::max(charHeight, rectHeight(area));
 
-    const bool hadClip = picture.isClipActive();
-    const GP::Rect oldClip = picture.getClipRect();
-    GP::Rect clip = area;
-    if (hadClip) {
-        clip = GP::Rect(std::max(area.left, oldClip.left), std::max(area.top, oldClip.top),
-                        std::min(area.right, oldClip.right), std::min(area.bottom, oldClip.bottom));
-        if (clip.isEmpty())
-            clip = GP::Rect();
-    }
-    picture.setClipRect(clip);
+    const DETAIL::ClipScope clip(picture, area);
     if (!hasSelection()) {
         font->draw(picture, clamp32(x), clamp32(y), width, height, visible);
     } else {
@@ -578,10 +570,6 @@ void TextEditControl::onDrawSingleLine(UIA::Picture& picture)
         font->draw(picture, clamp32(xb), clamp32(y), clamp32(int64_t(area.right) - xb), height, shown.c_str() + b);
     }
     drawCursor(picture, clamp32(x + stringWidth(visible, std::max(cursor - first, 0))), clamp32(y));
-    if (hadClip)
-        picture.setClipRect(oldClip);
-    else
-        picture.resetClipRect();
 }
 
 void TextEditControl::onDrawMultiLine(UIA::Picture& picture)
@@ -618,17 +606,8 @@ void TextEditControl::onDrawMultiLine(UIA::Picture& picture)
         return area.left;
     };
 
-    const bool hadClip = picture.isClipActive();
-    const GP::Rect oldClip = picture.getClipRect();
     const GP::Point oldOrigin = picture.getOrigin();
-    GP::Rect clip = area;
-    if (hadClip) {
-        clip = GP::Rect(std::max(area.left, oldClip.left), std::max(area.top, oldClip.top),
-                        std::min(area.right, oldClip.right), std::min(area.bottom, oldClip.bottom));
-        if (clip.isEmpty())
-            clip = GP::Rect();
-    }
-    picture.setClipRect(clip);
+    const DETAIL::ClipScope clip(picture, area);
     picture.setOrigin(GP::Point(clamp32(int64_t(oldOrigin.x) + paneOrigin.x), clamp32(int64_t(oldOrigin.y) + paneOrigin.y)));
 
     const bool selection = hasSelection();
@@ -668,10 +647,6 @@ void TextEditControl::onDrawMultiLine(UIA::Picture& picture)
         drawCursor(picture, clamp32(lineX(l) + x), clamp32(top + int64_t(line) * lineHeight));
     }
     picture.setOrigin(oldOrigin);
-    if (hadClip)
-        picture.setClipRect(oldClip);
-    else
-        picture.resetClipRect();
 }
 
 // ---------------------------------------------------------------------------------------------

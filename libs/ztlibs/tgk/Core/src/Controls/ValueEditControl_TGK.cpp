@@ -504,18 +504,7 @@ void ValueEditControl::setEnable(bool enable)
         invalidate(0);
 }
 
-bool ValueEditControl::isTransparent() const
-{
-    switch (m_panel.getDrawMode()) {
-    case DETAIL::PanelItem::ePicture:
-    case DETAIL::PanelItem::eStretchedPicture:
-        return m_panel.getPicture() == nullptr || m_panel.getPicture()->hasAlphaChannel();
-    case DETAIL::PanelItem::eColour:
-        return (m_panel.getColour() >> 24) < 0xFF;
-    default:
-        return true;
-    }
-}
+bool ValueEditControl::isTransparent() const { return m_panel.isTransparent(); }
 
 void ValueEditControl::onInit(Form* form)
 {

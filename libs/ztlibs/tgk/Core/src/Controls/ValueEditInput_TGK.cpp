@@ -6,53 +6,18 @@
 #include <cmath>
 #include <optional>
 
+#include "ClipScope_TGK.h"
 #include "EventData_UIA.h"
 #include "FormManager_TGK.h"
 #include "Form_TGK.h"
 #include "Frame_TGK.h"
 #include "Keys_UIA.h"
+#include "Utf8Step_TGK.h"
 #include "ValueEditControl_TGK.h"
 
 namespace ZT::TGK {
 
 namespace {
-
-// Byte length of the code point starting at pos; a malformed sequence counts one byte per byte.
-int32_t valueTextCharLength(const std::string& text, int32_t pos)
-{
-    const auto lead = static_cast<unsigned char>(text[size_t(pos)]);
-    int32_t n = 1;
-    if (lead >= 0xF0 && lead < 0xF8)
-        n = 4;
-    else if (lead >= 0xE0 && lead < 0xF0)
-        n = 3;
-    else if (lead >= 0xC0 && lead < 0xE0)
-        n = 2;
-    if (n == 1 || pos + n > int32_t(text.size()))
-        return 1;
-    for (int32_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[size_t(pos + k)]) & 0xC0) != 0x80)
-            return 1;
-    return n;
-}
-
-// Offset of the code point before pos; a malformed sequence steps back one byte.
-int32_t valueTextPrevChar(const std::string& text, int32_t pos)
-{
-    if (pos <= 0)
-        return 0;
-    int32_t start = pos - 1;
-    while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text[size_t(start)]) & 0xC0) == 0x80)
-        --start;
-    return valueTextCharLength(text, start) == pos - start ? start : pos - 1;
-}
-
-int32_t valueTextNextChar(const std::string& text, int32_t pos)
-{
-    if (pos >= int32_t(text.size()))
-        return int32_t(text.size());
-    return pos + valueTextCharLength(text, pos);
-}
 
 // Typed and pasted text: only the part before the first control or non-ASCII byte.
 std::string valueTypingRule(const std::string& text)
@@ -466,12 +431,12 @@ bool ValueEditControl::onTypingKey(uint32_t raw, UIA::EventData* data)
         if (hasSelection()) {
             eraseValueTextSelection();
         } else if (key == UIA::kKeyBackspace && cursor > 0) {
-            m_iSelAnchor = valueTextPrevChar(text, cursor);
+            m_iSelAnchor = DETAIL::utf8Prev(text, cursor);
             m_iSelEnd = cursor;
             eraseValueTextSelection();
         } else if (key == UIA::kKeyDelete && cursor < size) {
             m_iSelAnchor = cursor;
-            m_iSelEnd = valueTextNextChar(text, cursor);
+            m_iSelEnd = DETAIL::utf8Next(text, cursor);
             eraseValueTextSelection();
         }
         invalidate(0);
@@ -486,9 +451,9 @@ bool ValueEditControl::onTypingKey(uint32_t raw, UIA::EventData* data)
         else if (key == UIA::kKeyEnd)
             target = size;
         else if (key == UIA::kKeyLeft)
-            target = valueTextPrevChar(text, cursor);
+            target = DETAIL::utf8Prev(text, cursor);
         else
-            target = valueTextNextChar(text, cursor);
+            target = DETAIL::utf8Next(text, cursor);
         if (target == cursor) {
             const bool clears = !shift && hasSelection();
             if (key == UIA::kKeyEnd && !clears)
@@ -593,7 +558,7 @@ void ValueEditControl::setCursorPosFromPixel(int32_t x)
     if (font != nullptr)
         cursor = fv + std::clamp(font->getCharPos(text.c_str() + fv, px, false), 0, int32_t(text.size()) - fv);
     if (px < 0 && cursor > 0 && fv > 0)
-        cursor = valueTextPrevChar(text, cursor);
+        cursor = DETAIL::utf8Prev(text, cursor);
     m_iCursor = cursor;
 }
 
@@ -631,7 +596,7 @@ void ValueEditControl::drawValueTextLine(UIA::Picture& picture, const GP::Rect& 
         const int32_t upto = std::min(cursor - m_iFirstVisible, firstLineLength(text, m_iFirstVisible));
         if (font->getStringWidth(text.c_str() + m_iFirstVisible, upto) < width)
             break;
-        m_iFirstVisible = valueTextNextChar(text, m_iFirstVisible);
+        m_iFirstVisible = DETAIL::utf8Next(text, m_iFirstVisible);
     }
     const int32_t fv = m_iFirstVisible;
     int64_t x = area.left;
@@ -649,18 +614,7 @@ void ValueEditControl::drawValueTextLine(UIA::Picture& picture, const GP::Rect& 
     else if (m_panel.getVertAlignment() == 1)
         y = area.top + (int64_t(height) - h) / 2;
 
-    const bool hadClip = picture.isClipActive();
-    const GP::Rect oldClip = picture.getClipRect();
-    GP::Rect clip = area;
-    if (hadClip) {
-        clip.left = std::max(clip.left, oldClip.left);
-        clip.top = std::max(clip.top, oldClip.top);
-        clip.right = std::min(clip.right, oldClip.right);
-        clip.bottom = std::min(clip.bottom, oldClip.bottom);
-        if (clip.isEmpty())
-            clip = GP::Rect();
-    }
-    picture.setClipRect(clip);
+    const DETAIL::ClipScope clip(picture, area);
 
     auto fit = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
     int32_t selFrom = fv;
@@ -689,10 +643,6 @@ void ValueEditControl::drawValueTextLine(UIA::Picture& picture, const GP::Rect& 
         const int32_t cx = font->getStringWidth(text.c_str() + fv, cursor - fv);
         font->drawCursor(picture, fit(x + cx), fit(y));
     }
-    if (hadClip)
-        picture.setClipRect(oldClip);
-    else
-        picture.resetClipRect();
 }
 
 }  // namespace ZT::TGK

@@ -71,6 +71,19 @@ void PanelItem::draw(UIA::Picture& target, const GP::Rect& rect, uint32_t frame,
     }
 }
 
+bool PanelItem::isTransparent() const
+{
+    switch (m_iDrawMode) {
+    case ePicture:
+    case eStretchedPicture:
+        return getPicture() == nullptr || getPicture()->hasAlphaChannel();
+    case eColour:
+        return (m_iColour >> 24) < 0xFF;
+    default:
+        return true;
+    }
+}
+
 void PanelItem::adjustSize(GP::Rect& rect) const
 {
     const UIA::Picture* picture = m_picture.get();

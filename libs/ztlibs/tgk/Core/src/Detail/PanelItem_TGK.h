@@ -28,6 +28,9 @@ public:
     void draw(UIA::Picture& target, const GP::Rect& rect, uint32_t frame, const GP::Rect& update) const;
     // Sizes rect to one picture frame (mode 2), or in the directions the picture cannot stretch (mode 3).
     void adjustSize(GP::Rect& rect) const;
+    // Whether what lies behind shows through: no background, a colour below full alpha, or a
+    // picture that is missing or carries alpha.
+    bool isTransparent() const;
 
     uint32_t getDrawMode() const { return m_iDrawMode; }
     void setDrawMode(uint32_t mode) { m_iDrawMode = mode; }

@@ -59,6 +59,8 @@ FormManager::~FormManager()
     m_overlayForm.setFormContainer(nullptr);
     m_overlayForm.deInit();
     resetForms();
+    if (m_pFrame != nullptr)
+        m_pFrame->forgetFormManager(this);
 }
 
 ResourceManager* FormManager::getResourceManager() const
@@ -420,6 +422,12 @@ void FormManager::onControlVisibleChanged(const Control& control)
 void FormManager::setKeyFocusElement(UIA::EventTarget* element, bool focus)
 {
     if (focus) {
+        // One element types at a time: the one that held the keyboard ends first.
+        if (m_pKeyFocusElement != nullptr && m_pKeyFocusElement != element) {
+            UIA::EventTarget* previous = m_pKeyFocusElement;
+            m_pKeyFocusElement = nullptr;
+            previous->sendEvent(kEventKeyFocusLost, nullptr);
+        }
         m_pKeyFocusElement = element;
         if (m_pFrame != nullptr) {
             m_pFrame->setFrameKeyFocus();
@@ -428,6 +436,10 @@ void FormManager::setKeyFocusElement(UIA::EventTarget* element, bool focus)
         }
         return;
     }
+    // An element that no longer holds the keyboard (an idle field ending or cancelling) must not
+    // take it from the one typing now.
+    if (m_pKeyFocusElement != nullptr && m_pKeyFocusElement != element)
+        return;
     m_pKeyFocusElement = nullptr;
     if (m_pFrame != nullptr) {
         m_pFrame->releaseFrameKeyFocus();

@@ -16,8 +16,18 @@ ManagerContainer::ManagerContainer(ManagerContainer* parent, FormManager* formMa
 ManagerContainer::~ManagerContainer()
 {
     if (m_bOwnsFormManager && m_pFormManager != nullptr) {
-        m_pFormManager->resetForms();
-        delete m_pFormManager;
+        FormManager* manager = m_pFormManager;
+        m_pFormManager = nullptr;
+        manager->resetForms();
+        delete manager;
+    }
+}
+
+void ManagerContainer::forgetFormManager(const FormManager* formManager)
+{
+    if (formManager != nullptr && m_pFormManager == formManager) {
+        m_pFormManager = nullptr;
+        m_bOwnsFormManager = false;
     }
 }
 

@@ -23,6 +23,9 @@ public:
     virtual void setFormManager(FormManager* formManager, bool owns);
     virtual void setResourceManager(ResourceManager* manager) { m_pResourceManager = manager; }
 
+    // Called by a form manager that goes first: this container no longer holds it.
+    void forgetFormManager(const FormManager* formManager);
+
     ManagerContainer* getParent() const { return m_pParent; }
     FormManager* getFormManager() const { return m_pFormManager; }
     ResourceManager* getResourceManager() const { return m_pResourceManager; }

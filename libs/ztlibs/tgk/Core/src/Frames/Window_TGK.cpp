@@ -16,9 +16,10 @@ Window<UIA::Dialog>::Window(ManagerContainer* parent, FormManager* formManager, 
 
 Window<UIA::Dialog>::~Window()
 {
-    m_pPicture.reset();
     if (FormManager* manager = getFormManager())
         manager->hideOverlayControl();
+    detachFormManager();
+    m_pPicture.reset();
     destroy();
 }
 

@@ -19,6 +19,23 @@ WindowingFrame::WindowingFrame(ManagerContainer* parent, FormManager* formManage
         manager->setManagerContainer(this);
 }
 
+WindowingFrame::~WindowingFrame()
+{
+    // Only the link goes here: what a subclass answers is already gone.
+    FormManager* manager = getFormManager();
+    if (manager != nullptr && manager->getFrame() == this)
+        manager->setManagerContainer(nullptr);
+}
+
+void WindowingFrame::detachFormManager()
+{
+    FormManager* manager = getFormManager();
+    if (manager == nullptr || manager->getFrame() != this)
+        return;
+    manager->resetKeyFocusElement();
+    manager->setManagerContainer(nullptr);
+}
+
 uint32_t WindowingFrame::getSyncMouseButtons() const { return UIA::InputState::getSyncMouseButtons() & 7u; }
 
 bool WindowingFrame::getModalKeyInput() const { return UIA::InputState::getModalKeyInput(); }

@@ -18,6 +18,9 @@ class WindowingFrame : public Frame {
 public:
     // Registers the frame with its form manager.
     WindowingFrame(ManagerContainer* parent, FormManager* formManager, bool owns);
+    // Unregisters the frame: whatever its form tree does while it is torn down no longer
+    // reaches this half-destroyed frame.
+    ~WindowingFrame() override;
 
     uint32_t getSyncMouseButtons() const override;
     bool getModalKeyInput() const override;
@@ -39,6 +42,11 @@ public:
     void drawRegion(UIA::Picture& picture, const GP::Region& region);
     // The kinds of escaped errors traced so far.
     const std::set<std::string>& getTracedErrorKinds() const { return m_tracedKinds; }
+
+protected:
+    // Takes the key focus away (a typing field ends while this frame can still answer), then
+    // the form manager stops calling this frame. Subclasses call it first in their destructors.
+    void detachFormManager();
 
 private:
     void traceEscaped(const char* where);
