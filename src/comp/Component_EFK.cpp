@@ -9,8 +9,11 @@
 #include "Manager_EFK.h"
 #include "ParameterBase_EFK.h"
 #include "Repository_SOUND.h"
+#include "SelectorControlEFK_EFK.h"
 #include "SoundInfo2_SOUND.h"
 #include "Stream_GP.h"
+#include "ValueEditControlEFK_EFK.h"
+#include "XYControl_EFK.h"
 
 namespace ZT::EFK::COMP {
 
@@ -141,6 +144,12 @@ bool Component::save(msgpackStorage::Value& state, ChunkType type) {
     return true;
 }
 
-void Component::setMouseCursorHiding(bool) {}
+void Component::setMouseCursorHiding(bool on) {
+    GUI::SelectorControlEFK::s_bHideCursorOnDrag = on;
+    GUI::SelectorControlEFK::s_bHiddenCursorPosTracking = on;
+    GUI::XYControl::s_bHideCursorOnDrag = on;
+    GUI::XYControl::s_bHiddenCursorPosTracking = on;
+    GUI::ValueEditControlEFK::s_bHideCursorOnDrag = on;
+}
 
 }  // namespace ZT::EFK::COMP

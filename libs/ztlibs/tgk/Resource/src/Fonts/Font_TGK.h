@@ -53,6 +53,8 @@ public:
     void setFontHeight(int pixelHeight);
     void setSelectionFontPictureID(unsigned id);
     void setCursorPictureID(unsigned id);
+    void setTextColor(uint32_t colour) { m_iTextColor = colour; }
+    void setSelectedTextColor(uint32_t colour) { m_iSelectedTextColor = colour; }
     void setSelectionBGColor(uint32_t colour) { m_iSelectionBGColor = colour; }
     void setCursorColor(uint32_t colour) { m_iCursorColor = colour; }
     void setDontTranslateStandardFont();
