@@ -1,45 +1,53 @@
 #pragma once
-// Mixed into forms that make their label fonts in the house typeface: each call makes one
-// TrueType font from a font resource and keeps the reference; the helper releases what it made
-// through the font manager it was given. Main thread only.
+// Fonts in the house typeface made from a font manager's records and held until released.
+// Mixed into forms: each form call makes one TrueType font and keeps its reference even when no
+// font could be had; the destructor releases what is held through the manager the mixing class
+// set (nothing without one). Main thread only.
 #include <cstdint>
 #include <list>
 #include <memory>
 
-#include "FontManager_TGK.h"
-#include "Font_TGK.h"
 #include "ResourceRef_TGK.h"
 
 namespace ZT::TGK {
+class Font;
+class FontManager;
 class Form;
-}
+}  // namespace ZT::TGK
 
 namespace ZT::EFK::APP {
 
 class OstraFontHelper {
 public:
     using FontRef = ZT::TGK::DETAIL::ResourceRef<ZT::TGK::Font, ZT::TGK::FontManager>;
+    static constexpr unsigned kHouseTypeface = 2;
 
     OstraFontHelper() = default;
     OstraFontHelper(const OstraFontHelper&) = delete;
     OstraFontHelper& operator=(const OstraFontHelper&) = delete;
-    // Releases each font it made through the font manager, in the order they were made.
+    // Releases, in the order they were made, the fonts still held through the manager set with
+    // setOstraFontManager; without one the references are only dropped.
     virtual ~OstraFontHelper();
 
-    // A font of resource id (allocated from the form's font manager when id is not 0 and the
-    // form has one), set to TrueType data trueTypeId at height pixels with the given colours
-    // and initialised with the form's managers. The reference is kept even when no font could
-    // be allocated.
-    void initOstraFont(ZT::TGK::Form& form, uint32_t id, int32_t height, const uint32_t& text,
-                       const uint32_t& selectedText, const uint32_t& selectionBackground, uint32_t trueTypeId);
+    // The font of resource id from the form's font manager (when id is not 0 and the form has
+    // one), TrueType data trueTypeId at the height; text and cursor take the text colour. The
+    // font is initialised with the form's picture and font managers.
+    void initOstraFont(ZT::TGK::Form& form, uint32_t id, int height, const uint32_t& textColour,
+                       const uint32_t& selectedTextColour, const uint32_t& selectionBackground, uint32_t trueTypeId);
+    void setOstraFontManager(ZT::TGK::FontManager* fonts) { m_pFontManager = fonts; }
 
-    // The manager that releases the fonts (not owned); without one nothing is released.
-    void setOstraFontManager(ZT::TGK::FontManager* manager) { m_pOstraFontManager = manager; }
-    const std::list<std::unique_ptr<FontRef>>& getOstraFonts() const { return m_ostraFonts; }
+    // The font of that id in TrueType mode at the height; text and cursor take the first colour,
+    // selected text the second, the selection background the third. Null without the font.
+    ZT::TGK::Font* initOstraFont(ZT::TGK::FontManager* fonts, uint32_t fontId, int height, uint32_t textColour,
+                                 uint32_t selectedTextColour, uint32_t selectionBackground);
+    void releaseFonts(ZT::TGK::FontManager* fonts);
+    size_t getFontCount() const { return m_fonts.size(); }
+
+    const std::list<std::unique_ptr<FontRef>>& getFonts() const { return m_fonts; }
 
 private:
-    std::list<std::unique_ptr<FontRef>> m_ostraFonts;
-    ZT::TGK::FontManager* m_pOstraFontManager = nullptr;
+    std::list<std::unique_ptr<FontRef>> m_fonts;
+    ZT::TGK::FontManager* m_pFontManager = nullptr;  // not owned
 };
 
 }  // namespace ZT::EFK::APP

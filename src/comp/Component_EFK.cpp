@@ -8,6 +8,7 @@
 #include "InterfaceBase_AB.h"
 #include "Manager_EFK.h"
 #include "ParameterBase_EFK.h"
+#include "Registry2Key_GP.h"
 #include "Repository_SOUND.h"
 #include "SelectorControlEFK_EFK.h"
 #include "SoundInfo2_SOUND.h"
@@ -50,6 +51,14 @@ void Component::setView(ComponentUI* view) {
 }
 
 void Component::onEditorOpen() {
+    // The framework-wide touch-screen preference: with it the controls keep the cursor visible
+    // while dragging.
+    bool touchScreen = false;
+    ZT::GP::Registry2::tKey key;
+    key.createData();
+    if (key.open(kFrameworkPreferenceDomain, ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eUser))
+        key.getValueBool("TouchScreenMode", touchScreen);
+    setMouseCursorHiding(!touchScreen);
     if (m_pView) m_pView->onEditorOpen();
 }
 
@@ -145,6 +154,7 @@ bool Component::save(msgpackStorage::Value& state, ChunkType type) {
 }
 
 void Component::setMouseCursorHiding(bool on) {
+    s_bMouseCursorHiding = on;
     GUI::SelectorControlEFK::s_bHideCursorOnDrag = on;
     GUI::SelectorControlEFK::s_bHiddenCursorPosTracking = on;
     GUI::XYControl::s_bHideCursorOnDrag = on;

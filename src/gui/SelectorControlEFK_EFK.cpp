@@ -34,7 +34,7 @@ SelectorControlEFK::~SelectorControlEFK() = default;
 
 void SelectorControlEFK::onInit(ZT::TGK::Form* form)
 {
-    SelectorControl::onInit(form);
+    HintSelector::onInit(form);
     addEventListener(this);
     setTimer(kPollTimerID, 0);
     const ZT::GP::Rect& r = getPosition();
@@ -57,7 +57,7 @@ void SelectorControlEFK::onDestroy()
     }
     removeEventListener(this);
     deleteTimer(kPollTimerID);
-    SelectorControl::onDestroy();
+    HintSelector::onDestroy();
 }
 
 void SelectorControlEFK::onParameterSet()
@@ -196,14 +196,16 @@ void SelectorControlEFK::resetValueLabelText()
     startLabelCountdown(false);
 }
 
-bool SelectorControlEFK::canShowHint() const { return hasMouseCapture() || !Control::getHintText().empty(); }
+bool SelectorControlEFK::canShowHint() const { return hasMouseCapture() || HintSelector::canShowHint(); }
 
-bool SelectorControlEFK::getHintText(std::string& text)
+bool SelectorControlEFK::getHintText(std::string& text) const
 {
-    COMP::ParameterBase* parameter = getParameter();
-    if (hasMouseCapture() && parameter != nullptr)
-        setHintText(parameter->getName() + ": " + getDisplayText());
-    text = Control::getHintText();
+    const COMP::ParameterBase* parameter = getParameter();
+    if (hasMouseCapture() && parameter != nullptr) {
+        // The text follows the value while dragging and stays as the hint afterwards.
+        const_cast<SelectorControlEFK*>(this)->setHint(parameter->getName() + ": " + getDisplayText());
+    }
+    HintSelector::getHintText(text);
     return canShowHint();
 }
 
@@ -221,12 +223,26 @@ void SelectorControlEFK::onUpdateTimerTick()
         }
         invalidate(0);
     }
+    if (!isNewMasterTick())
+        return;
     if (m_bWheelTouch && --m_iAutomationReleaseCountdown <= 0) {
         m_bWheelTouch = false;
         releaseAutomation();
     }
     if (m_bLabelResetPending && --m_iLabelResetCountdown <= 0)
         resetValueLabelText();
+}
+
+bool SelectorControlEFK::isNewMasterTick()
+{
+    const ZT::UIA::EventTimerManager* timers = ZT::UIA::EventTimerManager::getSingleton();
+    // Without a running master timer every timer event counts.
+    if (timers == nullptr || timers->lastTick() == std::chrono::steady_clock::time_point{})
+        return true;
+    if (timers->lastTick() == m_lastMasterTick)
+        return false;
+    m_lastMasterTick = timers->lastTick();
+    return true;
 }
 
 bool SelectorControlEFK::isInSensitiveArea(const ZT::UIA::Point32& point) const
@@ -346,7 +362,7 @@ bool SelectorControlEFK::onEvent(uint32_t id, ZT::UIA::EventData* data)
     default:
         break;
     }
-    return SelectorControl::onEvent(id, data);
+    return HintSelector::onEvent(id, data);
 }
 
 int32_t SelectorControlEFK::moveCoordinate(int32_t x, int32_t y, bool discardFirst)

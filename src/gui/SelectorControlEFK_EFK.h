@@ -4,14 +4,15 @@
 // and wheel gestures are bracketed by the host's automation touch and release; drags run with
 // the cursor hidden; an optional label shows the value text while the knob is used or hovered.
 // Main thread only.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "HiddenCursorDrag_EFK.h"
+#include "HintSelector_EFK.h"
 #include "ParameterPoller_EFK.h"
 #include "Point_GP.h"
 #include "Rect_GP.h"
-#include "SelectorControl_TGK.h"
 
 namespace ZT::TGK {
 class LabelControl;
@@ -19,9 +20,7 @@ class LabelControl;
 
 namespace ZT::EFK::GUI {
 
-class SelectorControlEFK : public ZT::TGK::SelectorControl,
-                           public ZT::TGK::ControlListener,
-                           public ParameterPoller {
+class SelectorControlEFK : public HintSelector, public ZT::TGK::ControlListener, public ParameterPoller {
 public:
     // The control timer that polls the parameter.
     static constexpr uint32_t kPollTimerID = 13088;
@@ -54,8 +53,8 @@ public:
     virtual void updateValueLabelText(bool startCountdown);
     virtual void resetValueLabelText();
     // While the mouse is captured and the control bound, the parameter's name and value text.
-    virtual bool canShowHint() const;
-    virtual bool getHintText(std::string& text);
+    bool canShowHint() const override;
+    bool getHintText(std::string& text) const override;
 
     // One poll on a timer tick: parameter, wheel-touch release, label reset.
     void onUpdateTimerTick();
@@ -101,6 +100,9 @@ protected:
 
 private:
     void startLabelCountdown(bool on);
+    // Whether this timer event starts a new master tick. The wheel timer and the poll timer
+    // both deliver timer events; the countdowns count master ticks, not events.
+    bool isNewMasterTick();
 
     HiddenCursorDrag m_hiddenCursor;
     int32_t m_iAutomationReleaseCountdown = 0;
@@ -120,6 +122,7 @@ private:
     bool m_bValueLabelActive = false;
     ZT::GP::Rect m_sensitiveArea;
     bool m_bPointerInside = false;
+    std::chrono::steady_clock::time_point m_lastMasterTick{};
 };
 
 }  // namespace ZT::EFK::GUI

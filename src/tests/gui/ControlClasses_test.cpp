@@ -97,7 +97,7 @@ TEST(OstraFontHelper, ReleasesWhatItMadeThroughItsManagerOnly)
         form.initOstraFont(form, 7, 13, text, selected, background, 42);
         form.initOstraFont(form, 7, 13, text, selected, background, 42);
         form.initOstraFont(form, 0, 13, text, selected, background, 42);  // no font to make
-        ASSERT_EQ(form.getOstraFonts().size(), 3u);
+        ASSERT_EQ(form.getFonts().size(), 3u);
         EXPECT_EQ(fonts.uses[7], 2);
         const ZT::TGK::Font& font = *fonts.fonts[7];
         EXPECT_EQ(font.getMode(), ZT::TGK::Font::eTrueType);
@@ -108,7 +108,7 @@ TEST(OstraFontHelper, ReleasesWhatItMadeThroughItsManagerOnly)
         EXPECT_EQ(font.getCursorColor(), text);
         EXPECT_EQ(font.getSelectedTextColor(), selected);
         EXPECT_EQ(font.getSelectionBGColor(), background);
-        EXPECT_EQ(form.getOstraFonts().back()->get(), nullptr);
+        EXPECT_EQ(form.getFonts().back()->get(), nullptr);
     }
     EXPECT_EQ(fonts.uses[7], 0);
     {

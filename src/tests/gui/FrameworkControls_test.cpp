@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../CompTestSupport.h"
+#include "EventTimerManager_UIA.h"
 #include "Form_TGK.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "Init_TGK.h"
@@ -35,6 +36,7 @@ protected:
     {
         ASSERT_TRUE(ZT::TGK::Lib::init());
         ASSERT_TRUE(instance.ok);
+        instance.comp.setMouseCursorHiding(true);  // touch-screen mode elsewhere may have cleared it
         previous = ZT::WINSYS::installWindowSystem(&ws);
         form = std::make_unique<ZT::TGK::Form>();
         form->init();
@@ -294,6 +296,28 @@ TEST_F(ControlsTest, WheelTouchIsReleasedASecondAfterTheLastStep)
     tick(*knob);
     EXPECT_EQ(gestures(), "tr");
     EXPECT_FALSE(knob->hasWheelTouch());
+}
+
+TEST_F(ControlsTest, WheelTouchCountsMasterTicksNotTimerEvents)
+{
+    // The wheel timer and the poll timer both reach the knob through the form.
+    ZT::UIA::EventTimerManager timers;
+    SelectorControlEFK* knob = addSelector(1);
+    knob->setParameter(&instance.param("GAIN"));
+    instance.iface.gestures.clear();
+    ZT::UIA::MouseWheelEventData w;
+    w.point = {5, 64};
+    w.delta = -1000;
+    knob->sendEvent(ZT::UIA::kEventMouseWheel, &w);
+    ZT::UIA::TimerEventData t;
+    auto masterTick = [&] {
+        timers.notifySubscribers();
+        form->sendEvent(ZT::UIA::kEventTimer, &t);
+    };
+    for (int i = 1; i < knob->getAutomationReleaseTicks(); ++i) masterTick();
+    EXPECT_EQ(gestures(), "t");
+    masterTick();
+    EXPECT_EQ(gestures(), "tr");
 }
 
 TEST_F(ControlsTest, ValueLabelShowsTheValueWhileHoveredAndTheDefaultAfterLeaving)
