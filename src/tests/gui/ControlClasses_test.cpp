@@ -14,6 +14,7 @@
 #include "Init_TGK.h"
 #include "LabelControl_TGK.h"
 #include "OstraFontHelper_EFK.h"
+#include "RealtimeAudioDisplayControl_EFK.h"
 #include "ResourceManager_TGK.h"
 #include "SelectorControlEFKSplitRange_EFK.h"
 #include "SelectorControlEFK_EFK.h"
@@ -40,12 +41,18 @@ TEST(ControlClasses, EachRegisteredNameCreatesItsClassInOrder)
     std::vector<std::string> names;
     for (size_t i = before; i < table.size(); ++i) names.push_back(table[i].name);
     EXPECT_EQ(names, (std::vector<std::string>{"SelectorControlEFK", "SelectorControlEFKSplitRange",
-                                               "SwitchControlEFK", "XYControl", "ValueEditControlEFK"}));
+                                               "SwitchControlEFK", "RealtimeAudioDisplayControl", "XYControl",
+                                               "ValueEditControlEFK"}));
     EXPECT_TRUE(creates<GUI::SelectorControlEFK>("SelectorControlEFK"));
     EXPECT_FALSE(creates<GUI::SelectorControlEFKSplitRange>("SelectorControlEFK"));
     EXPECT_TRUE(creates<GUI::SelectorControlEFKSplitRange>("SelectorControlEFKSplitRange"));
     EXPECT_TRUE(creates<GUI::SwitchControlEFK>("SwitchControlEFK"));
     EXPECT_TRUE(creates<GUI::XYControl>("XYControl"));
+    {
+        std::unique_ptr<ZT::TGK::Control> display(ZT::TGK::Control::createObject("RealtimeAudioDisplayControl"));
+        ASSERT_NE(dynamic_cast<GUI::RealtimeAudioDisplayControl*>(display.get()), nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(dynamic_cast<void*>(display.get())) % 16, 0u);
+    }
     EXPECT_TRUE(creates<GUI::ValueEditControlEFK>("ValueEditControlEFK"));
     EXPECT_EQ(ZT::TGK::Control::createObject("SelectorControlEFX"), nullptr);
     ZT::TGK::Lib::deInit();
