@@ -1,6 +1,7 @@
 #include "Init_EFK.h"
 
 #include "Assertion_GP.h"
+#include "ControlClasses_EFK.h"
 #include "LocationManager_EFK.h"
 #include "PopupMenu_TGK.h"
 
@@ -28,6 +29,7 @@ const PresetFileType kPresetFileTypes[] = {
 
 bool Lib::init(const Config& config) {
     ZT_ASSERT_MSG(!s_bInitialized, "effects framework started twice");
+    ZT::EFK::GUI::registerControlClasses();
     ZT::TGK::PopupMenu::init(kPopupFontId, 0xffc2c2c2, 0xffffffff, 0xff000000, 0xff646464, false);
     if (!initFileTypes(config.presetFormat)) return false;
     if (config.productName.empty()) return false;

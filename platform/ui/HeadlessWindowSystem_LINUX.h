@@ -188,6 +188,9 @@ public:
     void moveMouse(HeadlessWindow& w, int32_t x, int32_t y, uint32_t modifiers = 0);
     void enterWindow(HeadlessWindow& w, int32_t x, int32_t y, bool entered);
     void wheel(HeadlessWindow& w, int32_t x, int32_t y, double dx, double dy, bool precise);
+    // A motion of the pointing device while the pointer is held (relative mode): it adds to the
+    // pending delta and moves nothing. Outside relative mode it does nothing.
+    void injectMouseDelta(int32_t dx, int32_t dy);
     // A key by X key code; the text fields come from the layout.
     void key(HeadlessWindow& w, uint32_t keyCode, bool down, uint32_t modifiers = 0, bool repeat = false);
     void keyTap(HeadlessWindow& w, uint32_t keyCode, uint32_t modifiers = 0);

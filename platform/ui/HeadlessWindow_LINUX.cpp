@@ -281,6 +281,12 @@ void HeadlessWindowSystem::takeMouseDelta(int32_t& dx, int32_t& dy) {
     m_iDeltaX = m_iDeltaY = 0;
 }
 
+void HeadlessWindowSystem::injectMouseDelta(int32_t dx, int32_t dy) {
+    if (!m_bRelative) return;
+    m_iDeltaX += dx;
+    m_iDeltaY += dy;
+}
+
 bool HeadlessWindowSystem::setKeyboardLayout(const std::string& layout, const std::string& variant) {
     return m_keyboard.loadLayout(layout, variant);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Fonts in the house typeface (TrueType data 2) made from a font manager's records and held
-// until released. Main thread only.
+// Fonts in the house typeface made from a font manager's records and held until released.
+// Mixed into forms: each form call makes one TrueType font and keeps its reference even when no
+// font could be had; the destructor releases what is held through the manager the mixing class
+// set (nothing without one). Main thread only.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -10,6 +12,7 @@
 namespace ZT::TGK {
 class Font;
 class FontManager;
+class Form;
 }  // namespace ZT::TGK
 
 namespace ZT::EFK::APP {
@@ -22,8 +25,16 @@ public:
     OstraFontHelper() = default;
     OstraFontHelper(const OstraFontHelper&) = delete;
     OstraFontHelper& operator=(const OstraFontHelper&) = delete;
-    // Whatever is still held must have been released through its manager.
-    ~OstraFontHelper() = default;
+    // Releases, in the order they were made, the fonts still held through the manager set with
+    // setOstraFontManager; without one the references are only dropped.
+    virtual ~OstraFontHelper();
+
+    // The font of resource id from the form's font manager (when id is not 0 and the form has
+    // one), TrueType data trueTypeId at the height; text and cursor take the text colour. The
+    // font is initialised with the form's picture and font managers.
+    void initOstraFont(ZT::TGK::Form& form, uint32_t id, int height, const uint32_t& textColour,
+                       const uint32_t& selectedTextColour, const uint32_t& selectionBackground, uint32_t trueTypeId);
+    void setOstraFontManager(ZT::TGK::FontManager* fonts) { m_pFontManager = fonts; }
 
     // The font of that id in TrueType mode at the height; text and cursor take the first colour,
     // selected text the second, the selection background the third. Null without the font.
@@ -32,8 +43,11 @@ public:
     void releaseFonts(ZT::TGK::FontManager* fonts);
     size_t getFontCount() const { return m_fonts.size(); }
 
+    const std::list<std::unique_ptr<FontRef>>& getFonts() const { return m_fonts; }
+
 private:
     std::list<std::unique_ptr<FontRef>> m_fonts;
+    ZT::TGK::FontManager* m_pFontManager = nullptr;  // not owned
 };
 
 }  // namespace ZT::EFK::APP

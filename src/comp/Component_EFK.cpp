@@ -10,8 +10,11 @@
 #include "ParameterBase_EFK.h"
 #include "Registry2Key_GP.h"
 #include "Repository_SOUND.h"
+#include "SelectorControlEFK_EFK.h"
 #include "SoundInfo2_SOUND.h"
 #include "Stream_GP.h"
+#include "ValueEditControlEFK_EFK.h"
+#include "XYControl_EFK.h"
 
 namespace ZT::EFK::COMP {
 
@@ -150,6 +153,13 @@ bool Component::save(msgpackStorage::Value& state, ChunkType type) {
     return true;
 }
 
-void Component::setMouseCursorHiding(bool on) { s_bMouseCursorHiding = on; }
+void Component::setMouseCursorHiding(bool on) {
+    s_bMouseCursorHiding = on;
+    GUI::SelectorControlEFK::s_bHideCursorOnDrag = on;
+    GUI::SelectorControlEFK::s_bHiddenCursorPosTracking = on;
+    GUI::XYControl::s_bHideCursorOnDrag = on;
+    GUI::XYControl::s_bHiddenCursorPosTracking = on;
+    GUI::ValueEditControlEFK::s_bHideCursorOnDrag = on;
+}
 
 }  // namespace ZT::EFK::COMP

@@ -3,6 +3,7 @@
 // bits and polls the parameter's pending-refresh word on its timer, so that the parameter never
 // calls into the user interface. Main thread only.
 #include <cstdint>
+#include <string>
 
 namespace ZT::EFK::COMP {
 class ParameterBase;
@@ -31,6 +32,17 @@ public:
 protected:
     // Called after a new binding.
     virtual void onParameterSet() {}
+    // One poll of a bound parameter: the parameter refreshes its value (marked as polled while
+    // it does), and this poller's change bit is cleared by compare-and-swap, so that bits the
+    // audio side sets meanwhile are never lost. True when the bit was set. Never true for the
+    // empty mask of a poller that found no free bit.
+    bool pollChangeBit();
+    // The host's automation gesture for the bound parameter; nothing when unbound.
+    void touchAutomation();
+    void releaseAutomation();
+    // The bound parameter's display text for its normalised value (its own value as a number
+    // when it has no display function); empty when unbound.
+    std::string getDisplayText() const;
 
 private:
     COMP::ParameterBase* m_pParameter = nullptr;

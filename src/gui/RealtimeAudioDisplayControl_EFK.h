@@ -70,6 +70,11 @@ public:
     // Joins the worker first: a frame in flight finishes before any buffer goes.
     ~RealtimeAudioDisplayControl() override;
 
+    // By class name from form resources; the memory is 16-byte aligned (std::bad_alloc when it
+    // cannot be had).
+    static Control* createControl() { return new RealtimeAudioDisplayControl(); }
+    static const char* getClassID() { return "RealtimeAudioDisplayControl"; }
+
     // Main thread, after the control has its size. Sizes every image and buffer to the control
     // and attaches the two sources (not owned; they must outlive the display or be detached by
     // another configure). Refused, with the display left unready, when the picture is empty,

@@ -75,4 +75,8 @@ void* CursorManager::getStdCursor(uint32_t index) {
 
 void Cursor::setCursorPos(int32_t x, int32_t y) { WINSYS::windowSystem().warpPointer(x, y); }
 
+void Cursor::associateMouseAndCursor(bool associated) { WINSYS::windowSystem().setRelativePointer(!associated); }
+
+void Cursor::getLastMouseDelta(int32_t& dx, int32_t& dy) { WINSYS::windowSystem().takeMouseDelta(dx, dy); }
+
 }  // namespace ZT::UIA

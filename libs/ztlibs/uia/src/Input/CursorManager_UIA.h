@@ -58,6 +58,11 @@ class Cursor {
 public:
     // Warps the pointer to a screen point; no event follows.
     static void setCursorPos(int32_t x, int32_t y);
+    // Detached (false), the pointer stays where it is, hidden, and motions only add up to a
+    // delta; attached again, it shows where it was held.
+    static void associateMouseAndCursor(bool associated);
+    // The motion while detached since the last call (0, 0 when attached).
+    static void getLastMouseDelta(int32_t& dx, int32_t& dy);
 };
 
 }  // namespace ZT::UIA

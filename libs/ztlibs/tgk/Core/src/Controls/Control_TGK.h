@@ -139,6 +139,8 @@ public:
     static void addControlClass(const char* name, Factory factory);
     static void addControlClass(NameFunction nameFunction, Factory factory);
     static void clearControlClasses();
+    // The registered classes in the order of registration.
+    static const std::vector<ControlClassEntry>& getControlClasses() { return m_collControlClasses; }
     static void drawAutomationState(UIA::Picture& picture, eAutomationState state, const GP::Rect& rect);
     static void defaultAutomationDrawCallback(UIA::Picture& picture, const Control& control);
     static void useDefaultAutomationDrawCallback(bool use);

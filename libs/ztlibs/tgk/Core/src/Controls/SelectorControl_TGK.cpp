@@ -470,7 +470,7 @@ bool SelectorControl::onMouseMove(UIA::MouseMoveEventData& data)
     return true;
 }
 
-bool SelectorControl::onMouseWheel(UIA::MouseWheelEventData& data)
+void SelectorControl::beginWheelStep(UIA::MouseWheelEventData& data)
 {
     if (getEditDepth() == 0) {
         if (!m_bWheelTimerRegistered && getForm() != nullptr) {
@@ -484,6 +484,19 @@ bool SelectorControl::onMouseWheel(UIA::MouseWheelEventData& data)
         notifyListeners(kListenerEditBegin, &notice, false);
     }
     m_iWheelCountdown = kWheelCountdown;
+}
+
+void SelectorControl::setPositionExact(float p)
+{
+    if (std::isnan(p))
+        return;
+    m_fPosition = p;
+    invalidateMovedSlider();
+}
+
+bool SelectorControl::onMouseWheel(UIA::MouseWheelEventData& data)
+{
+    beginWheelStep(data);
     float step = float(data.delta) / 1000.0f * m_fDragScale;
     if ((data.modifiers & UIA::kModShift) == 0)
         step *= 0.1f;

@@ -111,13 +111,22 @@ public:
     static Control* createControl() { return new SelectorControl(); }
     static const char* getClassID() { return "Selector"; }
 
+protected:
+    // For derived selectors with their own wheel and drag rules.
+    // Stores p and redraws when it moved by more than 0.0001.
+    void movePosition(float p);
+    // Stores p as it is and redraws the slider.
+    void setPositionExact(float p);
+    // 100001 with the index and value.
+    void notifyValue(uint32_t event, UIA::EventData* data);
+    // A wheel step: the gesture's edit begins unless one runs (the wheel timer started once),
+    // and the countdown to its end is reloaded.
+    void beginWheelStep(UIA::MouseWheelEventData& data);
+
 private:
     bool readVersion7(GP::Stream& stream);
     bool readVersion8Or9(GP::Stream& stream, uint32_t version);
     void applySliderID(uint32_t id, bool now);
-    // Stores p and redraws when it moved by more than 0.0001.
-    void movePosition(float p);
-    void notifyValue(uint32_t event, UIA::EventData* data);
     void leaveEdit(uint32_t event, UIA::EventData* data);
     bool onKey(UIA::EventData* data);
     void onTimer(UIA::EventData* data);
