@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <list>
+#include <set>
 #include <vector>
 
 #include "EasyPopupMenuControl_TGK.h"
@@ -23,7 +24,8 @@ struct PathListener : ControlListener {
     bool onControlEvent(uint32_t, uint32_t id, ControlEventData* data) override
     {
         const auto* d = static_cast<const PopupMenuControlBase::ControlDataEventData*>(data);
-        notices.emplace_back(id, d != nullptr && d->path != nullptr ? *d->path : Path());
+        const bool withPath = d != nullptr && pathIds.count(id) != 0 && d->path != nullptr;
+        notices.emplace_back(id, withPath ? *d->path : Path());
         if (hook)
             hook(id, notices.back().second);
         return false;
@@ -38,6 +40,8 @@ struct PathListener : ControlListener {
     }
     std::vector<std::pair<uint32_t, Path>> notices;
     std::function<void(uint32_t, const Path&)> hook;
+    // The events whose data carries a path.
+    std::set<uint32_t> pathIds{100001, 100101, 100102, 100103};
 };
 
 class MenuControlTest : public ToolkitTest {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Assertion_GP.h"
+#include "ButtonMenuControl2_TGK.h"
 #include "ButtonMenuControl_TGK.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
@@ -41,6 +42,7 @@ bool Lib::init()
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
     Control::addControlClass("ButtonMenu", &ButtonMenuControl::createControl);
+    Control::addControlClass("ButtonMenuControl2", &ButtonMenuControl2::createControl);
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("Label", &LabelControl::createControl);
     Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
