@@ -83,6 +83,29 @@ TEST(ObjectBoxMatchTest, PrefixSubstringAndMultiWordMatching)
     }
 }
 
+TEST(ObjectBoxMatchTest, NonAsciiTextsMatchByCodePointsAndSortCaseInsensitively)
+{
+    const std::vector<std::string> items{"\xC3\x89" "clair", "zeta", "\xC3\xA9" "clat", "Eclipse", "b\xC3\xA9ta"};
+    ObjectProviderWithList<std::vector<std::string>> provider(&items);
+    using T = std::vector<std::string>;
+    const struct {
+        const char* text;
+        T matches;
+    } cases[] = {
+        {"\xC3\xA9" "cl", T{"\xC3\x89" "clair", "\xC3\xA9" "clat"}},
+        {"ECL", T{"Eclipse"}},
+        {"\xC3\x89T", T{"b\xC3\xA9ta"}},
+    };
+    for (const auto& c : cases) {
+        ObjectBoxControl box;
+        box.setProvider(&provider);
+        box.setSubstringMatching(true);
+        box.setText(c.text);
+        box.updateSelectionIndex();
+        EXPECT_EQ(matchTexts(box, provider), c.matches) << c.text;
+    }
+}
+
 TEST(ObjectBoxMatchTest, GroupPrioritiesRankPrefixMatchesBeforeTheAlphabet)
 {
     const struct {

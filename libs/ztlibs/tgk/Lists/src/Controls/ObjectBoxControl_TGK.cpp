@@ -20,6 +20,65 @@ namespace {
 
 bool isQuote(char c) { return c == '\'' || c == '"'; }
 
+// Plain ASCII, the usual case, is compared here byte by byte; anything else goes to the
+// code-point comparisons, which give the same answers for ASCII.
+constexpr unsigned char kNonAscii = 0x80;
+
+unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+int compareNoCase(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) & kNonAscii || ca == 0 || cb == 0)
+            return GP::wstrcmpc<char>(a.c_str(), b.c_str(), false);
+        if (ca != cb && upper(ca) != upper(cb))
+            return upper(ca) < upper(cb) ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+// 1 when item begins with word, 0 when not, -1 when the bytes need the code-point rules.
+int asciiStartsWithNoCase(const std::string& item, const std::string& word)
+{
+    for (size_t i = 0; i < word.size(); ++i) {
+        const auto ci = static_cast<unsigned char>(item[i]), cw = static_cast<unsigned char>(word[i]);
+        if ((ci | cw) & kNonAscii)
+            return -1;
+        if (upper(ci) != upper(cw))
+            return 0;
+    }
+    return 1;
+}
+
+// The position of word in item, npos when absent, or -2 (as size_t) when not plain ASCII.
+constexpr size_t kNeedsCodePoints = size_t(-2);
+
+size_t asciiFindNoCase(const std::string& item, const std::string& word)
+{
+    for (char c : word)
+        if (static_cast<unsigned char>(c) & kNonAscii)
+            return kNeedsCodePoints;
+    const size_t n = item.size(), m = word.size();
+    if (m == 0)
+        return n == 0 ? GP::StringUtil::npos : 0;
+    for (size_t p = 0; p < n; ++p) {
+        if (static_cast<unsigned char>(item[p]) & kNonAscii)
+            return kNeedsCodePoints;
+        if (p + m > n)
+            continue;  // keep scanning for non-ASCII bytes
+        size_t j = 0;
+        while (j < m && upper(static_cast<unsigned char>(item[p + j])) == upper(static_cast<unsigned char>(word[j])))
+            ++j;
+        if (j == m)
+            return p;
+    }
+    return GP::StringUtil::npos;
+}
+
 }  // namespace
 
 // --- the drop-down ---
@@ -131,6 +190,11 @@ bool ObjectBoxControl::startsWith(const std::string& item, const std::string& wo
 {
     if (item.size() < word.size())
         return false;
+    if (!m_bCaseSensitive) {
+        const int fast = asciiStartsWithNoCase(item, word);
+        if (fast >= 0)
+            return fast == 1;
+    }
     try {
         return GP::StringUtil::countMatchingCharacters(item, word, 0, m_bCaseSensitive) >= word.size();
     } catch (const std::out_of_range&) {
@@ -140,6 +204,11 @@ bool ObjectBoxControl::startsWith(const std::string& item, const std::string& wo
 
 size_t ObjectBoxControl::findWord(const std::string& item, const std::string& word) const
 {
+    if (!m_bCaseSensitive) {
+        const size_t fast = asciiFindNoCase(item, word);
+        if (fast != kNeedsCodePoints)
+            return fast;
+    }
     try {
         return m_bCaseSensitive ? GP::StringUtil::findPosOfSubString(item, word, 0)
                                 : GP::StringUtil::findPosOfSubStringNoCase(item, word, 0);
@@ -153,9 +222,11 @@ bool ObjectBoxControl::wins(unsigned candidate, int best) const
     const unsigned other = m_matches[size_t(best)];
     const int pc = m_pProvider->getItemGroupPrioAt(candidate);
     const int pb = m_pProvider->getItemGroupPrioAt(other);
-    if (pc == -1 || pb == -1 || pc == pb)
-        return GP::wstrcmpc<char>(m_pProvider->getStringItemAt(candidate).c_str(),
-                                  m_pProvider->getStringItemAt(other).c_str(), m_bCaseSensitive) < 0;
+    if (pc == -1 || pb == -1 || pc == pb) {
+        const std::string& a = m_pProvider->getStringItemAt(candidate);
+        const std::string& b = m_pProvider->getStringItemAt(other);
+        return (m_bCaseSensitive ? GP::wstrcmpc<char>(a.c_str(), b.c_str(), true) : compareNoCase(a, b)) < 0;
+    }
     return pc < pb;
 }
 
@@ -264,8 +335,7 @@ void ObjectBoxControl::updateSelectionIndex()
         const unsigned selected = m_matches[size_t(m_iSelection)];
         const ObjectProvider& provider = *m_pProvider;
         std::stable_sort(m_matches.begin(), m_matches.end(), [&provider](unsigned a, unsigned b) {
-            return GP::wstrcmpc<char>(provider.getStringItemAt(a).c_str(), provider.getStringItemAt(b).c_str(),
-                                      false) < 0;
+            return compareNoCase(provider.getStringItemAt(a), provider.getStringItemAt(b)) < 0;
         });
         m_iSelection = int(std::find(m_matches.begin(), m_matches.end(), selected) - m_matches.begin());
     }
