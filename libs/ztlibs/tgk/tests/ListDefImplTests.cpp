@@ -2,6 +2,7 @@
 // others refused), heights from fonts and borders, and the looks of selected and disabled rows.
 #include <gtest/gtest.h>
 
+#include "DragDropSupport_UIA.h"
 #include "ListTestSupport.h"
 #include "TgkTestSupport.h"
 
@@ -182,6 +183,64 @@ TEST_F(ListTest, DisabledRowsTakeTheHighlightedLookEvenWhenSelected)
     EXPECT_EQ(at(1, 1), 0xFF7D7D7Du);
     EXPECT_EQ(at(2, 0), 0xFFFFFFFFu);
     EXPECT_EQ(at(3, 1), 0xFF7D7D7Du);
+}
+
+TEST_F(ListTest, TheDropLineIsThreePixelsStartingTwoAboveTheTargetRow)
+{
+    fill(4, 2);
+    list->m_bDropTarget = true;
+    list->m_iDropIndicatorColour = 0xFFFF0000;
+    rec.answer = true;
+    auto drawnRows = [&](int x) {
+        UIA::Picture picture;
+        EXPECT_TRUE(picture.setSize(340, 230, false));
+        picture.clear(0xFF000000);
+        GP::Region region(list->getPosition());
+        list->onDraw(picture, region);
+        std::vector<int> red;
+        for (int y = 0; y < 230; ++y)
+            if (picture.getData()[size_t(y) * 340 + size_t(x)] == 0xFFFF0000u)
+                red.push_back(y);
+        return red;
+    };
+    const GP::Point p = cellPoint(2, 0);
+    UIA::DragDropRequestEventData over;
+    over.point = {p.x, p.y};
+    over.effect = 1;
+    list->onEvent(UIA::kEventDragOver, &over);
+    ASSERT_EQ(list->getDropIndicatorMode(), 1);
+    const int top = list->getPosition().top + list->getCellLeftTop(2, 0).y;
+    EXPECT_EQ(drawnRows(p.x + 20), (std::vector<int>{top - 2, top - 1, top}));
+    // After the last row: the band starts 2 pixels above the last row's bottom.
+    const GP::Point below(p.x, list->getPosition().top + list->getCellLeftTop(3, 0).y + 8);
+    over.point = {below.x, below.y};
+    list->onEvent(UIA::kEventDragOver, &over);
+    ASSERT_EQ(list->getDropTargetRow(), 4);
+    const int bottom = list->getPosition().top + list->getCellLeftTop(3, 0).y + 10;
+    EXPECT_EQ(drawnRows(p.x + 20), (std::vector<int>{bottom - 2, bottom - 1, bottom}));
+}
+
+TEST_F(ListTest, TheHeaderScrollsOnlyHorizontally)
+{
+    fill(40, 4);
+    list->headerItem().setColour(0xFF00FF00);
+    list->backgroundItem().setColour(0xFF0000FF);
+    list->listItem().setColour(0xFFFF0000);
+    ASSERT_TRUE(list->isHorzShown());
+    list->setOrigin(GP::Point(-30, -24), false);
+    ASSERT_EQ(list->getOrigin(), GP::Point(-30, -24));
+    UIA::Picture picture;
+    ASSERT_TRUE(picture.setSize(340, 230, false));
+    GP::Region region(list->getPosition());
+    list->onDraw(picture, region);
+    auto at = [&](int x, int y) { return picture.getData()[size_t(y) * 340 + size_t(x)]; };
+    const GP::Rect& wa = list->getWorkArea();
+    const int headerY = list->getPosition().top + 3;
+    const int col1 = wa.left + 102 - 30;
+    EXPECT_EQ(at(col1, headerY), 0xFF00FF00u) << "header cell 1 moved left with the rows";
+    EXPECT_EQ(at(col1 - 1, headerY), 0xFF0000FFu) << "the spacing before it";
+    EXPECT_EQ(at(col1, wa.top), 0xFFFF0000u) << "row 2 at the top of the work area";
+    EXPECT_EQ(at(col1, wa.top + 10), 0xFF0000FFu) << "the line spacing after row 2";
 }
 
 TEST_F(ListTest, HeightsFollowTheLookWithoutFonts)

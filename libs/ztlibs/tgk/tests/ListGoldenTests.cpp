@@ -116,6 +116,28 @@ TEST_F(ListGolden, IconCellsShowOnlyIconsTheSecondAfterTheFirstsWidthAndTheGap)
     }
 }
 
+TEST_F(ListGolden, OptimalWidthsMeasureTheCellTextsNotIconsOrHeaders)
+{
+    ListControl2* list = makeList(31, 0, GP::Rect(0, 0, 300, 100));
+    list->setNumCols(2);
+    list->setHeaderText(1, "A header text far wider than any cell");
+    for (const char* t : {"ab", "abcdef", "abc"}) {
+        auto row = list->addRow();
+        row->cells[0].value = AlphaNumericalValue(std::string(t));
+        row->cells[1].value = AlphaNumericalValue::makeInt(int32_t(std::string(t).size()));
+    }
+    list->m_rows[0]->icon1 = 0;
+    list->doInvalidate();
+    const Font* font = list->listItem().getFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(list->getOptimalColumnWidth(0), font->getStringWidth("abcdef", 6) + 2);
+    EXPECT_EQ(list->getOptimalColumnWidth(1), font->getStringWidth("6", 1) + 2);
+    list->setMinColumnWidth(1, 50);
+    EXPECT_EQ(list->getOptimalColumnWidth(1), 50);
+    EXPECT_EQ(list->getLineHeight(), 2 + font->getCharHeight() + 2) << "the font, not the 6-pixel icons";
+    form.removeControl(9);
+}
+
 TEST_F(ListGolden, ListWithHeaderIconsSelectionADisabledRowAndAnOpenEditor)
 {
     ListControl2* list = makeList(31, 32, GP::Rect(8, 6, 232, 110));

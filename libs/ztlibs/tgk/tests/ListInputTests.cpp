@@ -389,3 +389,32 @@ TEST_F(ListTest, AnAcceptedDragOverMarksTheTargetRowAndItsRectangle)
 
 }  // namespace
 }  // namespace ZT::TGK::TEST
+
+namespace ZT::TGK::TEST {
+namespace {
+
+TEST_F(ListTest, AScrollRepeatEndsWithoutTakingTheFrameTimer)
+{
+    fill(100, 2);
+    ASSERT_TRUE(list->isVertShown());
+    ASSERT_EQ(form.getTimerListenerCount(), 1u);
+    const GP::Rect track = list->itemRect(DETAIL::ScrollablePane::kVertTrack);
+    auto down = press(track.left + 2, track.bottom - 3);
+    EXPECT_TRUE(list->onEvent(UIA::kEventMouseButton, &down));
+    EXPECT_EQ(form.getTimerListenerCount(), 2u) << "the repeat runs";
+    auto up = press(track.left + 2, track.bottom - 3, UIA::kMouseLeft, UIA::kMouseUp);
+    list->onEvent(UIA::kEventMouseButton, &up);
+    ASSERT_EQ(form.getTimerListenerCount(), 1u);
+    // The frame timer still ticks the list on every tick: drag scrolling moves at once.
+    list->setOrigin(GP::Point(0, 0), false);
+    list->m_bDropTarget = true;
+    UIA::DragDropRequestEventData over;
+    over.point = {list->getPosition().left + 50, list->getPosition().bottom - 10};
+    list->onEvent(UIA::kEventDragOver, &over);
+    UIA::TimerEventData tick;
+    form.onEvent(UIA::kEventTimer, &tick);
+    EXPECT_EQ(list->getOrigin().y, -10);
+}
+
+}  // namespace
+}  // namespace ZT::TGK::TEST

@@ -333,9 +333,14 @@ bool ListControlBase::releaseMouseCapture()
     return inner;
 }
 
-void ListControlBase::setTimer(unsigned int timerId, unsigned int interval) { Control::setTimer(timerId, interval); }
+// The pane's timers get ids above the embedded form's frame timer (id 0 of this control), so
+// that the end of a scroll repeat never removes the frame timer instead of its own.
+void ListControlBase::setTimer(unsigned int timerId, unsigned int interval)
+{
+    Control::setTimer(timerId + kPaneTimerBase, interval);
+}
 
-void ListControlBase::deleteTimer(unsigned int timerId) { Control::deleteTimer(timerId); }
+void ListControlBase::deleteTimer(unsigned int timerId) { Control::deleteTimer(timerId + kPaneTimerBase); }
 
 void ListControlBase::recalcLayout()
 {

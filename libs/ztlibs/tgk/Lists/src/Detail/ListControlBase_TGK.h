@@ -62,6 +62,7 @@ public:
     static constexpr int kDefaultRowHeight = 20;
     static constexpr int kMinColumnWidth = 10;
     static constexpr uint32_t kDefaultDropColour = 0x80FF0000;
+    static constexpr unsigned int kPaneTimerBase = 1;
 
     ListControlBase();
     ~ListControlBase() override;
