@@ -391,5 +391,41 @@ TEST_F(MenuControlTest, LeavingALevelClearsItsHighlightUnlessItsSubmenuIsOpen)
     EXPECT_EQ(level(0)->getHighlightedRow(), 1);
 }
 
+TEST_F(MenuControlTest, ScrollingOrDraggingTheBarClosesDeeperLevels)
+{
+    const Path sub = menu->addSubMenu(Path(), "sub", 0);
+    menu->addEntry(sub, "x", "", 1);
+    for (int i = 0; i < 60; ++i)
+        menu->addEntry(Path(), "row", "", i);
+    menu->popup(GP::Point(10, 10), &manager);
+    ASSERT_TRUE(level(0)->isVertShown()) << "60 rows do not fit 200 pixels";
+    EXPECT_EQ(levelRect(0).bottom - levelRect(0).top, 200);
+    const auto openSub = [&] {
+        menu->setPendingPath(sub);
+        menu->openSubMenu();
+        ASSERT_EQ(menu->getOpenLevels(), 2);
+    };
+    openSub();
+    level(0)->setOrigin(GP::Point(0, -30), false);
+    EXPECT_EQ(menu->getOpenLevels(), 1);
+    EXPECT_EQ(level(0)->getOrigin().y, -30);
+
+    // Pressing the bar's handle: the level holds the capture, acts as a plain list meanwhile
+    // and closes its submenu; releasing gives the capture back to the menu.
+    level(0)->setOrigin(GP::Point(0, 0), false);
+    openSub();
+    const GP::Rect handle = level(0)->getVertHandleRect();
+    const GP::Point at(menu->getPosition().left + (handle.left + handle.right) / 2,
+                       menu->getPosition().top + (handle.top + handle.bottom) / 2);
+    mouse(at, UIA::kMouseDown);
+    EXPECT_TRUE(level(0)->hasOwnCapture());
+    EXPECT_EQ(menu->getOpenLevels(), 1);
+    mouse(at, UIA::kMouseUp);
+    level(0)->releaseMouseCapture();
+    EXPECT_FALSE(level(0)->hasOwnCapture());
+    EXPECT_TRUE(menu->isOpen());
+    EXPECT_EQ(manager.getOverlayForm().getCaptureControl(), menu.get());
+}
+
 }  // namespace
 }  // namespace ZT::TGK::TEST
