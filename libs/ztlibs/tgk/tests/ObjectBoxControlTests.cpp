@@ -260,6 +260,19 @@ TEST_F(ObjectBoxTest, ChoosingAnEntryTakesItsItemAndEndsTheEdit)
     EXPECT_EQ(valueNotices(), 1u);
 }
 
+TEST_F(ObjectBoxTest, FocusLossWaitsWhileTheDropDownIsOpenAndOtherwiseKeepsTheText)
+{
+    type("ga");
+    ASSERT_TRUE(box->getDropDown().isOpen());
+    box->onReleaseKeyFocus();
+    EXPECT_NE(box->getEditState(), TextEditControl::eIdle) << "the focus went to the drop-down";
+    box->getDropDown().close();
+    box->onReleaseKeyFocus();
+    EXPECT_EQ(box->getEditState(), TextEditControl::eIdle);
+    EXPECT_EQ(box->getText(), "ga");
+    EXPECT_EQ(valueNotices(), 0u);
+}
+
 TEST_F(ObjectBoxTest, TheDropDownOpensAboveWhenThereIsMoreRoomThere)
 {
     box->setPosition(GP::Rect(10, 170, 110, 186));
