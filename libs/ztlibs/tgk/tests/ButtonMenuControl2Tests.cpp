@@ -109,6 +109,30 @@ TEST_F(ButtonMenu2Test, ASubmenuChoiceSelectsTheFirstRootEntry)
     EXPECT_EQ(button->getPanel().getText(), "Alpha");
 }
 
+TEST(ButtonMenu2Entries, CheckBoxesGoInAtAPositionOrAtTheEndAndSelectedTextSkipsSubmenus)
+{
+    ButtonMenuControl2 button;
+    button.setShowSelectedText(true);
+    button.getMenu().addEntry(Path(), "One", "", 1);
+    button.getMenu().addSubMenu(Path(), "Sub", 2);
+    button.addCheckboxEntry("x", true, 0, 7);
+    button.addCheckboxEntry("Last", false, 99, 8);
+    const auto text = [&](int i) { return static_cast<DETAIL::CommonMenuEntry*>(button.getEntry(i))->m_text; };
+    ASSERT_EQ(button.getMenu().getNumEntries(Path()), 4);
+    EXPECT_EQ(text(0), "x    ");
+    EXPECT_TRUE(static_cast<DETAIL::CheckboxMenuEntry*>(button.getEntry(0))->m_bChecked);
+    EXPECT_EQ(text(1), "One");
+    EXPECT_EQ(text(3), "Last");
+    EXPECT_EQ(button.getEntry(-1), nullptr);
+    button.setSelectedEntry(1);
+    EXPECT_EQ(button.getPanel().getText(), "One");
+    button.setSelectedEntry(2);
+    EXPECT_EQ(button.getMenu().getSelectedEntry(), button.getEntry(2));
+    EXPECT_EQ(button.getPanel().getText(), "One") << "a submenu entry never becomes the button's text";
+    button.setSelectedEntry(9);
+    EXPECT_EQ(button.getMenu().getSelectedEntry(), nullptr);
+}
+
 Bytes stringBytes(const std::string& s)
 {
     Le le;
