@@ -1,9 +1,10 @@
 #pragma once
 // Shared by the menu fuzz program and the corpus replay test: any bytes as a self-drawn menu
-// record and as a "ButtonMenu" record; a record that reads must write, read back and write
+// record, as a "ButtonMenu" record and as a "ButtonMenuControl2" record; a record that reads must write, read back and write
 // again to the same bytes; the menu is then opened on a small form with a submenu, drawn,
 // hovered, scrolled, ticked and clicked. Answers false when an invariant breaks; memory faults
 // are left to the sanitizers. The toolkit must be started (Lib::init) by the caller.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "Assertion_GP.h"
+#include "ButtonMenuControl2_TGK.h"
 #include "ButtonMenuControl_TGK.h"
 #include "EventData_UIA.h"
+#include "FormManager_TGK.h"
 #include "Form_TGK.h"
 #include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
 #include "PopupMenu_TGK.h"
+#include "ResourceManager_TGK.h"
 
 namespace ZT::TGK::FUZZ {
 
@@ -185,6 +189,86 @@ inline bool exerciseButtonMenuRecord(const uint8_t* data, size_t size)
     menuForm.detachControl(menu.getID());
     form.removeControl(2);
     return ok && PopupMenu::getMasterPopup() == nullptr;
+}
+
+// The list-based button menu on a form manager: pressed, dragged over, released, keyed and
+// ticked by the steering bytes; a submenu with a check box, a separator and a further
+// submenu is added at the end of the root.
+inline bool exerciseButtonMenu2Record(const uint8_t* data, size_t size)
+{
+    auto* button = new ButtonMenuControl2();
+    size_t used = 0;
+    if (!readAndRoundTrip(*button, data, size, used)) {
+        delete button;
+        return false;
+    }
+    const uint8_t* steer = data + used;
+    const size_t n = size - used;
+    auto byteAt = [&](size_t i) -> int { return n == 0 ? int(i * 37 % 64) : int(steer[i % n]); };
+    EasyPopupMenuControl& menu = button->getMenu();
+    if (menu.getNumEntries({}) < 1000) {
+        const std::list<int> sub = menu.addSubMenu({}, "s", 1);
+        menu.addCheckboxEntry(sub, "c", byteAt(0) % 2 == 0, 2);
+        menu.appendEntry(sub, new DETAIL::SeparatorMenuEntry());
+        menu.addSubMenu(sub, "t", 3);
+    }
+    ResourceManager rm;
+    FormManager manager;
+    manager.getOverlayForm().setResourceManager(&rm);
+    Form form;
+    form.setResourceManager(&rm);
+    form.resize(GP::Point(96, 64));
+    form.init();
+    manager.addForm(&form, true);
+    button->setID(3);
+    button->setPosition(GP::Rect(4, 4, 30, 20));
+    form.addControl(button);
+    for (size_t i = 0; i < 32; ++i) {
+        const UIA::Point32 p{byteAt(3 + i) % 112 - 8, byteAt(4 + i * 3) % 80 - 8};
+        switch (byteAt(5 + i * 7) % 6) {
+        case 0: {
+            UIA::MouseMoveEventData move;
+            move.point = p;
+            manager.sendEvent(UIA::kEventMouseMove, &move);
+            break;
+        }
+        case 1:
+        case 2: {
+            UIA::MouseButtonEventData button;
+            button.point = p;
+            button.state = byteAt(5 + i * 7) % 6 == 1 ? UIA::kMouseDown : UIA::kMouseUp;
+            manager.sendEvent(UIA::kEventMouseButton, &button);
+            break;
+        }
+        case 3: {
+            UIA::KeyDownEventData key;
+            key.key = uint32_t(byteAt(i + 11) % 20);
+            manager.sendEvent(UIA::kEventKeyDown, &key);
+            break;
+        }
+        case 4:
+            for (int t = 0; t < byteAt(i + 5) % 12; ++t)
+                manager.getOverlayForm().sendEvent(UIA::kEventTimer, nullptr);
+            break;
+        default:
+            if (menu.isOpen()) {
+                // The menu always encloses its levels.
+                int right = 0, bottom = 0;
+                for (Control* c : menu.getEmbeddedForm()->getControls()) {
+                    right = std::max(right, c->getPosition().right);
+                    bottom = std::max(bottom, c->getPosition().bottom);
+                }
+                const GP::Rect& r = menu.getPosition();
+                if (right != r.right - r.left || bottom != r.bottom - r.top)
+                    return false;
+            }
+            break;
+        }
+    }
+    form.removeControl(3);
+    const bool closed = !manager.getOverlayForm().isVisible();
+    manager.removeForm(&form);
+    return closed;
 }
 
 }  // namespace ZT::TGK::FUZZ

@@ -35,10 +35,14 @@ TEST_F(RegistryTest, AliasesKeepTheirNameAndLookupsAreCaseSensitive)
     EXPECT_NE(dynamic_cast<SubFormControl*>(sub.get()), nullptr);
 }
 
-TEST_F(RegistryTest, NamesOfControlsNotBuiltAnswerNull)
+TEST_F(RegistryTest, MenuAndObjectBoxClassesAreRegisteredAndUnknownNamesAnswerNull)
 {
-    for (const char* name : {"ObjectBoxControl"})
-        EXPECT_EQ(Control::createObject(name), nullptr) << name;
+    for (const char* name : {"ObjectBoxControl", "ButtonMenuControl2", "ButtonMenu"}) {
+        std::unique_ptr<Control> c(Control::createObject(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->getClassName(), name);
+    }
+    EXPECT_EQ(Control::createObject("NoSuchControl"), nullptr);
 }
 
 TEST_F(RegistryTest, FirstRegistrationWins)

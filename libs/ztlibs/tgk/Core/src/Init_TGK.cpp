@@ -3,12 +3,14 @@
 #include <exception>
 
 #include "Assertion_GP.h"
+#include "ButtonMenuControl2_TGK.h"
 #include "ButtonMenuControl_TGK.h"
 #include "Control_TGK.h"
 #include "GenericControl_TGK.h"
 #include "LabelControl_TGK.h"
 #include "LevelMonitorControl_TGK.h"
 #include "ListControl2_TGK.h"
+#include "ObjectBoxControl_TGK.h"
 #include "Region_GP.h"
 #include "ScopeControl_TGK.h"
 #include "SelectorControl_TGK.h"
@@ -41,11 +43,13 @@ bool Lib::init()
     // later registrations of the same name never win. Names of controls that are not part of
     // this build are left out: createObject answers null for them.
     Control::addControlClass("ButtonMenu", &ButtonMenuControl::createControl);
+    Control::addControlClass("ButtonMenuControl2", &ButtonMenuControl2::createControl);
     Control::addControlClass("Generic", &GenericControl::createControl);
     Control::addControlClass("Label", &LabelControl::createControl);
     Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
     Control::addControlClass("levelMonitor.dll", &LevelMonitorControl::createControl);
     Control::addControlClass("List2", &ListControl2::createControl);
+    Control::addControlClass("ObjectBoxControl", &ObjectBoxControl::createControl);
     Control::addControlClass("Scope", &ScopeControl::createControl);
     Control::addControlClass("scope.dll", &ScopeControl::createControl);
     Control::addControlClass("Selector", &SelectorControl::createControl);
