@@ -405,7 +405,9 @@ int main(int argc, char** argv) {
         std::string name = bundle.substr(bundle.find_last_of('/') + 1);
         name = name.substr(0, name.rfind(".component"));
         const std::string so = bundle + "/Contents/x86_64-linux/" + name + ".so";
-        module = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Hosts keep an Audio Unit module loaded for the rest of the process once they used it:
+        // its statics are torn down at exit, not at the validator's last close.
+        module = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (check(module != nullptr, "module loads: " + so, module ? "" : dlerror())) {
             factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(module, entry.factory.c_str()));
             check(factory != nullptr, "factory function " + entry.factory + " exported");

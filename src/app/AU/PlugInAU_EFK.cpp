@@ -1,0 +1,57 @@
+#include "PlugInAU_EFK.h"
+
+#include <cstring>
+
+#include "ProductConfig_EFK.h"
+
+namespace ZT::EFK::APP {
+
+namespace {
+ZT::AB::ConfigAU productConfig(const ZT::AB::ConfigAU& c) {
+    return {c.m_componentInstance, c.m_iType, c.m_iSubtype, PlugIn::kNumChannels, PlugIn::kNumChannels,
+            PlugIn::kNumPrograms};
+}
+}  // namespace
+
+PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConfig(config)) {
+    CreateElements();
+    setParametersGeneric();
+    setParameterCount(getProductConfig().numParameters);
+    SetBusCount(kAudioUnitScope_Input, kNumInputBuses);
+    setChannelConfigurations({{1, 1}, {1, 2}, {2, 2}});
+}
+
+bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {
+    switch (id) {
+        case ePropProductName: size = std::strlen(getProductConfig().productName) + 1, writable = false; return true;
+        case ePropFlag18: size = 1, writable = false; return true;
+        default: return InterfaceAU::getVendorSpecificPropertyInfo(id, size, writable);
+    }
+}
+
+uint64_t PlugIn::getVendorSpecificRecordSize(uint32_t id) const {
+    switch (id) {
+        case ePropProductName: return std::strlen(getProductConfig().productName) + 1;
+        case ePropFlag18: return 1;
+        default: return InterfaceAU::getVendorSpecificRecordSize(id);
+    }
+}
+
+bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
+    switch (id) {
+        case ePropProductName: {
+            if (!data) return false;
+            // The product name and its terminating zero: the size the info call announces.
+            const char* product = getProductConfig().productName;
+            std::memcpy(data, product, std::strlen(product) + 1);
+            return true;
+        }
+        case ePropFlag18:
+            if (!data) return false;
+            *static_cast<uint8_t*>(data) = 0;
+            return true;
+        default: return InterfaceAU::getVendorSpecificProperty(id, data);
+    }
+}
+
+}  // namespace ZT::EFK::APP
