@@ -2,6 +2,7 @@
 
 #include "Component_EFK.h"
 #include "IComponentAudio_EFK.h"
+#include "MainFormBase_EFK.h"
 #include "ParameterBase_EFK.h"
 
 namespace ZT::EFK::COMP {
@@ -15,7 +16,7 @@ ComponentUI::~ComponentUI() {
 
 void ComponentUI::init() {
     if (isInitialized()) return;
-    ScrollableForm::init();
+    EasyScrollableForm::init();
     registerParameterControls();
     for (ZT::TGK::Control* control : getControls())
         if (control) control->addEventListener(this);
@@ -24,19 +25,18 @@ void ComponentUI::init() {
 void ComponentUI::deInit() {
     if (!isInitialized()) return;
     disconnectAllPollers();
-    ScrollableForm::deInit();
+    EasyScrollableForm::deInit();
     removeAllControls();
-}
-
-bool ComponentUI::onEvent(uint32_t id, UIA::EventData* data) {
-    if (id == UIA::kEventTimer) onTimer(0);
-    return ScrollableForm::onEvent(id, data);
 }
 
 void ComponentUI::disconnectAllPollers() {
     std::lock_guard<std::recursive_mutex> guard(m_pollerLock);
     for (GUI::ParameterPoller* poller : m_pollers) poller->resetParameter();
     m_pollers.clear();
+}
+
+void ComponentUI::refreshPresetNameLabel() {
+    if (m_pMainForm) m_pMainForm->requestRefresh();
 }
 
 void ComponentUI::onParameterChanged(const ParameterBase*) {

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "Control_TGK.h"
+#include "EasyScrollableForm_EFK.h"
 #include "ParameterPoller_EFK.h"
-#include "ScrollableForm_TGK.h"
 
 namespace ZT::TGK {
 class LabelControl;
@@ -25,7 +25,7 @@ namespace ZT::EFK::COMP {
 class Component;
 class ParameterBase;
 
-class ComponentUI : public ZT::TGK::ScrollableForm, public ZT::TGK::ControlListener {
+class ComponentUI : public GUI::EasyScrollableForm, public ZT::TGK::ControlListener {
 public:
     // Binds the poller of the control with that id, taken as a C (a toolkit control that is a
     // parameter poller), to the component's parameter of that id. A missing control, a control
@@ -63,7 +63,6 @@ public:
     void init() override;
     // Only when initialised: pollers disconnected, form de-initialised, controls removed.
     void deInit() override;
-    bool onEvent(uint32_t id, UIA::EventData* data) override;
 
     bool onControlEvent(uint32_t, uint32_t, ZT::TGK::ControlEventData*) override { return true; }
     virtual void onEditorOpen() {}
@@ -77,9 +76,9 @@ public:
     // The product binds its controls here.
     virtual void registerParameterControls() {}
     // Each parameter whose changed flag is set, in order: onParameterChanged, flag cleared.
-    virtual bool onTimer(uint32_t id);
+    bool onTimer(uint32_t id) override;
     // Asks the main form the view is shown in to refresh its preset name label.
-    virtual void refreshPresetNameLabel() {}
+    virtual void refreshPresetNameLabel();
 
     Component& getComponent() const { return m_component; }
     GUI::MainFormBase* getMainForm() const { return m_pMainForm; }

@@ -8,6 +8,7 @@
 #include "InterfaceBase_AB.h"
 #include "Manager_EFK.h"
 #include "ParameterBase_EFK.h"
+#include "Registry2Key_GP.h"
 #include "Repository_SOUND.h"
 #include "SoundInfo2_SOUND.h"
 #include "Stream_GP.h"
@@ -47,6 +48,14 @@ void Component::setView(ComponentUI* view) {
 }
 
 void Component::onEditorOpen() {
+    // The framework-wide touch-screen preference: with it the controls keep the cursor visible
+    // while dragging.
+    bool touchScreen = false;
+    ZT::GP::Registry2::tKey key;
+    key.createData();
+    if (key.open(kFrameworkPreferenceDomain, ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eUser))
+        key.getValueBool("TouchScreenMode", touchScreen);
+    setMouseCursorHiding(!touchScreen);
     if (m_pView) m_pView->onEditorOpen();
 }
 
@@ -141,6 +150,6 @@ bool Component::save(msgpackStorage::Value& state, ChunkType type) {
     return true;
 }
 
-void Component::setMouseCursorHiding(bool) {}
+void Component::setMouseCursorHiding(bool on) { s_bMouseCursorHiding = on; }
 
 }  // namespace ZT::EFK::COMP

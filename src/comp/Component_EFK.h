@@ -68,6 +68,7 @@ public:
 
     // Process-wide cursor behaviour of the framework's controls while dragging.
     void setMouseCursorHiding(bool on);
+    static bool getMouseCursorHiding() { return s_bMouseCursorHiding; }
 
     IComponentAudio* getAudio() const { return m_pAudio.get(); }
     bool isInitialised() const { return m_bInitialised; }
@@ -76,8 +77,13 @@ public:
     float getSampleRate() const { return m_fSampleRate; }
 
     static constexpr uint32_t kPresetChunkVersion = 1;
+    // The framework-wide preference domain (the touch-screen mode of every product's editor).
+    static constexpr const char* kFrameworkPreferenceDomain = "com.velmoraaudioworks.EffectFramework";
 
 protected:
+    // Set together with the framework controls' own flags when they exist.
+    static inline bool s_bMouseCursorHiding = true;
+
     ComponentUI* m_pView = nullptr;
     std::unique_ptr<IComponentAudio> m_pAudio;
     int32_t m_iReserved = -1;

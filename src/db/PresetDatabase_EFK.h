@@ -81,6 +81,11 @@ public:
     // True only for a file whose real path (symbolic links resolved) lies inside the user
     // preset folder and that has the preset extension: the only files a preset manager deletes.
     bool isDeletableUserPresetFile(const std::filesystem::path& path) const;
+    // The user preset folder as the database finds it (created when missing with create).
+    bool getUserPresetFolder(std::filesystem::path& out, bool create) const
+    {
+        return m_userLocation && m_userLocation(out, create);
+    }
 
     // The lists and settings; callers hold getMutex() while they read the lists.
     std::recursive_mutex& getMutex() const { return m_mutex; }

@@ -37,7 +37,7 @@ TEST_F(RegistryTest, AliasesKeepTheirNameAndLookupsAreCaseSensitive)
 
 TEST_F(RegistryTest, NamesOfControlsNotBuiltAnswerNull)
 {
-    for (const char* name : {"List2", "ObjectBoxControl"})
+    for (const char* name : {"ObjectBoxControl"})
         EXPECT_EQ(Control::createObject(name), nullptr) << name;
 }
 

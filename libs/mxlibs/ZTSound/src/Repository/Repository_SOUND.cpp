@@ -47,9 +47,12 @@ ResultType replaceFile(const std::filesystem::path& target, const uint8_t* data,
         return ResultType::eCannotOpen;
     std::string random;
     ItemUuid().exportString(random);
+    // File names hold at most 255 bytes: the temporary name keeps no more of the target's name
+    // than leaves room for its own dot, suffix and tag.
+    constexpr size_t kMaxNamePart = 255 - 14;
+    const std::string name = target.filename().string().substr(0, kMaxNamePart);
     const std::filesystem::path temp =
-        target.parent_path() /
-        fmt::format(".{}.{:08x}.tmp", target.filename().string(), std::hash<std::string>{}(random) & 0xFFFFFFFFu);
+        target.parent_path() / fmt::format(".{}.{:08x}.tmp", name, std::hash<std::string>{}(random) & 0xFFFFFFFFu);
     std::FILE* file = std::fopen(temp.c_str(), "wbx");  // never an existing file
     if (file == nullptr)
         return ResultType::eCannotOpen;

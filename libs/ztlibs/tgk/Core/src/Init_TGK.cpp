@@ -8,6 +8,7 @@
 #include "GenericControl_TGK.h"
 #include "LabelControl_TGK.h"
 #include "LevelMonitorControl_TGK.h"
+#include "ListControl2_TGK.h"
 #include "Region_GP.h"
 #include "ScopeControl_TGK.h"
 #include "SelectorControl_TGK.h"
@@ -44,6 +45,7 @@ bool Lib::init()
     Control::addControlClass("Label", &LabelControl::createControl);
     Control::addControlClass("LevelMonitor", &LevelMonitorControl::createControl);
     Control::addControlClass("levelMonitor.dll", &LevelMonitorControl::createControl);
+    Control::addControlClass("List2", &ListControl2::createControl);
     Control::addControlClass("Scope", &ScopeControl::createControl);
     Control::addControlClass("scope.dll", &ScopeControl::createControl);
     Control::addControlClass("Selector", &SelectorControl::createControl);

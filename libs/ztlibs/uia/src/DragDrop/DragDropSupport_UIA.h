@@ -9,6 +9,7 @@
 #include "EventData_UIA.h"
 #include "Picture_UIA.h"
 #include "Point_GP.h"
+#include "Rect_GP.h"
 
 namespace ZT::UIA {
 
@@ -67,6 +68,7 @@ struct DragDropRequestEventData : DragEventData {
     uint32_t offeredEffects = 0;  // DropEffect bits the source allows
     std::vector<EventTarget*> observers;
     EventTarget* dropTarget = nullptr;
+    GP::Rect highlightRect;  // window coordinates; a target may mark where the drop would go
 
     // The effect a target takes from effects (see DragDropManager); stores it as drop target.
     void setDropEffect(EventTarget* target, uint32_t effects);

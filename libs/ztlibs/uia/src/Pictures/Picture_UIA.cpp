@@ -1,6 +1,7 @@
 #include "Picture_UIA.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -143,8 +144,11 @@ unsigned Picture::getAnimationHeight() const
 void Picture::setClipRect(const GP::Rect& clip)
 {
     m_bClipActive = true;
-    const GP::Rect area(std::max(-m_origin.x, 0), std::max(-m_origin.y, 0), m_iWidth - m_origin.x,
-                        m_iHeight - m_origin.y);
+    // Origins may lie anywhere in the 32-bit range: the drawable area is worked out in 64 bits.
+    auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t ox = m_origin.x, oy = m_origin.y;
+    const GP::Rect area(fit(std::max<int64_t>(-ox, 0)), fit(std::max<int64_t>(-oy, 0)), fit(m_iWidth - ox),
+                        fit(m_iHeight - oy));
     const GP::Rect r(std::max(clip.left, area.left), std::max(clip.top, area.top), std::min(clip.right, area.right),
                      std::min(clip.bottom, area.bottom));
     m_clipRect = (area.isEmpty() || r.isEmpty()) ? GP::Rect() : r;
@@ -162,9 +166,11 @@ void Picture::setOrigin(const GP::Point& origin)
         m_origin = origin;
         return;
     }
-    const int dx = m_origin.x - origin.x;
-    const int dy = m_origin.y - origin.y;
-    const GP::Rect shifted(m_clipRect.left + dx, m_clipRect.top + dy, m_clipRect.right + dx, m_clipRect.bottom + dy);
+    auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t dx = int64_t(m_origin.x) - origin.x;
+    const int64_t dy = int64_t(m_origin.y) - origin.y;
+    const GP::Rect shifted(fit(m_clipRect.left + dx), fit(m_clipRect.top + dy), fit(m_clipRect.right + dx),
+                           fit(m_clipRect.bottom + dy));
     m_origin = origin;
     setClipRect(shifted);
 }

@@ -44,7 +44,9 @@ void SubFormControl::onInit(Form* form)
         m_pEmbeddedForm = onCreateEmbeddedForm();
         if (m_pEmbeddedForm == nullptr)
             m_pEmbeddedForm = new Form();
-        m_pEmbeddedForm->setResourceManager(form->getResourceManager());
+        // A form handed in with resources of its own keeps them.
+        if (m_pEmbeddedForm->getResourceManager() == nullptr)
+            m_pEmbeddedForm->setResourceManager(form->getResourceManager());
     }
     const GP::Rect& pos = getPosition();
     const GP::Point controlSize(pos.right - pos.left, pos.bottom - pos.top);

@@ -52,9 +52,12 @@ public:
     void setFontResourceID(unsigned standardId, unsigned selectionId);
     void setFontHeight(int pixelHeight);
     void setSelectionFontPictureID(unsigned id);
-    void setCursorPictureID(unsigned id);
+    // Colours need no rebuild: they are read when text is drawn.
+    void setTextColor(uint32_t colour) { m_iTextColor = colour; }
+    void setSelectedTextColor(uint32_t colour) { m_iSelectedTextColor = colour; }
     void setSelectionBGColor(uint32_t colour) { m_iSelectionBGColor = colour; }
     void setCursorColor(uint32_t colour) { m_iCursorColor = colour; }
+    void setCursorPictureID(unsigned id);
     void setDontTranslateStandardFont();
     void setDontTranslateSelectionFont();
     // A font file on disk; replaces the other glyph sources from the next init on.

@@ -1,0 +1,90 @@
+#include "Editor_EFK.h"
+
+#include "AudioClass_EFK.h"
+#include "FormManager_EFK.h"
+#include "MainForm_EFK.h"
+#include "Manager_EFK.h"
+#include "PresetDatabase_EFK.h"
+
+namespace ZT::EFK::APP {
+
+namespace {
+constexpr uint32_t kIntegrationViewMode = 2;
+}
+
+Editor::Editor(AudioClass* instrument) : EditorTGK(instrument), m_pAudioClass(instrument)
+{
+    ZT::EFK::COMP::Manager& manager = *instrument->getManager();
+    m_pMainForm = new MainForm(manager);
+    if (Editor* previous = manager.getEditor(); previous != nullptr && previous != this && previous->hasGUI())
+        previous->tearDownGUI();
+    auto* formManager = new ZT::EFK::GUI::FormManager();
+    formManager->setManagerContainer(this);
+    formManager->init(m_pMainForm, instrument);
+    setFormManager(formManager, true);
+    manager.setEditor(this);
+}
+
+Editor::~Editor()
+{
+    if (hasGUI())
+        tearDownGUI();
+}
+
+ZT::AB::Editor* Editor::create(AudioClass* instrument)
+{
+    return instrument != nullptr && instrument->getManager() != nullptr ? new Editor(instrument) : nullptr;
+}
+
+ZT::EFK::GUI::FormManager* Editor::getFrameworkFormManager() const
+{
+    return dynamic_cast<ZT::EFK::GUI::FormManager*>(getFormManager());
+}
+
+void Editor::tearDownGUI()
+{
+    if (ZT::EFK::GUI::FormManager* formManager = getFrameworkFormManager()) {
+        formManager->deInit();
+        formManager->resetForms();
+    }
+    delete m_pMainForm;
+    m_pMainForm = nullptr;
+    setFormManager(nullptr, true);
+    ZT::EFK::COMP::Manager& manager = *m_pAudioClass->getManager();
+    if (manager.getEditor() == this)
+        manager.setEditor(nullptr);
+}
+
+void Editor::onViewOpened()
+{
+    EditorTGK::onViewOpened();
+    m_pAudioClass->onEditorOpen();
+    m_pAudioClass->getManager()->setWindow(getWindowBase());
+    ZT::EFK::DB::PresetDatabase::getDatabase().scan();
+}
+
+void Editor::onViewClosed()
+{
+    if (m_pMainForm != nullptr)
+        m_pMainForm->closePopupMenus();
+    m_pAudioClass->getManager()->setWindow(nullptr);
+    m_pAudioClass->onEditorClose();
+    EditorTGK::onViewClosed();
+}
+
+void Editor::onGUITimer()
+{
+    if (hasGUI())
+        EditorTGK::onGUITimer();
+}
+
+void Editor::setHVXViewMode(eHVXViewMode mode)
+{
+    if (mode != ZT::AB::Editor::eHVXViewNormal && uint32_t(mode) != kIntegrationViewMode)
+        return;
+    if (ZT::EFK::GUI::FormManager* formManager = getFrameworkFormManager())
+        formManager->setHVXViewVisible(mode != ZT::AB::Editor::eHVXViewNormal);
+    EditorTGK::setHVXViewMode(mode);
+}
+
+}  // namespace ZT::EFK::APP

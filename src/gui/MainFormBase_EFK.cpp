@@ -1,0 +1,707 @@
+#include "MainFormBase_EFK.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "ComponentContainerControl_EFK.h"
+#include "ComponentUI_EFK.h"
+#include "Component_EFK.h"
+#include "FileDialog_UIA.h"
+#include "FileTypeManager_GP.h"
+#include "FontManager_TGK.h"
+#include "Font_TGK.h"
+#include "FormManager_TGK.h"
+#include "HeaderMenuSource_EFK.h"
+#include "Init_EFK.h"
+#include "InterfaceBase_AB.h"
+#include "Keys_UIA.h"
+#include "LabelControl_TGK.h"
+#include "Manager_EFK.h"
+#include "Message_GP.h"
+#include "PopupMenu_TGK.h"
+#include "PresetDatabase_EFK.h"
+#include "PresetManager_EFK.h"
+#include "PresetNameCut_EFK.h"
+#include "Registry2Key_GP.h"
+#include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
+#include "WindowBase_UIA.h"
+
+namespace ZT::EFK::GUI {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kHeaderFontHeight = 11;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kGrey = 0xFFB0B0B0u;
+constexpr int kAboutRightInset = 31;
+constexpr int kLabelTextBorderLeft = 24;
+constexpr int kSaveAsLeft = 40;
+constexpr int kSaveAsTop = 30;
+constexpr uint32_t kSaveAsLayer = 6;
+// The view without its 2-pixel border on the left, right and bottom.
+constexpr int kHVXBorder = 2;
+constexpr int kMinimumSizeMargin = 40;
+constexpr const char* kDefaultPresetName = "NewPreset";
+
+uint32_t maskedKeyOf(const ZT::TGK::ControlEventData* data, uint32_t platformEvent)
+{
+    if (data == nullptr || data->event != platformEvent || data->data == nullptr)
+        return 0xFFFFFFFFu;
+    return static_cast<const ZT::UIA::KeyEventData*>(data->data)->key & 0x1FFFFu;
+}
+
+bool showMessage(const std::string& text, ZT::GP::Message::eType type, ZT::GP::Message::eIcon icon,
+                 const char* title, ZT::GP::Message::eButton& answer)
+{
+    answer = ZT::GP::Message::show(text, type, ZT::GP::Message::eButtonNone, icon, title);
+    return true;
+}
+
+void inform(const std::string& text)
+{
+    ZT::GP::Message::eButton answer;
+    showMessage(text, ZT::GP::Message::eOk, ZT::GP::Message::eIconInformation, nullptr, answer);
+}
+
+// The folder lies inside the user preset folder (both resolved as far as they exist).
+bool isInsideUserFolder(const fs::path& folder)
+{
+    fs::path user;
+    if (!ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(user, true))
+        return false;
+    std::error_code ec;
+    const fs::path realUser = fs::weakly_canonical(user, ec);
+    if (ec)
+        return false;
+    const fs::path realFolder = fs::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    auto u = realUser.begin();
+    auto f = realFolder.begin();
+    for (; u != realUser.end(); ++u, ++f) {
+        if (u->empty())
+            continue;
+        if (f == realFolder.end() || *f != *u)
+            return false;
+    }
+    return true;
+}
+
+// Every name the Part's checks and ours refuse: nothing is written for them.
+bool isAcceptableName(const std::string& name)
+{
+    return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
+}
+
+ZT::TGK::FormManager* findFormManager(const ZT::TGK::Form& form)
+{
+    ZT::TGK::FormContainer* container = form.getFormContainer();
+    ZT::TGK::FormContainer* top = container != nullptr ? container->getManagerContainer() : nullptr;
+    return dynamic_cast<ZT::TGK::FormManager*>(top);
+}
+
+void moveBy(ZT::TGK::Control* control, int dx)
+{
+    if (control == nullptr)
+        return;
+    GP::Rect r = control->getPosition();
+    r.left += dx;
+    r.right += dx;
+    control->setPosition(r);
+}
+
+}  // namespace
+
+MainFormBase::MainFormBase(ZT::EFK::COMP::Manager& manager)
+    : m_manager(manager), m_pComponent(&manager.getComponent())
+{
+    setID(kFormID);
+    setInstrument(manager.getInterface().getInstrument());
+    ZT::GP::Registry2::tKey key;
+    key.createData();
+    if (key.open(ZT::EFK::COMP::Component::kFrameworkPreferenceDomain, ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eUser)) {
+        int value = 0;
+        if (key.getValueSint32(kTouchScreenModeKey, value))
+            m_bTouchScreenMode = value != 0;
+    }
+}
+
+MainFormBase::~MainFormBase()
+{
+    closePopupMenus();
+    ZT::TGK::FontManager* fonts = m_pHeaderResources ? m_pHeaderResources->getFontManager() : nullptr;
+    for (FontRef* ref : m_fontRefs) {
+        if (ref->get() != nullptr)
+            ref->release(fonts);
+        delete ref;
+    }
+    m_fontRefs.clear();
+    if (m_pComponent != nullptr)
+        m_pComponent->setView(nullptr);
+    // The containers own the header, the save-as form and the view; they release what they
+    // hold through the header resources, which therefore go last.
+    removeAllControls();
+    if (m_pHeaderResources)
+        m_pHeaderResources->deInit();
+}
+
+ZT::EFK::DB::PresetManager* MainFormBase::getPresetManager() const
+{
+    return m_manager.getPresetManager();
+}
+
+void MainFormBase::notifyProgramChanged() const
+{
+    m_manager.getInterface().onProgramChange();
+    m_manager.getInterface().onProgramNameChange(-1);
+}
+
+void MainFormBase::init()
+{
+    const bool first = !isInitialized();
+    ZT::AB::ParameterLinkForm::init();
+    if (first) {
+        initHeader();
+        initComponentView();
+    }
+    layoutHeader();
+}
+
+void MainFormBase::listenTo(ZT::TGK::Form* form, uint32_t controlId)
+{
+    if (ZT::TGK::Control* control = form != nullptr ? form->getControl(controlId) : nullptr)
+        control->addEventListener(this);
+}
+
+void MainFormBase::initHeader()
+{
+    if (!m_pHeaderResources) {
+        m_pHeaderResources = std::make_unique<ZT::TGK::ResourceManager>();
+        m_pHeaderResources->init(kHeaderFormID, kHeaderFormID);
+    }
+    ZT::TGK::PopupMenu::init(kHeaderFontID, 0xFFDCDCDCu, 0xFFFFFFFFu, 0xFF404040u, 0xFF000000u, false);
+    initOstraFont(kHeaderFontID, kHeaderFontHeight, kBlack, kBlack, kBlack);
+    initOstraFont(kHeaderGreyFontID, kHeaderFontHeight, kGrey, kGrey, kGrey);
+
+    m_pHeaderForm = new ZT::TGK::Form();
+    m_pHeaderForm->setResourceManager(m_pHeaderResources.get());
+    m_pHeaderForm->create(kHeaderFormID);
+    for (uint32_t id : {kAboutID, kNextID, kPrevID, kABSwitchID, kPluginMenuID, kPresetMenuID})
+        listenTo(m_pHeaderForm, id);
+    m_pHeaderContainer = createContainerAndEmbedForm(kHeaderContainerID, m_pHeaderForm);
+
+    m_pPluginMenu = m_pHeaderForm->getControl(kPluginMenuID);
+    m_pABSwitch = dynamic_cast<ZT::TGK::SwitchControl*>(m_pHeaderForm->getControl(kABSwitchID));
+
+    m_pSaveAsForm = new ZT::TGK::Form();
+    m_pSaveAsForm->setResourceManager(m_pHeaderResources.get());
+    m_pSaveAsForm->create(kSaveAsFormID);
+    m_pSaveAsContainer = new ComponentContainerControl(m_pSaveAsForm);
+    m_pSaveAsContainer->setID(kSaveAsContainerID);
+    const GP::Point saveAsSize = m_pSaveAsForm->getVisibleSize();
+    m_pSaveAsContainer->setPosition(
+        GP::Rect(kSaveAsLeft, kSaveAsTop, kSaveAsLeft + saveAsSize.x, kSaveAsTop + saveAsSize.y));
+    m_pSaveAsContainer->setFormLayer(kSaveAsLayer);
+    addControl(m_pSaveAsContainer);
+    m_pSaveAsForm->invalidate(0);
+    m_pSaveAsForm->setOptDataDirty();
+    m_pSaveAsContainer->addEventListener(this);
+    hideSaveNewPresetControl();
+    m_pSaveAsForm->setVisible(true);
+    for (uint32_t id : {kNameEditID, kCancelID, kOkID})
+        listenTo(m_pSaveAsForm, id);
+    m_pNameEdit = m_pSaveAsForm->getControl(kNameEditID);
+
+    m_pPresetMenu = m_pHeaderForm->getControl(kPresetMenuID);
+    m_pPresetNameLabel = dynamic_cast<ZT::TGK::LabelControl*>(m_pHeaderForm->getControl(kPresetNameID));
+    if (m_pPresetNameLabel != nullptr) {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        m_pPresetNameLabel->setText(presets != nullptr ? presets->getPresetName() : std::string());
+        m_pPresetNameLabel->setHorzAlignment(ZT::TGK::eAlignCentre);
+        m_pPresetNameLabel->setTextBorderLeft(kLabelTextBorderLeft);
+    }
+    m_pAboutButton = m_pHeaderForm->getControl(kAboutID);
+    m_pPrevButton = m_pHeaderForm->getControl(kPrevID);
+    m_pNextButton = m_pHeaderForm->getControl(kNextID);
+    if (m_pABSwitch != nullptr && getPresetManager() != nullptr)
+        m_pABSwitch->setValue(getPresetManager()->getSelectedSlot() == 1 ? 1 : 0);
+}
+
+ComponentContainerControl* MainFormBase::createContainerAndEmbedForm(uint32_t id, ZT::TGK::Form* form)
+{
+    auto* container = new ComponentContainerControl(form);
+    container->setID(id);
+    const GP::Point size = form->getVisibleSize();
+    container->setPosition(GP::Rect(0, 0, size.x, size.y));
+    addControl(container);
+    form->invalidate(0);
+    form->setOptDataDirty();
+    container->setVisible(true);
+    container->setEnable(true);
+    container->addEventListener(this);
+    form->setVisible(true);
+    return container;
+}
+
+void MainFormBase::initComponentView()
+{
+    if (m_pViewContainer != nullptr) {
+        if (m_pComponent != nullptr)
+            m_pComponent->setView(nullptr);
+        removeControl(kViewContainerID);
+        m_pViewContainer = nullptr;
+    }
+    const int headerHeight = m_pHeaderContainer != nullptr
+                                 ? m_pHeaderContainer->getPosition().bottom - m_pHeaderContainer->getPosition().top
+                                 : 0;
+    const int headerWidth = m_pHeaderContainer != nullptr
+                                ? m_pHeaderContainer->getPosition().right - m_pHeaderContainer->getPosition().left
+                                : 0;
+    GP::Point viewSize;
+    if (ZT::EFK::COMP::ComponentUI* view = m_pComponent != nullptr ? m_pComponent->createView() : nullptr) {
+        ZT::TGK::Form* form = view;
+        {
+            form->setResourceManager(getResourceManager());
+            view->setMainForm(this);
+            m_pComponent->setView(view);
+            m_pViewContainer = createContainerAndEmbedForm(kViewContainerID, form);
+            GP::Rect r = m_pViewContainer->getPosition();
+            r.bottom = headerHeight + (r.bottom - r.top);
+            r.top = headerHeight;
+            m_pViewContainer->setPosition(r);
+            viewSize = GP::Point(r.right - r.left, r.bottom - r.top);
+        }
+    }
+    const GP::Point size(std::max(viewSize.x, headerWidth), headerHeight + viewSize.y);
+    if (ZT::UIA::WindowBase* window = m_manager.getWindow())
+        window->setSize(size, true);
+    resize(size);
+    setResizable(true, GP::Point(std::max(0, viewSize.x - kMinimumSizeMargin),
+                                 std::max(0, viewSize.y - kMinimumSizeMargin)));
+    setOptDataDirty();
+}
+
+void MainFormBase::layoutHeader()
+{
+    if (m_pHeaderForm == nullptr || m_pHeaderContainer == nullptr)
+        return;
+    const int width = getVisibleSize().x;
+    const GP::Point headerSize = m_pHeaderForm->getVisibleSize();
+    m_pHeaderForm->resize(GP::Point(width, headerSize.y));
+    GP::Rect container = m_pHeaderContainer->getPosition();
+    container.right = container.left + width;
+    m_pHeaderContainer->setPosition(container);
+    if (m_pAboutButton != nullptr) {
+        GP::Rect r = m_pAboutButton->getPosition();
+        const int w = r.right - r.left;
+        r.left = width - kAboutRightInset;
+        r.right = r.left + w;
+        m_pAboutButton->setPosition(r);
+    }
+    if (m_pPresetNameLabel != nullptr) {
+        const GP::Rect& label = m_pPresetNameLabel->getPosition();
+        const int d = width / 2 - (label.left + label.right) / 2;
+        if (d != 0) {
+            moveBy(m_pPrevButton, d);
+            moveBy(m_pNextButton, d);
+            moveBy(m_pPresetNameLabel, d);
+            moveBy(m_pPresetMenu, d);
+            moveBy(m_pABSwitch, d);
+        }
+    }
+}
+
+void MainFormBase::update()
+{
+    ZT::AB::ParameterLinkForm::update();
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets != nullptr && (presets->isNameChanged() || m_bRefresh)) {
+        presets->clearNameChanged();
+        m_bRefresh = false;
+        std::string text = m_pComponent != nullptr && m_pComponent->isModified() ? "* " : "";
+        text += presets->getPresetName();
+        updatePresetNameLabel(text);
+    }
+    if (m_bSaveAsRequest) {
+        m_bSaveAsRequest = false;
+        onSaveAsClicked();
+    }
+    if (m_pABSwitch != nullptr && presets != nullptr)
+        m_pABSwitch->setValue(presets->getSelectedSlot() == 1 ? 1 : 0);
+}
+
+void MainFormBase::updatePresetNameLabel(const std::string& text)
+{
+    if (m_pPresetNameLabel == nullptr)
+        return;
+    const GP::Rect& r = m_pPresetNameLabel->getPosition();
+    const int available =
+        (r.right - r.left) - m_pPresetNameLabel->getTextBorderLeft() - m_pPresetNameLabel->getTextBorderRight();
+    const ZT::TGK::Font* font = m_pPresetNameLabel->getFont();
+    auto width = [font](const std::string& s) { return font->getStringWidth(s.c_str(), int(s.size())); };
+    const std::string shown = font != nullptr ? cutToWidth(text, available, width) : sanitizeUtf8(text);
+    m_pPresetNameLabel->setText(shown);
+}
+
+bool MainFormBase::isSaveAsVisible() const
+{
+    return m_pSaveAsContainer != nullptr && m_pSaveAsContainer->isVisible();
+}
+
+bool MainFormBase::onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data)
+{
+    if (isSaveAsVisible() && data != nullptr) {
+        const GP::Rect& r = m_pSaveAsContainer->getPosition();
+        const bool inside =
+            data->point.x >= r.left && data->point.x < r.right && data->point.y >= r.top && data->point.y < r.bottom;
+        if (!inside)
+            return false;
+    }
+    return ZT::AB::ParameterLinkForm::onMouseEvent(id, data);
+}
+
+bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK::ControlEventData* data)
+{
+    if (eventId == ZT::TGK::kListenerValue) {
+        switch (controlId) {
+        case kPresetMenuID:
+            onPresetMenuClicked();
+            break;
+        case kAboutID:
+            onAboutClicked();
+            break;
+        case kNextID:
+            onNextPresetClicked();
+            break;
+        case kPrevID:
+            onPrevPresetClicked();
+            break;
+        case kABSwitchID:
+            if (m_pABSwitch != nullptr && m_pABSwitch->getValue() != 0)
+                onSelectBClicked();
+            else
+                onSelectAClicked();
+            break;
+        case kPluginMenuID:
+            onPluginMenuClicked();
+            break;
+        case kNameEditID:
+            if (maskedKeyOf(data, ZT::UIA::kEventKeyDown) == ZT::UIA::kKeyReturn)
+                onSaveAsFinshed();
+            break;
+        case kCancelID:
+            hideSaveNewPresetControl();
+            break;
+        case kOkID:
+            onSaveAsFinshed();
+            break;
+        default:
+            break;
+        }
+    } else if (eventId == ZT::TGK::kListenerEditEnd && controlId == kNameEditID) {
+        if (maskedKeyOf(data, ZT::UIA::kEventKeyDown) == ZT::UIA::kKeyEscape)
+            hideSaveNewPresetControl();
+    }
+    return true;
+}
+
+std::string MainFormBase::getNameEditText() const
+{
+    if (const auto* edit = dynamic_cast<const ZT::TGK::TextEditControl*>(m_pNameEdit))
+        return edit->getText();
+    return std::string();
+}
+
+void MainFormBase::setNameEditText(const std::string& text)
+{
+    if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit))
+        edit->setText(text);
+}
+
+void MainFormBase::onSaveAsClicked()
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    std::string name = presets != nullptr ? presets->getPresetName() : std::string();
+    if (name.empty())
+        name = kDefaultPresetName;
+    if (m_pSaveAsForm != nullptr) {
+        for (uint32_t id : {kCancelID, kOkID})
+            if (ZT::TGK::Control* button = m_pSaveAsForm->getControl(id))
+                button->setEnable(true);
+    }
+    if (m_pSaveAsContainer != nullptr) {
+        m_pSaveAsContainer->setVisible(true);
+        m_pSaveAsContainer->setEnable(true);
+    }
+    setNameEditText(name);
+    if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit)) {
+        const GP::Rect& r = edit->getPosition();
+        edit->startEditMode(GP::Point(r.left, r.top));
+        edit->setSelectedRange(ZT::UIA::TextInputBase::tRange{0, int64_t(name.size())});
+        edit->invalidate(0);
+    }
+}
+
+void MainFormBase::hideSaveNewPresetControl()
+{
+    if (m_pSaveAsContainer != nullptr) {
+        m_pSaveAsContainer->setVisible(false);
+        m_pSaveAsContainer->setEnable(false);
+    }
+    if (m_pSaveAsForm == nullptr)
+        return;
+    for (uint32_t id : {kCancelID, kOkID}) {
+        if (ZT::TGK::Control* button = m_pSaveAsForm->getControl(id)) {
+            button->setEnable(false);
+            if (auto* sw = dynamic_cast<ZT::TGK::SwitchControl*>(button))
+                sw->setIndex(0);
+        }
+    }
+}
+
+fs::path MainFormBase::saveAsFolder() const
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets == nullptr)
+        return fs::path();
+    const ZT::EFK::DB::Preset& current = presets->getCurrentPreset();
+    if (current.factory || current.none || current.path.empty()) {
+        fs::path folder;
+        if (!ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(folder, true))
+            return fs::path();
+        return folder;
+    }
+    return current.path.parent_path();
+}
+
+void MainFormBase::onSaveAsFinshed()
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    const fs::path folder = saveAsFolder();
+    if (presets == nullptr || folder.empty())
+        return;
+    const std::string name = getNameEditText();
+    if (name.empty()) {
+        inform("Please enter a valid name!");
+        return;
+    }
+    const char* extension = ZT::EFK::Lib::getPresetFileType() != nullptr
+                                ? ZT::GP::FileTypeManager::getDefaultExtension(ZT::EFK::Lib::getPresetFileType())
+                                : nullptr;
+    const bool acceptable = isAcceptableName(name) && extension != nullptr && isInsideUserFolder(folder);
+    fs::path path;
+    if (acceptable) {
+        path = folder / fs::u8path(name);
+        path.replace_extension(extension);
+        ZT::EFK::DB::PresetDatabase& db = ZT::EFK::DB::PresetDatabase::getDatabase();
+        bool exists;
+        {
+            std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+            exists = !ZT::EFK::DB::PresetDatabase::isNotInList(name, db.getUserPresets());
+        }
+        std::error_code ec;
+        exists = exists || fs::exists(path, ec);
+        if (exists) {
+            const std::string question = "\"" + name + "\" already exists. Do you want to replace it?";
+            ZT::GP::Message::eButton answer;
+            showMessage(question, ZT::GP::Message::eYesNo, ZT::GP::Message::eIconInformation, "Save Preset", answer);
+            if (answer != ZT::GP::Message::eButtonYes)
+                return;
+        }
+    }
+    hideSaveNewPresetControl();
+    std::vector<ZT::EFK::DB::Preset> saved;
+    if (acceptable && presets->save(path.string(), saved, true)) {
+        if (!saved.empty() && presets->load(saved.front())) {
+            updatePresetNameLabel(presets->getPresetName());
+            notifyProgramChanged();
+        }
+        return;
+    }
+    inform("\"" + sanitizeUtf8(name) +
+           "\" could not be saved. The name might contain illegal characters.\nPlease try saving it under a different "
+           "name.");
+}
+
+void MainFormBase::onPrevPresetClicked()
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets != nullptr && presets->prevPreset()) {
+        m_bRefresh = true;
+        notifyProgramChanged();
+    }
+}
+
+void MainFormBase::onNextPresetClicked()
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets != nullptr && presets->nextPreset()) {
+        m_bRefresh = true;
+        notifyProgramChanged();
+    }
+}
+
+void MainFormBase::onDeleteClicked()
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets == nullptr)
+        return;
+    ZT::GP::Message::eButton answer;
+    showMessage("Delete " + sanitizeUtf8(presets->getPresetName()) + " from disk", ZT::GP::Message::eOkCancel,
+                ZT::GP::Message::eIconWarning, "Delete Preset", answer);
+    if (answer == ZT::GP::Message::eButtonOk && presets->deleteCurrentPreset()) {
+        m_bRefresh = true;
+        notifyProgramChanged();
+    }
+}
+
+void MainFormBase::onLoadClicked()
+{
+    std::string path;
+    if (!askUserForPath(path, std::string(), nullptr, 0))
+        return;
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets == nullptr || !presets->load(path))
+        inform("Unable to load the File " + sanitizeUtf8(path));
+}
+
+void MainFormBase::onSaveClicked()
+{
+    if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr && presets->save())
+        m_bRefresh = true;
+}
+
+void MainFormBase::onSelectAClicked()
+{
+    if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
+        presets->selectA();
+        m_bRefresh = true;
+    }
+}
+
+void MainFormBase::onSelectBClicked()
+{
+    if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
+        presets->selectB();
+        m_bRefresh = true;
+    }
+}
+
+void MainFormBase::onCopyABBAClicked()
+{
+    if (ZT::EFK::DB::PresetManager* presets = getPresetManager())
+        presets->copyCurrentPresetToPresetCache();
+}
+
+bool MainFormBase::askUserForPath(std::string& path, const std::string& initialPath, ZT::UIA::WindowBase* parent,
+                                  uint32_t accessMode)
+{
+    fs::path initial = fs::u8path(initialPath);
+    if (initialPath.empty() && !ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(initial, true))
+        return false;
+    ZT::UIA::FileDialog dialog;
+    dialog.setInitialFileOrDirectory(boost::filesystem::path(initial.string()));
+    if (const ZT::GP::FileTypeDescr* type = ZT::EFK::Lib::getPresetFileType(); type != nullptr && type->getGroup())
+        dialog.addTypeFilter(type->getGroup());
+    dialog.setCaption("EFK Preset");
+    if (!dialog.doModal(ZT::UIA::FileDialog::eFileAction(accessMode), parent))
+        return false;
+    path = dialog.getFileName();
+    return true;
+}
+
+void MainFormBase::onPluginMenuClicked()
+{
+    openHeaderMenu(kPluginMenuID);
+}
+
+void MainFormBase::onPresetMenuClicked()
+{
+    openHeaderMenu(kPresetMenuID);
+}
+
+void MainFormBase::openHeaderMenu(uint32_t menuId)
+{
+    closePopupMenus();
+    if (m_pMenuSource == nullptr)
+        return;
+    ZT::TGK::FormManager* manager = findFormManager(*this);
+    if (manager == nullptr)
+        return;
+    ZT::TGK::Control* popup = m_pMenuSource->openPopup(menuId, *this);
+    if (popup == nullptr)
+        return;
+    m_pOpenPopup = popup;
+    m_iOpenMenu = menuId;
+    manager->showOverlayControl(*popup);
+}
+
+void MainFormBase::closePopupMenus()
+{
+    if (m_pOpenPopup == nullptr)
+        return;
+    ZT::TGK::Control* popup = m_pOpenPopup;
+    m_pOpenPopup = nullptr;
+    ZT::TGK::FormManager* manager = findFormManager(*this);
+    if (manager != nullptr && manager->getOverlayForm().getControl(popup->getID()) == popup)
+        manager->hideOverlayControl();
+    if (m_pMenuSource != nullptr)
+        m_pMenuSource->closePopup(m_iOpenMenu, *popup);
+    m_iOpenMenu = 0;
+}
+
+void MainFormBase::setHVXViewVisible(bool visible)
+{
+    if (m_pHeaderContainer != nullptr)
+        m_pHeaderContainer->setVisible(!visible);
+    if (m_pViewContainer == nullptr)
+        return;
+    const GP::Point old = getVisibleSize();
+    GP::Point size = old;
+    GP::Rect r = m_pViewContainer->getPosition();
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (visible) {
+        r = GP::Rect(-kHVXBorder, 0, -kHVXBorder + w, h);
+        m_pViewContainer->setPosition(r);
+        if (r.bottom != size.y + kHVXBorder)
+            size.y = r.bottom - kHVXBorder;
+        size.x = w - 2 * kHVXBorder;
+    } else {
+        const int top = m_pHeaderContainer != nullptr
+                            ? m_pHeaderContainer->getPosition().bottom - m_pHeaderContainer->getPosition().top
+                            : 0;
+        r = GP::Rect(0, top, w, top + h);
+        m_pViewContainer->setPosition(r);
+        if (r.bottom != size.y)
+            size.y = r.bottom;
+        size.x = w;
+    }
+    if (!(size == old))
+        resize(size);
+}
+
+void MainFormBase::initOstraFont(uint32_t fontId, int height, uint32_t textColour, uint32_t selectedTextColour,
+                                 uint32_t selectionBackground)
+{
+    ZT::TGK::FontManager* fonts = m_pHeaderResources ? m_pHeaderResources->getFontManager() : nullptr;
+    if (fontId == 0 || fonts == nullptr)
+        return;
+    auto* ref = new FontRef();
+    ref->assignID(fontId);
+    if (ZT::TGK::Font* font = ref->acquire(fonts)) {
+        font->setFontResourceID(2, 0);
+        font->setFontHeight(height);
+        font->setMode(ZT::TGK::Font::eTrueType);
+        font->setTextColor(textColour);
+        font->setCursorColor(textColour);
+        font->setSelectedTextColor(selectedTextColour);
+        font->setSelectionBGColor(selectionBackground);
+    }
+    m_fontRefs.push_back(ref);
+}
+
+}  // namespace ZT::EFK::GUI

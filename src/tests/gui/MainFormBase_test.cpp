@@ -1,0 +1,433 @@
+// The main form built from the editor resources: header layout, the preset name label, the
+// save-as entry, the header menus and the release of what it made.
+#include <gtest/gtest.h>
+
+#include "ComponentContainerControl_EFK.h"
+#include "FontManager_TGK.h"
+#include "Font_TGK.h"
+#include "FormManager_EFK.h"
+#include "GuiTestSupport.h"
+#include "HeaderMenuSource_EFK.h"
+#include "Keys_UIA.h"
+#include "LabelControl_TGK.h"
+#include "MainFormBase_EFK.h"
+#include "Picture_UIA.h"
+#include "PngFile_LINUX.h"
+#include "PresetManager_EFK.h"
+#include "PresetNameCut_EFK.h"
+#include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
+#include "Utf_LINUX.h"
+
+namespace ZT::EFK::GUI::TEST {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountingMenus : public HeaderMenuSource {
+public:
+    ZT::TGK::Control* openPopup(uint32_t menuId, MainFormBase&) override
+    {
+        opened.push_back(menuId);
+        popup.setID(900 + menuId);
+        return &popup;
+    }
+    void closePopup(uint32_t menuId, ZT::TGK::Control&) override { closed.push_back(menuId); }
+    std::vector<uint32_t> opened, closed;
+    ZT::TGK::LabelControl popup;
+};
+
+bool isValidUtf8(const std::string& s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t i = 0; i < s.size();) {
+        char32_t c;
+        const size_t n = ZT::MACOS::decodeUtf8(p, s.size(), i, c);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+class MainFormTest : public EditorGuiTest {
+protected:
+    void SetUp() override
+    {
+        EditorGuiTest::SetUp();
+        ASSERT_TRUE(instance.ok);
+        manager = new FormManager();
+        frame = std::make_unique<TestFrame>(manager, true);
+        manager->setManagerContainer(frame.get());
+        form = std::make_unique<MainFormBase>(instance.mgr);
+        form->setHeaderMenuSource(&menus);
+        manager->init(form.get(), nullptr);
+    }
+    void TearDown() override
+    {
+        manager->deInit();
+        manager->resetForms();
+        form.reset();
+        frame.reset();
+        EditorGuiTest::TearDown();
+    }
+    ZT::EFK::DB::PresetManager& presets() { return *instance.mgr.getPresetManager(); }
+    ZT::TGK::Control* header(uint32_t id) { return form->getHeaderForm()->getControl(id); }
+    int labelWidth(const std::string& text)
+    {
+        const ZT::TGK::Font* font = form->getPresetNameLabel()->getFont();
+        return font->getStringWidth(text.c_str(), int(text.size()));
+    }
+    int labelSpace()
+    {
+        ZT::TGK::LabelControl* label = form->getPresetNameLabel();
+        const GP::Rect& r = label->getPosition();
+        return r.right - r.left - label->getTextBorderLeft() - label->getTextBorderRight();
+    }
+    bool keyEvent(uint32_t control, uint32_t listenerEvent, uint32_t key)
+    {
+        ZT::UIA::KeyDownEventData down;
+        down.key = key;
+        ZT::TGK::ControlEventData data;
+        data.event = ZT::UIA::kEventKeyDown;
+        data.data = &down;
+        return form->onControlEvent(control, listenerEvent, &data);
+    }
+    bool clickMainForm(int x, int y)
+    {
+        ZT::UIA::MouseButtonEventData d;
+        d.point = {x, y};
+        d.button = ZT::UIA::kMouseLeft;
+        d.state = ZT::UIA::kMouseDown;
+        const bool handled = form->onEvent(ZT::UIA::kEventMouseButton, &d);
+        d.state = ZT::UIA::kMouseUp;
+        form->onEvent(ZT::UIA::kEventMouseButton, &d);
+        return handled;
+    }
+
+    ViewInstance instance;
+    CountingMenus menus;
+    FormManager* manager = nullptr;
+    std::unique_ptr<TestFrame> frame;
+    std::unique_ptr<MainFormBase> form;
+};
+
+TEST_F(MainFormTest, HeaderFromResourcesIsLaidOutOnTheFormWidth)
+{
+    ASSERT_NE(form->getHeaderForm(), nullptr);
+    for (uint32_t id : {1u, 4u, 6u, 7u, 8u, 10u, 13u})
+        EXPECT_NE(header(id), nullptr) << "header control " << id;
+    ASSERT_NE(form->getPresetNameLabel(), nullptr);
+    ASSERT_NE(form->getABSwitch(), nullptr);
+    EXPECT_EQ(form->getHeaderResourceManager(), form->getHeaderForm()->getResourceManager());
+    EXPECT_FALSE(form->isSaveAsVisible());
+
+    const int width = form->getVisibleSize().x;
+    const GP::Rect& label = form->getPresetNameLabel()->getPosition();
+    EXPECT_EQ((label.left + label.right) / 2, width / 2);
+    EXPECT_EQ(header(4)->getPosition().left, width - 31);
+    // Previous and next keep their distance to the label; the plug-in menu stays put.
+    EXPECT_EQ(label.left - header(7)->getPosition().right, 4);
+    EXPECT_EQ(header(6)->getPosition().left - label.right, 4);
+    EXPECT_EQ(header(13)->getPosition().left, 6);
+    EXPECT_EQ(form->getPresetNameLabel()->getTextBorderLeft(), 24);
+    // The house typeface at 11 pixels.
+    const ZT::TGK::Font* font = form->getPresetNameLabel()->getFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getStandardTrueTypeID(), 2u);
+    EXPECT_EQ(font->getFontHeight(), 11);
+}
+
+TEST_F(MainFormTest, LabelCutKeepsWholeCharactersAndTheModifiedMark)
+{
+    // A name that fits is shown as it is.
+    form->updatePresetNameLabel("Warm Pad");
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "Warm Pad");
+
+    // Two-, three- and four-byte characters: the cut never lands inside one.
+    std::string name;
+    for (int i = 0; i < 12; ++i)
+        name += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9";  // é € 🎹
+    form->updatePresetNameLabel("* " + name);
+    const std::string shown = form->getPresetNameLabel()->getText();
+    ASSERT_GT(shown.size(), 5u);
+    EXPECT_TRUE(isValidUtf8(shown));
+    EXPECT_EQ(shown.substr(0, 2), "* ");
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    const std::string kept = shown.substr(0, shown.size() - 3);
+    EXPECT_EQ(("* " + name).compare(0, kept.size(), kept), 0);
+    EXPECT_LE(labelWidth(shown), labelSpace());
+    // One more character would not have fitted.
+    size_t next = kept.size() + 1;
+    while (next < name.size() + 2 && (static_cast<unsigned char>(("* " + name)[next]) & 0xC0) == 0x80)
+        ++next;
+    EXPECT_GT(labelWidth(("* " + name).substr(0, next) + "..."), labelSpace());
+
+    // Invalid bytes are shown as replacement characters.
+    form->updatePresetNameLabel("A\xFF" "B");
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "A\xEF\xBF\xBD" "B");
+}
+
+TEST_F(MainFormTest, UpdateShowsTheModifiedMarkBeforeTheName)
+{
+    instance.comp.setModified(true);
+    form->requestRefresh();
+    form->update();
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "* ");
+    instance.comp.setModified(false);
+    form->requestRefresh();
+    form->update();
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "");
+}
+
+TEST_F(MainFormTest, SaveAsWithoutPresetProposesNewPresetAndReturnSavesIntoTheUserFolder)
+{
+    form->requestSaveAs();
+    form->update();
+    ASSERT_TRUE(form->isSaveAsVisible());
+    EXPECT_EQ(form->getNameEditText(), "NewPreset");
+    EXPECT_TRUE(form->getSaveAsForm()->getControl(MainFormBase::kOkID)->isEnabled());
+
+    // Another key does nothing; Return (also keypad Enter with modifiers) saves.
+    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerValue, ZT::UIA::kKeyTab));
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerValue,
+                         ZT::UIA::kKeyReturn | ZT::UIA::kKeyKeypad | ZT::UIA::kModShift));
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_FALSE(form->getSaveAsForm()->getControl(MainFormBase::kOkID)->isEnabled());
+    EXPECT_TRUE(fs::exists(m_tree.user / "NewPreset.ztfx"));
+    EXPECT_EQ(presets().getPresetName(), "NewPreset");
+    EXPECT_FALSE(presets().getCurrentPreset().factory);
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "NewPreset");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainFormTest, TypingIntoTheOpenEntryEditsTheNameAndReturnSaves)
+{
+    // Keys go the way the window sends them: through the form manager to the focused field.
+    auto key = [this](uint32_t code) {
+        ZT::UIA::KeyDownEventData down;
+        down.key = code;
+        return manager->sendEvent(ZT::UIA::kEventKeyDown, &down);
+    };
+    auto type = [this](const std::string& text) {
+        ZT::UIA::TextEventData t;
+        t.text = text;
+        return manager->sendEvent(ZT::UIA::kEventText, &t);
+    };
+    form->onSaveAsClicked();
+    auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(form->getSaveAsForm()->getControl(MainFormBase::kNameEditID));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getSelectedRange(), (ZT::UIA::TextInputBase::tRange{0, 9}));  // the whole proposal
+    EXPECT_TRUE(type("Lead \xC3\xA9"));  // replaces the selection
+    EXPECT_EQ(form->getNameEditText(), "Lead \xC3\xA9");
+    EXPECT_TRUE(key(ZT::UIA::kKeyBackspace));  // removes the whole é
+    EXPECT_TRUE(type("2"));
+    EXPECT_TRUE(key(ZT::UIA::kKeyReturn));
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_TRUE(fs::exists(m_tree.user / "Lead 2.ztfx"));
+
+    form->onSaveAsClicked();
+    EXPECT_TRUE(key(ZT::UIA::kKeyEscape));
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_EQ(filesInTree().size(), 1u);
+}
+
+TEST_F(MainFormTest, EscapeAndCancelCloseTheEntryWithoutSaving)
+{
+    form->onSaveAsClicked();
+    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerEditEnd, ZT::UIA::kKeyReturn));
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerEditEnd, ZT::UIA::kKeyEscape));
+    EXPECT_FALSE(form->isSaveAsVisible());
+
+    form->onSaveAsClicked();
+    form->onControlEvent(MainFormBase::kCancelID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_TRUE(filesInTree().empty());
+}
+
+TEST_F(MainFormTest, ClickOutsideTheOpenEntryIsSwallowed)
+{
+    // The plug-in menu button opens its popup while the entry is closed...
+    const GP::Rect menu = header(MainFormBase::kPluginMenuID)->getPosition();
+    clickMainForm(menu.left + 2, menu.top + 2);
+    ASSERT_EQ(menus.opened.size(), 1u);
+    form->closePopupMenus();
+
+    // ...and does nothing while it is open.
+    form->onSaveAsClicked();
+    EXPECT_FALSE(clickMainForm(menu.left + 2, menu.top + 2));
+    EXPECT_EQ(menus.opened.size(), 1u);
+    EXPECT_TRUE(form->isSaveAsVisible());
+}
+
+TEST_F(MainFormTest, HeaderMenuOpensAsOverlayAndClosePopupMenusClosesIt)
+{
+    form->onControlEvent(MainFormBase::kPresetMenuID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_EQ(menus.opened, std::vector<uint32_t>{MainFormBase::kPresetMenuID});
+    EXPECT_EQ(form->getOpenPopup(), &menus.popup);
+    EXPECT_EQ(manager->getOverlayControlID(), menus.popup.getID());
+    EXPECT_TRUE(manager->getOverlayForm().isVisible());
+
+    form->closePopupMenus();
+    EXPECT_EQ(form->getOpenPopup(), nullptr);
+    EXPECT_FALSE(manager->getOverlayForm().isVisible());
+    EXPECT_EQ(menus.closed, std::vector<uint32_t>{MainFormBase::kPresetMenuID});
+}
+
+TEST_F(MainFormTest, ReplaceQuestionForAnExistingFileDecidesTheSave)
+{
+    // "Lead 2.0" becomes "Lead 2.ztfx": the question is asked although no preset is called so.
+    ZT::EFK::DB::TEST::writeBytes(m_tree.user / "Lead 2.ztfx", "old");
+    form->onSaveAsClicked();
+    form->setNameEditText("Lead 2.0");
+    answer = ZT::GP::Message::eButtonNo;
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "\"Lead 2.0\" already exists. Do you want to replace it?");
+    EXPECT_EQ(messages[0].type, ZT::GP::Message::eYesNo);
+    EXPECT_EQ(messages[0].title, "Save Preset");
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(m_tree.user / "Lead 2.ztfx"), "old");
+
+    answer = ZT::GP::Message::eButtonYes;
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_NE(ZT::EFK::DB::TEST::readBytes(m_tree.user / "Lead 2.ztfx"), "old");
+    EXPECT_EQ(presets().getCurrentPreset().path, m_tree.user / "Lead 2.ztfx");
+}
+
+TEST_F(MainFormTest, EmptyNameAsksForANameAndKeepsTheEntryOpen)
+{
+    form->onSaveAsClicked();
+    form->setNameEditText("");
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Please enter a valid name!");
+    EXPECT_EQ(messages[0].icon, ZT::GP::Message::eIconInformation);
+    EXPECT_TRUE(form->isSaveAsVisible());
+}
+
+TEST_F(MainFormTest, BadNamesAreReportedAndWriteNothing)
+{
+    const std::string cases[] = {
+        "a/b", "a\\b", "..", "x..y", "a:b", std::string("a\0b", 3), "tab\there", "bad\xFF" "utf8", "<lead>",
+        std::string(241, 'n'), "\xC3",
+    };
+    for (const std::string& name : cases) {
+        messages.clear();
+        form->onSaveAsClicked();
+        form->setNameEditText(name);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_NE(messages[0].text.find("could not be saved. The name might contain illegal characters.\n"
+                                        "Please try saving it under a different name."),
+                  std::string::npos)
+            << name;
+        EXPECT_EQ(messages[0].type, ZT::GP::Message::eOk);
+        EXPECT_FALSE(form->isSaveAsVisible());
+        EXPECT_TRUE(filesInTree().empty()) << name;
+    }
+    // A name of 240 bytes is still accepted.
+    messages.clear();
+    form->onSaveAsClicked();
+    form->setNameEditText(std::string(240, 'n'));
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front().text;
+    EXPECT_EQ(filesInTree().size(), 1u);
+}
+
+TEST_F(MainFormTest, ASwitchSelectsTheCompareSlot)
+{
+    ZT::TGK::SwitchControl* ab = form->getABSwitch();
+    ab->setValue(1);
+    form->onControlEvent(MainFormBase::kABSwitchID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_EQ(presets().getSelectedSlot(), 1u);
+    ab->setValue(0);
+    form->onControlEvent(MainFormBase::kABSwitchID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_EQ(presets().getSelectedSlot(), 0u);
+    // update shows the preset manager's slot.
+    presets().selectB();
+    form->update();
+    EXPECT_EQ(ab->getValue(), 1u);
+}
+
+TEST_F(MainFormTest, NextAndPreviousStepThroughTheUserPresets)
+{
+    for (const char* name : {"Alpha", "Beta"}) {
+        form->onSaveAsClicked();
+        form->setNameEditText(name);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    }
+    ASSERT_EQ(presets().getPresetName(), "Beta");
+    form->onControlEvent(MainFormBase::kPrevID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_EQ(presets().getPresetName(), "Alpha");
+    form->update();
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "Alpha");
+    form->onControlEvent(MainFormBase::kNextID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_EQ(presets().getPresetName(), "Beta");
+}
+
+// Regenerate on purpose with ZT_UPDATE_GOLDENS=1 after a deliberate change of the resources.
+TEST_F(MainFormTest, HeaderWithOpenNameEntryDrawsAsTheGolden)
+{
+    form->updatePresetNameLabel("Warm Pad \xC3\xA9");
+    form->onSaveAsClicked();
+    const GP::Point size = manager->getSize();
+    ZT::UIA::Picture picture;
+    ASSERT_TRUE(picture.setSize(size.x, size.y, false));
+    manager->onDraw(picture, GP::Region(GP::Rect(0, 0, size.x, size.y)), ZT::TGK::FormManager::eDrawAll);
+    std::string message;
+    const std::string path = std::string(ZT_TEST_DATA_DIR) + "/main_form_header.png";
+    EXPECT_TRUE(ZT::WINSYS::matchGoldenPNG(path, reinterpret_cast<const uint8_t*>(picture.getData()),
+                                           picture.getWidth(), picture.getHeight(), size_t(picture.getWidth()) * 4,
+                                           message))
+        << message;
+}
+
+TEST_F(MainFormTest, DeleteAsksFirstAndRemovesOnlyOnOk)
+{
+    form->onSaveAsClicked();
+    form->setNameEditText("Doomed");
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_TRUE(fs::exists(m_tree.user / "Doomed.ztfx"));
+
+    answer = ZT::GP::Message::eButtonCancel;
+    form->onDeleteClicked();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Delete Doomed from disk");
+    EXPECT_EQ(messages[0].title, "Delete Preset");
+    EXPECT_EQ(messages[0].icon, ZT::GP::Message::eIconWarning);
+    EXPECT_EQ(messages[0].type, ZT::GP::Message::eOkCancel);
+    EXPECT_TRUE(fs::exists(m_tree.user / "Doomed.ztfx"));
+
+    answer = ZT::GP::Message::eButtonOk;
+    form->onDeleteClicked();
+    EXPECT_FALSE(fs::exists(m_tree.user / "Doomed.ztfx"));
+}
+
+TEST(PresetNameCut, CutsByWholeCharactersAgainstAnyMeasure)
+{
+    // One unit per byte: "..." is 3 wide.
+    auto bytes = [](const std::string& s) { return int(s.size()); };
+    struct Case {
+        std::string text;
+        int available;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 5, "ab..."},
+        {"abcdef", 2, "..."},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9..."},  // an odd byte count would split an é
+        {"\xE2\x82\xAC\xE2\x82\xAC", 5, "..."},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cutToWidth(c.text, c.available, bytes), c.shown) << c.text << " in " << c.available;
+}
+
+}  // namespace
+}  // namespace ZT::EFK::GUI::TEST

@@ -1,0 +1,387 @@
+// Builds a resource container (.zrc) from a readable resource source: TrueType data, pictures
+// drawn from simple shapes, picture and font tables, TrueType font records and forms of labels
+// and switches written by the toolkit's own classes, so every record is in the form the
+// toolkit reads.
+//
+//   ztzrcgen --source <file.txt> --out <file.zrc>
+//
+// Source lines (# starts a comment; strings in double quotes; colours 0xAARRGGBB):
+//   truetype <id> <font file>
+//   picture <id> <width> <height> fill <colour> [border <colour>] [arrow <colour>] [alpha]
+//   pictures <table id> <picture id>...
+//   font <id> <truetype id> <pixel height> <text colour>
+//   fonts <table id> <font id>...
+//   form <id> <width> <height> [colour <colour>]
+//     label <id> <left> <top> <width> <height> [options]
+//     switch <id> <left> <top> <width> <height> [options] [toggle]
+//     textedit <id> <left> <top> <width> <height> [options]
+//   end
+// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Control_TGK.h"
+#include "Form_TGK.h"
+#include "Init_TGK.h"
+#include "LabelControl_TGK.h"
+#include "MemoryStream_GP.h"
+#include "PanelItem_TGK.h"
+#include "PictureProperties_UIA.h"
+#include "Picture_UIA.h"
+#include "ResourceContainerWriter_UIA.h"
+#include "SwitchControl_TGK.h"
+#include "TextEditControl_TGK.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using ZT::TGK::DETAIL::PanelItem;
+
+struct WriteStream : ZT::GP::MemoryStream {
+    WriteStream()
+    {
+        m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(256), size_t(4096));
+        setByteOrder(ZT::GP::Endian::eLittleEndian);
+    }
+    Bytes bytes() const { return Bytes(getData(), getData() + getDataLength()); }
+};
+
+struct SourceError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Whitespace-separated words; a double-quoted word may hold spaces and \" or \\.
+std::vector<std::string> splitWords(const std::string& line, int lineNo)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#')
+            break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    word += line[i + 1];
+                    i += 2;
+                } else if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    word += line[i++];
+                }
+            }
+            if (!closed)
+                throw SourceError("line " + std::to_string(lineNo) + ": unterminated string");
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+class Words {
+public:
+    Words(std::vector<std::string> words, int lineNo) : m_words(std::move(words)), m_iLine(lineNo) {}
+    bool empty() const { return m_iNext >= m_words.size(); }
+    std::string next()
+    {
+        if (empty())
+            fail("missing value");
+        return m_words[m_iNext++];
+    }
+    long long number()
+    {
+        const std::string w = next();
+        try {
+            size_t used = 0;
+            const long long v = std::stoll(w, &used, 0);
+            if (used != w.size())
+                fail("not a number: " + w);
+            return v;
+        } catch (const std::logic_error&) {
+            fail("not a number: " + w);
+        }
+        return 0;
+    }
+    uint32_t u32() { return uint32_t(number()); }
+    int32_t s32() { return int32_t(number()); }
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw SourceError("line " + std::to_string(m_iLine) + ": " + what);
+    }
+
+private:
+    std::vector<std::string> m_words;
+    size_t m_iNext = 0;
+    int m_iLine;
+};
+
+Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw SourceError("cannot read " + path.string());
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes pictureFile(Words& w)
+{
+    const int width = w.s32();
+    const int height = w.s32();
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        w.fail("picture size out of range");
+    uint32_t fill = 0, border = 0, arrow = 0;
+    bool hasBorder = false, hasArrow = false, alpha = false;
+    while (!w.empty()) {
+        const std::string key = w.next();
+        if (key == "fill")
+            fill = w.u32();
+        else if (key == "border")
+            border = w.u32(), hasBorder = true;
+        else if (key == "arrow")
+            arrow = w.u32(), hasArrow = true;
+        else if (key == "alpha")
+            alpha = true;
+        else
+            w.fail("unknown picture option " + key);
+    }
+    ZT::UIA::Picture picture;
+    if (!picture.setSize(width, height, false))
+        w.fail("picture cannot be made");
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = fill;
+            if (hasBorder && (x == 0 || y == 0 || x == width - 1 || y == height - 1))
+                c = border;
+            // A right-pointing triangle filling the picture's height.
+            if (hasArrow && 2 * x * height <= width * std::min(2 * y + 1, 2 * (height - y) - 1))
+                c = arrow;
+            picture.getData()[size_t(y) * size_t(width) + size_t(x)] = c;
+        }
+    }
+    WriteStream out;
+    picture.writeTGA(out, ZT::UIA::PictureProperties::eOrientation(0));
+    (void)alpha;
+    return out.bytes();
+}
+
+// The 33-byte picture attribute record of a picture table entry.
+Bytes pictureEntry(bool alpha)
+{
+    WriteStream out;
+    out.writeU32(1);
+    out.writeU8(alpha ? 1 : 0);
+    out.writeU32(1);  // horizontal strip
+    out.writeU32(0);  // one frame
+    out.writeU32(0);  // not resizable
+    for (int i = 0; i < 4; ++i)
+        out.writeS32(0);
+    return out.bytes();
+}
+
+Bytes table(const std::vector<std::pair<uint32_t, Bytes>>& entries)
+{
+    WriteStream out;
+    out.writeU32(3);
+    out.writeS32(int32_t(entries.size()));
+    for (const auto& [id, record] : entries) {
+        out.writeU32(id);
+        for (uint8_t b : record)
+            out.writeU8(b);
+    }
+    return out.bytes();
+}
+
+// A "FNT " record of a TrueType font, version 3.
+Bytes fontRecord(uint32_t dataId, int32_t height, uint32_t textColour)
+{
+    WriteStream out;
+    out.writeU32(3);           // version
+    out.writeU32(2);           // TrueType
+    for (int i = 0; i < 6; ++i)
+        out.writeU32(0);       // no picture sources, no cursor picture
+    out.writeU32(0xFFFFFFFF);  // selection background
+    out.writeU32(textColour);  // cursor
+    out.writeU32(dataId);
+    out.writeS32(height);
+    out.writeU32(textColour);
+    out.writeU32(0);           // selected text in the text colour
+    out.writeU32(3);           // width rounding
+    out.writeU32(3);           // hinting
+    return out.bytes();
+}
+
+void applyControlOptions(Words& w, ZT::TGK::Control& control, ZT::TGK::DETAIL::TextPanelItem& panel, bool& toggle)
+{
+    while (!w.empty()) {
+        const std::string key = w.next();
+        if (key == "font") {
+            panel.getFontRef().assignID(w.u32());
+        } else if (key == "colour") {
+            panel.setDrawMode(PanelItem::eColour);
+            panel.setColour(w.u32());
+            control.setTransparent((panel.getColour() >> 24) < 0xFF);
+        } else if (key == "text") {
+            panel.setText(w.next());
+        } else if (key == "align") {
+            panel.setHorzAlignment(w.u32());
+        } else if (key == "picture") {
+            panel.setDrawMode(PanelItem::ePicture);
+            panel.getPictureRef().assignID(w.u32());
+        } else if (key == "toggle") {
+            toggle = true;
+        } else {
+            w.fail("unknown control option " + key);
+        }
+    }
+}
+
+void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
+{
+    const uint32_t id = w.u32();
+    const int32_t left = w.s32(), top = w.s32(), width = w.s32(), height = w.s32();
+    const char* className = kind == "label" ? "Label" : kind == "switch" ? "Switch" : "TextEdit";
+    ZT::TGK::Control* control = ZT::TGK::Control::createObject(className);
+    if (control == nullptr)
+        w.fail("control class not registered");
+    std::unique_ptr<ZT::TGK::Control> owned(control);
+    control->setID(id);
+    control->setPosition(ZT::GP::Rect(left, top, left + width, top + height));
+    bool toggle = false;
+    if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(control)) {
+        label->getPanel().setVertAlignment(1);
+        applyControlOptions(w, *control, label->getPanel(), toggle);
+    } else if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(control)) {
+        edit->getPanel().setVertAlignment(1);
+        applyControlOptions(w, *control, edit->getPanel(), toggle);
+    } else {
+        auto* sw = static_cast<ZT::TGK::SwitchControl*>(control);
+        sw->getPanel().setHorzAlignment(1);
+        sw->getPanel().setVertAlignment(1);
+        sw->setButtonMode(ZT::TGK::SwitchControl::ePush);
+        sw->setLeftButtonOnly(true);
+        applyControlOptions(w, *control, sw->getPanel(), toggle);
+        sw->setToggle(toggle);
+    }
+    form.addControl(owned.release());
+}
+
+void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
+{
+    std::string line;
+    int lineNo = 0;
+    std::unique_ptr<ZT::TGK::Form> form;
+    uint32_t formId = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        Words w(splitWords(line, lineNo), lineNo);
+        if (w.empty())
+            continue;
+        const std::string kind = w.next();
+        if (form) {
+            if (kind == "label" || kind == "switch" || kind == "textedit") {
+                addControl(w, kind, *form);
+            } else if (kind == "end") {
+                WriteStream out;
+                if (!form->write(out))
+                    w.fail("form cannot be written");
+                writer.addResource("FRM ", formId, out.bytes());
+                form.reset();
+            } else {
+                w.fail("unknown form line " + kind);
+            }
+            continue;
+        }
+        if (kind == "truetype") {
+            const uint32_t id = w.u32();
+            writer.addResource("TTFd", id, readFile(w.next()));
+        } else if (kind == "picture") {
+            const uint32_t id = w.u32();
+            writer.addResource("XTGA", id, pictureFile(w));
+        } else if (kind == "pictures" || kind == "fonts") {
+            const uint32_t tableId = w.u32();
+            std::vector<std::pair<uint32_t, Bytes>> entries;
+            while (!w.empty())
+                entries.emplace_back(w.u32(), kind == "pictures" ? pictureEntry(false) : Bytes{0, 0, 0, 0});
+            writer.addResource(kind == "pictures" ? "PM  " : "FM  ", tableId, table(entries));
+        } else if (kind == "font") {
+            const uint32_t id = w.u32();
+            const uint32_t dataId = w.u32();
+            const int32_t height = w.s32();
+            writer.addResource("FNT ", id, fontRecord(dataId, height, w.u32()));
+        } else if (kind == "form") {
+            formId = w.u32();
+            const int32_t width = w.s32(), height = w.s32();
+            form = std::make_unique<ZT::TGK::Form>();
+            form->resize(ZT::GP::Point(width, height));
+            while (!w.empty()) {
+                const std::string key = w.next();
+                if (key != "colour")
+                    w.fail("unknown form option " + key);
+                form->getBackground().setDrawMode(PanelItem::eColour);
+                form->getBackground().setColour(w.u32());
+            }
+        } else {
+            w.fail("unknown line " + kind);
+        }
+    }
+    if (form)
+        throw SourceError("form " + std::to_string(formId) + " has no end");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string source, out;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--source")
+            source = argv[i + 1];
+        else if (key == "--out")
+            out = argv[i + 1];
+    }
+    if (source.empty() || out.empty()) {
+        std::cerr << "usage: ztzrcgen --source <file> --out <file.zrc>\n";
+        return 2;
+    }
+    if (!ZT::TGK::Lib::init()) {
+        std::cerr << "ztzrcgen: toolkit start-up failed\n";
+        return 1;
+    }
+    int result = 0;
+    try {
+        std::ifstream in(source);
+        if (!in)
+            throw SourceError("cannot read " + source);
+        ZT::UIA::ResourceContainerWriter writer;
+        compile(in, writer);
+        std::filesystem::create_directories(std::filesystem::path(out).parent_path());
+        if (!writer.writeFile(out, ZT::GP::Endian::eLittleEndian))
+            throw SourceError("cannot write " + out);
+    } catch (const SourceError& e) {
+        std::cerr << "ztzrcgen: " << source << ": " << e.what() << "\n";
+        result = 1;
+    }
+    ZT::TGK::Lib::deInit();
+    return result;
+}
