@@ -4,6 +4,8 @@
 
 #include "AppModule_EFK.h"
 #include "ApplicationEvents_EFK.h"
+#include "HeadlessWindowSystem_LINUX.h"
+#include "InterfaceAU_AB.h"
 #include "StartupComponentAU_EFK.h"
 
 #define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -25,3 +27,30 @@ ZT_TEST_EXPORT const void* ZTTestApplication() {
 ZT_TEST_EXPORT void ZTTestPostWillTerminate() { ZT::AU::ApplicationEvents::postWillTerminate(); }
 
 ZT_TEST_EXPORT uint32_t ZTTestObservers() { return uint32_t(ZT::AU::ApplicationEvents::size()); }
+
+// ---- the view on the headless window system ----
+
+namespace {
+struct Headless {
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+};
+Headless* s_pHeadless = nullptr;
+}  // namespace
+
+// From here on the bundle's windows are headless (call while no instance is open).
+ZT_TEST_EXPORT void ZTTestUseHeadlessWindows() {
+    static Headless s_headless;
+    s_pHeadless = &s_headless;
+}
+
+ZT_TEST_EXPORT uint64_t ZTTestCreateHostView(int32_t width, int32_t height) {
+    return s_pHeadless ? s_pHeadless->ws.createHostView({0, 0, width, height}) : 0;
+}
+
+ZT_TEST_EXPORT uint32_t ZTTestOpenWindows() { return s_pHeadless ? uint32_t(s_pHeadless->ws.windows().size()) : 0; }
+
+// The controllers listed with the instance behind the interface address.
+ZT_TEST_EXPORT uint32_t ZTTestEditorControllers(const void* iface) {
+    return iface ? uint32_t(static_cast<const ZT::AB::InterfaceAU*>(iface)->getEditorControllerCount()) : 0;
+}

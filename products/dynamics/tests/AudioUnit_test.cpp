@@ -23,6 +23,7 @@
 #include "CFData_LINUX.h"
 #include "CFDictionary_LINUX.h"
 #include "CFString_LINUX.h"
+#include "CFURL_LINUX.h"
 #include "Components_COREAUDIO.h"
 #include "MusicDeviceBase_AUSDK.h"
 
@@ -384,4 +385,83 @@ TEST(AudioUnitProduct, ClassInfoCarriesTheHostChunkIntoAFreshInstance) {
     ASSERT_EQ(a.get(kVendor | 9, second), 0);
     EXPECT_EQ(second.size, first.size);
     EXPECT_EQ(second.result, first.result);
+}
+
+// ---- the view ----
+
+namespace {
+struct ViewFactoryClass {
+    uint32_t (*interfaceVersion)();
+    const char* (*description)();
+    void* (*uiViewForAudioUnit)(AudioComponentPlugInInterface* unit, uint64_t hostView);
+    void (*releaseView)(void* view);
+};
+
+// A unit of some other module: its interface address is nothing this bundle made.
+OSStatus foreignGetProperty(void*, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void* data, UInt32* size) {
+    static int notAnInterface[64];
+    void* p = notAnInterface;
+    std::memcpy(data, &p, sizeof p);
+    *size = sizeof p;
+    return noErr;
+}
+AudioComponentMethod foreignLookup(SInt16 selector) {
+    return selector == kAudioUnitGetPropertySelect ? reinterpret_cast<AudioComponentMethod>(&foreignGetProperty) : nullptr;
+}
+}  // namespace
+
+TEST(AudioUnitView, TwoViewsGiveTwoControllersAndEitherSideTearsThemDown) {
+    Bundle& b = Bundle::get();
+    ASSERT_NE(b.lib, nullptr);
+    ASSERT_EQ(b.startup()[0], 0);
+    reinterpret_cast<void (*)()>(dlsym(b.lib, "ZTTestUseHeadlessWindows"))();
+    auto hostView = reinterpret_cast<uint64_t (*)(int32_t, int32_t)>(dlsym(b.lib, "ZTTestCreateHostView"));
+    auto windows = reinterpret_cast<uint32_t (*)()>(dlsym(b.lib, "ZTTestOpenWindows"));
+    auto controllers = reinterpret_cast<uint32_t (*)(const void*)>(dlsym(b.lib, "ZTTestEditorControllers"));
+    auto lookup = reinterpret_cast<const ViewFactoryClass* (*)(const char*)>(dlsym(b.lib, "ZTAudioUnitViewFactoryClass"));
+    ASSERT_TRUE(hostView && windows && controllers && lookup);
+
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    AudioUnitCocoaViewInfo where{};
+    ASSERT_EQ(u.get(kAudioUnitProperty_CocoaUI, where), 0);
+    CFStringRef className = where.mCocoaAUViewClass[0];
+    EXPECT_EQ(utf8(className), "ZTMirelDynamicsAUCocoaViewFactory");
+    CFStringRef path = where.mCocoaAUViewBundleLocation->copyFileSystemPath(eCFURLPOSIXPathStyle);
+    EXPECT_NE(utf8(path).find("MirelDynamicsTest.component"), std::string::npos) << utf8(path);
+    path->release();
+    where.mCocoaAUViewBundleLocation->release();
+
+    const ViewFactoryClass* cls = lookup(utf8(className).c_str());
+    className->release();
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(lookup("NSObject"), nullptr);
+    EXPECT_EQ(cls->interfaceVersion(), 0u);
+    EXPECT_STREQ(cls->description(), "Mirel Dynamics View (Cocoa)");
+
+    void* iface = nullptr;
+    ASSERT_EQ(u.get(fourCC("ZTIO"), iface), 0);
+    const uint64_t host1 = hostView(800, 600), host2 = hostView(800, 600);
+    const uint32_t hostWindows = windows();
+    void* view1 = cls->uiViewForAudioUnit(u.pi, host1);
+    void* view2 = cls->uiViewForAudioUnit(u.pi, host2);
+    ASSERT_NE(view1, nullptr);
+    ASSERT_NE(view2, nullptr);
+    EXPECT_NE(view1, view2);
+    EXPECT_EQ(controllers(iface), 2u);
+    EXPECT_EQ(windows(), hostWindows + 2);
+
+    // Closing a view leaves the list; the instance tears down the rest when it goes.
+    cls->releaseView(view1);
+    EXPECT_EQ(controllers(iface), 1u);
+    EXPECT_EQ(windows(), hostWindows + 1);
+    u.close();
+    EXPECT_EQ(windows(), hostWindows);
+
+    // Another module's unit gets no view, whatever address it names.
+    AudioComponentPlugInInterface foreign{nullptr, nullptr, &foreignLookup, nullptr};
+    Unit live;
+    ASSERT_EQ(live.openStatus, noErr);
+    EXPECT_EQ(cls->uiViewForAudioUnit(&foreign, hostView(100, 100)), nullptr);
+    EXPECT_EQ(cls->uiViewForAudioUnit(live.pi, 0), nullptr);  // no host view to make it in
 }

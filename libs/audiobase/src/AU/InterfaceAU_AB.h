@@ -156,7 +156,13 @@ public:
     uint32_t getLiveMode() const { return m_iLiveMode; }
     const std::string& getHostIdentifierName() const { return m_sHostIdentifierName; }
     uint32_t getHostIdentifierVersion() const { return m_iHostIdentifierVersion; }
-    void addEditorController(ZT::AU::AbstractEditorController* c) { m_editorControllers.push_back(c); }
+    // Main thread: a controller is listed once.
+    void addEditorController(ZT::AU::AbstractEditorController* c) {
+        for (ZT::AU::AbstractEditorController* listed : m_editorControllers)
+            if (listed == c) return;
+        m_editorControllers.push_back(c);
+    }
+    size_t getEditorControllerCount() const { return m_editorControllers.size(); }
     void removeEditorController(ZT::AU::AbstractEditorController* c) { m_editorControllers.remove(c); }
 
 protected:
