@@ -123,6 +123,47 @@ void checkProduct(const Unit& a, const Unit& b, const std::vector<Setting>& side
               ", each selected and read back",
           refused ? why : "a preset number out of range is accepted");
 
+    // Each preset on the tone, with the kick on the sidechain where there is one: it renders, it
+    // sounds, and its level and its reaction to the kick are printed beside its name.
+    {
+        const Signal tone = makeTone(kRate, 1.0), kick = makeKick(kRate, 1.0);
+        const bool withSidechain = a.busCount(kAudioUnitScope_Input) >= 2;
+        bool allOk = !named.empty();
+        std::string failed;
+        std::vector<std::pair<std::string, double>> levels;
+        for (const auto& p : named) {
+            Signal out;
+            selectPreset(a, p.first);
+            std::vector<const Signal*> inputs{&tone};
+            if (withSidechain) inputs.push_back(&kick);
+            failed = renderSignals(a, kRate, inputs, 2, 512, out);
+            a.uninitialize();
+            const double level = failed.empty() ? rmsDb(out[0], out[0].size() / 4, out[0].size() / 2) : -INFINITY;
+            if (!failed.empty() || !(level > -90.0)) {
+                allOk = false;
+                if (failed.empty()) failed = "\"" + p.second + "\" is silent";
+                break;
+            }
+            levels.push_back({p.second, level});
+            std::printf("  preset %3d %-22s output %6.1f dBFS (tone %6.1f), with the kick %+5.1f dB\n", int(p.first),
+                        p.second.c_str(), level, rmsDb(tone[0]), withSidechain ? duckingDb(out[0], kRate) : 0.0);
+        }
+        check(allOk, "every named preset renders the tone", failed);
+        // What the names promise: a parallel preset keeps the dry tone under its compressed copy
+        // (within 3 dB of the tone), and a "Cranked" one compresses hardest of the rest.
+        const double toneDb = rmsDb(tone[0]);
+        bool namesOk = allOk;
+        double cranked = INFINITY, quietestOther = INFINITY;
+        for (const auto& [name, level] : levels) {
+            const bool parallel = name.find("Parallel") != std::string::npos;
+            if (parallel && std::fabs(level - toneDb) > 3.0) namesOk = false, why = name;
+            if (name.find("Cranked") != std::string::npos) cranked = level;
+            else if (!parallel) quietestOther = std::min(quietestOther, level);
+        }
+        if (cranked < INFINITY && cranked > quietestOther) namesOk = false, why = "Cranked is not the hardest";
+        if (allOk) check(namesOk, "presets measured against their names (parallel keeps the dry tone, Cranked compresses hardest)", why);
+    }
+
     // Class information into a second instance.
     if (named.size() > 1) selectPreset(a, named[named.size() / 2].first);
     CFPropertyListRef state = nullptr;

@@ -33,6 +33,8 @@
 #include "CFDictionary_LINUX.h"
 #include "CFNumber_LINUX.h"
 #include "CFPropertyList_LINUX.h"
+#include "CFString_LINUX.h"
+#include "CFURL_LINUX.h"
 #include "HostUnit_TOOLS.h"
 #include "ProductChecks_TOOLS.h"
 #include "WavMode_TOOLS.h"
@@ -339,6 +341,34 @@ void checkRender(const Unit& unit, std::vector<InputBus>& inputs, bool passthrou
           "render " + at + " of more than the maximum frames refused with silence", refused);
 }
 
+// The view the unit names (its view property), when the bundle exports its class lookup: the
+// lookup finds the class, which answers its version and description and makes no view without a host view.
+void checkViewClass(const Unit& unit, void* module) {
+    struct ViewFactoryClass {
+        uint32_t (*interfaceVersion)();
+        const char* (*description)();
+        void* (*uiViewForAudioUnit)(AudioComponentPlugInInterface* unit, uint64_t hostView);
+        void (*releaseView)(void* view);
+    };
+    using Lookup = const ViewFactoryClass* (*)(const char*);
+    auto lookup = reinterpret_cast<Lookup>(dlsym(module, "ZTAudioUnitViewFactoryClass"));
+    if (!lookup) return;  // a bundle without a view of its own
+    AudioUnitCocoaViewInfo where{};
+    UInt32 size = sizeof where;
+    if (!check(unit.get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &where, size) == noErr,
+               "view property names the view class"))
+        return;
+    std::string name;
+    if (where.mCocoaAUViewClass[0]) where.mCocoaAUViewClass[0]->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', name);
+    ZT::MACOS::CFRelease(where.mCocoaAUViewClass[0]);
+    if (where.mCocoaAUViewBundleLocation) where.mCocoaAUViewBundleLocation->release();
+    const ViewFactoryClass* cls = lookup(name.c_str());
+    check(cls && cls->interfaceVersion() == 0 && cls->description() && *cls->description() &&
+              cls->uiViewForAudioUnit(unit.pi, 0) == nullptr,
+          "view class \"" + name + "\"" + (cls ? std::string(": ") + cls->description() : std::string()),
+          "the bundle's class lookup does not answer it");
+}
+
 }  // namespace
 
 namespace {
@@ -522,6 +552,7 @@ int main(int argc, char** argv) {
                 units[1].uninitialize();
                 checkProduct(unit, units[1], wav.settings);
             }
+            checkViewClass(unit, module);
             check(unit.reset() == noErr, "reset");
             check(unit.uninitialize() == noErr && units[1].uninitialize() == noErr, "uninitialise");
         }
