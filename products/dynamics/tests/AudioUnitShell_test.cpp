@@ -1,12 +1,15 @@
 // The Audio Unit shell's plain parts: the will-terminate registry, the legacy entry's trace
-// lines, and the host table.
+// lines and exception statuses, and the host table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "ApplicationEvents_EFK.h"
+#include "CAXException_AUSDK.h"
 #include "EntryTrace_EFK.h"
 #include "HostInfo_EFK.h"
 
@@ -145,4 +148,16 @@ TEST(AudioUnitShell, HostCodesFromTheBundleIdentifierByPrefix) {
     info.initFromBundle("");
     EXPECT_EQ(info.m_iHostCode, 0);
     EXPECT_TRUE(info.m_sName.empty());
+}
+
+// The legacy entry answers an exception with the status this mapping gives.
+TEST(AudioUnitShell, ExceptionsBecomeStatuses) {
+    auto statusOf = [](auto thrower) { return CallGuarded([&]() -> OSStatus { thrower(); return noErr; }); };
+    EXPECT_EQ(statusOf([] { throw CAXException("initialise", -10875); }), -10875);
+    EXPECT_EQ(statusOf([] { throw std::bad_alloc(); }), -108);
+    EXPECT_EQ(statusOf([] { throw int(-193); }), -193);
+    EXPECT_EQ(statusOf([] { throw short(-1); }), -1);  // widened with its sign, not 65535
+    EXPECT_EQ(statusOf([] { throw short(7); }), 7);
+    EXPECT_EQ(statusOf([] { throw std::runtime_error("other"); }), -1);
+    EXPECT_EQ(statusOf([] { throw "text"; }), -1);
 }
