@@ -6,6 +6,7 @@
 #include "ApplicationEvents_EFK.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "InterfaceAU_AB.h"
+#include "WindowSystem_LINUX.h"
 #include "StartupComponentAU_EFK.h"
 
 #define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -53,4 +54,11 @@ ZT_TEST_EXPORT uint32_t ZTTestOpenWindows() { return s_pHeadless ? uint32_t(s_pH
 // The controllers listed with the instance behind the interface address.
 ZT_TEST_EXPORT uint32_t ZTTestEditorControllers(const void* iface) {
     return iface ? uint32_t(static_cast<const ZT::AB::InterfaceAU*>(iface)->getEditorControllerCount()) : 0;
+}
+
+// Posts work to the bundle's main loop; the count of posted work that has run.
+ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
+    static uint32_t s_iRan = 0;
+    ZT::WINSYS::windowSystem().post([] { ++s_iRan; });
+    return s_iRan;
 }

@@ -256,6 +256,20 @@ TEST(AudioUnitEntries, LegacyEntryOpensClosesAndTracesEveryCallByteExact) {
 
 }
 
+TEST(AudioUnitEntries, PropertyCallsOnTheMainThreadRunTheBundlesReadyWork) {
+    Bundle& b = Bundle::get();
+    auto post = reinterpret_cast<uint32_t (*)()>(dlsym(b.lib, "ZTTestPostWork"));
+    ASSERT_NE(post, nullptr);
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    const uint32_t before = post();  // posts one
+    UInt32 frames = 0;
+    ASSERT_EQ(u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), 0);
+    EXPECT_EQ(post(), before + 1);  // the get ran it (and this posts another)
+    ASSERT_EQ(u.set(kAudioUnitProperty_MaximumFramesPerSlice, UInt32(1024)), 0);
+    EXPECT_EQ(post(), before + 2);
+}
+
 // ---- the product as a host sees it ----
 
 TEST(AudioUnitProduct, EighteenGenericParametersWithSwitchUnitsAndNoMeters) {

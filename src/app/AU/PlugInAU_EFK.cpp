@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Application_UIA.h"
 #include "ProductConfig_EFK.h"
+#include "WindowSystem_LINUX.h"
 
 namespace ZT::EFK::APP {
 
@@ -10,6 +12,10 @@ namespace {
 ZT::AB::ConfigAU productConfig(const ZT::AB::ConfigAU& c) {
     return {c.m_componentInstance, c.m_iType, c.m_iSubtype, PlugIn::kNumChannels, PlugIn::kNumChannels,
             PlugIn::kNumPrograms};
+}
+void runReadyMainLoopWork() {
+    if (!ZT::WINSYS::windowSystem().isMainThread()) return;  // the audio thread never runs it
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 }  // namespace
 
@@ -19,6 +25,19 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
     setParameterCount(getProductConfig().numParameters);
     SetBusCount(kAudioUnitScope_Input, kNumInputBuses);
     setChannelConfigurations({{1, 1}, {1, 2}, {2, 2}});
+}
+
+OSStatus PlugIn::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) {
+    const OSStatus status = InterfaceAU::GetProperty(id, scope, element, outData);
+    runReadyMainLoopWork();
+    return status;
+}
+
+OSStatus PlugIn::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
+                             UInt32 inDataSize) {
+    const OSStatus status = InterfaceAU::SetProperty(id, scope, element, inData, inDataSize);
+    runReadyMainLoopWork();
+    return status;
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {

@@ -20,6 +20,12 @@ public:
     // counts are replaced by the product's.
     explicit PlugIn(const ZT::AB::ConfigAU& config);
 
+    // A host lends the main thread only through its calls: after each property call made there,
+    // whatever the application has ready (the instrument's timer, posted work) runs.
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
+                         UInt32 inDataSize) override;
+
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;
     uint64_t getVendorSpecificRecordSize(uint32_t id) const override;
