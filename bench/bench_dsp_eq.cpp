@@ -1,11 +1,15 @@
 // Equaliser core per stereo frame, in its lightest (4 stages) and heaviest (11 stages) mode, and
 // with smoothing on while parameters ramp, beside
 // a plain direct-form I biquad cascade in double with the same number of sections per channel.
-// The ratio (core time / cascade time) compares across machines.
+// The ratio (core time / cascade time) compares across machines. Each path's time is the median of
+// its per-block times on the thread's CPU clock.
 #include "G_EQ_DSP.h"
 
 #include <benchmark/benchmark.h>
 
+#include "ThreadCpuClock.h"
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -54,8 +58,12 @@ void timeAgainstCascade(benchmark::State& state, G_EQ& eq, int sections, CoreBlo
     for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
     float* ch[2] = {L.data(), R.data()};
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration tCore{}, tRef{};
+    using Clock = ThreadCpuClock; // thread CPU time
+    // Per-block times; the medians are compared, so that blocks hit by another thread sharing the
+    // core count no more than one block each.
+    std::vector<double> tCore, tRef;
+    tCore.reserve(size_t(state.max_iterations));
+    tRef.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
         const auto t0 = Clock::now();
         coreBlock(ch);
@@ -63,16 +71,20 @@ void timeAgainstCascade(benchmark::State& state, G_EQ& eq, int sections, CoreBlo
         cascade(refL, L.data(), kBlock);
         cascade(refR, R.data(), kBlock);
         const auto t2 = Clock::now();
-        tCore += t1 - t0;
-        tRef += t2 - t1;
+        tCore.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+        tRef.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
         benchmark::DoNotOptimize(L.data());
         benchmark::ClobberMemory();
         // keep the signal from decaying into denormals or growing
         for (unsigned int i = 0; i < kBlock; ++i) L[i] = d(rng), R[i] = d(rng);
     }
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    const double core = std::chrono::duration<double, std::nano>(tCore).count() / frames;
-    const double ref = std::chrono::duration<double, std::nano>(tRef).count() / frames;
+    auto median = [](std::vector<double>& v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double core = median(tCore) / kBlock;
+    const double ref = median(tRef) / kBlock;
     state.counters["core_ns_per_stereo_frame"] = core;
     state.counters["cascade_ns_per_stereo_frame"] = ref;
     state.counters["core_ns_per_sample_channel"] = core / 2;

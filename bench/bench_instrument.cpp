@@ -2,9 +2,12 @@
 // events and the control grid, work-buffer copies, component, DSP object) beside the bare
 // equaliser core doing the same work: 512-frame host blocks carrying 16 parameter changes each.
 // The ratio (instrument time / core time) is the framework's overhead and compares across
-// machines.
+// machines. Each path's time is the median of its per-block times on the thread's CPU clock.
 #include <benchmark/benchmark.h>
 
+#include "ThreadCpuClock.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -68,8 +71,12 @@ void BM_InstrumentVsCore(benchmark::State& state) {
     float* ins[2] = {inL.data(), inR.data()};
     float* outs[2] = {outL.data(), outR.data()};
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration tInstrument{}, tCore{};
+    using Clock = ThreadCpuClock; // thread CPU time
+    // Per-block times; the medians are compared, so that blocks hit by another thread sharing the
+    // core count no more than one block each.
+    std::vector<double> tInstrument, tCore;
+    tInstrument.reserve(size_t(state.max_iterations));
+    tCore.reserve(size_t(state.max_iterations));
     int block = 0;
     for (auto _ : state) {
         // Instrument: the block's changes are in the audio thread's queue at their frames.
@@ -99,16 +106,20 @@ void BM_InstrumentVsCore(benchmark::State& state) {
             if (((k + 1) * step) % kControlBlock == 0) core->processControlRate();
         }
         const auto t2 = Clock::now();
-        tInstrument += t1 - t0;
-        tCore += t2 - t1;
+        tInstrument.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+        tCore.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(cL.data());
         benchmark::ClobberMemory();
         ++block;
     }
-    const double frames = double(state.iterations()) * kHostBlock;
-    const double inst = std::chrono::duration<double, std::nano>(tInstrument).count() / frames;
-    const double bare = std::chrono::duration<double, std::nano>(tCore).count() / frames;
+    auto median = [](std::vector<double>& v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double inst = median(tInstrument) / kHostBlock;
+    const double bare = median(tCore) / kHostBlock;
     state.counters["instrument_ns_per_stereo_frame"] = inst;
     state.counters["core_ns_per_stereo_frame"] = bare;
     state.counters["ratio_instrument_to_core"] = bare > 0 ? inst / bare : 0;

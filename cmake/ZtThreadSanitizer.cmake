@@ -1,6 +1,7 @@
 # The ThreadSanitizer check of the two VST 2 bundles, run by CTest from the test build:
 # - tsan_build (fixture set-up) configures ${CMAKE_BINARY_DIR}/tsan with ZT_TSAN=ON and no tests
-#   and builds only the two bundles and the two-thread host (ztthreadload);
+#   and builds only the two bundles, the two-thread host (ztthreadload) and the spectrum display
+#   load (ztspectrumload);
 # - tsan_MirelEQ and tsan_MirelBusComp run the host on each bundle for a few seconds; any
 #   ThreadSanitizer report fails them.
 # The factory presets come from this build's system data folder, so program changes load real
@@ -32,3 +33,10 @@ foreach(bundle MirelEQ MirelBusComp)
     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1;ZT_SYSTEM_DATA_DIR=${CMAKE_BINARY_DIR}/share"
     FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
 endforeach()
+
+# Spectrum displays destroyed mid-frame while the audio side keeps handing spectra over.
+add_test(NAME tsan_spectrum_display COMMAND ${ZT_TSAN_DIR}/tools/ztspectrumload 1)
+set_tests_properties(tsan_spectrum_display PROPERTIES
+  FIXTURES_REQUIRED zt_tsan TIMEOUT 120
+  ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+  FAIL_REGULAR_EXPRESSION "ThreadSanitizer")

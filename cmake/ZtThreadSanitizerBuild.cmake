@@ -19,7 +19,7 @@ if(DEFINED ENV{ZT_TSAN_JOBS})
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j ${cores}
-    --target MirelEQ_bundle MirelBusComp_bundle ztthreadload
+    --target MirelEQ_bundle MirelBusComp_bundle ztthreadload ztspectrumload
   RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "ZtThreadSanitizerBuild: building in ${BINARY_DIR} failed")

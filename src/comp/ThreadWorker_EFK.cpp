@@ -2,17 +2,25 @@
 
 namespace ZT::EFK::COMP {
 
-ThreadWorker::ThreadWorker() : m_thread([this] { run(); }) {}
+// The first wait is not virtual: the thread starts while derived constructors still run, and
+// only a wake (after construction) may reach the derived class.
+ThreadWorker::ThreadWorker() : m_thread([this] {
+    if (waitForWake()) run();
+}) {}
 
 ThreadWorker::~ThreadWorker() { close(); }
 
+bool ThreadWorker::waitForWake() {
+    if (m_bStop.load(std::memory_order_acquire)) return false;
+    m_iWaiters.fetch_add(1, std::memory_order_acq_rel);
+    m_semaphore.acquire();
+    return !m_bStop.load(std::memory_order_acquire);
+}
+
 void ThreadWorker::run() {
-    while (!m_bStop.load(std::memory_order_acquire)) {
-        m_iWaiters.fetch_add(1, std::memory_order_acq_rel);
-        m_semaphore.acquire();
-        if (m_bStop.load(std::memory_order_acquire)) return;
+    do {
         if (!doThreadWork()) return;
-    }
+    } while (waitForWake());
 }
 
 void ThreadWorker::wake() {

@@ -25,13 +25,16 @@ public:
     void close();
 
 protected:
-    // The worker thread: waits, works, until stopped or doThreadWork answers false.
+    // The worker thread after its first wake: works, waits, until stopped or doThreadWork
+    // answers false.
     virtual void run();
     // Worker thread. False ends the thread.
     virtual bool doThreadWork() = 0;
 
 private:
     void wake();
+    // Waits for one wake; false when stopped.
+    bool waitForWake();
 
     std::atomic<bool> m_bStop{false};
     // Above 0: the worker waits; -1: a wake is pending.

@@ -1,6 +1,8 @@
 #include "MainFormBase_EFK.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <system_error>
 
 #include "ComponentContainerControl_EFK.h"
@@ -53,6 +55,15 @@ uint32_t maskedKeyOf(const ZT::TGK::ControlEventData* data, uint32_t platformEve
     return static_cast<const ZT::UIA::KeyEventData*>(data->data)->key & 0x1FFFFu;
 }
 
+// Message texts are put together piecewise (the compiler's overlap check misreads chained +).
+std::string concat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (std::string_view part : parts)
+        out.append(part);
+    return out;
+}
+
 bool showMessage(const std::string& text, ZT::GP::Message::eType type, ZT::GP::Message::eIcon icon,
                  const char* title, ZT::GP::Message::eButton& answer)
 {
@@ -90,7 +101,7 @@ bool isInsideUserFolder(const fs::path& folder)
     return true;
 }
 
-// Every name the Part's checks and ours refuse: nothing is written for them.
+// Names that cannot become a preset file name: nothing is written for them.
 bool isAcceptableName(const std::string& name)
 {
     return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
@@ -262,18 +273,15 @@ void MainFormBase::initComponentView()
                                 : 0;
     GP::Point viewSize;
     if (ZT::EFK::COMP::ComponentUI* view = m_pComponent != nullptr ? m_pComponent->createView() : nullptr) {
-        ZT::TGK::Form* form = view;
-        {
-            form->setResourceManager(getResourceManager());
-            view->setMainForm(this);
-            m_pComponent->setView(view);
-            m_pViewContainer = createContainerAndEmbedForm(kViewContainerID, form);
-            GP::Rect r = m_pViewContainer->getPosition();
-            r.bottom = headerHeight + (r.bottom - r.top);
-            r.top = headerHeight;
-            m_pViewContainer->setPosition(r);
-            viewSize = GP::Point(r.right - r.left, r.bottom - r.top);
-        }
+        view->setResourceManager(getResourceManager());
+        view->setMainForm(this);
+        m_pComponent->setView(view);
+        m_pViewContainer = createContainerAndEmbedForm(kViewContainerID, view);
+        GP::Rect r = m_pViewContainer->getPosition();
+        r.bottom = headerHeight + (r.bottom - r.top);
+        r.top = headerHeight;
+        m_pViewContainer->setPosition(r);
+        viewSize = GP::Point(r.right - r.left, r.bottom - r.top);
     }
     const GP::Point size(std::max(viewSize.x, headerWidth), headerHeight + viewSize.y);
     if (ZT::UIA::WindowBase* window = m_manager.getWindow())
@@ -505,7 +513,8 @@ void MainFormBase::onSaveAsFinshed()
         std::error_code ec;
         exists = exists || fs::exists(path, ec);
         if (exists) {
-            const std::string question = "\"" + name + "\" already exists. Do you want to replace it?";
+            const std::string question =
+                concat({"\"", sanitizeUtf8(name), "\" already exists. Do you want to replace it?"});
             ZT::GP::Message::eButton answer;
             showMessage(question, ZT::GP::Message::eYesNo, ZT::GP::Message::eIconInformation, "Save Preset", answer);
             if (answer != ZT::GP::Message::eButtonYes)
@@ -521,9 +530,9 @@ void MainFormBase::onSaveAsFinshed()
         }
         return;
     }
-    inform("\"" + sanitizeUtf8(name) +
-           "\" could not be saved. The name might contain illegal characters.\nPlease try saving it under a different "
-           "name.");
+    inform(concat({"\"", sanitizeUtf8(name),
+                   "\" could not be saved. The name might contain illegal characters.\nPlease try saving it under a "
+                   "different name."}));
 }
 
 void MainFormBase::onPrevPresetClicked()
@@ -550,7 +559,7 @@ void MainFormBase::onDeleteClicked()
     if (presets == nullptr)
         return;
     ZT::GP::Message::eButton answer;
-    showMessage("Delete " + sanitizeUtf8(presets->getPresetName()) + " from disk", ZT::GP::Message::eOkCancel,
+    showMessage(concat({"Delete ", sanitizeUtf8(presets->getPresetName()), " from disk"}), ZT::GP::Message::eOkCancel,
                 ZT::GP::Message::eIconWarning, "Delete Preset", answer);
     if (answer == ZT::GP::Message::eButtonOk && presets->deleteCurrentPreset()) {
         m_bRefresh = true;
@@ -565,7 +574,7 @@ void MainFormBase::onLoadClicked()
         return;
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     if (presets == nullptr || !presets->load(path))
-        inform("Unable to load the File " + sanitizeUtf8(path));
+        inform(concat({"Unable to load the File ", sanitizeUtf8(path)}));
 }
 
 void MainFormBase::onSaveClicked()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include "TestInstrument.h"
 
 using namespace ZT::AB;
@@ -134,6 +136,25 @@ TEST(InterfaceBase, SmoothedLoadNeverExceeds100) {
     for (int k = 0; k < 50; ++k) inst.process(in, out, 1);
     EXPECT_LE(inst.fx->getSmoothedLoad(), 100.f);
     EXPECT_GE(inst.fx->getSmoothedLoad(), 0.f);
+}
+
+// A block runs with round to nearest and denormals flushed whatever the host thread set, and
+// hands the host thread its own set-up back.
+TEST(InterfaceBase, BlockRunsInTheAudioFloatingPointSetUpAndRestoresTheHosts) {
+    Instance inst;
+    inst.start();
+    auto in = channels(2, 64), out = channels(2, 64);
+    const int hostRounding = std::fegetround();
+    ASSERT_EQ(std::fesetround(FE_TOWARDZERO), 0);
+    inst.process(in, out, 64);
+    const int after = std::fegetround();
+    volatile float denormal = 1e-39f;
+    const bool hostFlushes = denormal * 0.5f == 0.0f;
+    std::fesetround(hostRounding);
+    EXPECT_EQ(inst.instrument->m_iBlockRounding, FE_TONEAREST);
+    EXPECT_TRUE(inst.instrument->m_bBlockFlushesDenormals);
+    EXPECT_EQ(after, FE_TOWARDZERO);
+    EXPECT_FALSE(hostFlushes);
 }
 
 TEST(InterfaceBase, LatencyIsReportedInHostFrames) {

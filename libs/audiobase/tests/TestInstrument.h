@@ -1,6 +1,7 @@
 #pragma once
 // Test instruments and a scripted host for the audio base tests.
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -21,6 +22,9 @@ public:
     explicit GainInstrument(InterfaceBase* iface) : IInstrument(iface, 0x10) {}
 
     void processAudio() override {
+        m_iBlockRounding = std::fegetround();
+        volatile float denormal = 1e-39f;
+        m_bBlockFlushesDenormals = denormal * 0.5f == 0.0f;
         EventBuffer& events = m_pInterface->getInputEventBuffer();
         for (BufferedEvent* e = events.getFirst(); e; e = e->m_pNext) {
             if (m_iSeen < kMaxSeen) m_seen[m_iSeen++] = e->m_event;
@@ -72,6 +76,8 @@ public:
     std::array<float, 2> m_params{0.5f, 0.f};
     std::array<Event, kMaxSeen> m_seen{};
     size_t m_iSeen = 0;
+    int m_iBlockRounding = -1;             // rounding mode seen by the last block
+    bool m_bBlockFlushesDenormals = false; // whether the last block flushed a denormal product
     uint32_t m_iBlocks = 0, m_iIOChanges = 0, m_iResets = 0, m_iRate = 0, m_iLatency = 0, m_iSteps = 0;
     bool m_bThrowOnSet = false;
     std::set<uint32_t> m_rates;  // empty: every rate

@@ -136,7 +136,12 @@ TEST(EventBuffer, KeepsInsertionOrderForEqualFrames) {
     events.insert(Event::parameter(5, 5, 0.5f));
     const uint32_t want[] = {4, 2, 1, 3, 5};
     int i = 0;
-    for (BufferedEvent* e = events.getFirst(); e; e = e->m_pNext) EXPECT_EQ(e->m_event.m_param.m_iIndex, want[i++]);
+    for (BufferedEvent* e = events.getFirst(); e; e = e->m_pNext) {
+        EXPECT_EQ(e->m_event.m_param.m_iIndex, want[i++]);
+        if (e->m_pNext) {
+            EXPECT_EQ(e->m_pNext->m_pPrev, e) << "backward links follow the order";
+        }
+    }
     EXPECT_EQ(i, 5);
     events.clear();
     EXPECT_EQ(pool.getInUse(), 0);

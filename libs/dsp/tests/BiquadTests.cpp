@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -107,31 +109,40 @@ TEST(Biquad, DegenerateArgumentsGiveTheIdentity) {
     }
 }
 
-// Designs in a batch are the single designs bit for bit, each at its own rate, also when one of
-// them is the identity or above the Nyquist frequency.
-TEST(Biquad, BatchedSecondPeakDesignsEqualTheSingleOnes) {
-    const double cases[][6] = {{2500.0, 6.0, 0.15, 2501.0, 6.01, 0.15},   {700.0, -20.0, 0.42, 6900.0, 20.0, 0.1},
-                               {15000.0, 12.0, 0.3, 30000.0, 3.0, 2.0},   {1000.0, 0.0, 0.3, 1200.0, 5.0, 0.3},
-                               {1000.0, 5.0, 0.3, 1200.0, 5.0, -1.0},     {50.0, 1e-9, 50.0, 20000.0, -1e-9, 1e-3}};
-    for (const auto& c : cases) {
-        Biquad a, b, d;
-        a.sampleRate = 44100.0;
-        b.sampleRate = 48000.0;
-        d.sampleRate = 44100.0;
-        Biquad* out[] = {&a, &b, &d};
-        const double f[] = {c[0], c[3], c[0] * 1.5}, g[] = {c[1], c[4], -c[1]}, q[] = {c[2], c[5], c[2]};
-        Biquad::setPEQ2Batch(out, f, g, q, 3);
-        const Biquad ra = peak(true, 44100.0, c[0], c[1], c[2]);
-        const Biquad rb = peak(true, 48000.0, c[3], c[4], c[5]);
-        const Biquad rd = peak(true, 44100.0, c[0] * 1.5, -c[1], c[2]);
-        for (auto [x, y] : {std::pair{&a, &ra}, std::pair{&b, &rb}, std::pair{&d, &rd}}) {
-            EXPECT_EQ(x->b0, y->b0) << c[0];
-            EXPECT_EQ(x->b1, y->b1) << c[0];
-            EXPECT_EQ(x->b2, y->b2) << c[0];
-            EXPECT_EQ(x->a1, y->a1) << c[0];
-            EXPECT_EQ(x->a2, y->a2) << c[0];
+// Designs made in vector lanes are the single designs bit for bit: design angles either side of
+// the tangent's shortcut, every q and gain the equaliser reaches, a count that leaves a partial
+// group, and lanes the vector path hands to the single design (identity, above the Nyquist
+// frequency, q and gains outside its series' ranges, NaN).
+TEST(Biquad, PeakDesignsInVectorLanesEqualTheSingleOnes) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> logF(std::log(20.0), std::log(40000.0)), gain(-24.0, 24.0),
+        logQ(std::log(0.05), std::log(20.0));
+    std::vector<std::array<double, 3>> cases;
+    for (int i = 0; i < 397; ++i) cases.push_back({std::exp(logF(rng)), gain(rng), std::exp(logQ(rng))});
+    const double edge[][3] = {{1000, 0, 1},      {0, 12, 1},    {1000, 12, -1}, {1000, 12, NAN}, {NAN, 3, 1},
+                              {30000, 6, 0.7},   {1000, 6, 1e4}, {1000, 6, 1e-160}, {1000, 5000, 1}, {1000, 1e-17, 1},
+                              {21000, -18, 0.3}, {5, 20, 40}};
+    for (const auto& e : edge) cases.push_back({e[0], e[1], e[2]});
+    const int n = static_cast<int>(cases.size());
+    std::vector<double> f(n), g(n), q(n);
+    for (int j = 0; j < n; ++j) f[j] = cases[j][0], g[j] = cases[j][1], q[j] = cases[j][2];
+    for (double fs : {44100.0, 96000.0})
+        for (bool second : {false, true}) {
+            std::vector<Biquad::Coefficients> got(n);
+            std::vector<Biquad::Coefficients*> out(n);
+            for (int j = 0; j < n; ++j) out[j] = &got[j];
+            if (second)
+                Biquad::setPEQ2Frames(fs, f.data(), g.data(), q.data(), out.data(), n);
+            else
+                Biquad::setPEQFrames(fs, f.data(), g.data(), q.data(), out.data(), n);
+            for (int j = 0; j < n; ++j) {
+                const Biquad r = peak(second, fs, f[j], g[j], q[j]);
+                const Biquad::Coefficients& c = got[j];
+                EXPECT_TRUE(c.b0 == r.b0 && c.b1 == r.b1 && c.b2 == r.b2 && c.a1 == r.a1 && c.a2 == r.a2)
+                    << fs << " Hz, design " << (second ? 2 : 1) << ": " << f[j] << " Hz " << g[j] << " dB q " << q[j]
+                    << ": b0 " << c.b0 << " vs " << r.b0;
+            }
         }
-    }
 }
 
 TEST(Biquad, FrequencyAtOrAboveNyquistIsDesignedStableBelowIt) {

@@ -70,3 +70,37 @@ TEST(Curves, DisplayTableAndUnityToNat) {
     EXPECT_NEAR(G_EQ::UnityToNat(G_EQ::HF_Freq, 0.5f), std::sqrt(1500.0 * 22000.0), 0.01);
     EXPECT_EQ(G_EQ::UnityToNat(static_cast<G_EQ::eParameters>(40), 0.5f), 0.0f);
 }
+
+#include "SplineLanes_DSP.h"
+
+#include <cmath>
+#include <random>
+
+// The lanes' evaluation is the scalar one bit for bit, clamped or not: positions inside, at and
+// either side of the knots, far outside and NaN, spread over the intervals or all in one, over
+// every table.
+TEST(Curves, SplineInLanesEqualsTheScalarEvaluation) {
+    namespace LM = ZT::DSP::CSL::LaneMath;
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> d(-0.3, 1.3);
+    for (const double* table : G_EQ::s_aAllTables) {
+        P p;
+        p.setCurve(table);
+        for (int i = 0; i < 40; ++i) {
+            double t[LM::kLanes];
+            // Odd rounds: positions of one interval, as a ramp's frames mostly are.
+            for (int l = 0; l < LM::kLanes; ++l) t[l] = i % 2 ? 0.42 + 0.001 * l + 0.05 * (i % 7) : d(rng);
+            if (i == 0) t[1] = P::s_fNormValues[3], t[2] = P::s_fNormValues[9], t[3] = NAN, t[4] = 1.0, t[5] = 0.0, t[6] = 50.0;
+            for (bool clamped : {false, true}) {
+                const LM::vd v = ZT::DSP::CSL::evaluateLanes(p.curve, LM::load(t), clamped);
+                for (int l = 0; l < LM::kLanes; ++l) {
+                    const double ref = clamped ? p.curve.evaluateClamped(t[l]) : p.curve.evaluate(t[l]);
+                    if (std::isnan(ref))
+                        EXPECT_TRUE(std::isnan(v[l])) << t[l];
+                    else
+                        EXPECT_EQ(v[l], ref) << t[l] << (clamped ? " clamped" : "");
+                }
+            }
+        }
+    }
+}

@@ -75,3 +75,36 @@ TEST(TrigMath, ArgumentsOutsideTheReductionsGiveWhatTheLibraryGives) {
 }
 
 } // namespace
+
+#include "LaneMath_DSP.h"
+
+namespace {
+
+namespace LM = ZT::DSP::CSL::LaneMath;
+namespace PM = ZT::DSP::CSL::PairMath;
+
+// The lane functions are the scalar ones bit for bit on every lane: arguments either side of the
+// tangent's shortcut and its reductions, of the arc tangent's switch to the reciprocal, both signs.
+TEST(LaneMath, EveryLaneIsTheScalarFunctionBitForBit) {
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> angle(-30.0, 30.0), exponent(-20.0, 20.0), power(-900.0, 900.0);
+    for (int i = 0; i < 20000; ++i) {
+        double a[LM::kLanes], r[LM::kLanes], p[LM::kLanes];
+        for (int l = 0; l < LM::kLanes; ++l) {
+            a[l] = (i % 4 == 0 && l == 0) ? 0.78539816339744830962 : angle(rng);
+            r[l] = std::exp2(exponent(rng)) * (l % 2 ? -1.0 : 1.0);
+            p[l] = power(rng);
+        }
+        const LM::vd ta = LM::tan(LM::load(a)), ca = LM::cot(LM::load(a)), at = LM::atan(LM::load(r));
+        const LM::vd lg = LM::log2(LM::abs(LM::load(r))), ex = LM::exp2(LM::load(p));
+        for (int l = 0; l < LM::kLanes; ++l) {
+            ASSERT_EQ(ta[l], TM::tan(a[l])) << a[l];
+            ASSERT_EQ(ca[l], TM::cot(a[l])) << a[l];
+            ASSERT_EQ(at[l], TM::atan(r[l])) << r[l];
+            ASSERT_EQ(lg[l], PM::log2(PM::splat(std::fabs(r[l])))[0]) << r[l];
+            ASSERT_EQ(ex[l], PM::exp2(PM::splat(p[l]))[0]) << p[l];
+        }
+    }
+}
+
+} // namespace

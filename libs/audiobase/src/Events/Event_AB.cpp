@@ -129,6 +129,15 @@ void EventPool::release(BufferedEvent* e) noexcept {
 // ---- buffer ----
 
 void EventBuffer::link(BufferedEvent* e, BufferedEvent* from) {
+    // Hosts send a block's events in time order: such an event goes after the last at once.
+    if (m_pLast && m_pLast->m_event.m_iFrame <= e->m_event.m_iFrame) {
+        e->m_pPrev = m_pLast;
+        e->m_pNext = nullptr;
+        m_pLast->m_pNext = e;
+        m_pLast = e;
+        ++m_iCount;
+        return;
+    }
     // Find the first event whose frame is greater, starting at `from`.
     BufferedEvent* after = nullptr;  // insert after this one
     BufferedEvent* p = from ? from : m_pFirst;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "FloatEnv_GP.h"
+#include "FloatEnvScope_AB.h"
 #include "IInstrument_AB.h"
 #include "Timer_GP.h"
 
@@ -360,8 +360,7 @@ void InterfaceBase::prepareProcessAudio(uint32_t /*frames*/) {
 // ---- the block ----
 
 void InterfaceBase::processAudio() {
-    ZT::GP::FloatEnvSaver fenv;
-    ZT::GP::FloatEnvReset();
+    const FloatEnvScope fenv;
     if (!m_pInstrument || !m_pCurrentHostOutputs || !m_pInstrumentInputs) {
         m_inputEvents.clear();
         return;

@@ -92,7 +92,10 @@ ZT_ALLOC_HOOK void* memalign(size_t align, size_t n) noexcept {
 
 }  // extern "C"
 
+#ifndef ZT_ALLOC_COUNT_C_ONLY
 // Every form of operator new allocates through the counted C functions (counted there once).
+// A binary with an operator new of its own defines ZT_ALLOC_COUNT_C_ONLY and lets that one
+// allocate through malloc.
 inline void* zt_alloc_test_new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
@@ -119,3 +122,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#endif  // ZT_ALLOC_COUNT_C_ONLY

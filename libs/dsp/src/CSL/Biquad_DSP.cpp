@@ -2,6 +2,7 @@
 
 #include "Constants_DSP.h"
 #include "PairMath_DSP.h"
+#include "LaneMath_DSP.h"
 #include "TrigMath_DSP.h"
 
 #include <cmath>
@@ -39,7 +40,9 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, doubl
     const double F00 = std::fabs(GB2 - 1.0);
 
     const double d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    const double G1 = std::sqrt((d + G2 * F00 * pi * pi * dw * dw / F) / (d + F00 * pi * pi * dw * dw / F));
+    // One division by F and one by N, the rest products.
+    const double invF = 1.0 / F;
+    const double G1 = std::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
 
     const double G01 = std::fabs(G2 - G1);
     const double G11 = std::fabs(G2 - G1 * G1);
@@ -51,15 +54,15 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, doubl
 
     const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F00 * F11));
     const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
-    const double A = std::sqrt((C + D) / F);
-    const double B = std::sqrt((G2 * C + GB2 * D) / F);
+    const double A = std::sqrt((C + D) * invF);
+    const double B = std::sqrt((G2 * C + GB2 * D) * invF);
 
-    const double N = 1.0 + W2 + A;
-    const double b0 = (G1 + W2 + B) / N;
-    const double b1 = -2.0 * (G1 - W2) / N;
-    const double b2 = (G1 + W2 - B) / N;
-    const double a1 = -2.0 * (1.0 - W2) / N;
-    const double a2 = (1.0 + W2 - A) / N;
+    const double invN = 1.0 / (1.0 + W2 + A);
+    const double b0 = (G1 + W2 + B) * invN;
+    const double b1 = -2.0 * (G1 - W2) * invN;
+    const double b2 = (G1 + W2 - B) * invN;
+    const double a1 = -2.0 * (1.0 - W2) * invN;
+    const double a2 = (1.0 + W2 - A) * invN;
     // Rounding can drive C + D just below 0 for gains within a few ulps of 0 dB.
     if (!finiteAll(b0, b1, b2, a1, a2)) {
         bq.setIdentity();
@@ -158,23 +161,170 @@ void Biquad::setPEQ2(double freq, double gainDb, double q) {
     finishPeak2(*this, p, A);
 }
 
-void Biquad::setPEQ2Batch(Biquad* const* out, const double* freq, const double* gainDb, const double* q, int n) {
-    bool identity = n > kMaxPeak2Batch;
-    for (int j = 0; j < n && !identity; ++j) identity = peakIsIdentity(freq[j], gainDb[j], q[j]);
-    if (identity) {
-        for (int j = 0; j < n; ++j) out[j]->setPEQ2(freq[j], gainDb[j], q[j]);
-        return;
+namespace {
+
+namespace LM = LaneMath;
+using LM::vd;
+using LM::vi;
+
+// designPeak on the lanes; ok clears the lanes whose result is not finite (the identity there).
+ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw, const vd& t, const vd& tdw, vd c[5], vi& ok) {
+    const double pi = CSL_PI;
+    const vd g = LM::exp2(gainDb * kLog2TenOver20);
+    const vd gb = LM::exp2(gainDb * kLog2TenOver40);
+    ok &= LM::abs(gainDb) < 4000.0;
+    const vd G2 = g * g;
+    const vd GB2 = gb * gb;
+
+    const vd F = LM::abs(G2 - GB2);
+    const vd G00 = LM::abs(G2 - 1.0);
+    const vd F00 = LM::abs(GB2 - 1.0);
+
+    const vd d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
+    // One division by F and one by N, the rest products.
+    const vd invF = 1.0 / F;
+    const vd G1 = LM::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
+
+    const vd G01 = LM::abs(G2 - G1);
+    const vd G11 = LM::abs(G2 - G1 * G1);
+    const vd F01 = LM::abs(GB2 - G1);
+    const vd F11 = LM::abs(GB2 - G1 * G1);
+
+    const vd W2 = LM::sqrt(G11 / G00) * t * t;
+    const vd DW = (1.0 + LM::sqrt(F00 / F11) * W2) * tdw;
+
+    const vd C = F11 * DW * DW - 2.0 * W2 * (F01 - LM::sqrt(F00 * F11));
+    const vd D = 2.0 * W2 * (G01 - LM::sqrt(G00 * G11));
+    const vd A = LM::sqrt((C + D) * invF);
+    const vd B = LM::sqrt((G2 * C + GB2 * D) * invF);
+
+    const vd invN = 1.0 / (1.0 + W2 + A);
+    c[0] = (G1 + W2 + B) * invN;
+    c[1] = -2.0 * (G1 - W2) * invN;
+    c[2] = (G1 + W2 - B) * invN;
+    c[3] = -2.0 * (1.0 - W2) * invN;
+    c[4] = (1.0 + W2 - A) * invN;
+    // x - x is 0 only for finite x.
+    for (int k = 0; k < 5; ++k) ok &= (c[k] - c[k]) == 0.0;
+}
+
+// The start of both designs on the lanes: the rate-safe angle and 1 / (2 q); ok clears the
+// lanes the single design makes the identity or sends to the library.
+ZT_LANE_INLINE void startPeakLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd& w0, vd& x, vi& ok) {
+    // !(a > b) also holds for NaN, as in peakIsIdentity.
+    ok = (freq > kEps) & (LM::abs(gainDb) > kEps) & (q > 0.0) & ((q - q) == 0.0) & ((freq - freq) == 0.0) &
+         ((gainDb - gainDb) == 0.0);
+    const vd safe = LM::select(freq < 0.5 * rate, freq, LM::splat(Biquad::kNyquistMargin * rate));
+    w0 = safe / rate * 2.0 * CSL_PI;
+    x = 1.0 / (2.0 * q);
+    ok &= (x > 1e-3) & (x < 1e150); // asinhInRange
+}
+
+ZT_LANE_INLINE vd asinhLanes(const vd& x) { return LM::log2(x + LM::sqrt(x * x + 1.0)) * 0.69314718055994530942; }
+
+ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
+    vd w0, x;
+    startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
+    ok &= LM::tanInDomain(w0 / 2.0);
+    const vd t = LM::tan(w0 / 2.0);
+    const vd sw = 2.0 * t / (1.0 + t * t);
+    const vd alpha = asinhLanes(x);
+    // sinhOf
+    constexpr double kLog2e = 1.4426950408889634074;
+    const vd y = alpha * sw / w0;
+    ok &= LM::abs(y) < 700.0;
+    const vd sinhY = 0.5 * (LM::exp2(y * kLog2e) - LM::exp2(-y * kLog2e));
+    const vd dw = 2.0 * w0 * sinhY;
+    ok &= LM::tanInDomain(dw / 2.0);
+    designPeakLanes(gainDb, w0, dw, t, LM::tan(dw / 2.0), c, ok);
+}
+
+ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
+    vd w0, x;
+    startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
+    const vd alpha = asinhLanes(x);
+    ok &= LM::tanInDomain(w0 / 2.0);
+    const vd T = LM::tan(w0 / 2.0);
+    const vd sw = 2.0 * T / (1.0 + T * T);
+    const vd P = 2.0 * alpha * w0 / sw;
+    ok &= LM::exp2InDomain(2.0 * alpha) & LM::exp2InDomain(P / 2.0);
+    const vd invE = 1.0 / LM::exp2(2.0 * alpha);
+    vd A = LM::exp2(P / 2.0);
+    for (int k = 0; k < kPeak2Steps; ++k) {
+        const vd at = A * T;
+        ok &= LM::atanInDomain(at);
+        const vd arg = LM::atan(at) * invE;
+        ok &= LM::tanInDomain(arg);
+        A = T * LM::cot(arg);
     }
-    Peak2 p[kMaxPeak2Batch];
-    double A[kMaxPeak2Batch];
-    for (int j = 0; j < n; ++j) {
-        p[j] = startPeak2(*out[j], freq[j], gainDb[j], q[j]);
-        A[j] = p[j].A;
+    const vd s = 0.5 * (A - 1.0 / A) * sw;
+    ok &= LM::atanInDomain(s);
+    designPeakLanes(gainDb, w0, 2.0 * LM::atan(s), T, s, c, ok);
+}
+
+// Sixteen designs at a time; a lane the vector path does not cover (identity, a range the single
+// design leaves to the library, a result that is not finite) is designed alone.
+template <bool Second>
+ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* gainDb, const double* q,
+                       Biquad::Coefficients* const* out, int n) {
+    // A group costs the same however few of its lanes are used: a few designs are made alone.
+    constexpr int kAlone = Second ? 2 : 4;
+    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
+        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        if (m <= kAlone) {
+            for (int j = j0; j < n; ++j) {
+                Biquad b;
+                b.sampleRate = rate;
+                if constexpr (Second)
+                    b.setPEQ2(freq[j], gainDb[j], q[j]);
+                else
+                    b.setPEQ(freq[j], gainDb[j], q[j]);
+                *out[j] = b.coefficients();
+            }
+            break;
+        }
+        double fa[LM::kLanes], ga[LM::kLanes], qa[LM::kLanes];
+        // Unused lanes repeat the first.
+        for (int l = 0; l < LM::kLanes; ++l) {
+            const int j = j0 + (l < m ? l : 0);
+            fa[l] = freq[j];
+            ga[l] = gainDb[j];
+            qa[l] = q[j];
+        }
+        const vd f = LM::load(fa), g = LM::load(ga), qq = LM::load(qa);
+        vd c[5];
+        vi ok;
+        if constexpr (Second)
+            peq2Lanes(rate, f, g, qq, c, ok);
+        else
+            peqLanes(rate, f, g, qq, c, ok);
+        for (int l = 0; l < m; ++l) {
+            const int j = j0 + l;
+            if (ok[l]) {
+                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
+                continue;
+            }
+            Biquad b;
+            b.sampleRate = rate;
+            if constexpr (Second)
+                b.setPEQ2(freq[j], gainDb[j], q[j]);
+            else
+                b.setPEQ(freq[j], gainDb[j], q[j]);
+            *out[j] = b.coefficients();
+        }
     }
-    // Independent chains of divisions and series: the processor overlaps them.
-    for (int k = 0; k < kPeak2Steps; ++k)
-        for (int j = 0; j < n; ++j) A[j] = stepPeak2(p[j], A[j]);
-    for (int j = 0; j < n; ++j) finishPeak2(*out[j], p[j], A[j]);
+}
+
+} // namespace
+
+ZT_LANE_LOOP void Biquad::setPEQFrames(double rate, const double* freq, const double* gainDb, const double* q,
+                                       Coefficients* const* out, int n) {
+    peakFrames<false>(rate, freq, gainDb, q, out, n);
+}
+
+ZT_LANE_LOOP void Biquad::setPEQ2Frames(double rate, const double* freq, const double* gainDb, const double* q,
+                                        Coefficients* const* out, int n) {
+    peakFrames<true>(rate, freq, gainDb, q, out, n);
 }
 
 void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left,

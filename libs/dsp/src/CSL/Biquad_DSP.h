@@ -31,10 +31,24 @@ struct alignas(16) Biquad {
     // above the Nyquist frequency is designed at nyquistSafe(freq).
     void setPEQ(double freq, double gainDb, double q);
     void setPEQ2(double freq, double gainDb, double q);
-    // Up to kMaxPeak2Batch setPEQ2 designs at once (each record with its own rate), the same
-    // arithmetic on each.
-    static constexpr int kMaxPeak2Batch = 4;
-    static void setPEQ2Batch(Biquad* const* out, const double* freq, const double* gainDb, const double* q, int n);
+    // The five coefficients of a record alone, for designs made ahead of the frames they serve.
+    struct Coefficients {
+        double b0, b1, b2, a1, a2;
+    };
+    void setCoefficients(const Coefficients& c) {
+        b0 = c.b0;
+        b1 = c.b1;
+        b2 = c.b2;
+        a1 = c.a1;
+        a2 = c.a2;
+    }
+    Coefficients coefficients() const { return {b0, b1, b2, a1, a2}; }
+    // n setPEQ (setPEQ2) designs at one rate, design j from freq[j], gainDb[j] and q[j] into
+    // *out[j]: the single designs bit for bit, sixteen at a time in vector lanes.
+    static void setPEQFrames(double rate, const double* freq, const double* gainDb, const double* q,
+                             Coefficients* const* out, int n);
+    static void setPEQ2Frames(double rate, const double* freq, const double* gainDb, const double* q,
+                              Coefficients* const* out, int n);
 
     // The design frequency for f at this record's rate: f itself below the Nyquist frequency,
     // kNyquistMargin * rate at or above it (there the designs would put poles outside the unit

@@ -21,6 +21,7 @@ struct Spline {
     double y[N] = {};      // knot values
     double y2[N] = {};     // second derivatives at the knots
     double u[N] = {};      // scratch of init
+    double guessScale = 0; // (N - 1) / (x[N-1] - x[0]): t's interval if the knots were even
 
     constexpr void init(const double* knots, const double* values, double startSel, double endSel) {
         for (int k = 0; k < N; ++k) {
@@ -34,6 +35,7 @@ struct Spline {
         }
         invH[N - 1] = 0.0;
         h2over6[0] = 0.0;
+        guessScale = (N - 1) / (x[N - 1] - x[0]);
 
         if (startSel > kNaturalEnd) {
             y2[0] = 0.0;
@@ -64,10 +66,12 @@ struct Spline {
     // The spline at t, not clamped: positions outside the knots extrapolate the end cubics.
     // A t equal to a knot falls into the interval starting there (the last knot into the last).
     constexpr double evaluate(double t) const {
-        // The interval by counting the inner knots not above t (a NaN counts every one): for
-        // increasing knots the same interval a bisection finds, without its unpredictable branches.
-        int lo = 0;
-        for (int k = 1; k < N - 1; ++k) lo += !(x[k] > t) ? 1 : 0;
+        // The interval starting at the last inner knot not above t (0 if none; the last for a
+        // NaN): guessed as if the knots were even, then moved to the knots that bound t.
+        const double g = (t - x[0]) * guessScale;
+        int lo = g >= 0.0 && g < N - 2 ? static_cast<int>(g) : (g >= N - 2 ? N - 2 : 0);
+        while (lo < N - 2 && !(x[lo + 1] > t)) ++lo;
+        while (lo > 0 && x[lo] > t) --lo;
         const int hi = lo + 1;
         const double a = (x[hi] - t) * invH[lo];
         const double b = (t - x[lo]) * invH[lo];

@@ -9,9 +9,8 @@ namespace ZT::DSP::CSL::TrigMath {
 // Tangent and arc tangent for the filter designs that run at every frame while a value moves.
 // Not the C library's functions: a table of exact values at 64ths and a short series around
 // them, a few units in the last place from the library (about 1e-16 relative). One call costs
-// about what the library's does; being inline, the designs of several frames interleave (see
-// the batched peak design). Arguments the reductions do not cover (huge, infinite, NaN) go to
-// the library.
+// about what the library's does; the same steps run on sixteen frames' designs at once in
+// LaneMath. Arguments the reductions do not cover (huge, infinite, NaN) go to the library.
 
 namespace DETAIL {
 

@@ -2,9 +2,11 @@
 
 #include "Constants_DSP.h"
 #include "PairMath_DSP.h"
+#include "SplineLanes_DSP.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ZT::DSP::CSL {
 
@@ -106,39 +108,115 @@ void G_EQ::flushCopies() {
             for (unsigned int c = 1; c < kMaxChannels; ++c) m_biquads[s][c].copyCoefficients(m_biquads[s][0]);
 }
 
-void G_EQ::designMovingLanes(unsigned int framesAfter) {
-    enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
-    static constexpr struct {
-        unsigned int slot;
-        int lane;
-        unsigned int band;
-    } kSlots[] = {{HPF_Freq, 10, kHPF}, {LPF_Freq, 11, kLPF}, {HF_Gain, 0, kHF},  {HF_Freq, 1, kHF},
-                  {HMF_Gain, 2, kHMF},  {HMF_Freq, 3, kHMF},  {HMF_Q, 4, kHMF},   {LMF_Gain, 5, kLMF},
-                  {LMF_Freq, 6, kLMF},  {LMF_Q, 7, kLMF},     {LF_Gain, 8, kLF},  {LF_Freq, 9, kLF}};
+namespace {
+
+enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
+constexpr struct {
+    unsigned int slot;
+    int lane;
+    unsigned int band;
+} kMovingSlots[] = {{G_EQ::HPF_Freq, 10, kHPF}, {G_EQ::LPF_Freq, 11, kLPF}, {G_EQ::HF_Gain, 0, kHF},
+                    {G_EQ::HF_Freq, 1, kHF},    {G_EQ::HMF_Gain, 2, kHMF},  {G_EQ::HMF_Freq, 3, kHMF},
+                    {G_EQ::HMF_Q, 4, kHMF},     {G_EQ::LMF_Gain, 5, kLMF},  {G_EQ::LMF_Freq, 6, kLMF},
+                    {G_EQ::LMF_Q, 7, kLMF},     {G_EQ::LF_Gain, 8, kLF},    {G_EQ::LF_Freq, 9, kLF}};
+
+// The stages each band's design writes.
+constexpr unsigned int stagesOfBands(unsigned int bands) {
+    return ((bands & kHF) ? 0x7u : 0u) | ((bands & kHMF) ? 0x8u : 0u) | ((bands & kLMF) ? 0x10u : 0u) |
+           ((bands & kLF) ? 0x1e0u : 0u) | ((bands & kHPF) ? 0x600u : 0u) | ((bands & kLPF) ? 0x1800u : 0u);
+}
+
+} // namespace
+
+unsigned int G_EQ::movingStages() {
     unsigned int bands = 0;
-    for (const auto& d : kSlots) {
-        if (m_smoother.m_fIncrement[d.lane] == 0.0f) continue;
+    m_uMovingSlots = 0;
+    for (unsigned int i = 0; i < std::size(kMovingSlots); ++i)
+        if (m_smoother.m_fIncrement[kMovingSlots[i].lane] != 0.0f) {
+            bands |= kMovingSlots[i].band;
+            m_uMovingSlots |= 1u << i;
+        }
+    return stagesOfBands(bands);
+}
+
+// What a calcFilters call per lane slot (and per band mode, with its present flag) leaves: each
+// slot's value stored, then each band designed once from them all.
+void G_EQ::calcAllFilters() {
+    unsigned int bands = kHF | kLF; // the mode calls design these
+    for (const auto& d : kMovingSlots) {
         const float v = m_smoother.m_fCurrent[d.lane];
-        if (std::isnan(v)) continue; // as calcFilters: a NaN changes nothing
+        if (std::isnan(v)) continue;
+        m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
+        bands |= d.band;
+    }
+    m_params[m_bBankE][LF_Mode].value = m_bLFMode ? 1.0 : 0.0;
+    m_params[m_bBankE][HF_Mode].value = m_bHFMode ? 1.0 : 0.0;
+    // Inside the smoothing pass the bands join their chunk's queues.
+    if (bands & kHPF) designHPF();
+    if (bands & kLPF) designLPF();
+    designHFMoving();
+    if (bands & kHMF) designHMFMoving();
+    if (bands & kLMF) designLMFMoving();
+    designLFMoving();
+}
+
+void G_EQ::designMovingLanes() {
+    unsigned int bands = 0;
+    for (unsigned int m = m_uMovingSlots; m != 0; m &= m - 1) {
+        const auto& d = kMovingSlots[__builtin_ctz(m)];
+        const float v = m_smoother.m_fCurrent[d.lane];
+        if (std::isnan(v)) {
+            // As calcFilters, a NaN changes nothing: a band it leaves undesigned keeps the last
+            // frame's coefficients, so the queued designs land first.
+            flushPeaks();
+            continue;
+        }
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
     }
     if (bands & kHPF) designHPF();
     if (bands & kLPF) designLPF();
-    if (bands & kHF) designHF();
-    if (bands & kHMF) {
-        if (m_uHmfAheadNext < m_uHmfAhead) {
-            // Designed with an earlier frame from exactly these values.
-            m_biquads[3][0].copyCoefficients(m_hmfAhead[m_uHmfAheadNext++]);
-            copyToChannels(3);
-        } else if (framesAfter > 0 && fs() < 60000.0) {
-            designHMFAhead(framesAfter);
-        } else {
-            designHMF();
-        }
+    if (bands & kHF) designHFMoving();
+    if (bands & kHMF) designHMFMoving();
+    if (bands & kLMF) designLMFMoving();
+    if (bands & kLF) designLFMoving();
+}
+
+void G_EQ::peak(int stage, double f, double g, double q, bool second) {
+    if (m_bDeferPeaks) {
+        PeakQueue& pq = m_peaks[second ? 1 : 0];
+        if (pq.n == PeakQueue::kMax) flushPeaks();
+        const int k = pq.n++;
+        pq.f[k] = f;
+        pq.g[k] = g;
+        pq.q[k] = q;
+        pq.out[k] = &m_frameCoefs[stage][m_uFrame];
+        pq.stage[k] = static_cast<unsigned char>(stage);
+    } else if (second) {
+        m_biquads[stage][0].setPEQ2(f, g, q);
+    } else {
+        m_biquads[stage][0].setPEQ(f, g, q);
     }
-    if (bands & kLMF) designLMF();
-    if (bands & kLF) designLF();
+    copyToChannels(stage);
+}
+
+void G_EQ::flushPeaks() {
+    for (int second = 0; second < 2; ++second) {
+        PeakQueue& pq = m_peaks[second];
+        if (pq.n == 0) continue;
+        if (second)
+            Biquad::setPEQ2Frames(fs(), pq.f, pq.g, pq.q, pq.out, pq.n);
+        else
+            Biquad::setPEQFrames(fs(), pq.f, pq.g, pq.q, pq.out, pq.n);
+        // In frame order: each stage ends with its latest design.
+        for (int k = 0; k < pq.n; ++k) m_biquads[pq.stage[k]][0].setCoefficients(*pq.out[k]);
+        pq.n = 0;
+    }
+    // The mid bands' queued frames come after any of their designs above (a pass's first frame).
+    flushHmf();
+    flushLmf();
+    flushHf();
+    flushLf();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -225,15 +303,13 @@ void G_EQ::designHF() {
         const double g = N(HF_Gain) * Tb(cHF_G_F_Curve_G, gF);
         const double qf = fs() < 60000.0 ? Tb(cHF_Q_F_Curve_44_G, gF) : Tb(cHF_Q_F_Curve_G, gF);
         const double q = Tb(cHF_Q_G_Curve_G, gG) * 1.2 * qf;
-        m_biquads[0][0].setPEQ(f, g, q);
-        copyToChannels(0);
+        peak(0, f, g, q);
     } else {
         const double f = Tb(cHShelf1_Freq_Curve_G, gF) * Tb(cHShelf1_F_G_Curve_G, gG);
         const double S = m_bBankE ? 0.49 : 0.55;
         highShelf(m_biquads[1][0], shelfA(Tb(cHShelf1_Gain_Curve_G, gG)), f, S);
         copyToChannels(1);
-        m_biquads[2][0].setPEQ(T(cHShelf2_Freq_Curve_G, gF), T(cHShelf2_Gain_Curve_G, gG), 0.7);
-        copyToChannels(2);
+        peak(2, T(cHShelf2_Freq_Curve_G, gF), T(cHShelf2_Gain_Curve_G, gG), 0.7);
     }
 }
 
@@ -261,49 +337,238 @@ void G_EQ::hmfQTerms(double gQ, Hmf2Terms& t) const {
     t.q = Tb(cHMF_Q_Curve_44_G, gQ);
 }
 
-// The second peak design is one long chain of dependent steps: this frame's design and those of
-// the next frames of the pass run side by side. The next frames' values are the ones their
-// advances and designMovingLanes will set: the same single-precision sums, NaNs skipped.
-void G_EQ::designHMFAhead(unsigned int framesAfter) {
-    static constexpr int kHmf[3][2] = {{HMF_Gain, 2}, {HMF_Freq, 3}, {HMF_Q, 4}};
-    constexpr int kMax = Biquad::kMaxPeak2Batch;
-    double f[kMax], g[kMax], q[kMax];
-    Biquad* out[kMax] = {&m_biquads[3][0]};
-    double value[3];
-    float current[3];
-    for (int k = 0; k < 3; ++k) {
-        value[k] = u(kHmf[k][0]);
-        current[k] = m_smoother.m_fCurrent[kHmf[k][1]];
+void G_EQ::queueBand(BandQueue& b, int stage, unsigned int gainSlot) {
+    b.gain[b.n] = u(static_cast<int>(gainSlot));
+    b.freq[b.n] = u(static_cast<int>(gainSlot) + 1);
+    b.q[b.n] = u(static_cast<int>(gainSlot) + 2);
+    b.out[b.n] = &m_frameCoefs[stage][m_uFrame];
+    ++b.n;
+    copyToChannels(stage);
+}
+
+void G_EQ::queueKnobs(KnobQueue& k, unsigned int gainSlot) {
+    k.gain[k.n] = u(static_cast<int>(gainSlot));
+    k.freq[k.n] = u(static_cast<int>(gainSlot) + 1);
+    k.frame[k.n] = static_cast<unsigned char>(m_uFrame);
+    ++k.n;
+}
+
+void G_EQ::designHFMoving() {
+    if (!m_bDeferPeaks) return designHF();
+    if (m_hfQueue.n == static_cast<int>(kChunk)) flushHf();
+    queueKnobs(m_hfQueue, HF_Gain);
+    if (m_bHFMode) {
+        copyToChannels(0);
+    } else {
+        copyToChannels(1);
+        copyToChannels(2);
     }
-    // Each knob's curve terms, evaluated again only when that knob moves.
-    Hmf2Terms terms;
-    hmfGainTerms(value[0], terms);
-    hmfFreqTerms(value[1], terms);
-    hmfQTerms(value[2], terms);
-    terms.combine(f[0], g[0], q[0]);
-    int n = 1;
-    for (; n < kMax && static_cast<unsigned int>(n) <= framesAfter; ++n) {
-        bool moves = false;
-        for (int k = 0; k < 3; ++k) {
-            const float inc = m_smoother.m_fIncrement[kHmf[k][1]];
-            if (inc == 0.0f) continue;
-            current[k] += inc;
-            if (std::isnan(current[k])) continue;
-            value[k] = static_cast<double>(std::clamp(current[k], 0.0f, 1.0f));
-            moves = true;
-            if (k == 0) hmfGainTerms(value[0], terms);
-            if (k == 1) hmfFreqTerms(value[1], terms);
-            if (k == 2) hmfQTerms(value[2], terms);
+}
+
+void G_EQ::designLFMoving() {
+    if (!m_bDeferPeaks) return designLF();
+    if (m_lfQueue.n == static_cast<int>(kChunk)) flushLf();
+    queueKnobs(m_lfQueue, LF_Gain);
+    for (int s = 5; s <= 8; ++s) copyToChannels(s);
+}
+
+void G_EQ::designHMFMoving() {
+    if (fs() >= 60000.0 || !m_bDeferPeaks) return designHMF();
+    if (m_hmfQueue.n == static_cast<int>(kChunk)) flushHmf();
+    queueBand(m_hmfQueue, 3, HMF_Gain);
+}
+
+void G_EQ::designLMFMoving() {
+    if (!m_bDeferPeaks) return designLMF();
+    if (m_lmfQueue.n == static_cast<int>(kChunk)) flushLmf();
+    queueBand(m_lmfQueue, 4, LMF_Gain);
+}
+
+namespace {
+
+// One curve at n positions: the spline (clamped for a record's curve) in vector lanes, or, for
+// positions that are all equal (a knob that does not move), one scalar evaluation.
+ZT_LANE_LOOP void curveLanes(const Spline<11>& s, bool clamped, const double* t, double* out, int n) {
+    bool same = true;
+    for (int j = 1; j < n; ++j) same = same && t[j] == t[0];
+    if (same) {
+        const double v = clamped ? s.evaluateClamped(t[0]) : s.evaluate(t[0]);
+        for (int j = 0; j < n; ++j) out[j] = v;
+        return;
+    }
+    for (int j0 = 0; j0 < n; j0 += LaneMath::kLanes) {
+        double in[LaneMath::kLanes];
+        for (int l = 0; l < LaneMath::kLanes; ++l) in[l] = t[j0 + l < n ? j0 + l : j0];
+        const LaneMath::vd v = evaluateLanes(s, LaneMath::load(in), clamped);
+        for (int l = 0; l < LaneMath::kLanes && j0 + l < n; ++l) out[j0 + l] = v[l];
+    }
+}
+
+// A record's natural values at n positions: its curve clamped, or its range.
+void recordLanes(const FXParameter<11>& rec, const double* t, double* out, int n) {
+    if (rec.useCurve)
+        curveLanes(rec.curve, true, t, out, n);
+    else
+        for (int j = 0; j < n; ++j) out[j] = rec.actualValueAt(t[j]);
+}
+
+} // namespace
+
+void G_EQ::flushHmf() {
+    BandQueue& h = m_hmfQueue;
+    const int n = h.n;
+    if (n == 0) return;
+    h.n = 0;
+    // The terms of hmfGainTerms, hmfFreqTerms and hmfQTerms for each frame.
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double freqOfGain[kChunk], gain[kChunk], qOfGain[kChunk], freq[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk];
+    curveLanes(bank(cHMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
+    curveLanes(bank(cHMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
+    curveLanes(bank(cHMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
+    curveLanes(bank(cHMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
+    curveLanes(bank(cHMF_Q_Curve_44_G), false, h.q, q, n);
+    recordLanes(m_params[m_bBankE][HMF_Gain], h.gain, gain, n);
+    recordLanes(m_params[m_bBankE][HMF_Freq], h.freq, freq, n);
+    double f[kChunk], g[kChunk], qq[kChunk];
+    for (int j = 0; j < n; ++j) {
+        const Hmf2Terms t{freqOfGain[j], gain[j], qOfGain[j], freq[j], gainOfFreq[j], gainOfQ[j], q[j]};
+        t.combine(f[j], g[j], qq[j]);
+    }
+    Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
+    m_biquads[3][0].setCoefficients(*h.out[n - 1]);
+}
+
+// designHF for each queued frame: the curve terms in lanes, the peaks in lanes, the shelf one
+// frame at a time.
+void G_EQ::flushHf() {
+    KnobQueue& k = m_hfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double f[kChunk], g[kChunk], q[kChunk];
+    Biquad::Coefficients* out[kChunk];
+    if (m_bHFMode) {
+        double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfFreq[kChunk], qOfGain[kChunk];
+        recordLanes(m_params[m_bBankE][HF_Freq], k.freq, freq, n);
+        curveLanes(bank(cHF_F_G_Curve_G), false, k.gain, freqOfGain, n);
+        recordLanes(m_params[m_bBankE][HF_Gain], k.gain, gain, n);
+        curveLanes(bank(cHF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
+        curveLanes(bank(fs() < 60000.0 ? cHF_Q_F_Curve_44_G : cHF_Q_F_Curve_G), false, k.freq, qOfFreq, n);
+        curveLanes(bank(cHF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        for (int j = 0; j < n; ++j) {
+            f[j] = freq[j] * freqOfGain[j];
+            g[j] = gain[j] * gainOfFreq[j];
+            q[j] = qOfGain[j] * 1.2 * qOfFreq[j];
+            out[j] = &m_frameCoefs[0][k.frame[j]];
         }
-        if (!moves) break; // that frame does not design the band
-        terms.combine(f[n], g[n], q[n]);
-        m_hmfAhead[n - 1].sampleRate = fs();
-        out[n] = &m_hmfAhead[n - 1];
+        Biquad::setPEQFrames(fs(), f, g, q, out, n);
+        m_biquads[0][0].setCoefficients(*out[n - 1]);
+        return;
     }
-    Biquad::setPEQ2Batch(out, f, g, q, n);
-    m_uHmfAhead = static_cast<unsigned char>(n - 1);
-    m_uHmfAheadNext = 0;
-    copyToChannels(3);
+    double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk];
+    curveLanes(bank(cHShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
+    curveLanes(bank(cHShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
+    curveLanes(bank(cHShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
+    curveLanes(curveSpline(cHShelf2_Freq_Curve_G), false, k.freq, f, n);
+    curveLanes(curveSpline(cHShelf2_Gain_Curve_G), false, k.gain, g, n);
+    const double S = m_bBankE ? 0.49 : 0.55;
+    Biquad shelf;
+    shelf.sampleRate = fs();
+    for (int j = 0; j < n; ++j) {
+        highShelf(shelf, shelfA(shelfGain[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
+        m_frameCoefs[1][k.frame[j]] = shelf.coefficients();
+        q[j] = 0.7;
+        out[j] = &m_frameCoefs[2][k.frame[j]];
+    }
+    m_biquads[1][0].setCoefficients(shelf.coefficients());
+    Biquad::setPEQFrames(fs(), f, g, q, out, n);
+    m_biquads[2][0].setCoefficients(*out[n - 1]);
+}
+
+// designLF for each queued frame, as flushHf.
+void G_EQ::flushLf() {
+    KnobQueue& k = m_lfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double f[kChunk], g[kChunk], q[kChunk];
+    Biquad::Coefficients* out[kChunk];
+    if (u(LF_Mode) > 0.5) {
+        double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfGain[kChunk];
+        recordLanes(m_params[m_bBankE][LF_Freq], k.freq, freq, n);
+        curveLanes(bank(cLF_F_G_Curve_G), false, k.gain, freqOfGain, n);
+        recordLanes(m_params[m_bBankE][LF_Gain], k.gain, gain, n);
+        curveLanes(bank(cLF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
+        curveLanes(bank(cLF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        for (int j = 0; j < n; ++j) {
+            f[j] = freq[j] * (1.0 + (1.0 - freqOfGain[j]) * (-0.5) * k.freq[j]);
+            g[j] = gain[j] * gainOfFreq[j];
+            q[j] = qOfGain[j] * 1.08;
+            out[j] = &m_frameCoefs[5][k.frame[j]];
+        }
+        Biquad::setPEQFrames(fs(), f, g, q, out, n);
+        m_biquads[5][0].setCoefficients(*out[n - 1]);
+        return;
+    }
+    double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk], shelfGainOfFreq[kChunk];
+    curveLanes(bank(cLShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
+    curveLanes(bank(cLShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
+    curveLanes(bank(cLShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
+    curveLanes(bank(cLShelf1_G_F_Curve_G), false, k.freq, shelfGainOfFreq, n);
+    const double S = m_bBankE ? 0.49 : 0.5;
+    Biquad shelf;
+    shelf.sampleRate = fs();
+    for (int j = 0; j < n; ++j) {
+        lowShelf(shelf, shelfA(shelfGain[j] * shelfGainOfFreq[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
+        m_frameCoefs[6][k.frame[j]] = shelf.coefficients();
+    }
+    m_biquads[6][0].setCoefficients(shelf.coefficients());
+    // The two companion peaks.
+    static constexpr struct {
+        eCurve freq, gain, gainOfFreq;
+        int stage;
+    } kPeaks[] = {{cLShelf2_Freq_Curve_G, cLShelf2_Gain_Curve_G, cLShelf2_G_F_Curve_G, 7},
+                  {cLShelf3_Freq_Curve_G, cLShelf3_Gain_Curve_G, cLShelf3_G_F_Curve_G, 8}};
+    for (const auto& c : kPeaks) {
+        double gain[kChunk], gainOfFreq[kChunk];
+        curveLanes(curveSpline(c.freq), false, k.freq, f, n);
+        curveLanes(curveSpline(c.gain), false, k.gain, gain, n);
+        curveLanes(curveSpline(c.gainOfFreq), false, k.freq, gainOfFreq, n);
+        for (int j = 0; j < n; ++j) {
+            g[j] = gain[j] * gainOfFreq[j];
+            q[j] = 0.5;
+            out[j] = &m_frameCoefs[c.stage][k.frame[j]];
+        }
+        Biquad::setPEQFrames(fs(), f, g, q, out, n);
+        m_biquads[c.stage][0].setCoefficients(*out[n - 1]);
+    }
+}
+
+// designLMF's terms for each queued frame, then the peaks in lanes.
+void G_EQ::flushLmf() {
+    BandQueue& h = m_lmfQueue;
+    const int n = h.n;
+    if (n == 0) return;
+    h.n = 0;
+    const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
+    double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk], qOfGain[kChunk];
+    recordLanes(m_params[m_bBankE][LMF_Freq], h.freq, freq, n);
+    curveLanes(bank(cLMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
+    recordLanes(m_params[m_bBankE][LMF_Gain], h.gain, gain, n);
+    curveLanes(bank(cLMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
+    curveLanes(bank(cLMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
+    recordLanes(m_params[m_bBankE][LMF_Q], h.q, q, n);
+    curveLanes(bank(cLMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
+    double f[kChunk], g[kChunk], qq[kChunk];
+    for (int j = 0; j < n; ++j) {
+        f[j] = freq[j] * freqOfGain[j];
+        g[j] = gain[j] * gainOfFreq[j] * gainOfQ[j];
+        qq[j] = q[j] * qOfGain[j];
+    }
+    Biquad::setPEQFrames(fs(), f, g, qq, h.out, n);
+    m_biquads[4][0].setCoefficients(*h.out[n - 1]);
 }
 
 // HMF: one peak (stage 3); below 60 kHz with the pre-warped bandwidth.
@@ -314,13 +579,12 @@ void G_EQ::designHMF() {
     if (fs() < 60000.0) {
         double f, g, q;
         hmfPeak2(gG, gF, gQ, f, g, q);
-        m_biquads[3][0].setPEQ2(f, g, q);
+        peak(3, f, g, q, true);
     } else {
         const double f = N(HMF_Freq) * Tb(cHMF_F_G_Curve_G, gG);
         const double g = N(HMF_Gain) * Tb(cHMF_G_F_Curve_G, gF) * Tb(cHMF_G_Q_Curve_G, gQ);
-        m_biquads[3][0].setPEQ(f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
+        peak(3, f, g, N(HMF_Q) * Tb(cHMF_Q_G_Curve_G, gG));
     }
-    copyToChannels(3);
 }
 
 // LMF: one peak (stage 4) at every rate.
@@ -328,10 +592,8 @@ void G_EQ::designLMF() {
     const double gG = u(LMF_Gain);
     const double gF = u(LMF_Freq);
     const double gQ = u(LMF_Q);
-    m_biquads[4][0].setPEQ(N(LMF_Freq) * Tb(cLMF_F_G_Curve_G, gG),
-                           N(LMF_Gain) * Tb(cLMF_G_F_Curve_G, gF) * Tb(cLMF_G_Q_Curve_G, gQ),
-                           N(LMF_Q) * Tb(cLMF_Q_G_Curve_G, gG));
-    copyToChannels(4);
+    peak(4, N(LMF_Freq) * Tb(cLMF_F_G_Curve_G, gG), N(LMF_Gain) * Tb(cLMF_G_F_Curve_G, gF) * Tb(cLMF_G_Q_Curve_G, gQ),
+         N(LMF_Q) * Tb(cLMF_Q_G_Curve_G, gG));
 }
 
 // LF: a peak (stage 5) or a low shelf with two companion peaks (stages 6 to 8). The topology
@@ -343,20 +605,15 @@ void G_EQ::designLF() {
         const double f = N(LF_Freq) * (1.0 + (1.0 - Tb(cLF_F_G_Curve_G, gG)) * (-0.5) * gF);
         const double g = N(LF_Gain) * Tb(cLF_G_F_Curve_G, gF);
         const double q = Tb(cLF_Q_G_Curve_G, gG) * 1.08;
-        m_biquads[5][0].setPEQ(f, g, q);
-        copyToChannels(5);
+        peak(5, f, g, q);
     } else {
         const double f = Tb(cLShelf1_Freq_Curve_G, gF) * Tb(cLShelf1_F_G_Curve_G, gG);
         const double gain = Tb(cLShelf1_Gain_Curve_G, gG) * Tb(cLShelf1_G_F_Curve_G, gF);
         const double S = m_bBankE ? 0.49 : 0.5;
         lowShelf(m_biquads[6][0], shelfA(gain), f, S);
         copyToChannels(6);
-        m_biquads[7][0].setPEQ(T(cLShelf2_Freq_Curve_G, gF), T(cLShelf2_Gain_Curve_G, gG) * T(cLShelf2_G_F_Curve_G, gF),
-                               0.5);
-        copyToChannels(7);
-        m_biquads[8][0].setPEQ(T(cLShelf3_Freq_Curve_G, gF), T(cLShelf3_Gain_Curve_G, gG) * T(cLShelf3_G_F_Curve_G, gF),
-                               0.5);
-        copyToChannels(8);
+        peak(7, T(cLShelf2_Freq_Curve_G, gF), T(cLShelf2_Gain_Curve_G, gG) * T(cLShelf2_G_F_Curve_G, gF), 0.5);
+        peak(8, T(cLShelf3_Freq_Curve_G, gF), T(cLShelf3_Gain_Curve_G, gG) * T(cLShelf3_G_F_Curve_G, gF), 0.5);
     }
 }
 
@@ -390,11 +647,12 @@ void G_EQ::designLPF() {
 
     highShelf(m_biquads[11][0], shelfA(T(fam.gain1, x)), T(fam.freq1, x), T(fam.q1, x));
     copyToChannels(11);
-    if (fam.peak)
-        m_biquads[12][0].setPEQ(T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
-    else
+    if (fam.peak) {
+        peak(12, T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
+    } else {
         pass2(m_biquads[12][0], T(fam.freq2, x), T(fam.q2, x), false);
-    copyToChannels(12);
+        copyToChannels(12);
+    }
 }
 
 } // namespace ZT::DSP::CSL

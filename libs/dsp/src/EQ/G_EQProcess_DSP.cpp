@@ -1,5 +1,7 @@
 #include "G_EQ_DSP.h"
 
+#include "PairMath_DSP.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -39,6 +41,56 @@ constexpr Chain chainOf(unsigned int mode) {
     return c;
 }
 
+// Filter histories of a stereo pair through one stage, in the two lanes of each vector.
+struct alignas(16) PairHistory {
+    v2d x1, x2, y1, y2;
+};
+
+using Coefs = Biquad::Coefficients;
+
+// Stage a, then stage b (when given), over n frames of a pair in place; stage coefficients at
+// frame j are src[j & step] (step 0: one set for every frame). Histories stay in registers.
+ZT_PAIR_LOOP void runPair(v2d* buf, unsigned int n, const Coefs* srcA, unsigned int stepA, PairHistory& ha, const Coefs* srcB,
+             unsigned int stepB, PairHistory* hb) {
+    v2d ax1 = ha.x1, ax2 = ha.x2, ay1 = ha.y1, ay2 = ha.y2;
+    if (!hb) {
+        for (unsigned int j = 0; j < n; ++j) {
+            const Coefs& q = srcA[j & stepA];
+            const v2d x = buf[j];
+            const v2d y = ((q.b0 * x + q.b1 * ax1) + q.b2 * ax2) - q.a1 * ay1 - q.a2 * ay2;
+            ax2 = ax1, ax1 = x, ay2 = ay1, ay1 = y;
+            buf[j] = y;
+        }
+    } else {
+        v2d bx1 = hb->x1, bx2 = hb->x2, by1 = hb->y1, by2 = hb->y2;
+        for (unsigned int j = 0; j < n; ++j) {
+            const Coefs& q = srcA[j & stepA];
+            const Coefs& r = srcB[j & stepB];
+            const v2d x = buf[j];
+            const v2d m = ((q.b0 * x + q.b1 * ax1) + q.b2 * ax2) - q.a1 * ay1 - q.a2 * ay2;
+            ax2 = ax1, ax1 = x, ay2 = ay1, ay1 = m;
+            const v2d y = ((r.b0 * m + r.b1 * bx1) + r.b2 * bx2) - r.a1 * by1 - r.a2 * by2;
+            bx2 = bx1, bx1 = m, by2 = by1, by1 = y;
+            buf[j] = y;
+        }
+        *hb = {bx1, bx2, by1, by2};
+    }
+    ha = {ax1, ax2, ay1, ay2};
+}
+
+// One stage over n frames of a single channel in place; h is x1, x2, y1, y2.
+void runSingle(double* buf, unsigned int n, const Coefs* src, unsigned int step, double* h) {
+    double x1 = h[0], x2 = h[1], y1 = h[2], y2 = h[3];
+    for (unsigned int j = 0; j < n; ++j) {
+        const Coefs& q = src[j & step];
+        const double x = buf[j];
+        const double y = ((q.b0 * x + q.b1 * x1) + q.b2 * x2) - q.a1 * y1 - q.a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        buf[j] = y;
+    }
+    h[0] = x1, h[1] = x2, h[2] = y1, h[3] = y2;
+}
+
 static_assert(chainOf(0).count == 7 && chainOf(15).count == 8 && chainOf(16).count == 4 && chainOf(3).count == 11);
 
 } // namespace
@@ -59,18 +111,17 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
         if (!in[c] || !out[c]) audio = false;
 
     if constexpr ((M & eModeSmoothing) != 0) {
-        // Smoothing pass: frame by frame, every channel in double, the filters redesigned from
-        // the lanes before each frame while values move. The output gain reached at the block's
-        // last frame scales the whole block below. Every channel reads channel 0's coefficients
-        // (the others are copies), so copies wait until the block's end; the filter histories
-        // stay in locals for the block, a stereo pair in the two lanes of one vector.
+        // Smoothing pass, in chunks of up to kChunk frames: first the chunk's designs, one set
+        // per frame from the lanes while values move (the peaks and curve terms made together
+        // in vector lanes), the moving stages' coefficients kept per frame; then the chunk's
+        // audio, every channel in double, stage after stage with each frame's coefficients. The
+        // output gain reached at the block's last frame scales the whole block below. Every
+        // channel reads channel 0's coefficients (the others are copies), so copies wait until
+        // the block's end; the filter histories stay in locals for the block, a stereo pair in
+        // the two lanes of one vector.
         m_bDeferCopies = 1;
-        m_uHmfAhead = m_uHmfAheadNext = 0;
         const unsigned int pairs = audio ? channels / 2 : 0;
         const bool odd = audio && channels % 2 != 0;
-        struct alignas(16) PairHistory {
-            v2d x1, x2, y1, y2;
-        };
         PairHistory hist[kMaxChannels / 2][chain.count > 0 ? chain.count : 1];
         double oddHist[chain.count > 0 ? chain.count : 1][4];
         for (unsigned int p = 0; p < pairs; ++p)
@@ -84,48 +135,94 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 const Biquad& q = m_biquads[chain.stages[k]][channels - 1];
                 oddHist[k][0] = q.x1, oddHist[k][1] = q.x2, oddHist[k][2] = q.y1, oddHist[k][3] = q.y2;
             }
-        for (unsigned int i = 0; i < frames; ++i) {
-            m_smoother.advance();
-            if (m_bSmoothingPass) {
-                // Consumes the request; this frame touches neither single slots nor the gain.
-                calcAllFilters();
-                m_bSmoothingPass = 0;
-            } else if (m_smoother.m_bActive) {
-                designMovingLanes(frames - i - 1);
-                if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
+        unsigned int chainStages = 0;
+        for (int k = 0; k < chain.count; ++k) chainStages |= 1u << chain.stages[k];
+        for (unsigned int i0 = 0; i0 < frames;) {
+            // The chunk's designs. Stages outside `varying` keep channel 0's coefficients for
+            // the whole chunk.
+            unsigned int n;
+            unsigned int varying = 0;
+            if (m_bSmoothingPass || m_smoother.m_bActive) {
+                n = std::min(frames - i0, kChunk);
+                const bool start = m_bSmoothingPass != 0;
+                // A pass's first frame redesigns every band: then every stage varies in the chunk.
+                varying = movingStages();
+                if (start) varying = ~0u;
+                varying &= chainStages;
+                const bool moving = m_smoother.m_bActive != 0;
+                m_bDeferPeaks = 1;
+                for (unsigned int j = 0; j < n; ++j) {
+                    m_smoother.advance();
+                    m_uFrame = j;
+                    if (j == 0 && start) {
+                        // Consumes the request; this frame touches neither single slots nor the gain.
+                        calcAllFilters();
+                        m_bSmoothingPass = 0;
+                    } else if (moving) {
+                        designMovingLanes();
+                        if (m_smoother.m_fIncrement[kNumLanes - 1] != 0.0f) m_fOutputGain = m_smoother.m_fCurrent[kNumLanes - 1];
+                    }
+                    for (unsigned int v = varying; v != 0; v &= v - 1)
+                        m_frameCoefs[__builtin_ctz(v)][j] = m_biquads[__builtin_ctz(v)][0].coefficients();
+                }
+                // The queued peaks land in their frames' slots (and the last in channel 0's record).
+                flushPeaks();
+                m_bDeferPeaks = 0;
+            } else {
+                n = frames - i0;
+                for (unsigned int j = 0; j < n; ++j) m_smoother.advance();
             }
             // Without audio (no channels) the values still move with the frames.
-            if (!audio) continue;
-            for (unsigned int p = 0; p < pairs; ++p) {
-                v2d x = {static_cast<double>(in[2 * p][i]), static_cast<double>(in[2 * p + 1][i])};
+            if (audio) {
+                // Coefficients of chain stage k at frame j: src[k][j & step[k]].
+                Biquad::Coefficients fixed[chain.count > 0 ? chain.count : 1];
+                const Biquad::Coefficients* src[chain.count > 0 ? chain.count : 1];
+                unsigned int step[chain.count > 0 ? chain.count : 1];
                 for (int k = 0; k < chain.count; ++k) {
-                    const Biquad& q = m_biquads[chain.stages[k]][0];
-                    PairHistory& h = hist[p][k];
-                    const v2d y = ((q.b0 * x + q.b1 * h.x1) + q.b2 * h.x2) - q.a1 * h.y1 - q.a2 * h.y2;
-                    h.x2 = h.x1;
-                    h.x1 = x;
-                    h.y2 = h.y1;
-                    h.y1 = y;
-                    x = y;
+                    const int s = chain.stages[k];
+                    if (varying & (1u << s)) {
+                        src[k] = m_frameCoefs[s];
+                        step[k] = ~0u;
+                    } else {
+                        fixed[k] = m_biquads[s][0].coefficients();
+                        src[k] = &fixed[k];
+                        step[k] = 0;
+                    }
                 }
-                out[2 * p][i] = static_cast<float>(x[0]);
-                out[2 * p + 1][i] = static_cast<float>(x[1]);
-            }
-            if (odd) {
-                const unsigned int c = channels - 1;
-                double x = static_cast<double>(in[c][i]);
-                for (int k = 0; k < chain.count; ++k) {
-                    const Biquad& q = m_biquads[chain.stages[k]][0];
-                    double* h = oddHist[k];
-                    const double y = ((q.b0 * x + q.b1 * h[0]) + q.b2 * h[1]) - q.a1 * h[2] - q.a2 * h[3];
-                    h[1] = h[0];
-                    h[0] = x;
-                    h[3] = h[2];
-                    h[2] = y;
-                    x = y;
+                // Stage by stage over the chunk, two at a time, in double until the output.
+                for (unsigned int p = 0; p < pairs; ++p) {
+                    v2d buf[kChunk > 1 ? kChunk : 1];
+                    for (unsigned int j0 = 0; j0 < n; j0 += kChunk) {
+                        const unsigned int m = std::min(n - j0, kChunk);
+                        const float* inL = in[2 * p] + i0 + j0;
+                        const float* inR = in[2 * p + 1] + i0 + j0;
+                        for (unsigned int j = 0; j < m; ++j)
+                            buf[j] = v2d{static_cast<double>(inL[j]), static_cast<double>(inR[j])};
+                        int k = 0;
+                        for (; k + 1 < chain.count; k += 2)
+                            runPair(buf, m, src[k] + (j0 & step[k]), step[k], hist[p][k], src[k + 1] + (j0 & step[k + 1]),
+                                    step[k + 1], &hist[p][k + 1]);
+                        if (k < chain.count) runPair(buf, m, src[k] + (j0 & step[k]), step[k], hist[p][k], nullptr, 0, nullptr);
+                        float* outL = out[2 * p] + i0 + j0;
+                        float* outR = out[2 * p + 1] + i0 + j0;
+                        for (unsigned int j = 0; j < m; ++j) {
+                            outL[j] = static_cast<float>(buf[j][0]);
+                            outR[j] = static_cast<float>(buf[j][1]);
+                        }
+                    }
                 }
-                out[c][i] = static_cast<float>(x);
+                if (odd) {
+                    const unsigned int c = channels - 1;
+                    double buf[kChunk];
+                    for (unsigned int j0 = 0; j0 < n; j0 += kChunk) {
+                        const unsigned int m = std::min(n - j0, kChunk);
+                        for (unsigned int j = 0; j < m; ++j) buf[j] = static_cast<double>(in[c][i0 + j0 + j]);
+                        for (int k = 0; k < chain.count; ++k) runSingle(buf, m, src[k] + (j0 & step[k]), step[k], oddHist[k]);
+                        for (unsigned int j = 0; j < m; ++j) out[c][i0 + j0 + j] = static_cast<float>(buf[j]);
+                    }
+                }
             }
+            i0 += n;
         }
         for (unsigned int p = 0; p < pairs; ++p)
             for (int k = 0; k < chain.count; ++k) {
@@ -141,7 +238,6 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
                 q.x1 = oddHist[k][0], q.x2 = oddHist[k][1], q.y1 = oddHist[k][2], q.y2 = oddHist[k][3];
             }
         m_bDeferCopies = 0;
-        m_uHmfAhead = m_uHmfAheadNext = 0;
         flushCopies();
         if (!audio) return;
     } else {

@@ -185,6 +185,7 @@ constinit const std::array<Spline<11>, G_EQ::kNumCurves> g_aEqCurveSplines = bui
 constinit const std::array<FXParameter<11>, G_EQ::kNumSlots> G_EQ::sDummyFXParam = buildDisplay();
 
 double G_EQ::T(eCurve c, double t) { return g_aEqCurveSplines[c].evaluate(t); }
+const Spline<11>& G_EQ::curveSpline(eCurve c) { return g_aEqCurveSplines[c]; }
 
 int G_EQ::laneOfSlot(unsigned int slot) { return slot < kNumSlots ? s_aLaneOfSlot[slot] : -1; }
 
@@ -281,17 +282,6 @@ float G_EQ::getParameter(unsigned int index) const {
 float G_EQ::UnityToNat(eParameters slot, float value) {
     if (slot >= kNumSlots) return 0.0f;
     return static_cast<float>(sDummyFXParam[slot].rangeValue(static_cast<double>(value)));
-}
-
-void G_EQ::calcAllFilters() {
-    const float* cur = m_smoother.m_fCurrent;
-    calcFilters(HPF_Freq, cur[10]);
-    calcFilters(LPF_Freq, cur[11]);
-    calcFilters(HF_Gain, cur[0]);
-    calcFilters(HF_Freq, cur[1]);
-    for (unsigned int s = HMF_Gain; s <= LF_Freq; ++s) calcFilters(s, cur[s - 1]);
-    calcFilters(LF_Mode, m_bLFMode ? 1.0f : 0.0f);
-    calcFilters(HF_Mode, m_bHFMode ? 1.0f : 0.0f);
 }
 
 bool G_EQ::onSetSampleRate(float rate, int blockSize) {

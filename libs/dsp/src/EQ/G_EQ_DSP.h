@@ -12,7 +12,7 @@ namespace ZT::DSP::CSL {
 
 // The equaliser's DSP core: four bands (HF, HMF, LMF, LF) with high-pass and low-pass filters for
 // up to 16 channels, two banks of parameter curves ("G" and "E"), 13 biquad stages per channel
-// and a linear output gain. About 40 kB: it lives embedded in the 64-byte-aligned DSP object or
+// and a linear output gain. About 60 kB: it lives embedded in the 64-byte-aligned DSP object or
 // on the heap, never on a stack.
 //
 // Threads: processAudio and processControlRate run on the audio thread. setParameter redesigns
@@ -214,12 +214,18 @@ private:
     // One frame of the smoothing pass: the moving lanes' values into the records, then one
     // design per band whose values moved (the designs of the single slots would overwrite each
     // other's coefficients within the band).
-    // framesAfter: frames of the same pass after this one (their lane values are this frame's
-    // plus the increments), which a band can design together with this frame.
-    void designMovingLanes(unsigned int framesAfter);
+    // Reads the lanes of movingStages' last call.
+    void designMovingLanes();
+    // Stages whose coefficients the moving lanes' designs change; notes the moving lanes for
+    // designMovingLanes (the increments hold for a whole block).
+    unsigned int movingStages();
+    // A peaking section for a stage: designed at once, or, inside the smoothing pass, queued
+    // with the other frames' peaks into the chunk's coefficient slot and designed by flushPeaks
+    // in vector lanes. second selects the second peak design.
+    void peak(int stage, double f, double g, double q, bool second = false);
+    void flushPeaks();
     void designHF();
     void designHMF();
-    void designHMFAhead(unsigned int framesAfter);
     // HMF below 60 kHz: the peak's frequency, gain and q for knob positions gG, gF, gQ.
     void hmfPeak2(double gG, double gF, double gQ, double& f, double& g, double& q) const;
     // Its curve terms, grouped by the knob they follow.
@@ -236,6 +242,18 @@ private:
     void hmfGainTerms(double gG, Hmf2Terms& t) const;
     void hmfFreqTerms(double gF, Hmf2Terms& t) const;
     void hmfQTerms(double gQ, Hmf2Terms& t) const;
+    // HMF in the smoothing pass: below 60 kHz the frame's knob positions are queued, and
+    // flushHmf evaluates the chunk's curve terms in vector lanes and designs its peaks.
+    void designHMFMoving();
+    // LMF, HF and LF in the smoothing pass the same way (the shelves designed one frame at a
+    // time from the lanes' terms).
+    void designLMFMoving();
+    void designHFMoving();
+    void designLFMoving();
+    void flushHmf();
+    void flushLmf();
+    void flushHf();
+    void flushLf();
     void designLMF();
     void designLF();
     void designHPF();
@@ -244,6 +262,7 @@ private:
     double N(int slot) const { return m_params[m_bBankE][slot].getCurrentActualValue(); }
     // Bank-dependent curve: the _G table in bank G, its _E twin (next enumerator) in bank E.
     static double T(eCurve c, double t);
+    static const Spline<11>& curveSpline(eCurve c);
     double Tb(eCurve g, double t) const { return T(static_cast<eCurve>(g + m_bBankE), t); }
     double fs() const { return m_biquads[0][0].sampleRate; }
 
@@ -258,11 +277,38 @@ private:
     unsigned char m_bSmoothingPass = 0;
     unsigned char m_bDeferCopies = 0;
     unsigned int m_uCopyStages = 0; // stages marked by copyToChannels while copies are deferred
-    // HMF designs of the pass's next frames, made together with an earlier frame's: m_uHmfAhead
-    // of them, the next to use at m_uHmfAheadNext.
-    Biquad m_hmfAhead[Biquad::kMaxPeak2Batch - 1];
-    unsigned char m_uHmfAhead = 0;
-    unsigned char m_uHmfAheadNext = 0;
+    // The smoothing pass runs in chunks of frames: first every frame's designs, the moving
+    // stages' coefficients kept per frame, then the chunk's audio through them.
+    static constexpr unsigned int kChunk = 16;
+    Biquad::Coefficients m_frameCoefs[kNumStages][kChunk];
+    unsigned int m_uFrame = 0;       // frame of the chunk being designed
+    unsigned int m_uMovingSlots = 0; // moving lane slots, bits in the design's slot order
+    unsigned char m_bDeferPeaks = 0;
+    // Peaks queued in the chunk (at most six per frame), per design.
+    struct PeakQueue {
+        static constexpr int kMax = 6 * kChunk;
+        double f[kMax], g[kMax], q[kMax];
+        Biquad::Coefficients* out[kMax];
+        unsigned char stage[kMax];
+        int n = 0;
+    };
+    PeakQueue m_peaks[2];
+    // A mid band's knob positions of the chunk's frames and their coefficient slots.
+    struct BandQueue {
+        double gain[kChunk], freq[kChunk], q[kChunk];
+        Biquad::Coefficients* out[kChunk];
+        int n = 0;
+    };
+    BandQueue m_hmfQueue, m_lmfQueue;
+    void queueBand(BandQueue& b, int stage, unsigned int gainSlot);
+    // A shelving band's gain and frequency positions and their frames.
+    struct KnobQueue {
+        double gain[kChunk], freq[kChunk];
+        unsigned char frame[kChunk];
+        int n = 0;
+    };
+    KnobQueue m_hfQueue, m_lfQueue;
+    void queueKnobs(KnobQueue& k, unsigned int gainSlot);
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
