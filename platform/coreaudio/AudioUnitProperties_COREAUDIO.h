@@ -4,6 +4,7 @@
 
 namespace ZT::MACOS {
 class CFStringObject;
+class CFURLObject;
 }
 
 enum : AudioUnitPropertyID {
@@ -124,3 +125,42 @@ struct HostCallbackInfo {
     HostCallback_GetTransportState2 transportStateProc2;
 };
 static_assert(sizeof(HostCallbackInfo) == 40);
+
+// Property 31: where the unit's view factory lives.
+struct AudioUnitCocoaViewInfo {
+    ZT::MACOS::CFURLObject* mCocoaAUViewBundleLocation;
+    ZT::MACOS::CFStringObject* mCocoaAUViewClass[1];
+};
+static_assert(sizeof(AudioUnitCocoaViewInfo) == 16);
+
+// Property 33.
+struct AudioUnitParameterStringFromValue {
+    AudioUnitParameterID inParamID;
+    const AudioUnitParameterValue* inValue;
+    ZT::MACOS::CFStringObject* outString;
+};
+static_assert(sizeof(AudioUnitParameterStringFromValue) == 24);
+
+// Property 34.
+struct AudioUnitParameterNameInfo {
+    AudioUnitParameterID inID;
+    SInt32 inDesiredLength;
+    ZT::MACOS::CFStringObject* outName;
+};
+static_assert(sizeof(AudioUnitParameterNameInfo) == 16);
+
+// Property 38.
+struct AudioUnitParameterValueFromString {
+    AudioUnitParameterID inParamID;
+    ZT::MACOS::CFStringObject* inString;
+    AudioUnitParameterValue outValue;
+};
+static_assert(sizeof(AudioUnitParameterValueFromString) == 24);
+
+// Property 46: the host's name and its packed version (major in the top byte, then minor and
+// bug-fix release as two nibbles).
+struct AUHostVersionIdentifier {
+    ZT::MACOS::CFStringObject* hostName;
+    UInt32 hostVersion;
+};
+static_assert(sizeof(AUHostVersionIdentifier) == 16);

@@ -20,6 +20,7 @@
 #include "Features_EFK.h"
 #include "IStorage_GP.h"
 #include "InterfaceBase_AB.h"
+#include "InterfaceAU_AB.h"
 #include "InterfaceVSTHeadless_AB.h"
 #include "MemoryStream_GP.h"
 #include "ParameterBase_EFK.h"
@@ -308,7 +309,9 @@ void AudioClass::getProgramName(int index, std::string& name) const {
     if (count < index) name.clear();
     else if (index == -1) name = pm->getPresetName();
     else if (index >= 0 && index < 128) name = pm->getPresetName(uint32_t(index));
-    // Hosts show program names in Mac Roman; unconvertible characters become "?".
+    // Audio Unit hosts take the names as UTF-8 strings; VST 2 hosts show them in Mac Roman
+    // (unconvertible characters become "?").
+    if (dynamic_cast<const ZT::AB::InterfaceAU*>(m_pInterface)) return;
     name = ZT::GP::wstrToEncoded(ZT::GP::CharSequence<char>(name.data(), name.size()), 0, nullptr);
 }
 

@@ -2,10 +2,18 @@
 // checks it: the AudioComponents entry of Contents/Info.plist, the module and its factory, two
 // instances, channel configurations, bus counts and layouts, formats, initialisation, render at
 // 44.1, 48 and 96 kHz in blocks of 1 to 4096 frames (with a pull callback on every input bus and
-// the host's transport callbacks), the class information, reset and close.
+// the host's transport callbacks), the class information, reset and close. A unit with
+// parameters is checked as a product too: its parameters, factory presets and their selection,
+// its class information in a second instance and, given --set settings, a kick on its sidechain
+// bus ducking a tone.
 // One line per check ("ok ..." or "FAIL ..."), then "ztauvalidate: N passed, M failed"; the exit
 // status is 0 only without failures. With --passthrough the main input must reach the output
 // bit for bit.
+//
+// File mode: ztauvalidate --in IN.wav [--sidechain SC.wav] [--out OUT.wav] [--preset N|NAME]
+//   [--set ID=VALUE]... <Bundle.component> processes the file through one instance and prints
+//   the presets, the parameters and the levels.
+// ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]: writes the test signal (44.1 kHz).
 #include <dlfcn.h>
 #include <plist/plist.h>
 
@@ -25,23 +33,15 @@
 #include "CFDictionary_LINUX.h"
 #include "CFNumber_LINUX.h"
 #include "CFPropertyList_LINUX.h"
+#include "CFString_LINUX.h"
+#include "CFURL_LINUX.h"
+#include "HostUnit_TOOLS.h"
+#include "ProductChecks_TOOLS.h"
+#include "WavMode_TOOLS.h"
 
 namespace {
 
-int s_iPassed = 0;
-int s_iFailed = 0;
-
-bool check(bool ok, const std::string& what, const std::string& why = {}) {
-    if (ok) {
-        std::printf("ok %s\n", what.c_str());
-        ++s_iPassed;
-    } else {
-        std::printf("FAIL %s%s%s\n", what.c_str(), why.empty() ? "" : ": ", why.c_str());
-        ++s_iFailed;
-    }
-    std::fflush(stdout);
-    return ok;
-}
+using namespace ZT::TOOLS;
 
 bool codeFrom(const std::string& s, OSType& out) {
     if (s.size() != 4) return false;
@@ -62,38 +62,6 @@ std::string stringOf(plist_t dict, const char* key) {
 struct ComponentEntry {
     AudioComponentDescription desc{};
     std::string factory;
-};
-
-// ---- one instance, called through its plug-in interface ----
-
-struct Unit {
-    AudioComponentPlugInInterface* pi = nullptr;
-    bool open = false;
-
-    template <class Proc>
-    Proc method(SInt16 selector) const {
-        return reinterpret_cast<Proc>(pi->Lookup(selector));
-    }
-    OSStatus initialize() const { return method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(pi); }
-    OSStatus uninitialize() const { return method<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect)(pi); }
-    OSStatus info(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, UInt32& size, Boolean& writable) const {
-        return method<AudioUnitGetPropertyInfoProc>(kAudioUnitGetPropertyInfoSelect)(pi, id, scope, e, &size, &writable);
-    }
-    OSStatus get(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, void* data, UInt32& size) const {
-        return method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect)(pi, id, scope, e, data, &size);
-    }
-    template <class T>
-    OSStatus set(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, const T& value) const {
-        return method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect)(pi, id, scope, e, &value, UInt32(sizeof value));
-    }
-    OSStatus render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& ts, UInt32 frames, AudioBufferList& abl) const {
-        return method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(pi, &flags, &ts, 0, frames, &abl);
-    }
-    OSStatus reset() const { return method<AudioUnitResetProc>(kAudioUnitResetSelect)(pi, kAudioUnitScope_Global, 0); }
-    UInt32 busCount(AudioUnitScope scope) const {
-        UInt32 n = 0, size = sizeof n;
-        return get(kAudioUnitProperty_ElementCount, scope, 0, &n, size) == noErr ? n : 0;
-    }
 };
 
 // ---- the host side of a render ----
@@ -222,6 +190,8 @@ struct Host {
 
 namespace {
 
+using namespace ZT::TOOLS;
+
 bool readComponentEntry(const std::string& bundle, ComponentEntry& entry) {
     const std::string path = bundle + "/Contents/Info.plist";
     std::ifstream file(path, std::ios::binary);
@@ -315,18 +285,6 @@ void checkLayouts(const Unit& unit, AudioUnitScope scope, UInt32 buses) {
     }
 }
 
-OSStatus setFormat(const Unit& unit, AudioUnitScope scope, UInt32 bus, double rate, UInt32 channels) {
-    AudioStreamBasicDescription f{};
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kAudioFormatFlagsNativeFloatPacked | kAudioFormatFlagIsNonInterleaved;
-    f.mBytesPerPacket = f.mBytesPerFrame = 4;
-    f.mFramesPerPacket = 1;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 32;
-    return unit.set(kAudioUnitProperty_StreamFormat, scope, bus, f);
-}
-
 bool setFormats(const Unit& unit, double rate, UInt32 inChannels, UInt32 outChannels, UInt32 inputs) {
     bool ok = true;
     for (UInt32 bus = 0; bus < inputs; ++bus) ok &= setFormat(unit, kAudioUnitScope_Input, bus, rate, inChannels) == noErr;
@@ -383,20 +341,97 @@ void checkRender(const Unit& unit, std::vector<InputBus>& inputs, bool passthrou
           "render " + at + " of more than the maximum frames refused with silence", refused);
 }
 
+// The view the unit names (its view property), when the bundle exports its class lookup: the
+// lookup finds the class, which answers its version and description and makes no view without a host view.
+void checkViewClass(const Unit& unit, void* module) {
+    struct ViewFactoryClass {
+        uint32_t (*interfaceVersion)();
+        const char* (*description)();
+        void* (*uiViewForAudioUnit)(AudioComponentPlugInInterface* unit, uint64_t hostView);
+        void (*releaseView)(void* view);
+    };
+    using Lookup = const ViewFactoryClass* (*)(const char*);
+    auto lookup = reinterpret_cast<Lookup>(dlsym(module, "ZTAudioUnitViewFactoryClass"));
+    if (!lookup) return;  // a bundle without a view of its own
+    AudioUnitCocoaViewInfo where{};
+    UInt32 size = sizeof where;
+    if (!check(unit.get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &where, size) == noErr,
+               "view property names the view class"))
+        return;
+    std::string name;
+    if (where.mCocoaAUViewClass[0]) where.mCocoaAUViewClass[0]->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', name);
+    ZT::MACOS::CFRelease(where.mCocoaAUViewClass[0]);
+    if (where.mCocoaAUViewBundleLocation) where.mCocoaAUViewBundleLocation->release();
+    const ViewFactoryClass* cls = lookup(name.c_str());
+    check(cls && cls->interfaceVersion() == 0 && cls->description() && *cls->description() &&
+              cls->uiViewForAudioUnit(unit.pi, 0) == nullptr,
+          "view class \"" + name + "\"" + (cls ? std::string(": ") + cls->description() : std::string()),
+          "the bundle's class lookup does not answer it");
+}
+
+}  // namespace
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: ztauvalidate [--passthrough] [--set ID=VALUE]... <Bundle.component>\n"
+                 "       ztauvalidate --in IN.wav [--sidechain SC.wav] [--out OUT.wav] [--preset N|NAME] "
+                 "[--set ID=VALUE]... <Bundle.component>\n"
+                 "       ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]\n");
+    return 2;
+}
+
+bool parseSetting(const std::string& text, Setting& out) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(text.c_str(), &end, 10);
+    if (end != text.c_str() + eq) return false;
+    const char* v = text.c_str() + eq + 1;
+    const float value = std::strtof(v, &end);
+    if (end == v || *end || !std::isfinite(value)) return false;
+    out = {AudioUnitParameterID(id), value};
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool passthrough = false;
     std::string bundle;
+    WavOptions wav;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--passthrough") == 0) passthrough = true;
-        else bundle = argv[i];
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--passthrough") {
+            passthrough = true;
+        } else if (a == "--make-signals" && i + 2 < argc) {
+            const double seconds = i + 3 < argc ? std::atof(argv[i + 3]) : 4.0;
+            if (!(seconds > 0.0 && seconds <= 600.0)) return usage();
+            return writeTestSignals(argv[i + 1], argv[i + 2], seconds, 44100.0);
+        } else if (a == "--in" && hasValue) {
+            wav.in = argv[++i];
+        } else if (a == "--sidechain" && hasValue) {
+            wav.sidechain = argv[++i];
+        } else if (a == "--out" && hasValue) {
+            wav.out = argv[++i];
+        } else if (a == "--preset" && hasValue) {
+            wav.preset = argv[++i];
+        } else if (a == "--set" && hasValue) {
+            Setting s;
+            if (!parseSetting(argv[++i], s)) return usage();
+            wav.settings.push_back(s);
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else {
+            bundle = a;
+        }
     }
-    if (bundle.empty()) {
-        std::fprintf(stderr, "usage: ztauvalidate [--passthrough] <Bundle.component>\n");
-        return 2;
-    }
+    if (bundle.empty()) return usage();
     while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
+    const bool fileMode = !wav.in.empty();
+    if (!fileMode && (!wav.sidechain.empty() || !wav.out.empty() || !wav.preset.empty())) return usage();
 
     ComponentEntry entry;
     void* module = nullptr;
@@ -405,13 +440,19 @@ int main(int argc, char** argv) {
         std::string name = bundle.substr(bundle.find_last_of('/') + 1);
         name = name.substr(0, name.rfind(".component"));
         const std::string so = bundle + "/Contents/x86_64-linux/" + name + ".so";
-        module = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Hosts keep an Audio Unit module loaded for the rest of the process once they used it:
+        // its statics are torn down at exit, not at the validator's last close.
+        module = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (check(module != nullptr, "module loads: " + so, module ? "" : dlerror())) {
             factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(module, entry.factory.c_str()));
             check(factory != nullptr, "factory function " + entry.factory + " exported");
         }
     }
 
+    if (fileMode) {
+        if (!factory) return 1;
+        return runWavMode(factory, entry.desc, wav);
+    }
     if (factory) {
         // Host handles the unit only hands back.
         static int handles[2];
@@ -506,6 +547,12 @@ int main(int argc, char** argv) {
             check(second && why.empty(), "instance 2 renders beside instance 1", why);
 
             checkClassInfo(unit, entry);
+            if (parameterCount(unit) > 0) {
+                unit.uninitialize();
+                units[1].uninitialize();
+                checkProduct(unit, units[1], wav.settings);
+            }
+            checkViewClass(unit, module);
             check(unit.reset() == noErr, "reset");
             check(unit.uninitialize() == noErr && units[1].uninitialize() == noErr, "uninitialise");
         }

@@ -545,7 +545,9 @@ TEST(InterfaceAUFactory, OpenCloseCyclesLeaveNoCoreFoundationObjectBehind) {
     EXPECT_EQ(ZT::MACOS::CFTypeObject::liveObjects(), start);
 }
 
-TEST(InterfaceAUFactory, ClassInfoOfAnotherComponentIsRefused) {
+// The SDK refuses another component's class information; the unit still restores the chunk,
+// whose own magic decides.
+TEST(InterfaceAUFactory, ClassInfoOfAnotherComponentIsRefusedByTheSdkButItsChunkIsRead) {
     const AudioComponentDescription desc{kAudioUnitType_Effect, kTestSubtype, fourCC("-ZT-"), 0, 0};
     AudioComponentPlugInInterface* pi = Factory::Factory(&desc);
     ASSERT_EQ(pi->Open(pi, nullptr), 0);
@@ -553,7 +555,8 @@ TEST(InterfaceAUFactory, ClassInfoOfAnotherComponentIsRefused) {
     ZT::MACOS::CFPropertyListRef state = nullptr;
     ASSERT_EQ(unit->SaveState(&state), 0);
     unit->SetComponentDescription({kAudioUnitType_Effect, fourCC("Zt$7"), fourCC("-ZT-"), 0, 0});
-    EXPECT_EQ(unit->RestoreState(state), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(unit->AUBase::RestoreState(state), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(unit->RestoreState(state), 0);
     EXPECT_EQ(unit->RestoreState(nullptr), kAudioUnitErr_InvalidPropertyValue);
     state->release();
     ASSERT_EQ(pi->Close(pi), 0);

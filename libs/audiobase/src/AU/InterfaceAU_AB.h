@@ -10,12 +10,14 @@
 // No exception leaves a host entry (the SDK's dispatch maps them to statuses).
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AbstractEditorController_AB.h"
 #include "ConfigAU_AB.h"
 #include "InterfaceBase_AB.h"
+#include "MemoryStream_GP.h"
 #include "MusicDeviceBase_AUSDK.h"
 
 namespace ZT::AB {
@@ -26,6 +28,37 @@ public:
     static constexpr OSType kManufacturer = fourCC("-ZT-");
     // The component version the unit reports; set by the application.
     static inline uint32_t s_uVersion = 0;
+    // The host's live-mode property, the address of this object, and the vendor range whose
+    // lower 16 bits are the audio base's vendor-specific property ids.
+    static constexpr AudioUnitPropertyID kPropertyLiveMode = 101110;
+    static constexpr AudioUnitPropertyID kPropertyInterface = fourCC("ZTIO");
+    static constexpr AudioUnitPropertyID kVendorPropertyRange = 0x5A540000;  // 'ZT' << 16
+    static constexpr uint32_t kVendorPropertySetPresetChunk = 8;
+    static constexpr uint32_t kVendorPropertyGetPresetChunk = 9;
+    static constexpr size_t kChunkBlock = 0x40000;
+    // The view factory the unit names to hosts.
+    static constexpr const char* kViewFactoryClassName = "ZTMirelDynamicsAUCocoaViewFactory";
+
+    // Vendor properties 8 (in) and 9 (out): a chunk, its size (-1 unknown) and the instrument's
+    // result code.
+    struct PresetChunkRecord {
+        void* m_pData;
+        int64_t m_iSize;
+        uint32_t m_iResult;
+    };
+    static_assert(sizeof(PresetChunkRecord) == 24);
+
+    // A factory preset record laid out as the SDK's, so that hosts read it directly; owns its name.
+    struct CAUPreset {
+        SInt32 presetNumber = 0;
+        ZT::MACOS::CFStringObject* presetName = nullptr;
+        CAUPreset() = default;
+        CAUPreset(const CAUPreset&) = delete;
+        CAUPreset& operator=(const CAUPreset&) = delete;
+        ~CAUPreset();
+        void set(int number, const std::string& utf8Name);
+    };
+    static_assert(sizeof(CAUPreset) == sizeof(AUPreset));
 
     explicit InterfaceAU(const ConfigAU& config);
     InterfaceAU(AudioComponentInstance instance, uint32_t type, uint32_t subtype, uint32_t numInputs,
@@ -53,6 +86,25 @@ public:
     Float64 GetLatency() override;
     Float64 GetTailTime() override;
     bool SupportsTail() override;
+    // Properties, parameters, presets and state (global scope; the rest goes to the SDK).
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             UInt32& outDataSize, Boolean& outWritable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
+                         UInt32 inDataSize) override;
+    OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outList, UInt32& outNumParameters) override;
+    OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo) override;
+    OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue& outValue) override;
+    // Any thread, the audio thread among them: only adds to the lock-free event buffer.
+    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue value, UInt32 bufferOffset) override;
+    bool CanScheduleParameters() const override { return true; }
+    OSStatus ScheduleParameter(const AudioUnitParameterEvent* events, UInt32 numEvents) override;
+    OSStatus GetPresets(ZT::MACOS::CFArrayRef* outData) const override;
+    OSStatus NewFactoryPresetSet(const AUPreset& preset) override;
+    OSStatus SaveState(ZT::MACOS::CFPropertyListRef* outData) override;
+    OSStatus RestoreState(ZT::MACOS::CFPropertyListRef inData) override;
     UInt32 GetNumCustomUIComponents() override { return 1; }
     void GetUIComponentDescs(AudioComponentDescription* outDescs) override;
     OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 inStartFrame) override;
@@ -78,6 +130,11 @@ public:
     void onProgramNameChange(int program) override;
     void onPresetDataChange() override;
     void onParameterInfoChange(long index, eParameterInfoChange what) override;
+    void enableLiveMode(bool on) override;
+    bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
+    bool getVendorSpecificProperty(uint32_t id, void* data) override;
+    bool setVendorSpecificProperty(uint32_t id, const void* data, uint64_t size) override;
+    uint64_t getVendorSpecificRecordSize(uint32_t id) const override;
 
     // ---- own operations ----
     // Main thread: the present preset from the instrument's current program, optionally
@@ -90,7 +147,22 @@ public:
     uint32_t getSubtype() const { return m_iSubtype; }
     uint32_t getProgramCount() const { return m_iProgramCount; }
     bool areParametersGeneric() const { return m_bGenericParameters; }
-    void addEditorController(ZT::AU::AbstractEditorController* c) { m_editorControllers.push_back(c); }
+    // Hosts see every parameter as 0..1 and its value unchanged.
+    void setParametersGeneric() { m_bGenericParameters = true; }
+    // Main thread: a fresh stream, read-write, ready for a chunk.
+    virtual bool prepareChunk(ZT::GP::MemoryStream& stream);
+    // Main thread: the instrument restores the host chunk from the stream.
+    void setChunkInternal(ZT::GP::MemoryStream& stream);
+    uint32_t getLiveMode() const { return m_iLiveMode; }
+    const std::string& getHostIdentifierName() const { return m_sHostIdentifierName; }
+    uint32_t getHostIdentifierVersion() const { return m_iHostIdentifierVersion; }
+    // Main thread: a controller is listed once.
+    void addEditorController(ZT::AU::AbstractEditorController* c) {
+        for (ZT::AU::AbstractEditorController* listed : m_editorControllers)
+            if (listed == c) return;
+        m_editorControllers.push_back(c);
+    }
+    size_t getEditorControllerCount() const { return m_editorControllers.size(); }
     void removeEditorController(ZT::AU::AbstractEditorController* c) { m_editorControllers.remove(c); }
 
 protected:
@@ -114,6 +186,14 @@ protected:
     std::list<ZT::AU::AbstractEditorController*> m_editorControllers;
     std::string m_sHostIdentifierName;
     uint32_t m_iHostIdentifierVersion = 0;
+    // Created on the first preset listing, one per program; hosts hold pointers to them.
+    mutable std::unique_ptr<CAUPreset[]> m_pFactoryPresets;
+    mutable uint32_t m_iFactoryPresetCount = 0;
+    // Vendor property 9's chunk: valid until the next request.
+    ZT::GP::MemoryStream m_chunk;
+
+private:
+    uint32_t parameterCount() const;
 };
 
 }  // namespace ZT::AB

@@ -1,0 +1,64 @@
+// Built only into the test variant of the bundle: lets tests that load the bundle as a host
+// does look at the process-wide start-up state and post the host's will-terminate notification.
+#include <cstdint>
+
+#include "AppModule_EFK.h"
+#include "ApplicationEvents_EFK.h"
+#include "HeadlessWindowSystem_LINUX.h"
+#include "InterfaceAU_AB.h"
+#include "WindowSystem_LINUX.h"
+#include "StartupComponentAU_EFK.h"
+
+#define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+using ZT::EFK::APP::StartupComponent;
+
+// Instance count, module start-ups, shut-downs, and the count the last shut-down saw.
+ZT_TEST_EXPORT void ZTTestStartupState(int32_t* out) {
+    out[0] = StartupComponent::s_iInstanceCount;
+    out[1] = StartupComponent::s_iStartups;
+    out[2] = StartupComponent::s_iShutdowns;
+    out[3] = StartupComponent::s_iCountAtLastShutdown;
+}
+
+ZT_TEST_EXPORT const void* ZTTestApplication() {
+    return ZT::EFK::APP::AppModule::getInstance().getApplication();
+}
+
+ZT_TEST_EXPORT void ZTTestPostWillTerminate() { ZT::AU::ApplicationEvents::postWillTerminate(); }
+
+ZT_TEST_EXPORT uint32_t ZTTestObservers() { return uint32_t(ZT::AU::ApplicationEvents::size()); }
+
+// ---- the view on the headless window system ----
+
+namespace {
+struct Headless {
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+};
+Headless* s_pHeadless = nullptr;
+}  // namespace
+
+// From here on the bundle's windows are headless (call while no instance is open).
+ZT_TEST_EXPORT void ZTTestUseHeadlessWindows() {
+    static Headless s_headless;
+    s_pHeadless = &s_headless;
+}
+
+ZT_TEST_EXPORT uint64_t ZTTestCreateHostView(int32_t width, int32_t height) {
+    return s_pHeadless ? s_pHeadless->ws.createHostView({0, 0, width, height}) : 0;
+}
+
+ZT_TEST_EXPORT uint32_t ZTTestOpenWindows() { return s_pHeadless ? uint32_t(s_pHeadless->ws.windows().size()) : 0; }
+
+// The controllers listed with the instance behind the interface address.
+ZT_TEST_EXPORT uint32_t ZTTestEditorControllers(const void* iface) {
+    return iface ? uint32_t(static_cast<const ZT::AB::InterfaceAU*>(iface)->getEditorControllerCount()) : 0;
+}
+
+// Posts work to the bundle's main loop; the count of posted work that has run.
+ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
+    static uint32_t s_iRan = 0;
+    ZT::WINSYS::windowSystem().post([] { ++s_iRan; });
+    return s_iRan;
+}

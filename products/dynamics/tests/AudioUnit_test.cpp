@@ -1,0 +1,481 @@
+// The Audio Unit bundle through its real entry points, as a host loads it: the module's start-up
+// and shut-down around the instances, the legacy entry's trace, and the product's parameters,
+// presets and state as a host sees them.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AUComponent_COREAUDIO.h"
+#include "AudioUnitProperties_COREAUDIO.h"
+#include "CFArray_LINUX.h"
+#include "CFData_LINUX.h"
+#include "CFDictionary_LINUX.h"
+#include "CFString_LINUX.h"
+#include "CFURL_LINUX.h"
+#include "Components_COREAUDIO.h"
+#include "MusicDeviceBase_AUSDK.h"
+
+using namespace ZT::MACOS;
+
+namespace {
+
+constexpr AudioUnitPropertyID kVendor = 0x5A540000;
+
+// The test bundle, loaded once for the process with its folders redirected to the build tree.
+struct Bundle {
+    void* lib = nullptr;
+    AudioComponentFactoryFunction factory = nullptr;
+    OSStatus (*entry)(ComponentParameters*, void*) = nullptr;
+    void (*state)(int32_t*) = nullptr;
+    const void* (*application)() = nullptr;
+    void (*postWillTerminate)() = nullptr;
+
+    static Bundle& get() {
+        static Bundle s_bundle;
+        return s_bundle;
+    }
+    std::array<int32_t, 4> startup() const {
+        std::array<int32_t, 4> s{};
+        state(s.data());
+        return s;
+    }
+
+private:
+    Bundle() {
+        const std::filesystem::path home = std::filesystem::temp_directory_path() / "mireldynamics_au_test";
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
+        setenv("ZT_SYSTEM_CONFIG_DIR", (home / "etc").c_str(), 1);
+        setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+        const std::string so =
+            std::string(ZT_BUNDLE_DIR) + "/MirelDynamicsTest.component/Contents/x86_64-linux/MirelDynamicsTest.so";
+        lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!lib) return;
+        factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(lib, "ZTAudioUnitEffectFactory"));
+        entry = reinterpret_cast<decltype(entry)>(dlsym(lib, "ZTAudioUnitEffectEntry"));
+        state = reinterpret_cast<decltype(state)>(dlsym(lib, "ZTTestStartupState"));
+        application = reinterpret_cast<decltype(application)>(dlsym(lib, "ZTTestApplication"));
+        postWillTerminate = reinterpret_cast<decltype(postWillTerminate)>(dlsym(lib, "ZTTestPostWillTerminate"));
+    }
+};
+
+// One instance through the factory and its plug-in interface.
+struct Unit {
+    AudioComponentPlugInInterface* pi = nullptr;
+    OSStatus openStatus = -1;
+
+    Unit() {
+        Bundle& b = Bundle::get();
+        if (!b.factory) return;
+        const AudioComponentDescription desc{fourCC("aufx"), fourCC("Zt$7"), fourCC("-ZT-"), 0, 0};
+        pi = b.factory(&desc);
+        if (pi) openStatus = pi->Open(pi, nullptr);
+        if (openStatus != noErr) pi = nullptr;  // a failed open frees the block
+    }
+    ~Unit() { close(); }
+    void close() {
+        if (pi) pi->Close(pi);
+        pi = nullptr;
+    }
+    template <class Proc>
+    Proc method(SInt16 selector) const {
+        return reinterpret_cast<Proc>(pi->Lookup(selector));
+    }
+    template <class T>
+    OSStatus get(AudioUnitPropertyID id, T& data, AudioUnitElement e = 0) const {
+        UInt32 size = sizeof data;
+        return method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect)(pi, id, kAudioUnitScope_Global, e, &data, &size);
+    }
+    template <class T>
+    OSStatus set(AudioUnitPropertyID id, const T& data) const {
+        return method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect)(pi, id, kAudioUnitScope_Global, 0, &data,
+                                                                             UInt32(sizeof data));
+    }
+    OSStatus info(AudioUnitPropertyID id, UInt32& size) const {
+        Boolean writable = false;
+        return method<AudioUnitGetPropertyInfoProc>(kAudioUnitGetPropertyInfoSelect)(pi, id, kAudioUnitScope_Global, 0,
+                                                                                     &size, &writable);
+    }
+    OSStatus param(AudioUnitParameterID id, float& v) const {
+        return method<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect)(pi, id, kAudioUnitScope_Global, 0, &v);
+    }
+    OSStatus setParam(AudioUnitParameterID id, float v) const {
+        return method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(pi, id, kAudioUnitScope_Global, 0, v, 0);
+    }
+};
+
+std::string utf8(CFStringRef s) {
+    std::string out;
+    if (s) s->getBytes(eCFEncodingUTF8, '?', out);
+    return out;
+}
+
+// Standard error of a piece of code.
+template <class F>
+std::string stderrOf(F&& f) {
+    std::fflush(stderr);
+    char path[] = "/tmp/mireldynamics_stderrXXXXXX";
+    const int fd = mkstemp(path);
+    const int saved = dup(2);
+    dup2(fd, 2);
+    f();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(fd);
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path);
+    return text;
+}
+
+}  // namespace
+
+// ---- start-up and shut-down around the instances ----
+
+TEST(AudioUnitEntries, TwoInstancesStartTheModuleOnceAndTheLastCloseShutsItDown) {
+    Bundle& b = Bundle::get();
+    ASSERT_NE(b.factory, nullptr) << dlerror();
+    const auto before = b.startup();
+    ASSERT_EQ(before[0], 0);
+    Unit first, second;
+    ASSERT_EQ(first.openStatus, noErr);
+    ASSERT_EQ(second.openStatus, noErr);
+    auto s = b.startup();
+    EXPECT_EQ(s[0], 2);
+    EXPECT_EQ(s[1], before[1] + 1);
+    const void* app = b.application();
+    EXPECT_NE(app, nullptr);
+    first.close();
+    s = b.startup();
+    EXPECT_EQ(s[0], 1);
+    EXPECT_EQ(s[2], before[2]);
+    EXPECT_EQ(b.application(), app);
+    second.close();
+    s = b.startup();
+    EXPECT_EQ(s[0], 0);
+    EXPECT_EQ(s[2], before[2] + 1);
+    EXPECT_EQ(s[3], 1);  // shut down while the count still read 1
+    EXPECT_EQ(b.application(), nullptr);
+}
+
+TEST(AudioUnitEntries, WillTerminateWithInstancesOpenShutsDownOnlyAfterTheLastClose) {
+    Bundle& b = Bundle::get();
+    ASSERT_NE(b.factory, nullptr);
+    const auto before = b.startup();
+    Unit first, second;
+    ASSERT_EQ(second.openStatus, noErr);
+    b.postWillTerminate();
+    auto s = b.startup();
+    EXPECT_EQ(s[0], 2);
+    EXPECT_EQ(s[2], before[2]);
+    EXPECT_NE(b.application(), nullptr);
+    first.close();
+    second.close();
+    s = b.startup();
+    EXPECT_EQ(s[0], 0);
+    EXPECT_EQ(s[2], before[2] + 1);
+}
+
+TEST(AudioUnitEntries, LegacyEntryOpensClosesAndTracesEveryCallByteExact) {
+    Bundle& b = Bundle::get();
+    ASSERT_NE(b.entry, nullptr);
+    ComponentInstanceRecord record{nullptr};
+    struct {
+        ComponentParameters head;
+        long rest[4];
+    } call{};
+    void* unit = nullptr;
+    const std::string openTrace = stderrOf([&] {
+        call.head.what = kComponentOpenSelect;
+        call.head.paramSize = sizeof(long);
+        call.head.params[0] = reinterpret_cast<long>(&record);
+        ASSERT_EQ(b.entry(&call.head, nullptr), noErr);
+        unit = record.storage;
+    });
+    ASSERT_NE(unit, nullptr);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "  AudioUnitEffect Event: kComponentOpenSelect - (0x%X)\n",
+                  unsigned(reinterpret_cast<long>(&record)));
+    EXPECT_EQ(openTrace, expected);
+    EXPECT_EQ(b.startup()[0], 1);
+
+    auto trace = [&](SInt16 what, int words, long first = 0) {
+        call = {};
+        call.head.what = what;
+        call.head.paramSize = UInt8(words * sizeof(long));
+        call.head.params[0] = first;
+        return stderrOf([&] { b.entry(&call.head, unit); });
+    };
+    // Property selectors name the property (the first of five arguments, stored last).
+    auto propertyTrace = [&](SInt16 what, AudioUnitPropertyID id) {
+        call = {};
+        call.head.what = what;
+        call.head.paramSize = 5 * sizeof(long);
+        UInt32 size = 0;
+        Boolean writable = false;
+        long* args = call.head.params;  // the record continues past its declared end
+        args[0] = reinterpret_cast<long>(&writable);
+        args[1] = reinterpret_cast<long>(&size);
+        args[4] = long(id);
+        return stderrOf([&] { b.entry(&call.head, unit); });
+    };
+    EXPECT_EQ(propertyTrace(kAudioUnitGetPropertyInfoSelect, kAudioUnitProperty_StreamFormat),
+              "  AudioUnitEffect Event: kAudioUnitGetPropertyInfoSelect - kAudioUnitProperty_StreamFormat\n");
+    EXPECT_EQ(propertyTrace(kAudioUnitGetPropertyInfoSelect, 1000),
+              "  AudioUnitEffect Event: kAudioUnitGetPropertyInfoSelect - kMusicDeviceProperty_InstrumentCount\n");
+    EXPECT_EQ(propertyTrace(kAudioUnitGetPropertyInfoSelect, 7), "");
+    EXPECT_EQ(propertyTrace(kAudioUnitGetPropertyInfoSelect, 19), "");
+    EXPECT_EQ(trace(kComponentVersionSelect, 0), "  AudioUnitEffect Event: kComponentVersionSelect\n");
+    EXPECT_EQ(trace(kAudioUnitResetSelect, 2), "  AudioUnitEffect Event: kAudioUnitResetSelect\n");
+    EXPECT_EQ(trace(kAudioUnitRenderSelect, 0), "");
+    EXPECT_EQ(b.entry(&call.head, nullptr), badComponentSelector);  // no instance behind the call
+
+    call = {};
+    call.head.what = kComponentVersionSelect;
+    EXPECT_EQ(b.entry(&call.head, unit), 0x10401);
+
+    EXPECT_EQ(trace(kComponentCloseSelect, 0), "  AudioUnitEffect Event: kComponentCloseSelect\n");
+    EXPECT_EQ(b.startup()[0], 0);
+    EXPECT_EQ(b.application(), nullptr);
+
+}
+
+TEST(AudioUnitEntries, PropertyCallsOnTheMainThreadRunTheBundlesReadyWork) {
+    Bundle& b = Bundle::get();
+    auto post = reinterpret_cast<uint32_t (*)()>(dlsym(b.lib, "ZTTestPostWork"));
+    ASSERT_NE(post, nullptr);
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    const uint32_t before = post();  // posts one
+    UInt32 frames = 0;
+    ASSERT_EQ(u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), 0);
+    EXPECT_EQ(post(), before + 1);  // the get ran it (and this posts another)
+    ASSERT_EQ(u.set(kAudioUnitProperty_MaximumFramesPerSlice, UInt32(1024)), 0);
+    EXPECT_EQ(post(), before + 2);
+}
+
+// ---- the product as a host sees it ----
+
+TEST(AudioUnitProduct, EighteenGenericParametersWithSwitchUnitsAndNoMeters) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    UInt32 size = 0;
+    ASSERT_EQ(u.info(kAudioUnitProperty_ParameterList, size), 0);
+    EXPECT_EQ(size, 18 * sizeof(AudioUnitParameterID));
+    const std::array<const char*, 18> names{"Knee Type", "Threshold Comp", "Ratio", "Atk Mode Comp", "Release Comp",
+                                            "Rel.Mode", "Output", "Dry", "Link L/R", "Boost", "-", "Mode",
+                                            "Threshold G/E", "Range", "Atk Mode G/E", "Release G/E", "SC Mode",
+                                            "SC Gain"};
+    const std::array<int, 9> switches{0, 3, 5, 8, 9, 10, 11, 14, 16};
+    for (AudioUnitParameterID id = 0; id < 18; ++id) {
+        AudioUnitParameterInfo info{};
+        ASSERT_EQ(u.get(kAudioUnitProperty_ParameterInfo, info, id), 0) << id;
+        EXPECT_EQ(info.flags, 0xC8200010u) << id;
+        EXPECT_STREQ(info.name, names[id]);
+        const bool isSwitch = std::find(switches.begin(), switches.end(), int(id)) != switches.end();
+        EXPECT_EQ(info.unit, isSwitch ? kAudioUnitParameterUnit_Boolean : kAudioUnitParameterUnit_Generic) << id;
+        EXPECT_EQ(info.minValue, 0.f);
+        EXPECT_EQ(info.maxValue, 1.f);
+        if (info.cfNameString) info.cfNameString->release();
+        if (info.unitName) info.unitName->release();
+    }
+    AudioUnitParameterInfo meter{};
+    EXPECT_EQ(u.get(kAudioUnitProperty_ParameterInfo, meter, 18), -10878);
+    float v = 0.f;
+    EXPECT_EQ(u.param(18, v), -10878);
+
+    std::array<char, 32> product{};
+    ASSERT_EQ(u.info(kVendor | 14, size), 0);
+    EXPECT_EQ(size, 15u);
+    ASSERT_EQ(u.get(kVendor | 14, product), 0);
+    EXPECT_EQ(std::string(product.data(), 15), std::string("Mirel Dynamics\0", 15));
+}
+
+TEST(AudioUnitProduct, FactoryPresetsInOrderAndSelectionAnnouncesTheCurrentPreset) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    CFArrayRef presets = nullptr;
+    ASSERT_EQ(u.get(kAudioUnitProperty_FactoryPresets, presets), 0);
+    ASSERT_EQ(presets->count(), 128u);
+    const std::array<const char*, 11> order{"INIT - Mirel Dynamics", "Punchy Drums", "Parallel Drums", "Cranked",
+                                            "Electric Guitar", "Acoustic Guitar", "Electric Bass", "Vocal",
+                                            "Vocal Parallel", "Kick", "Kick Gate"};
+    for (size_t i = 0; i < 128; ++i) {
+        const auto* p = static_cast<const AUPreset*>(presets->valueAt(i));
+        EXPECT_EQ(p->presetNumber, SInt32(i));
+        EXPECT_EQ(utf8(p->presetName), i < order.size() ? order[i] : "") << i;
+    }
+    presets->release();
+
+    struct Seen {
+        std::vector<AudioUnitPropertyID> ids;
+        static void proc(void* s, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement) {
+            static_cast<Seen*>(s)->ids.push_back(id);
+        }
+    } seen;
+    auto listen = u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect);
+    listen(u.pi, kAudioUnitProperty_CurrentPreset, &Seen::proc, &seen);
+    listen(u.pi, kAudioUnitProperty_PresentPreset, &Seen::proc, &seen);
+    ASSERT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{5, nullptr}), 0);
+    EXPECT_EQ(seen.ids, std::vector<AudioUnitPropertyID>{kAudioUnitProperty_PresentPreset});
+    AUPreset present{};
+    ASSERT_EQ(u.get(kAudioUnitProperty_PresentPreset, present), 0);
+    EXPECT_EQ(present.presetNumber, 5);
+    EXPECT_EQ(utf8(present.presetName), "Acoustic Guitar");
+    present.presetName->release();
+    EXPECT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{128, nullptr}), -10851);
+
+    // A restored state announces the current, then the present preset.
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(u.get(kAudioUnitProperty_ClassInfo, state), 0);
+    seen.ids.clear();
+    ASSERT_EQ(u.set(kAudioUnitProperty_ClassInfo, state), 0);
+    state->release();
+    ASSERT_GE(seen.ids.size(), 2u);
+    EXPECT_EQ(seen.ids[0], kAudioUnitProperty_CurrentPreset);
+    EXPECT_EQ(seen.ids[1], kAudioUnitProperty_PresentPreset);
+}
+
+TEST(AudioUnitProduct, ClassInfoCarriesTheHostChunkIntoAFreshInstance) {
+    Unit a;
+    ASSERT_EQ(a.openStatus, noErr);
+    // A preset far from the defaults, selected as a host does.
+    ASSERT_EQ(a.set(kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr}), 0);
+    Unit fresh;
+    int differing = 0;
+    for (AudioUnitParameterID id = 0; id < 18; ++id) {
+        float va = 0.f, vf = 0.f;
+        a.param(id, va);
+        fresh.param(id, vf);
+        differing += va != vf;
+    }
+    EXPECT_GE(differing, 5);
+    fresh.close();
+
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(a.get(kAudioUnitProperty_ClassInfo, state), 0);
+    auto* dict = cfCast<CFDictionaryObject>(state);
+    ASSERT_NE(dict, nullptr);
+    auto* chunk = cfCast<CFDataObject>(dict->getValue("vstdata"));
+    ASSERT_NE(chunk, nullptr);
+    const uint8_t head[8] = {0x37, 0x24, 0x74, 0x5A, 0x01, 0x00, 0x00, 0x00};
+    ASSERT_GE(chunk->length(), 8u);
+    EXPECT_EQ(std::memcmp(chunk->bytes(), head, 8), 0);
+
+    Unit b;
+    ASSERT_EQ(b.openStatus, noErr);
+    ASSERT_EQ(b.set(kAudioUnitProperty_ClassInfo, state), 0);
+    for (AudioUnitParameterID id = 0; id < 18; ++id) {
+        float va = 0.f, vb = -1.f;
+        a.param(id, va);
+        b.param(id, vb);
+        EXPECT_NEAR(vb, va, 1e-6f) << id;
+    }
+    state->release();
+
+    // Vendor property 9 hands out the preset chunk; a second request replaces the first.
+    struct {
+        void* data;
+        int64_t size;
+        uint32_t result;
+    } first{}, second{};
+    ASSERT_EQ(a.get(kVendor | 9, first), 0);
+    ASSERT_EQ(a.get(kVendor | 9, second), 0);
+    EXPECT_EQ(second.size, first.size);
+    EXPECT_EQ(second.result, first.result);
+}
+
+// ---- the view ----
+
+namespace {
+struct ViewFactoryClass {
+    uint32_t (*interfaceVersion)();
+    const char* (*description)();
+    void* (*uiViewForAudioUnit)(AudioComponentPlugInInterface* unit, uint64_t hostView);
+    void (*releaseView)(void* view);
+};
+
+// A unit of some other module: its interface address is nothing this bundle made.
+OSStatus foreignGetProperty(void*, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void* data, UInt32* size) {
+    static int notAnInterface[64];
+    void* p = notAnInterface;
+    std::memcpy(data, &p, sizeof p);
+    *size = sizeof p;
+    return noErr;
+}
+AudioComponentMethod foreignLookup(SInt16 selector) {
+    return selector == kAudioUnitGetPropertySelect ? reinterpret_cast<AudioComponentMethod>(&foreignGetProperty) : nullptr;
+}
+}  // namespace
+
+TEST(AudioUnitView, TwoViewsGiveTwoControllersAndEitherSideTearsThemDown) {
+    Bundle& b = Bundle::get();
+    ASSERT_NE(b.lib, nullptr);
+    ASSERT_EQ(b.startup()[0], 0);
+    reinterpret_cast<void (*)()>(dlsym(b.lib, "ZTTestUseHeadlessWindows"))();
+    auto hostView = reinterpret_cast<uint64_t (*)(int32_t, int32_t)>(dlsym(b.lib, "ZTTestCreateHostView"));
+    auto windows = reinterpret_cast<uint32_t (*)()>(dlsym(b.lib, "ZTTestOpenWindows"));
+    auto controllers = reinterpret_cast<uint32_t (*)(const void*)>(dlsym(b.lib, "ZTTestEditorControllers"));
+    auto lookup = reinterpret_cast<const ViewFactoryClass* (*)(const char*)>(dlsym(b.lib, "ZTAudioUnitViewFactoryClass"));
+    ASSERT_TRUE(hostView && windows && controllers && lookup);
+
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    AudioUnitCocoaViewInfo where{};
+    ASSERT_EQ(u.get(kAudioUnitProperty_CocoaUI, where), 0);
+    CFStringRef className = where.mCocoaAUViewClass[0];
+    EXPECT_EQ(utf8(className), "ZTMirelDynamicsAUCocoaViewFactory");
+    CFStringRef path = where.mCocoaAUViewBundleLocation->copyFileSystemPath(eCFURLPOSIXPathStyle);
+    EXPECT_NE(utf8(path).find("MirelDynamicsTest.component"), std::string::npos) << utf8(path);
+    path->release();
+    where.mCocoaAUViewBundleLocation->release();
+
+    const ViewFactoryClass* cls = lookup(utf8(className).c_str());
+    className->release();
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(lookup("NSObject"), nullptr);
+    EXPECT_EQ(cls->interfaceVersion(), 0u);
+    EXPECT_STREQ(cls->description(), "Mirel Dynamics View (Cocoa)");
+
+    void* iface = nullptr;
+    ASSERT_EQ(u.get(fourCC("ZTIO"), iface), 0);
+    const uint64_t host1 = hostView(800, 600), host2 = hostView(800, 600);
+    const uint32_t hostWindows = windows();
+    void* view1 = cls->uiViewForAudioUnit(u.pi, host1);
+    void* view2 = cls->uiViewForAudioUnit(u.pi, host2);
+    ASSERT_NE(view1, nullptr);
+    ASSERT_NE(view2, nullptr);
+    EXPECT_NE(view1, view2);
+    EXPECT_EQ(controllers(iface), 2u);
+    EXPECT_EQ(windows(), hostWindows + 2);
+
+    // Closing a view leaves the list; the instance tears down the rest when it goes.
+    cls->releaseView(view1);
+    EXPECT_EQ(controllers(iface), 1u);
+    EXPECT_EQ(windows(), hostWindows + 1);
+    u.close();
+    EXPECT_EQ(windows(), hostWindows);
+
+    // Another module's unit gets no view, whatever address it names.
+    AudioComponentPlugInInterface foreign{nullptr, nullptr, &foreignLookup, nullptr};
+    Unit live;
+    ASSERT_EQ(live.openStatus, noErr);
+    EXPECT_EQ(cls->uiViewForAudioUnit(&foreign, hostView(100, 100)), nullptr);
+    EXPECT_EQ(cls->uiViewForAudioUnit(live.pi, 0), nullptr);  // no host view to make it in
+}

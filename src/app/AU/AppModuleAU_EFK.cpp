@@ -1,0 +1,76 @@
+// The module of an Audio Unit bundle: the same start-up steps as every bundle's, with the Audio
+// Unit application attached.
+#include "AppEffectAU_EFK.h"
+#include "AppModule_EFK.h"
+#include "AudioClass_EFK.h"
+#include "Control_TGK.h"
+#include "Features_EFK.h"
+#include "Init_EFK.h"
+#include "Init_GP.h"
+#include "Init_TGK.h"
+#include "Init_UIA.h"
+#include "Lib_SOUND.h"
+#include "ProductConfig_EFK.h"
+#include "Registry_GP.h"
+#include "RepositoryFactory_SOUND.h"
+#include "StartupComponentAU_EFK.h"
+
+namespace ZT::EFK::APP {
+
+AppModule* theAppModule = nullptr;
+
+AppModule& AppModule::getInstance() {
+    static AppModule s_module;
+    return s_module;
+}
+
+AppModule::~AppModule() {
+    StartupComponent::onImageEnd();
+    if (StartupComponent::s_iInstanceCount > 0) abandonApplication();
+}
+
+bool AppModule::init() {
+    bool ok = false;
+    try {
+        ok = initSteps();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) deInit(false);
+    return ok;
+}
+
+bool AppModule::initSteps() {
+    const ProductConfig& product = getProductConfig();
+    if (!ZT::GP::Lib::init(product.uniqueId, product.productName)) return false;
+    if (!(ZT::GP::Registry::init(product.systemProductName, product.systemProductName) && ZT::UIA::Lib::init() &&
+          ZT::TGK::Lib::init()))
+        return false;
+    registerResourceContainer(product.resourceContainerName);
+    ZT::TGK::Control::useDefaultAutomationDrawCallback(true);
+    if (!ZT::SOUND::Lib::init(product.authoringAppId, product.authoringAppVersion,
+                              ZT::SOUND::RepositoryFactory::getInstance()))
+        return false;
+    ZT::EFK::Lib::Config config;
+    config.productName = product.productName;
+    config.systemProductName = product.systemProductName;
+    config.vendor = product.vendor;
+    config.appSignature = product.uniqueId;
+    config.presetFormat = product.presetFormat;
+    config.userPresetsInSharedFolder = product.userPresetsInSharedFolder;
+    if (!ZT::EFK::Lib::init(config)) return false;
+    Features::initFeatures();
+    return attachApplication(new App());
+}
+
+void AppModule::deInit(bool /*initResult*/) {
+    if (isApplicationAttached()) destroyApplication();
+    ZT::EFK::Lib::deInit();
+    ZT::SOUND::Lib::deInit();
+    ZT::TGK::Lib::deInit();
+    ZT::UIA::Lib::deInit();
+    ZT::GP::Registry::deInit();
+    ZT::GP::Lib::deInit();
+}
+
+}  // namespace ZT::EFK::APP

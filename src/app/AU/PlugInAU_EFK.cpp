@@ -1,0 +1,76 @@
+#include "PlugInAU_EFK.h"
+
+#include <cstring>
+
+#include "Application_UIA.h"
+#include "ProductConfig_EFK.h"
+#include "WindowSystem_LINUX.h"
+
+namespace ZT::EFK::APP {
+
+namespace {
+ZT::AB::ConfigAU productConfig(const ZT::AB::ConfigAU& c) {
+    return {c.m_componentInstance, c.m_iType, c.m_iSubtype, PlugIn::kNumChannels, PlugIn::kNumChannels,
+            PlugIn::kNumPrograms};
+}
+void runReadyMainLoopWork() {
+    if (!ZT::WINSYS::windowSystem().isMainThread()) return;  // the audio thread never runs it
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
+}
+}  // namespace
+
+PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConfig(config)) {
+    CreateElements();
+    setParametersGeneric();
+    setParameterCount(getProductConfig().numParameters);
+    SetBusCount(kAudioUnitScope_Input, kNumInputBuses);
+    setChannelConfigurations({{1, 1}, {1, 2}, {2, 2}});
+}
+
+OSStatus PlugIn::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) {
+    const OSStatus status = InterfaceAU::GetProperty(id, scope, element, outData);
+    runReadyMainLoopWork();
+    return status;
+}
+
+OSStatus PlugIn::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
+                             UInt32 inDataSize) {
+    const OSStatus status = InterfaceAU::SetProperty(id, scope, element, inData, inDataSize);
+    runReadyMainLoopWork();
+    return status;
+}
+
+bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {
+    switch (id) {
+        case ePropProductName: size = std::strlen(getProductConfig().productName) + 1, writable = false; return true;
+        case ePropFlag18: size = 1, writable = false; return true;
+        default: return InterfaceAU::getVendorSpecificPropertyInfo(id, size, writable);
+    }
+}
+
+uint64_t PlugIn::getVendorSpecificRecordSize(uint32_t id) const {
+    switch (id) {
+        case ePropProductName: return std::strlen(getProductConfig().productName) + 1;
+        case ePropFlag18: return 1;
+        default: return InterfaceAU::getVendorSpecificRecordSize(id);
+    }
+}
+
+bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
+    switch (id) {
+        case ePropProductName: {
+            if (!data) return false;
+            // The product name and its terminating zero: the size the info call announces.
+            const char* product = getProductConfig().productName;
+            std::memcpy(data, product, std::strlen(product) + 1);
+            return true;
+        }
+        case ePropFlag18:
+            if (!data) return false;
+            *static_cast<uint8_t*>(data) = 0;
+            return true;
+        default: return InterfaceAU::getVendorSpecificProperty(id, data);
+    }
+}
+
+}  // namespace ZT::EFK::APP

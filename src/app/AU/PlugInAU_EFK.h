@@ -1,0 +1,34 @@
+#pragma once
+// The host-side object of one plug-in instance in an Audio Unit bundle: the Audio Unit
+// interface completed with the product's buses, programs and answers. Owns the instrument.
+#include <cstdint>
+
+#include "ConfigAU_AB.h"
+#include "InterfaceAU_AB.h"
+
+namespace ZT::EFK::APP {
+
+class PlugIn : public ZT::AB::InterfaceAU {
+public:
+    // Vendor-specific properties answered here.
+    enum eProductProperty : uint32_t { ePropProductName = 14, ePropFlag18 = 18 };
+    static constexpr uint32_t kNumChannels = 2;
+    static constexpr uint32_t kNumPrograms = 128;
+    static constexpr uint32_t kNumInputBuses = 2;  // main input and sidechain
+
+    // Main thread, from the application's creation event; the record's channel and program
+    // counts are replaced by the product's.
+    explicit PlugIn(const ZT::AB::ConfigAU& config);
+
+    // A host lends the main thread only through its calls: after each property call made there,
+    // whatever the application has ready (the instrument's timer, posted work) runs.
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
+                         UInt32 inDataSize) override;
+
+    bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
+    bool getVendorSpecificProperty(uint32_t id, void* data) override;
+    uint64_t getVendorSpecificRecordSize(uint32_t id) const override;
+};
+
+}  // namespace ZT::EFK::APP
