@@ -148,9 +148,11 @@ const ParameterBase* ComponentAudioCommon::getAutomationParameter(uint32_t index
 }
 
 ParameterBase* ComponentAudioCommon::getAutomationParameter(uint32_t index) {
-    if (!m_bParametersRegistered.load() || !m_bAutomationRegistered.load()) return nullptr;
-    if (index >= getNumAutomationSlots()) return nullptr;
-    const uint32_t pos = getAutomationMap()[index].load();
+    if (!m_bParametersRegistered.load(std::memory_order_acquire) ||
+        !m_bAutomationRegistered.load(std::memory_order_acquire))
+        return nullptr;
+    if (index >= m_iAutomationSlots || !m_pAutomationTable) return nullptr;
+    const uint32_t pos = m_pAutomationTable[index].load(std::memory_order_acquire);
     if (pos >= m_parameters.size()) return nullptr;
     ParameterBase* p = m_parameters[pos].get();
     // A slot no parameter was given keeps map entry 0; do not hand out parameter 0 for it.

@@ -78,6 +78,11 @@ protected:
     // Re-enables info messages and sends one that was asked for meanwhile.
     void enableInfoMessages();
     void resetAutomationIndices();
+    // The derived class's slot table, so that the per-event lookup makes no virtual calls.
+    void setAutomationTable(const std::atomic<uint32_t>* map, uint32_t slots) {
+        m_pAutomationTable = map;
+        m_iAutomationSlots = slots;
+    }
 
     std::unique_ptr<ZT::DSP::EffectBase> m_pDSP;
     AutomationHelper& m_automationHelper;
@@ -89,6 +94,8 @@ protected:
     std::atomic<bool> m_bParametersRegistered{false};
     std::atomic<bool> m_bAutomationRegistered{false};
     EffectVST3BypassValueAdaptor m_bypassAdaptor;
+    const std::atomic<uint32_t>* m_pAutomationTable = nullptr;
+    uint32_t m_iAutomationSlots = 0;
 };
 
 template <unsigned int N>
@@ -99,6 +106,7 @@ public:
     ComponentAudioBase(Component& component, AutomationHelper& helper)
         : ComponentAudioCommon(component, helper) {
         for (auto& a : m_automationMap) a.store(0);
+        this->setAutomationTable(m_automationMap.data(), N);
     }
 
 protected:
