@@ -44,6 +44,7 @@ void ComponentUI::onParameterChanged(const ParameterBase*) {
 }
 
 bool ComponentUI::onTimer(uint32_t) {
+    if (m_component.takePresetNameRefresh() && m_pMainForm) refreshPresetNameLabel();
     IComponentAudio* audio = m_component.getAudio();
     if (!audio) return true;
     for (const auto& parameter : audio->getParameters()) {

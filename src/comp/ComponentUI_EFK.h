@@ -12,8 +12,12 @@
 #include "EasyScrollableForm_EFK.h"
 #include "ParameterPoller_EFK.h"
 
+namespace ZT::GP {
+struct Point;
+}
 namespace ZT::TGK {
 class LabelControl;
+class PopupMenuControl;
 }
 namespace ZT::EFK::GUI {
 class MainFormBase;
@@ -75,6 +79,12 @@ public:
     virtual void setSampleRate(float) {}
     // The product binds its controls here.
     virtual void registerParameterControls() {}
+    // Context-menu hooks for products that offer one: fill the menu about to open at the point
+    // (false: no menu), then act on the chosen entry's path (true: handled).
+    virtual bool fillContextMenu(ZT::TGK::PopupMenuControl&, const ZT::GP::Point&) { return true; }
+    virtual bool onContextMenuCommand(const std::list<int>&, const ZT::TGK::PopupMenuControl&) {
+        return false;
+    }
     // Each parameter whose changed flag is set, in order: onParameterChanged, flag cleared.
     bool onTimer(uint32_t id) override;
     // Asks the main form the view is shown in to refresh its preset name label.

@@ -92,7 +92,7 @@ void Component::onParameterChanged(ParameterBase* parameter) {
     if (m_pAudio) m_pAudio->onParameterChanged(parameter);
     const uint32_t flags = parameter->getFlags();
     if (!(flags & ParameterBase::eFlagStored)) return;
-    if (m_pView && !isModified() && m_pView->getMainForm()) m_pView->refreshPresetNameLabel();
+    if (!isModified()) m_bPresetNameRefresh.store(true, std::memory_order_release);
     if (flags & ParameterBase::eFlagPresetPart) setModified(true);
 }
 

@@ -74,6 +74,9 @@ public:
     bool isInitialised() const { return m_bInitialised; }
     bool isModified() const { return m_bModified.load(std::memory_order_relaxed); }
     void setModified(bool b) { m_bModified.store(b, std::memory_order_relaxed); }
+    // A stored parameter changed while the preset was unmodified; the view takes the request
+    // on its timer (parameter changes arrive on the audio thread, which never touches the view).
+    bool takePresetNameRefresh() { return m_bPresetNameRefresh.exchange(false, std::memory_order_acquire); }
     float getSampleRate() const { return m_fSampleRate; }
 
     static constexpr uint32_t kPresetChunkVersion = 1;
@@ -90,6 +93,7 @@ protected:
     bool m_bInitialised = false;
     bool m_bUsesSidechain = false;
     std::atomic<bool> m_bModified{false};
+    std::atomic<bool> m_bPresetNameRefresh{false};
     float m_fSampleRate = 1.0f;
 };
 

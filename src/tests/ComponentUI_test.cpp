@@ -30,7 +30,9 @@ class CountingView : public COMP::ComponentUI {
 public:
     using ComponentUI::ComponentUI;
     void onParameterChanged(const COMP::ParameterBase* parameter) override { ++changes[parameter->getID()]; }
+    void refreshPresetNameLabel() override { ++refreshes; }
     std::map<std::string, int> changes;
+    int refreshes = 0;
 };
 
 class ComponentUITest : public ::testing::Test {
@@ -74,6 +76,23 @@ TEST_F(ComponentUITest, ParameterChangedTwiceBetweenTicksIsReportedOnce) {
     EXPECT_EQ(view->changes, (std::map<std::string, int>{{"GAIN", 1}}));
     tick();
     EXPECT_EQ(view->changes["GAIN"], 1);
+}
+
+// Parameter changes arrive on the audio thread: the component only raises a request, which the
+// view takes on its own timer; a modified preset raises none.
+TEST_F(ComponentUITest, AStoredParameterChangeNeverCallsTheViewFromTheChangingThread) {
+    instance.comp.setView(view.get());
+    instance.comp.setModified(false);
+    std::thread audio([&] { instance.comp.onParameterChanged(&instance.param("GAIN")); });
+    audio.join();
+    EXPECT_EQ(view->refreshes, 0);
+    EXPECT_TRUE(instance.comp.takePresetNameRefresh());
+    EXPECT_FALSE(instance.comp.takePresetNameRefresh());
+
+    instance.comp.setModified(true);
+    instance.comp.onParameterChanged(&instance.param("GAIN"));
+    EXPECT_FALSE(instance.comp.takePresetNameRefresh());
+    instance.comp.setView(nullptr);
 }
 
 TEST_F(ComponentUITest, ConnectBindsOnlyAPollerControlToAKnownParameter) {

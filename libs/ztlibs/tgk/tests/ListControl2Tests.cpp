@@ -59,7 +59,7 @@ TEST_F(ListTest, NaNAndMixedKindsSortWithoutFaultNaNLastInBothDirections)
         if (i % 4 == 0)
             v = AlphaNumericalValue(nan);
         else if (i % 9 == 0)
-            v = AlphaNumericalValue("t" + std::to_string(i));
+            v = AlphaNumericalValue(numbered("t", i));
         else if (i % 11 == 0)
             v = AlphaNumericalValue::makeInt(i);
         list->addRow()->cells[0].value = v;

@@ -14,6 +14,14 @@
 
 namespace ZT::TGK::TEST {
 
+// prefix + decimal n, built by appending (GCC 12 warns falsely on "literal" + std::to_string).
+inline std::string numbered(const char* prefix, long n)
+{
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
 struct ListRecorder : ControlListener {
     bool onControlEvent(uint32_t, uint32_t eventId, ControlEventData* data) override
     {
@@ -70,10 +78,10 @@ protected:
     {
         list->setNumCols(uint32_t(cols));
         for (int c = 0; c < cols; ++c)
-            list->setHeaderText(uint32_t(c), "H" + std::to_string(c));
+            list->setHeaderText(uint32_t(c), numbered("H", c));
         for (int r = 0; r < rows; ++r) {
             auto row = list->addRow();
-            row->cells[0].value = AlphaNumericalValue("r" + std::to_string(r));
+            row->cells[0].value = AlphaNumericalValue(numbered("r", r));
             for (int c = 1; c < cols; ++c)
                 row->cells[size_t(c)].value = AlphaNumericalValue::makeInt(10 * r + c);
         }
