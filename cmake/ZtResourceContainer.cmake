@@ -1,10 +1,11 @@
 # zt_resource_container(<target> BUNDLE <bundle folder> | RESOURCES_DIR <folder> NAME <container name>
-#                       SOURCE <file> [BUNDLE_TARGET <bundle target>])
+#                       SOURCE <file>... [BUNDLE_TARGET <bundle target>])
 # Compiles a readable resource source (tools/zrcgen) into <bundle>/Contents/Resources/<name>.zrc
 # (or <folder>/<name>.zrc: the resources folder of a test program, which is its own bundle).
+# Several sources go into the one container in the order given.
 # The bundle target depends on it, so a bundle is never built without its resources.
 function(zt_resource_container target)
-  cmake_parse_arguments(RC "" "BUNDLE;RESOURCES_DIR;NAME;SOURCE;BUNDLE_TARGET" "" ${ARGN})
+  cmake_parse_arguments(RC "" "BUNDLE;RESOURCES_DIR;NAME;BUNDLE_TARGET" "SOURCE" ${ARGN})
   if(NOT TARGET ztzrcgen)
     add_executable(ztzrcgen ${CMAKE_SOURCE_DIR}/tools/zrcgen/ZrcGen_TOOLS.cpp)
     target_link_libraries(ztzrcgen PRIVATE zt_tgk)
@@ -15,9 +16,13 @@ function(zt_resource_container target)
   else()
     set(out "${RC_BUNDLE}/Contents/Resources/${RC_NAME}.zrc")
   endif()
+  set(source_args)
+  foreach(source IN LISTS RC_SOURCE)
+    list(APPEND source_args --source "${source}")
+  endforeach()
   add_custom_command(OUTPUT ${out}
-    COMMAND $<TARGET_FILE:ztzrcgen> --source "${RC_SOURCE}" --out "${out}"
-    DEPENDS ztzrcgen "${RC_SOURCE}"
+    COMMAND $<TARGET_FILE:ztzrcgen> ${source_args} --out "${out}"
+    DEPENDS ztzrcgen ${RC_SOURCE}
     COMMENT "Resource container ${RC_NAME}.zrc"
     VERBATIM)
   add_custom_target(${target} DEPENDS ${out})

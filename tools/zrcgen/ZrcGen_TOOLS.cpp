@@ -3,7 +3,10 @@
 // and switches written by the toolkit's own classes, so every record is in the form the
 // toolkit reads.
 //
-//   ztzrcgen --source <file.txt> --out <file.zrc>
+//   ztzrcgen --source <file.txt> [--source <file.txt>...] --out <file.zrc>
+//
+// Several sources go into one container in the order given (the framework's resources, then a
+// product's own).
 //
 // Source lines (# starts a comment; strings in double quotes; colours 0xAARRGGBB):
 //   truetype <id> <font file>
@@ -15,8 +18,10 @@
 //     label <id> <left> <top> <width> <height> [options]
 //     switch <id> <left> <top> <width> <height> [options] [toggle]
 //     textedit <id> <left> <top> <width> <height> [options]
+//     selector <id> <left> <top> <width> <height> [steps <n>] [class "<name>"]
 //   end
-// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>.
+// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>,
+// class "<name>" (the class a reader creates when it knows it, else the toolkit's own).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +43,7 @@
 #include "PictureProperties_UIA.h"
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
+#include "SelectorControl_TGK.h"
 #include "SwitchControl_TGK.h"
 #include "TextEditControl_TGK.h"
 
@@ -249,10 +255,35 @@ void applyControlOptions(Words& w, ZT::TGK::Control& control, ZT::TGK::DETAIL::T
             panel.getPictureRef().assignID(w.u32());
         } else if (key == "toggle") {
             toggle = true;
+        } else if (key == "class") {
+            control.setExtendedClassName(w.next());
         } else {
             w.fail("unknown control option " + key);
         }
     }
+}
+
+// A selector without pictures: its steps and the framework class bound to it.
+void addSelector(Words& w, ZT::TGK::Form& form)
+{
+    const uint32_t id = w.u32();
+    const int32_t left = w.s32(), top = w.s32(), width = w.s32(), height = w.s32();
+    auto* control = dynamic_cast<ZT::TGK::SelectorControl*>(ZT::TGK::Control::createObject("Selector"));
+    if (control == nullptr)
+        w.fail("control class not registered");
+    std::unique_ptr<ZT::TGK::SelectorControl> owned(control);
+    owned->setID(id);
+    owned->setPosition(ZT::GP::Rect(left, top, left + width, top + height));
+    while (!w.empty()) {
+        const std::string key = w.next();
+        if (key == "steps")
+            owned->setSteps(w.u32());
+        else if (key == "class")
+            owned->setExtendedClassName(w.next());
+        else
+            w.fail("unknown selector option " + key);
+    }
+    form.addControl(owned.release());
 }
 
 void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
@@ -300,6 +331,8 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
         if (form) {
             if (kind == "label" || kind == "switch" || kind == "textedit") {
                 addControl(w, kind, *form);
+            } else if (kind == "selector") {
+                addSelector(w, *form);
             } else if (kind == "end") {
                 WriteStream out;
                 if (!form->write(out))
@@ -352,16 +385,17 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
 
 int main(int argc, char** argv)
 {
-    std::string source, out;
+    std::vector<std::string> sources;
+    std::string out;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--source")
-            source = argv[i + 1];
+            sources.push_back(argv[i + 1]);
         else if (key == "--out")
             out = argv[i + 1];
     }
-    if (source.empty() || out.empty()) {
-        std::cerr << "usage: ztzrcgen --source <file> --out <file.zrc>\n";
+    if (sources.empty() || out.empty()) {
+        std::cerr << "usage: ztzrcgen --source <file> [--source <file>...] --out <file.zrc>\n";
         return 2;
     }
     if (!ZT::TGK::Lib::init()) {
@@ -369,12 +403,16 @@ int main(int argc, char** argv)
         return 1;
     }
     int result = 0;
+    std::string source;
     try {
-        std::ifstream in(source);
-        if (!in)
-            throw SourceError("cannot read " + source);
         ZT::UIA::ResourceContainerWriter writer;
-        compile(in, writer);
+        for (const std::string& file : sources) {
+            source = file;
+            std::ifstream in(source);
+            if (!in)
+                throw SourceError("cannot read " + source);
+            compile(in, writer);
+        }
         std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         if (!writer.writeFile(out, ZT::GP::Endian::eLittleEndian))
             throw SourceError("cannot write " + out);

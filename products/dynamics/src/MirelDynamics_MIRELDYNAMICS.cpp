@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "MirelDynamicsAU_MIRELDYNAMICS.h"
+#include "MirelDynamicsUI_MIRELDYNAMICS.h"
 
 namespace ZT::MIRELDYNAMICS::COMP {
 
@@ -10,6 +11,10 @@ const std::string MirelDynamics::Name = "Mirel Dynamics";
 
 ZT::EFK::COMP::IComponentAudio* MirelDynamics::createAudio(ZT::EFK::COMP::AutomationHelper& helper) {
     return std::make_unique<MirelDynamicsAU>(*this, helper).release();
+}
+
+ZT::EFK::COMP::ComponentUI* MirelDynamics::createView() {
+    return new MirelDynamicsUI(*this);
 }
 
 }  // namespace ZT::MIRELDYNAMICS::COMP

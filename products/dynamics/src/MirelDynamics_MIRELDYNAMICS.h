@@ -1,6 +1,6 @@
 #pragma once
 // The dynamics plug-in's component: the product's name and its audio side, which takes the
-// external sidechain. The editor view comes with the editor.
+// external sidechain, and its editor page.
 #include <string>
 
 #include "Component_EFK.h"
@@ -18,6 +18,8 @@ public:
     // Main thread, from the component's init. Throws std::bad_alloc; nothing is left behind.
     ZT::EFK::COMP::IComponentAudio* createAudio(ZT::EFK::COMP::AutomationHelper& helper) override;
     uint32_t getViewId() const override { return 2; }
+    // Main thread, when the editor opens; the editor owns the view.
+    ZT::EFK::COMP::ComponentUI* createView() override;
 };
 
 }  // namespace ZT::MIRELDYNAMICS::COMP

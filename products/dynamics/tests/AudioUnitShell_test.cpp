@@ -10,8 +10,12 @@
 
 #include "ApplicationEvents_EFK.h"
 #include "CAXException_AUSDK.h"
+#include "CursorStatics_EFK.h"
 #include "EntryTrace_EFK.h"
 #include "HostInfo_EFK.h"
+#include "SelectorControlEFK_EFK.h"
+#include "ValueEditControlEFK_EFK.h"
+#include "XYControl_EFK.h"
 
 using ZT::AU::ApplicationEvents;
 using ZT::AU::HostInfo;
@@ -160,4 +164,37 @@ TEST(AudioUnitShell, ExceptionsBecomeStatuses) {
     EXPECT_EQ(statusOf([] { throw short(7); }), 7);
     EXPECT_EQ(statusOf([] { throw std::runtime_error("other"); }), -1);
     EXPECT_EQ(statusOf([] { throw "text"; }), -1);
+}
+
+TEST(AudioUnitShell, HostCodesSetTheControlsCursorStatics) {
+    using ZT::EFK::GUI::SelectorControlEFK;
+    using ZT::EFK::GUI::ValueEditControlEFK;
+    using ZT::EFK::GUI::XYControl;
+    struct Case {
+        int hostCode;
+        int offsetY;  // both tracking offsets Y; X stays 0
+        bool hide;    // every hide-on-drag flag
+    };
+    const Case cases[] = {{11, -30, true}, {7, 5, false}, {0, 5, true}, {1, 5, true}, {9, 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostCode);
+        SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX = XYControl::s_iHiddenCursorPosTrackingOffsetX = 3;
+        SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY = XYControl::s_iHiddenCursorPosTrackingOffsetY = 5;
+        SelectorControlEFK::s_bHideCursorOnDrag = XYControl::s_bHideCursorOnDrag = true;
+        ValueEditControlEFK::s_bHideCursorOnDrag = true;
+        ZT::EFK::APP::applyHostCursorStatics(c.hostCode);
+        const int offsetX = c.hostCode == 11 ? 0 : 3;
+        EXPECT_EQ(SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX, offsetX);
+        EXPECT_EQ(XYControl::s_iHiddenCursorPosTrackingOffsetX, offsetX);
+        EXPECT_EQ(SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY, c.offsetY);
+        EXPECT_EQ(XYControl::s_iHiddenCursorPosTrackingOffsetY, c.offsetY);
+        EXPECT_EQ(SelectorControlEFK::s_bHideCursorOnDrag, c.hide);
+        EXPECT_EQ(XYControl::s_bHideCursorOnDrag, c.hide);
+        EXPECT_EQ(ValueEditControlEFK::s_bHideCursorOnDrag, c.hide);
+    }
+    // Back to the start-up values for the rest of the program.
+    SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX = XYControl::s_iHiddenCursorPosTrackingOffsetX = 0;
+    SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY = XYControl::s_iHiddenCursorPosTrackingOffsetY = 0;
+    SelectorControlEFK::s_bHideCursorOnDrag = XYControl::s_bHideCursorOnDrag = true;
+    ValueEditControlEFK::s_bHideCursorOnDrag = true;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Application_UIA.h"
+#include "CursorStatics_EFK.h"
+#include "HostInfo_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "WindowSystem_LINUX.h"
 
@@ -23,6 +25,12 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
     CreateElements();
     setParametersGeneric();
     setParameterCount(getProductConfig().numParameters);
+    {
+        // Before any instrument or editor of this unit reads them.
+        ZT::AU::HostInfo host;
+        host.init();
+        applyHostCursorStatics(host.m_iHostCode);
+    }
     SetBusCount(kAudioUnitScope_Input, kNumInputBuses);
     setChannelConfigurations({{1, 1}, {1, 2}, {2, 2}});
 }
