@@ -16,6 +16,8 @@
 #include "PresetDatabase_EFK.h"
 #include "PresetManager_EFK.h"
 #include "Registry2Key_GP.h"
+#include "StandardMenuControl_TGK.h"
+#include "SwitchControl_TGK.h"
 
 namespace ZT::EFK::GUI::TEST {
 namespace {
@@ -137,6 +139,24 @@ TEST_F(HeaderMenusTest, OpeningThePluginMenuRefreshesDeleteAndCopy)
         EXPECT_EQ(pluginText(HeaderMenus::kCopyIndex), c.copy);
         form->closePopupMenus();
     }
+}
+
+TEST_F(HeaderMenusTest, EachOpeningLevelIsStyledAndThePluginButtonShowsItOpen)
+{
+    form->onPluginMenuClicked();
+    ZT::TGK::DETAIL::StandardMenuControl level(menus.getPluginMenu(), {}, 0);
+    ZT::TGK::PopupMenuControlBase::ControlDataEventData event;
+    event.level = &level;
+    menus.onControlEvent(ZT::TGK::PopupMenuControlBase::kControlID, ZT::TGK::PopupMenuControlBase::kLevelCreated,
+                         &event);
+    EXPECT_EQ(level.backgroundItem().getDrawMode(), uint32_t(ZT::TGK::DETAIL::PanelItem::eStretchedPicture));
+    EXPECT_EQ(level.m_arrowOffset.x, 6);
+    EXPECT_EQ(level.m_arrowOffset.y, 5);
+    auto* button = dynamic_cast<ZT::TGK::SwitchControl*>(form->getHeaderForm()->getControl(MainFormBase::kPluginMenuID));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getValue(), 1u);
+    form->closePopupMenus();
+    EXPECT_EQ(button->getValue(), 0u);
 }
 
 TEST_F(HeaderMenusTest, SaveAsOpensTheNameEntryOnTheNextUpdate)
