@@ -204,7 +204,11 @@ TEST_F(HeaderMenusTest, ChosenPresetLoadsUnlessARescanDroppedIt)
     // User section: Alpha, Beta.
     const Path alpha = {0, 0};
     const Path beta = {0, 1};
-    menus.onPresetMenuClicked(*form, alpha);
+    // As the open popup reports the choice.
+    ZT::TGK::PopupMenuControlBase::ControlDataEventData chosen;
+    chosen.path = &alpha;
+    menus.onControlEvent(ZT::TGK::PopupMenuControlBase::kControlID, ZT::TGK::PopupMenuControlBase::kEntryChosen,
+                         &chosen);
     EXPECT_EQ(presets().getPresetName(), "Alpha");
 
     // Beta's file goes and the database rescans while the menu stays open.
