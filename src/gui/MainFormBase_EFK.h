@@ -109,6 +109,7 @@ public:
     void requestSaveAs() { m_bSaveAsRequest = true; }
     void requestRefresh() { m_bRefresh = true; }
     void setHeaderMenuSource(HeaderMenuSource* source) { m_pMenuSource = source; }
+    void setTouchScreenMode(bool on) { m_bTouchScreenMode = on; }
 
     ZT::EFK::COMP::Manager& getManager() const { return m_manager; }
     ZT::TGK::ResourceManager* getHeaderResourceManager() const { return m_pHeaderResources.get(); }

@@ -13,6 +13,7 @@
 #include "Editor_EFK.h"
 #include "FormManager_EFK.h"
 #include "HeadlessWindowSystem_LINUX.h"
+#include "EasyPopupMenuControl_TGK.h"
 #include "HeaderMenuSource_EFK.h"
 #include "LabelControl_TGK.h"
 #include "MainForm_EFK.h"
@@ -169,6 +170,22 @@ TEST_F(EditorTest, ClosingTheViewClosesAnOpenHeaderMenu)
     EXPECT_FALSE(editor.getFormManager()->getOverlayForm().isVisible());
     EXPECT_EQ(menus.closes, 1);
     EXPECT_EQ(manager().getWindow(), nullptr);
+}
+
+TEST_F(EditorTest, EditorBringsItsHeaderMenusAndGoesWithOneOpen)
+{
+    auto editor = std::make_unique<Editor>(instrument.get());
+    editor->onViewOpened();
+    editor->getMainForm()->onControlEvent(ZT::EFK::GUI::MainFormBase::kPluginMenuID, ZT::TGK::kListenerValue,
+                                          nullptr);
+    auto* popup = dynamic_cast<ZT::TGK::EasyPopupMenuControl*>(editor->getMainForm()->getOpenPopup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->getNumEntries({}), 11);
+    editor->getMainForm()->onControlEvent(ZT::EFK::GUI::MainFormBase::kPresetMenuID, ZT::TGK::kListenerValue,
+                                          nullptr);
+    EXPECT_NE(editor->getMainForm()->getOpenPopup(), popup);
+    EXPECT_NE(dynamic_cast<ZT::TGK::EasyPopupMenuControl*>(editor->getMainForm()->getOpenPopup()), nullptr);
+    editor.reset();
 }
 
 TEST_F(EditorTest, MainFormReadsTheTouchScreenPreferenceWhenMade)

@@ -26,4 +26,9 @@ bool External::launchApplication(const char* path, const char* arguments) {
     return WINSYS::windowSystem().launchApplication(path, args);
 }
 
+bool External::launchApplication(const char* path, const std::vector<std::string>& arguments) {
+    if (!path || !*path) return false;
+    return WINSYS::windowSystem().launchApplication(path, arguments);
+}
+
 }  // namespace ZT::UIA

@@ -1,6 +1,9 @@
 #pragma once
 // Handing URLs to the system and starting other programs. Fire-and-forget: the result says
 // only whether the request was accepted. No shell is involved.
+#include <string>
+#include <vector>
+
 namespace ZT::UIA {
 
 class External {
@@ -12,6 +15,10 @@ public:
     // Starts the program in the background with the arguments split at blanks (quotes group);
     // false for a null or empty path, or when it could not be started.
     static bool launchApplication(const char* path, const char* arguments);
+    // The same with the arguments given one by one, each passed as it stands.
+    static bool launchApplication(const char* path, const std::vector<std::string>& arguments);
+    // The desktop's program that opens files and folders with their usual application.
+    static constexpr const char* kDesktopOpener = "xdg-open";
 };
 
 }  // namespace ZT::UIA
