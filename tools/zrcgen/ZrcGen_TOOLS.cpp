@@ -3,7 +3,10 @@
 // and switches written by the toolkit's own classes, so every record is in the form the
 // toolkit reads.
 //
-//   ztzrcgen --source <file.txt> --out <file.zrc>
+//   ztzrcgen --source <file.txt> [--source <file.txt>...] --out <file.zrc>
+//
+// Several sources go into one container in the order given (the framework's resources, then a
+// product's view).
 //
 // Source lines (# starts a comment; strings in double quotes; colours 0xAARRGGBB):
 //   truetype <id> <font file>
@@ -15,6 +18,8 @@
 //     label <id> <left> <top> <width> <height> [options]
 //     switch <id> <left> <top> <width> <height> [options] [toggle]
 //     textedit <id> <left> <top> <width> <height> [options]
+//     selector <id> <left> <top> <width> <height> [options]   (the framework's knob)
+//     efkswitch <id> <left> <top> <width> <height> [options] [toggle]   (the framework's switch)
 //   end
 // Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>.
 #include <cstdint>
@@ -39,6 +44,8 @@
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
 #include "SwitchControl_TGK.h"
+#include "ControlClasses_EFK.h"
+#include "SelectorControlEFK_EFK.h"
 #include "TextEditControl_TGK.h"
 
 namespace {
@@ -259,7 +266,11 @@ void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
 {
     const uint32_t id = w.u32();
     const int32_t left = w.s32(), top = w.s32(), width = w.s32(), height = w.s32();
-    const char* className = kind == "label" ? "Label" : kind == "switch" ? "Switch" : "TextEdit";
+    const char* className = kind == "label"       ? "Label"
+                             : kind == "switch"    ? "Switch"
+                             : kind == "selector"  ? "SelectorControlEFK"
+                             : kind == "efkswitch" ? "SwitchControlEFK"
+                                                   : "TextEdit";
     ZT::TGK::Control* control = ZT::TGK::Control::createObject(className);
     if (control == nullptr)
         w.fail("control class not registered");
@@ -270,6 +281,15 @@ void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
     if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(control)) {
         label->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, label->getPanel(), toggle);
+    } else if (auto* selector = dynamic_cast<ZT::TGK::SelectorControl*>(control)) {
+        // A vertical drag over the whole range; the background shows the knob's place.
+        selector->setVertical(true);
+        ZT::TGK::DETAIL::TextPanelItem background;
+        applyControlOptions(w, *control, background, toggle);
+        if (background.getDrawMode() == PanelItem::eColour) {
+            selector->getBackground().setDrawMode(PanelItem::eColour);
+            selector->getBackground().setColour(background.getColour());
+        }
     } else if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(control)) {
         edit->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, edit->getPanel(), toggle);
@@ -298,7 +318,8 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
             continue;
         const std::string kind = w.next();
         if (form) {
-            if (kind == "label" || kind == "switch" || kind == "textedit") {
+            if (kind == "label" || kind == "switch" || kind == "textedit" || kind == "selector" ||
+                kind == "efkswitch") {
                 addControl(w, kind, *form);
             } else if (kind == "end") {
                 WriteStream out;
@@ -352,15 +373,16 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
 
 int main(int argc, char** argv)
 {
-    std::string source, out;
+    std::vector<std::string> sources;
+    std::string out;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--source")
-            source = argv[i + 1];
+            sources.push_back(argv[i + 1]);
         else if (key == "--out")
             out = argv[i + 1];
     }
-    if (source.empty() || out.empty()) {
+    if (sources.empty() || out.empty()) {
         std::cerr << "usage: ztzrcgen --source <file> --out <file.zrc>\n";
         return 2;
     }
@@ -368,13 +390,18 @@ int main(int argc, char** argv)
         std::cerr << "ztzrcgen: toolkit start-up failed\n";
         return 1;
     }
+    ZT::EFK::GUI::registerControlClasses();
     int result = 0;
+    std::string source;
     try {
-        std::ifstream in(source);
-        if (!in)
-            throw SourceError("cannot read " + source);
         ZT::UIA::ResourceContainerWriter writer;
-        compile(in, writer);
+        for (const std::string& s : sources) {
+            source = s;
+            std::ifstream in(source);
+            if (!in)
+                throw SourceError("cannot read " + source);
+            compile(in, writer);
+        }
         std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         if (!writer.writeFile(out, ZT::GP::Endian::eLittleEndian))
             throw SourceError("cannot write " + out);
