@@ -21,7 +21,9 @@
 //     selector <id> <left> <top> <width> <height> [options]   (the framework's knob)
 //     efkswitch <id> <left> <top> <width> <height> [options] [toggle]   (the framework's switch)
 //   end
-// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>.
+// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>;
+// a selector also takes range <minimum> <maximum> (0 1 unless given; whole-number parameters
+// span their steps).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +133,7 @@ public:
     }
     uint32_t u32() { return uint32_t(number()); }
     int32_t s32() { return int32_t(number()); }
+    int line() const { return m_iLine; }
     [[noreturn]] void fail(const std::string& what) const
     {
         throw SourceError("line " + std::to_string(m_iLine) + ": " + what);
@@ -285,7 +288,31 @@ void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
         // A vertical drag over the whole range; the background shows the knob's place.
         selector->setVertical(true);
         ZT::TGK::DETAIL::TextPanelItem background;
-        applyControlOptions(w, *control, background, toggle);
+        std::vector<std::string> rest;
+        while (!w.empty()) {
+            const std::string key = w.next();
+            if (key != "range") {
+                rest.push_back(key);
+                continue;
+            }
+            float range[2];
+            for (float& r : range) {
+                const std::string v = w.next();
+                size_t used = 0;
+                try {
+                    r = std::stof(v, &used);
+                } catch (const std::logic_error&) {
+                    used = 0;
+                }
+                if (used == 0 || used != v.size())
+                    w.fail("not a number: " + v);
+            }
+            if (!(range[0] < range[1]))
+                w.fail("empty selector range");
+            selector->setRange(range[0], range[1]);
+        }
+        Words options(rest, w.line());
+        applyControlOptions(options, *control, background, toggle);
         if (background.getDrawMode() == PanelItem::eColour) {
             selector->getBackground().setDrawMode(PanelItem::eColour);
             selector->getBackground().setColour(background.getColour());

@@ -142,14 +142,14 @@ struct ViewBinding {
     uint32_t label;  // 0: none
     uint32_t steps;  // custom stepping; 0: none
     bool knob;
-    bool stepped;  // a whole-number parameter: the drag moves it by steps
 };
 
+// Ratio, Attack and Release are whole-number steps: an upward drag moves them up as well.
 constexpr ViewBinding kBusView[] = {
-    {60, "T1", 0, 1, 400, true, false},  {61, "M2", 1, 4, 250, true, false}, {58, "A4", 4, 0, 0, true, true},
-    {59, "R5", 5, 0, 0, true, true},     {56, "R3", 2, 0, 0, true, true},    {84, "VU10", -1, 0, 0, true, false},
-    {64, "L7", 10, 0, 0, false, false},  {65, "S6", 8, 0, 0, false, false},  {63, "D8", 7, 2, 400, true, false},
-    {66, "W9", 6, 3, 400, true, false},  {62, "SCIG", 9, 8, 400, true, false},
+    {60, "T1", 0, 1, 400, true},  {61, "M2", 1, 4, 250, true},   {58, "A4", 4, 0, 0, true},
+    {59, "R5", 5, 0, 0, true},    {56, "R3", 2, 0, 0, true},     {84, "VU10", -1, 0, 0, true},
+    {64, "L7", 10, 0, 0, false},  {65, "S6", 8, 0, 0, false},    {63, "D8", 7, 2, 400, true},
+    {66, "W9", 6, 3, 400, true},  {62, "SCIG", 9, 8, 400, true},
 };
 
 }  // namespace
@@ -201,9 +201,7 @@ TEST_F(BusCompView, EveryKnobAndSwitchDrivesItsOwnParameter) {
             dragUp(c);
             const std::vector<float> after = bus.parameters();
             for (int i = 0; i < kHostParameters; ++i) {
-                if (i == b.index && b.stepped)
-                    EXPECT_NE(after[size_t(i)], start[size_t(i)]);
-                else if (i == b.index)
+                if (i == b.index)
                     EXPECT_GT(after[size_t(i)], start[size_t(i)]);
                 else
                     EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << "parameter " << i;
