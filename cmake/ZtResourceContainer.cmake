@@ -1,14 +1,14 @@
 # zt_resource_container(<target> BUNDLE <bundle folder> | RESOURCES_DIR <folder> NAME <container name>
 #                       SOURCE <file>... [BUNDLE_TARGET <bundle target>])
-# Compiles a readable resource source (tools/zrcgen) into <bundle>/Contents/Resources/<name>.zrc
+# Compiles readable resource sources, in order, (tools/zrcgen) into <bundle>/Contents/Resources/<name>.zrc
 # (or <folder>/<name>.zrc: the resources folder of a test program, which is its own bundle).
-# Several sources go into the one container in the order given.
 # The bundle target depends on it, so a bundle is never built without its resources.
 function(zt_resource_container target)
   cmake_parse_arguments(RC "" "BUNDLE;RESOURCES_DIR;NAME;BUNDLE_TARGET" "SOURCE" ${ARGN})
   if(NOT TARGET ztzrcgen)
     add_executable(ztzrcgen ${CMAKE_SOURCE_DIR}/tools/zrcgen/ZrcGen_TOOLS.cpp)
-    target_link_libraries(ztzrcgen PRIVATE zt_tgk)
+    # The framework's control classes are written by their own code.
+    target_link_libraries(ztzrcgen PRIVATE zt_efk)
     set_target_properties(ztzrcgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
   endif()
   if(RC_RESOURCES_DIR)
@@ -16,12 +16,12 @@ function(zt_resource_container target)
   else()
     set(out "${RC_BUNDLE}/Contents/Resources/${RC_NAME}.zrc")
   endif()
-  set(source_args)
-  foreach(source IN LISTS RC_SOURCE)
-    list(APPEND source_args --source "${source}")
+  set(args)
+  foreach(src ${RC_SOURCE})
+    list(APPEND args --source "${src}")
   endforeach()
   add_custom_command(OUTPUT ${out}
-    COMMAND $<TARGET_FILE:ztzrcgen> ${source_args} --out "${out}"
+    COMMAND $<TARGET_FILE:ztzrcgen> ${args} --out "${out}"
     DEPENDS ztzrcgen ${RC_SOURCE}
     COMMENT "Resource container ${RC_NAME}.zrc"
     VERBATIM)

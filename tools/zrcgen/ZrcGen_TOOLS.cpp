@@ -6,7 +6,7 @@
 //   ztzrcgen --source <file.txt> [--source <file.txt>...] --out <file.zrc>
 //
 // Several sources go into one container in the order given (the framework's resources, then a
-// product's own).
+// product's view).
 //
 // Source lines (# starts a comment; strings in double quotes; colours 0xAARRGGBB):
 //   truetype <id> <font file>
@@ -18,10 +18,12 @@
 //     label <id> <left> <top> <width> <height> [options]
 //     switch <id> <left> <top> <width> <height> [options] [toggle]
 //     textedit <id> <left> <top> <width> <height> [options]
-//     selector <id> <left> <top> <width> <height> [steps <n>] [class "<name>"]
+//     selector <id> <left> <top> <width> <height> [options]   (the framework's knob)
+//     efkswitch <id> <left> <top> <width> <height> [options] [toggle]   (the framework's switch)
 //   end
-// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>,
-// class "<name>" (the class a reader creates when it knows it, else the toolkit's own).
+// Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>;
+// a selector also takes range <minimum> <maximum> (0 1 unless given; whole-number parameters
+// span their steps) and steps <n>; any control takes class "<name>" (the class a reader creates).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -43,8 +45,9 @@
 #include "PictureProperties_UIA.h"
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
-#include "SelectorControl_TGK.h"
 #include "SwitchControl_TGK.h"
+#include "ControlClasses_EFK.h"
+#include "SelectorControlEFK_EFK.h"
 #include "TextEditControl_TGK.h"
 
 namespace {
@@ -130,6 +133,7 @@ public:
     }
     uint32_t u32() { return uint32_t(number()); }
     int32_t s32() { return int32_t(number()); }
+    int line() const { return m_iLine; }
     [[noreturn]] void fail(const std::string& what) const
     {
         throw SourceError("line " + std::to_string(m_iLine) + ": " + what);
@@ -255,52 +259,89 @@ void applyControlOptions(Words& w, ZT::TGK::Control& control, ZT::TGK::DETAIL::T
             panel.getPictureRef().assignID(w.u32());
         } else if (key == "toggle") {
             toggle = true;
-        } else if (key == "class") {
-            control.setExtendedClassName(w.next());
         } else {
             w.fail("unknown control option " + key);
         }
     }
 }
 
-// A selector without pictures: its steps and the framework class bound to it.
-void addSelector(Words& w, ZT::TGK::Form& form)
+void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
 {
-    const uint32_t id = w.u32();
-    const int32_t left = w.s32(), top = w.s32(), width = w.s32(), height = w.s32();
-    auto* control = dynamic_cast<ZT::TGK::SelectorControl*>(ZT::TGK::Control::createObject("Selector"));
-    if (control == nullptr)
-        w.fail("control class not registered");
-    std::unique_ptr<ZT::TGK::SelectorControl> owned(control);
-    owned->setID(id);
-    owned->setPosition(ZT::GP::Rect(left, top, left + width, top + height));
-    while (!w.empty()) {
-        const std::string key = w.next();
-        if (key == "steps")
-            owned->setSteps(w.u32());
-        else if (key == "class")
-            owned->setExtendedClassName(w.next());
+    const uint32_t id = line.u32();
+    const int32_t left = line.s32(), top = line.s32(), width = line.s32(), height = line.s32();
+    // class "<name>" names the class a reader creates: the framework's own switch and knob are
+    // made directly, any other name is stored as the control's extended class.
+    std::vector<std::string> words;
+    std::string extendedClass;
+    uint32_t steps = 0;
+    while (!line.empty()) {
+        const std::string key = line.next();
+        if (key == "class")
+            extendedClass = line.next();
+        else if (key == "steps")
+            steps = line.u32();
         else
-            w.fail("unknown selector option " + key);
+            words.push_back(key);
     }
-    form.addControl(owned.release());
-}
-
-void addControl(Words& w, const std::string& kind, ZT::TGK::Form& form)
-{
-    const uint32_t id = w.u32();
-    const int32_t left = w.s32(), top = w.s32(), width = w.s32(), height = w.s32();
-    const char* className = kind == "label" ? "Label" : kind == "switch" ? "Switch" : "TextEdit";
+    Words w(words, line.line());
+    std::string kind = kindWord;
+    if (kind == "switch" && extendedClass == "SwitchControlEFK")
+        kind = "efkswitch";
+    if ((kind == "efkswitch" && extendedClass == "SwitchControlEFK") ||
+        (kind == "selector" && extendedClass == "SelectorControlEFK"))
+        extendedClass.clear();
+    const char* className = kind == "label"       ? "Label"
+                             : kind == "switch"    ? "Switch"
+                             : kind == "selector"  ? "SelectorControlEFK"
+                             : kind == "efkswitch" ? "SwitchControlEFK"
+                                                   : "TextEdit";
     ZT::TGK::Control* control = ZT::TGK::Control::createObject(className);
     if (control == nullptr)
         w.fail("control class not registered");
     std::unique_ptr<ZT::TGK::Control> owned(control);
     control->setID(id);
     control->setPosition(ZT::GP::Rect(left, top, left + width, top + height));
+    if (!extendedClass.empty())
+        control->setExtendedClassName(extendedClass);
     bool toggle = false;
     if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(control)) {
         label->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, label->getPanel(), toggle);
+    } else if (auto* selector = dynamic_cast<ZT::TGK::SelectorControl*>(control)) {
+        // A vertical drag over the whole range; the background shows the knob's place.
+        selector->setVertical(true);
+        if (steps != 0)
+            selector->setSteps(steps);
+        ZT::TGK::DETAIL::TextPanelItem background;
+        std::vector<std::string> rest;
+        while (!w.empty()) {
+            const std::string key = w.next();
+            if (key != "range") {
+                rest.push_back(key);
+                continue;
+            }
+            float range[2];
+            for (float& r : range) {
+                const std::string v = w.next();
+                size_t used = 0;
+                try {
+                    r = std::stof(v, &used);
+                } catch (const std::logic_error&) {
+                    used = 0;
+                }
+                if (used == 0 || used != v.size())
+                    w.fail("not a number: " + v);
+            }
+            if (!(range[0] < range[1]))
+                w.fail("empty selector range");
+            selector->setRange(range[0], range[1]);
+        }
+        Words options(rest, w.line());
+        applyControlOptions(options, *control, background, toggle);
+        if (background.getDrawMode() == PanelItem::eColour) {
+            selector->getBackground().setDrawMode(PanelItem::eColour);
+            selector->getBackground().setColour(background.getColour());
+        }
     } else if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(control)) {
         edit->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, edit->getPanel(), toggle);
@@ -329,10 +370,9 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
             continue;
         const std::string kind = w.next();
         if (form) {
-            if (kind == "label" || kind == "switch" || kind == "textedit") {
+            if (kind == "label" || kind == "switch" || kind == "textedit" || kind == "selector" ||
+                kind == "efkswitch") {
                 addControl(w, kind, *form);
-            } else if (kind == "selector") {
-                addSelector(w, *form);
             } else if (kind == "end") {
                 WriteStream out;
                 if (!form->write(out))
@@ -402,12 +442,13 @@ int main(int argc, char** argv)
         std::cerr << "ztzrcgen: toolkit start-up failed\n";
         return 1;
     }
+    ZT::EFK::GUI::registerControlClasses();
     int result = 0;
     std::string source;
     try {
         ZT::UIA::ResourceContainerWriter writer;
-        for (const std::string& file : sources) {
-            source = file;
+        for (const std::string& s : sources) {
+            source = s;
             std::ifstream in(source);
             if (!in)
                 throw SourceError("cannot read " + source);

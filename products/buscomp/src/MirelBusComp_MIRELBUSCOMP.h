@@ -1,6 +1,6 @@
 #pragma once
 // The bus compressor's component: the product's name and its audio side, which takes the
-// external sidechain. The editor view comes with the editor.
+// external sidechain, and its editor view.
 #include <string>
 
 #include "Component_EFK.h"
@@ -17,6 +17,8 @@ public:
     std::string getName() const override { return Name; }
     // Main thread, from the component's init. Throws std::bad_alloc; nothing is left behind.
     ZT::EFK::COMP::IComponentAudio* createAudio(ZT::EFK::COMP::AutomationHelper& helper) override;
+    // Main thread, when the editor opens; the editor's view container owns the view.
+    ZT::EFK::COMP::ComponentUI* createView() override;
     uint32_t getViewId() const override { return 2; }
 };
 

@@ -1,6 +1,5 @@
 #pragma once
-// The equaliser's component: the product's name and its audio side. The editor view comes with
-// the editor.
+// The equaliser's component: the product's name, its audio side and its editor view.
 #include <string>
 
 #include "Component_EFK.h"
@@ -17,6 +16,8 @@ public:
     std::string getName() const override { return Name; }
     // Main thread, from the component's init. Throws std::bad_alloc; nothing is left behind.
     ZT::EFK::COMP::IComponentAudio* createAudio(ZT::EFK::COMP::AutomationHelper& helper) override;
+    // Main thread, when the editor opens; the editor's view container owns the view.
+    ZT::EFK::COMP::ComponentUI* createView() override;
     uint32_t getViewId() const override { return 2; }
 };
 

@@ -1,11 +1,13 @@
 // The equaliser's editor end to end without a window: the framework editor built from the
 // bundle's resource container over an instance made as a host makes it, with the factory presets
-// the build installs. A click on the header's next button loads the next factory preset.
+// the build installs. A click on the header's next button loads the next factory preset; every
+// knob and switch of the product's view drives its own parameter and follows it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,23 +15,28 @@
 #include "AuthoringApplicationInfo_SOUND.h"
 #include "Bundle_LINUX.h"
 #include "ComponentContainerControl_EFK.h"
+#include "ControlClasses_EFK.h"
 #include "CurrentDSOHandle_GP.h"
 #include "EffectTraits_EFK.h"
 #include "EqInstance.h"
 #include "Editor_EFK.h"
 #include "FileTypeManager_GP.h"
 #include "FormManager_EFK.h"
+#include "HeadlessWindowSystem_LINUX.h"
 #include "Init_EFK.h"
 #include "Init_TGK.h"
 #include "LabelControl_TGK.h"
 #include "LocationManager_EFK.h"
 #include "MainForm_EFK.h"
+#include "MirelEQUI_MIRELEQ.h"
 #include "Manager_EFK.h"
 #include "Message_GP.h"
 #include "PresetDatabase_EFK.h"
 #include "PresetManager_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "ResourceFacade_UIA.h"
+#include "SelectorControlEFK_EFK.h"
+#include "SwitchControlEFK_EFK.h"
 
 using namespace ZT::MIRELEQ::TEST;
 using ZT::EFK::DB::PresetDatabase;
@@ -92,6 +99,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ZT::TGK::Lib::init());
+        // The toolkit forgets every control class when its last user stops (the previous
+        // test's tear-down); the framework's own come back as its start-up adds them.
+        if (std::unique_ptr<ZT::TGK::Control> probe{ZT::TGK::Control::createObject("SelectorControlEFK")}; !probe)
+            ZT::EFK::GUI::registerControlClasses();
         ZT::UIA::ResourceFacade::clearResourceMap();
         ZT::MACOS::Bundle* bundle = ZT::GP::getCurrentDSOHandle();
         ASSERT_NE(bundle, nullptr);
@@ -169,5 +180,125 @@ TEST_F(EqEditor, NextButtonInTheHeaderLoadsTheNextFactoryPreset)
     EXPECT_TRUE(click(editor, prev));
     EXPECT_EQ(presets.getPresetName(), order[0]);
     EXPECT_EQ(parameters(eq), before);
+    editor.onViewClosed();
+}
+
+namespace {
+
+using ZT::EFK::GUI::SelectorControlEFK;
+using ZT::EFK::GUI::SwitchControlEFK;
+
+struct ViewBinding {
+    uint32_t control;
+    const char* id;
+    int index;       // the host's parameter index
+    uint32_t label;  // 0: none
+    uint32_t steps;  // 0: a switch
+};
+
+// Gains step twice as fine as frequencies and Qs; the Q knobs have no value label.
+constexpr ViewBinding kEqView[] = {
+    {54, "H12", 12, 19, 400}, {55, "H11", 13, 20, 200}, {65, "H13", 14, 0, 0},   {56, "H9", 8, 10, 400},
+    {57, "H8", 9, 13, 200},   {15, "H10", 10, 0, 200},  {58, "L6", 4, 8, 400},   {59, "L5", 5, 7, 200},
+    {16, "L7", 6, 0, 200},    {60, "L3", 1, 6, 400},    {61, "L2", 2, 5, 200},   {64, "L4", 3, 0, 0},
+    {17, "H14", 0, 4, 200},   {18, "L15", 15, 3, 200},  {12, "M1", 7, 0, 0},
+};
+
+void tickControls(ZT::TGK::Form& view, int n = 1)
+{
+    ZT::UIA::TimerEventData t;
+    for (int i = 0; i < n; ++i)
+        for (ZT::TGK::Control* c : view.getControls())
+            if (c != nullptr)
+                c->sendEvent(ZT::UIA::kEventTimer, &t);
+}
+
+}  // namespace
+
+TEST_F(EqEditor, ViewBindsEveryKnobAndSwitchToItsParameter)
+{
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    ZT::EFK::APP::Editor editor(eq.instrument);
+    editor.onViewOpened();
+    auto* view = dynamic_cast<ZT::MIRELEQ::COMP::MirelEQUI*>(eq.instrument->getComponent()->getView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getPollerCount(), std::size(kEqView));
+    EXPECT_EQ(view->getFontCount(), 4u);
+    for (const ViewBinding& b : kEqView) {
+        SCOPED_TRACE(b.id);
+        ZT::TGK::Control* control = view->getControl(b.control);
+        ASSERT_NE(control, nullptr);
+        ZT::EFK::GUI::ParameterPoller* poller = nullptr;
+        if (b.steps != 0) {
+            auto* knob = dynamic_cast<SelectorControlEFK*>(control);
+            ASSERT_NE(knob, nullptr);
+            poller = knob;
+            EXPECT_EQ(knob->getValueLabel(), b.label ? view->getControl(b.label) : nullptr);
+            EXPECT_TRUE(knob->isCustomStepping());
+            EXPECT_EQ(knob->getSteps(), b.steps * 2);  // a shift step is half a plain one
+        } else {
+            auto* sw = dynamic_cast<SwitchControlEFK*>(control);
+            ASSERT_NE(sw, nullptr);
+            poller = sw;
+        }
+        ASSERT_NE(poller->getParameter(), nullptr);
+        EXPECT_EQ(poller->getParameter()->getID(), b.id);
+    }
+
+    // Both filters start off and say so beside their knobs.
+    tickControls(*view);
+    EXPECT_EQ(dynamic_cast<ZT::TGK::LabelControl*>(view->getControl(4))->getText(), "Off");
+    EXPECT_EQ(dynamic_cast<ZT::TGK::LabelControl*>(view->getControl(3))->getText(), "Off");
+
+    // The host moves a parameter: only its control follows.
+    for (const ViewBinding& b : kEqView) {
+        SCOPED_TRACE(b.id);
+        const float target = b.steps != 0 ? 0.75f : 1.0f;
+        eq.setParameter(b.index, target);
+        tickControls(*view);
+        if (b.steps != 0)
+            EXPECT_NEAR(static_cast<SelectorControlEFK*>(view->getControl(b.control))->getPositionValue(), target,
+                        1e-6f);
+        else
+            EXPECT_EQ(static_cast<SwitchControlEFK*>(view->getControl(b.control))->getValue(), 1u);
+    }
+
+    // The mouse moves a control: exactly its parameter changes, seen by the host.
+    for (const ViewBinding& b : kEqView) {
+        SCOPED_TRACE(b.id);
+        ZT::TGK::Control& c = *view->getControl(b.control);
+        const std::vector<float> before = parameters(eq);
+        eq.host.m_automated.clear();
+        const ZT::GP::Rect& r = c.getPosition();
+        const ZT::UIA::Point32 centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ZT::UIA::MouseButtonEventData press;
+        press.point = centre;
+        press.button = ZT::UIA::kMouseLeft;
+        press.state = ZT::UIA::kMouseDown;
+        c.sendEvent(ZT::UIA::kEventMouseButton, &press);
+        ZT::UIA::MouseMoveEventData move;
+        move.point = centre;
+        if (b.steps != 0)
+            for (int dy : {-10, -30}) {  // the first delta after the press is dropped
+                ws.injectMouseDelta(0, dy);
+                c.sendEvent(ZT::UIA::kEventMouseMove, &move);
+            }
+        press.state = ZT::UIA::kMouseUp;
+        c.sendEvent(ZT::UIA::kEventMouseButton, &press);
+        const std::vector<float> after = parameters(eq);
+        for (int i = 0; i < 16; ++i) {
+            if (i == b.index)
+                EXPECT_NE(after[size_t(i)], before[size_t(i)]);
+            else
+                EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << "parameter " << i;
+        }
+        ASSERT_FALSE(eq.host.m_automated.empty());
+        for (const auto& a : eq.host.m_automated)
+            EXPECT_EQ(a.index, b.index);
+    }
     editor.onViewClosed();
 }

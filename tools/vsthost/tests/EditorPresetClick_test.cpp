@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the header puts the next button on Mirel EQ's 500-pixel form: the preset name label
-// (200 wide) centred, the next button 4 pixels to its right, 20 x 20, 5 from the top.
-constexpr const char* kNextButtonCentre = "364,15";
+// Where the header puts the next button in Mirel EQ's editor, as wide as its 560-pixel view: the
+// preset name label (200 wide) centred, the next button 4 pixels to its right, 20 x 20, 5 from
+// the top.
+constexpr const char* kNextButtonCentre = "394,15";
 
 struct HostRun {
     int status = -1;
