@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchModule.h"
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class BenchModule : public ZT::UIA::AppModule {
-public:
-    bool init() override { return true; }
-    void deInit(bool) override {}
-};
 
 struct Le {
     std::vector<uint8_t> b;

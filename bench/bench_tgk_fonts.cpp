@@ -19,6 +19,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "BenchModule.h"
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
@@ -31,12 +32,6 @@ namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr unsigned kPixelSize = 12;
-
-class BenchModule : public ZT::UIA::AppModule {
-public:
-    bool init() override { return true; }
-    void deInit(bool) override {}
-};
 
 std::vector<uint8_t> fontBytes()
 {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchModule.h"
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
@@ -29,12 +30,6 @@ namespace {
 using namespace ZT;
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class BenchModule : public UIA::AppModule {
-public:
-    bool init() override { return true; }
-    void deInit(bool) override {}
-};
 
 // DejaVu Sans at 12 pixels, read through a resource container beside the program as a bundle's.
 struct CaptionFont {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchModule.h"
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
@@ -46,12 +47,6 @@ using ZT::TGK::ListControl2;
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kRows = 10000;
 constexpr int kOverrides = 100;
-
-class BenchModule : public ZT::UIA::AppModule {
-public:
-    bool init() override { return true; }
-    void deInit(bool) override {}
-};
 
 // A top-level container that only holds the form.
 class BenchContainer : public ZT::TGK::FormContainer {

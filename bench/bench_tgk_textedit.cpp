@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchModule.h"
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
@@ -27,12 +28,6 @@
 namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class BenchModule : public ZT::UIA::AppModule {
-public:
-    bool init() override { return true; }
-    void deInit(bool) override {}
-};
 
 void le32(std::vector<uint8_t>& b, uint32_t v)
 {

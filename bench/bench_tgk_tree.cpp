@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchModule.h"
 #include "AppModule_UIA.h"
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
@@ -34,12 +35,6 @@ using Node = TreeControl::Node;
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kFolders = 100;
 constexpr int kItemsPerFolder = 99;
-
-class BenchModule : public ZT::UIA::AppModule {
-public:
-    bool init() override { return true; }
-    void deInit(bool) override {}
-};
 
 // The module, its container, a resource manager, the row font and the tree for the whole run.
 struct Fixture {
