@@ -332,14 +332,17 @@ TEST(AudioUnitProduct, FactoryPresetsInOrderAndSelectionAnnouncesTheCurrentPrese
     auto listen = u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect);
     listen(u.pi, kAudioUnitProperty_CurrentPreset, &Seen::proc, &seen);
     listen(u.pi, kAudioUnitProperty_PresentPreset, &Seen::proc, &seen);
+    // Selecting a preset announces the current, then the present preset.
     ASSERT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{5, nullptr}), 0);
-    EXPECT_EQ(seen.ids, std::vector<AudioUnitPropertyID>{kAudioUnitProperty_PresentPreset});
+    EXPECT_EQ(seen.ids, (std::vector<AudioUnitPropertyID>{kAudioUnitProperty_CurrentPreset, kAudioUnitProperty_PresentPreset}));
     AUPreset present{};
     ASSERT_EQ(u.get(kAudioUnitProperty_PresentPreset, present), 0);
     EXPECT_EQ(present.presetNumber, 5);
     EXPECT_EQ(utf8(present.presetName), "Acoustic Guitar");
     present.presetName->release();
+    seen.ids.clear();
     EXPECT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{128, nullptr}), -10851);
+    EXPECT_TRUE(seen.ids.empty());
 
     // A restored state announces the current, then the present preset.
     CFPropertyListRef state = nullptr;
