@@ -177,6 +177,10 @@ void checkViewOnX11(const Unit& unit, const AUCocoaViewFactoryClass& cls, int se
                   view ? "its size is " + std::to_string(width) + "x" + std::to_string(height) : "no view")) {
             window.resize(width, height);
             idleFor(unit, window, settleMs);
+            // The unit runs nothing more until the host calls it again; its last paints, flushed on
+            // its own connection, reach the server before the read-back.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window.sync();
             const int children = window.childCount();
             check(children == 1, "view is one child window of the host's window", std::to_string(children) + " children");
             std::vector<uint32_t> shown, drawn(size_t(width) * size_t(height));
