@@ -221,7 +221,8 @@ void StandardMenuControl::drawIcons(UIA::Picture& picture, int row, const GP::Re
     const int64_t left = int64_t(rect.left) + m_iIconColumnLeft;
     // Centred in the row like the text; a row is at least as high as the taller strip.
     auto put = [&](const UIA::Picture& strip, int64_t x, int frame) {
-        const int64_t y = int64_t(rect.top) + (int64_t(rect.bottom) - rect.top - int64_t(strip.getAnimationHeight())) / 2;
+        const int64_t free = int64_t(rect.bottom) - rect.top - int64_t(strip.getAnimationHeight());
+        const int64_t y = int64_t(rect.top) + free / 2;
         picture.putPicture(int(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
                            int(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)), strip, unsigned(frame));
     };
