@@ -85,9 +85,10 @@ protected:
         std::error_code ec;
         fs::remove_all(m_home, ec);
     }
-    // With factory presets installed, the leak checker counts module-static data as leaked once
-    // the host has unloaded the module (nothing is reported with the module kept loaded); leaks of
-    // the editor itself are what the editor host's open/close cycles check.
+    // Reading the factory presets loads ICU, which keeps process-wide caches; once the host unloads
+    // the module, ICU goes with it and the leak checker sees those caches as leaked (a plug-in may not
+    // call ICU's clean-up: the host may use ICU too). Leaks of the editor itself are what the editor
+    // host's open/close cycles check.
     HostRun host(const std::string& args)
     {
         const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 HOME=" + m_home.string() + " XDG_CONFIG_HOME=" + (m_home / "config").string() +
