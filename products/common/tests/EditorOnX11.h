@@ -284,9 +284,12 @@ protected:
             EXPECT_EQ(calls.front().kind, 'b');
             EXPECT_EQ(calls.back().kind, 'e');
             float last = -1.f;
-            for (const SettledReport::Call& c : calls) {
-                EXPECT_EQ(c.index, b.index);
-                if (c.kind == 'a') last = c.value;
+            for (size_t c = 0; c < calls.size(); ++c) {
+                EXPECT_EQ(calls[c].index, b.index);
+                if (c > 0 && c + 1 < calls.size()) {
+                    EXPECT_EQ(calls[c].kind, 'a');
+                }
+                if (calls[c].kind == 'a') last = calls[c].value;
             }
             EXPECT_NEAR(last, after.at(size_t(b.index)), 1e-5f);
         }
