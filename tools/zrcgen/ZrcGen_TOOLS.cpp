@@ -20,6 +20,8 @@
 //     textedit <id> <left> <top> <width> <height> [options]
 //     selector <id> <left> <top> <width> <height> [options]   (the framework's knob)
 //     efkswitch <id> <left> <top> <width> <height> [options] [toggle]   (the framework's switch)
+//     buttonmenu <id> <left> <top> <width> <height> [options]   (a push button with a popup menu
+//                                                               its form fills in code)
 //   end
 // Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>;
 // a selector also takes range <minimum> <maximum> (0 1 unless given; a range of whole numbers
@@ -296,6 +298,7 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
                              : kind == "switch"    ? "Switch"
                              : kind == "selector"  ? "SelectorControlEFK"
                              : kind == "efkswitch" ? "SwitchControlEFK"
+                             : kind == "buttonmenu" ? "ButtonMenuControl2"
                                                    : "TextEdit";
     ZT::TGK::Control* control = ZT::TGK::Control::createObject(className);
     if (control == nullptr)
@@ -378,7 +381,7 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
         const std::string kind = w.next();
         if (form) {
             if (kind == "label" || kind == "switch" || kind == "textedit" || kind == "selector" ||
-                kind == "efkswitch") {
+                kind == "efkswitch" || kind == "buttonmenu") {
                 addControl(w, kind, *form);
             } else if (kind == "end") {
                 WriteStream out;
