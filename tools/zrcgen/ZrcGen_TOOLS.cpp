@@ -24,8 +24,10 @@
 //                                                               its form fills in code)
 //   end
 // Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>;
-// a selector also takes range <minimum> <maximum> (0 1 unless given; whole-number parameters
-// span their steps) and steps <n>; any control takes class "<name>" (the class a reader creates).
+// a selector also takes range <minimum> <maximum> (0 1 unless given; a range of whole numbers
+// without steps of its own steps at every whole number, as whole-number parameters do) and
+// steps <n>; any control takes class "<name>" (the class a reader creates).
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -338,6 +340,11 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
             if (!(range[0] < range[1]))
                 w.fail("empty selector range");
             selector->setRange(range[0], range[1]);
+            // A whole-number range without steps of its own stops at every whole number: the
+            // single default step would jump from one end to the other.
+            if (steps == 0 && range[0] == std::floor(range[0]) && range[1] == std::floor(range[1]) &&
+                range[1] - range[0] <= 1e6f)
+                selector->setSteps(uint32_t(range[1] - range[0]));
         }
         Words options(rest, w.line());
         applyControlOptions(options, *control, background, toggle);
