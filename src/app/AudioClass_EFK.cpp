@@ -66,10 +66,18 @@ float* allocWorkBuffer(int frames) {
     return p;
 }
 
+// A sub-block is at most 128 frames: moved in groups of four inline, it costs less than a
+// library call per channel and sub-block.
+inline void copyFrames(float* dst, const float* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(dst + i, src + i, 4 * sizeof(float));
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
 // Frames from p of a source channel into a work buffer; a missing channel is silence.
-void copyOrSilence(float* dst, const float* src, int p, size_t bytes) {
-    if (src) std::memcpy(dst, src + p, bytes);
-    else std::memset(dst, 0, bytes);
+inline void copyOrSilence(float* dst, const float* src, int p, int n) {
+    if (src) copyFrames(dst, src + p, n);
+    else std::memset(dst, 0, sizeof(float) * size_t(n));
 }
 
 }  // namespace
@@ -198,7 +206,7 @@ void AudioClass::processAudio() {
     ZT::AB::AudioBlock* scBlock = sidechain && ins.size() == 2 && !m_bMainInputAsSidechain ? ins[1] : in0;
 
     // Transport of the block, from the interface's clock.
-    if (auto* clock = dynamic_cast<ZT::AB::SyncedClock*>(m_pInterface->getTransport())) {
+    if (ZT::AB::SyncedClock* clock = m_pInterface->getSyncedClock()) {
         ZT::AB::TimeInfo& t = m_timeInfo;
         t.m_iFlags = ZT::AB::TimeInfo::eCycleValid | ZT::AB::TimeInfo::eTimeSigValid;
         if (clock->isPlaying()) t.m_iFlags |= ZT::AB::TimeInfo::ePlaying;
@@ -252,12 +260,11 @@ void AudioClass::processAudio() {
         next = applyEventsUpTo(events, cursor, p);
         int len = (next != -1 && next >= p ? next : n) - p;
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
-        const size_t bytes = sizeof(float) * size_t(len);
-        copyOrSilence(w0, srcL, p, bytes);
-        copyOrSilence(w1, srcR, p, bytes);
+        copyOrSilence(w0, srcL, p, len);
+        copyOrSilence(w1, srcR, p, len);
         if (sidechain && w2 && w3) {
-            copyOrSilence(w2, scL, p, bytes);
-            copyOrSilence(w3, scR, p, bytes);
+            copyOrSilence(w2, scL, p, len);
+            copyOrSilence(w3, scR, p, len);
         }
         a->doBuffer(len, ctx);
         m_iFramesSinceTick += len;
@@ -265,8 +272,8 @@ void AudioClass::processAudio() {
             a->onControlRate();
             m_iFramesSinceTick -= m_iControlBlockSize;
         }
-        std::memcpy(dstL + p, w0, bytes);
-        if (dstR) std::memcpy(dstR + p, w1, bytes);
+        copyFrames(dstL + p, w0, len);
+        if (dstR) copyFrames(dstR + p, w1, len);
         p += len;
     }
     // An event stamped past the block's end still takes effect, for the next block.
@@ -274,16 +281,15 @@ void AudioClass::processAudio() {
 }
 
 int AudioClass::applyEventsUpTo(ZT::AB::EventBuffer& events, ZT::AB::BufferedEvent*& cursor, int frame) {
-    ZT::AB::Event e;
-    int next = -1;
-    for (;;) {
-        if (!events.getNextEvent(cursor, frame, &e, &next)) {
-            // The list is sorted, so an event before `frame` was stamped out of reach: take it now.
-            if (next == -1 || next > frame || !events.getNextEvent(cursor, next, &e, &next)) return next;
-        }
+    // The list is sorted, so an event before `frame` was stamped out of reach: it is taken now.
+    for (ZT::AB::BufferedEvent* b = cursor ? cursor->m_pNext : events.getFirst(); b; b = b->m_pNext) {
+        const ZT::AB::Event& e = b->m_event;
+        if (int(e.m_iFrame) > frame) return int(e.m_iFrame);
+        cursor = b;
         if (e.m_iType == ZT::AB::Event::eParameter)
             setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
     }
+    return -1;
 }
 
 // ---- programs ----
