@@ -74,10 +74,31 @@ inline void copyFrames(float* dst, const float* src, int n) {
     for (; i < n; ++i) dst[i] = src[i];
 }
 
-// Frames from p of a source channel into a work buffer; a missing channel is silence.
-inline void copyOrSilence(float* dst, const float* src, int p, int n) {
-    if (src) copyFrames(dst, src + p, n);
+// n frames of a source channel into a buffer; a missing channel is silence.
+inline void copyOrSilence(float* dst, const float* src, int n) {
+    if (src == dst) return;
+    if (src) copyFrames(dst, src, n);
     else std::memset(dst, 0, sizeof(float) * size_t(n));
+}
+
+// Whether n frames at a and at b share no sample (a missing channel shares none).
+bool apart(const float* a, const float* b, int n) {
+    if (!a || !b) return true;
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t bytes = sizeof(float) * uintptr_t(n);
+    return x + bytes <= y || y + bytes <= x;
+}
+
+// The main pair may be processed in place in the host's stereo output instead of in the work
+// buffers (saving the copy back) when filling one output channel from its source cannot
+// overwrite a source sample not yet read: a sub-block fills left, then right, then reads the
+// sidechain, all before it is processed. An output that is its own source is not written.
+bool canProcessInOutput(const float* srcL, const float* srcR, const float* scL, const float* scR,
+                        const float* dstL, const float* dstR, int n) {
+    if (!dstL || !dstR || !apart(dstL, dstR, n)) return false;
+    if (dstL != srcL && !(apart(dstL, srcR, n) && apart(dstL, scL, n) && apart(dstL, scR, n))) return false;
+    if (dstR != srcR && !(apart(dstR, scL, n) && apart(dstR, scR, n))) return false;
+    return true;
 }
 
 }  // namespace
@@ -249,22 +270,40 @@ void AudioClass::processAudio() {
     float* w1 = ctx.getChannel(1);
     // A channel the host left without a buffer reads as silence.
     if (!w0 || !w1 || !dstL) return;
+    // The context holds the work buffers again when the block ends, however it ends.
+    struct RestoreMainPair {
+        ZT::EFK::AUDIO::AudioContext& ctx;
+        float* w0;
+        float* w1;
+        ~RestoreMainPair() {
+            ctx.setChannel(0, w0);
+            ctx.setChannel(1, w1);
+        }
+    } const restoreMainPair{ctx, w0, w1};
     float* w2 = sidechain ? ctx.getChannel(2) : nullptr;
     float* w3 = sidechain ? ctx.getChannel(3) : nullptr;
 
     ZT::AB::EventBuffer& events = m_pInterface->getInputEventBuffer();
     ZT::AB::BufferedEvent* cursor = nullptr;  // before the first event
     const int n = int(in0->getFrames());
+    const bool inOutput = canProcessInOutput(srcL, srcR, sidechain ? scL : nullptr, sidechain ? scR : nullptr,
+                                             dstL, dstR, n);
     int next = -1;
     for (int p = 0; p < n;) {
         next = applyEventsUpTo(events, cursor, p);
         int len = (next != -1 && next >= p ? next : n) - p;
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
-        copyOrSilence(w0, srcL, p, len);
-        copyOrSilence(w1, srcR, p, len);
+        float* m0 = inOutput ? dstL + p : w0;
+        float* m1 = inOutput ? dstR + p : w1;
+        copyOrSilence(m0, srcL ? srcL + p : nullptr, len);
+        copyOrSilence(m1, srcR ? srcR + p : nullptr, len);
         if (sidechain && w2 && w3) {
-            copyOrSilence(w2, scL, p, len);
-            copyOrSilence(w3, scR, p, len);
+            copyOrSilence(w2, scL ? scL + p : nullptr, len);
+            copyOrSilence(w3, scR ? scR + p : nullptr, len);
+        }
+        if (inOutput) {
+            ctx.setChannel(0, m0);
+            ctx.setChannel(1, m1);
         }
         a->doBuffer(len, ctx);
         m_iFramesSinceTick += len;
@@ -272,8 +311,10 @@ void AudioClass::processAudio() {
             a->onControlRate();
             m_iFramesSinceTick -= m_iControlBlockSize;
         }
-        copyFrames(dstL + p, w0, len);
-        if (dstR) copyFrames(dstR + p, w1, len);
+        if (!inOutput) {
+            copyFrames(dstL + p, w0, len);
+            if (dstR) copyFrames(dstR + p, w1, len);
+        }
         p += len;
     }
     // An event stamped past the block's end still takes effect, for the next block.
@@ -287,7 +328,7 @@ int AudioClass::applyEventsUpTo(ZT::AB::EventBuffer& events, ZT::AB::BufferedEve
         if (int(e.m_iFrame) > frame) return int(e.m_iFrame);
         cursor = b;
         if (e.m_iType == ZT::AB::Event::eParameter)
-            setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
+            AudioClass::setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
     }
     return -1;
 }

@@ -374,8 +374,9 @@ void InterfaceBase::processAudio() {
     // Pending changes from other threads take effect at frame 0, at most one per parameter.
     m_parameterSlots.drain([this](uint32_t index, float value) { m_pInstrument->applyQueuedParameterChange(index, value); });
 
-    if (m_iInputsChanged.exchange(0)) applyMasks(true);
-    if (m_iOutputsChanged.exchange(0)) applyMasks(false);
+    // Most blocks find no mask changed: a plain load spares the locked exchange.
+    if (m_iInputsChanged.load(std::memory_order_relaxed) && m_iInputsChanged.exchange(0)) applyMasks(true);
+    if (m_iOutputsChanged.load(std::memory_order_relaxed) && m_iOutputsChanged.exchange(0)) applyMasks(false);
 
     if (!m_bResampling) {
         m_iInternalFrames = n;
