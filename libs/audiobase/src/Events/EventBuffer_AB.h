@@ -58,11 +58,15 @@ private:
     BufferedEvent* m_pFirst = nullptr;
     BufferedEvent* m_pLast = nullptr;
     uint32_t m_iCount = 0;
+    // The block's reservations form one chain, used packets first: while every listed event
+    // comes from it, clear() returns the chain as it stands, without walking the list.
+    BufferedEvent* m_pChainFirst = nullptr;    // first packet reserved in this block
     BufferedEvent* m_pReserved = nullptr;      // next unused reserved packet
     BufferedEvent* m_pReservedLast = nullptr;  // last of the reservation
     uint32_t m_iReserved = 0;                  // unused reserved packets
     uint32_t m_iInserted = 0;                  // packets taken from reservations in this block
     uint32_t m_iLastInserted = 0;              // the same for the previous block
+    uint32_t m_iForeign = 0;                   // listed events from another thread's stack
 };
 
 }  // namespace ZT::AB

@@ -28,6 +28,8 @@ public:
     BufferedEvent* nextReserved(BufferedEvent* e) const noexcept {
         return static_cast<BufferedEvent*>(m_allocator.chainNext(e));
     }
+    // Joins a later reservation (from next) to the last packet of an earlier one.
+    void joinReserved(BufferedEvent* last, BufferedEvent* next) noexcept { m_allocator.chainLink(last, next); }
     // Any thread. A null event is ignored.
     void release(BufferedEvent* e) noexcept;
     // Any thread: first and every event after it through m_pNext, then the count reserved

@@ -187,13 +187,18 @@ BufferedEvent* EventBuffer::takeReserved() {
         if (!m_pPool) return nullptr;
         const uint32_t want = m_iInserted ? kMaxReservation
                                           : std::clamp(m_iLastInserted, kMinReservation, kMaxReservation);
+        BufferedEvent* const previousLast = m_pReservedLast;
         m_pReserved = m_pPool->reserveNoGrow(want, m_iReserved, m_pReservedLast);
-        if (!m_pReserved) return nullptr;
+        if (!m_pReserved) {
+            m_pReservedLast = previousLast;
+            return nullptr;
+        }
+        if (m_pChainFirst) m_pPool->joinReserved(previousLast, m_pReserved);
+        else m_pChainFirst = m_pReserved;
     }
     BufferedEvent* e = m_pReserved;
     // The last packet's chain link points into the pool's free list: it is not followed.
     m_pReserved = --m_iReserved ? m_pPool->nextReserved(e) : nullptr;
-    if (!m_iReserved) m_pReservedLast = nullptr;
     ++m_iInserted;
     return e;
 }
@@ -251,6 +256,7 @@ void EventBuffer::insertEventsFrom(AtomicStack<BufferedEvent>& stack, const Inte
         oldest->m_pStackLink = nullptr;
         if (scale) oldest->m_event.m_iFrame = uint32_t(double(oldest->m_event.m_iFrame) * ratio);
         link(oldest, resume);
+        ++m_iForeign;
         resume = oldest;
         oldest = next;
     }
@@ -270,13 +276,17 @@ bool EventBuffer::getNextEvent(BufferedEvent*& cursor, int frame, Event* out, in
 
 void EventBuffer::clear() {
     // One swap for the whole block's events and the rest of its reservation, not one per event.
-    if (m_pPool) m_pPool->releaseList(m_pFirst, m_pReserved, m_pReservedLast, m_iReserved);
+    if (m_pPool) {
+        if (!m_iForeign) m_pPool->releaseList(nullptr, m_pChainFirst, m_pReservedLast, m_iInserted + m_iReserved);
+        else m_pPool->releaseList(m_pFirst, m_iReserved ? m_pReserved : nullptr, m_pReservedLast, m_iReserved);
+    }
     m_pFirst = m_pLast = nullptr;
     m_iCount = 0;
-    m_pReserved = m_pReservedLast = nullptr;
+    m_pChainFirst = m_pReserved = m_pReservedLast = nullptr;
     m_iReserved = 0;
     m_iLastInserted = m_iInserted;
     m_iInserted = 0;
+    m_iForeign = 0;
 }
 
 }  // namespace ZT::AB

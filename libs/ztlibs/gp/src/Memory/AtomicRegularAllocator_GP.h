@@ -86,6 +86,11 @@ public:
     {
         return itemOf(linkOf(slotOf(item))->load(std::memory_order_relaxed));
     }
+    // Joins two chains the caller holds: next follows item.
+    void chainLink(void* item, void* next)
+    {
+        linkOf(slotOf(item))->store(slotOf(next), std::memory_order_relaxed);
+    }
 
     // Any thread, lock-free. A null item is ignored.
     void deallocate(void* item)
