@@ -1,8 +1,9 @@
 // The whole instrument path of Mirel EQ (host entry, instance lock, event queue, sub-blocks at
 // events and the control grid, work-buffer copies, component, DSP object) beside the bare
-// equaliser core doing the same work: 512-frame host blocks carrying 16 parameter changes each.
-// The ratio (instrument time / core time) is the framework's overhead and compares across
-// machines. Each path's time is the median of its per-block times on the thread's CPU clock.
+// equaliser core doing the same work: 512-frame host blocks carrying 16 parameter changes each
+// (the stated case), and for comparison none and 64. The ratio (instrument time / core time) is
+// the framework's overhead and compares across machines. Each path's time is the median of its
+// per-block times on the thread's CPU clock.
 #include <benchmark/benchmark.h>
 
 #include "ThreadCpuClock.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Event_AB.h"
@@ -23,8 +25,7 @@ using ZT::DSP::CSL::G_EQ;
 namespace {
 
 constexpr int kHostBlock = 512;
-constexpr int kEvents = 16;
-static_assert(kEvents == 16 && kHostBlock % kEvents == 0, "the overhead is stated for 16 events per 512-frame block");
+constexpr int kStatedEvents = 16;  // the overhead is stated for 16 events per 512-frame block
 constexpr int kControlBlock = 128;
 
 // The k-th change of a block: host index and normalised value; all four gain bands and the
@@ -40,6 +41,11 @@ void change(int block, int k, uint32_t& hostIndex, unsigned int& coreSlot, float
 
 void BM_InstrumentVsCore(benchmark::State& state) {
     const float rate = float(state.range(0));
+    const int eventCount = int(state.range(1));
+    if (eventCount < 0 || (eventCount && kHostBlock % eventCount)) {
+        state.SkipWithError("events must divide the block");
+        return;
+    }
     // Instance as the application makes it.
     auto* fx = ZT::BENCH::newMirelEQ();
     if (!fx->init()) {
@@ -82,20 +88,27 @@ void BM_InstrumentVsCore(benchmark::State& state) {
         // Instrument: the block's changes are in the audio thread's queue at their frames.
         const auto t0 = Clock::now();
         ZT::AB::EventBuffer& events = fx->getInputEventBuffer();
-        for (int k = 0; k < kEvents; ++k) {
+        for (int k = 0; k < eventCount; ++k) {
             uint32_t index;
             unsigned int slot;
             float v;
             change(block, k, index, slot, v);
-            events.insert(ZT::AB::Event::parameter(uint32_t(k * kHostBlock / kEvents), index, v));
+            events.insert(ZT::AB::Event::parameter(uint32_t(k * kHostBlock / eventCount), index, v));
         }
         e->processReplacing(e, ins, outs, kHostBlock);
         const auto t1 = Clock::now();
         // Core: the same changes at the same frames, 128-frame control blocks.
         std::memcpy(cL.data(), inL.data(), sizeof(float) * kHostBlock);
         std::memcpy(cR.data(), inR.data(), sizeof(float) * kHostBlock);
-        const int step = kHostBlock / kEvents;
-        for (int k = 0; k < kEvents; ++k) {
+        const int step = eventCount ? kHostBlock / eventCount : kHostBlock;
+        if (!eventCount) {
+            for (int k = 0; k < kHostBlock / kControlBlock; ++k) {
+                float* ch[2] = {cL.data() + k * kControlBlock, cR.data() + k * kControlBlock};
+                core->processAudio(ch, ch, unsigned(kControlBlock), nullptr, 0);
+                core->processControlRate();
+            }
+        }
+        for (int k = 0; k < eventCount; ++k) {
             uint32_t index;
             unsigned int slot;
             float v;
@@ -123,12 +136,18 @@ void BM_InstrumentVsCore(benchmark::State& state) {
     state.counters["instrument_ns_per_stereo_frame"] = inst;
     state.counters["core_ns_per_stereo_frame"] = bare;
     state.counters["ratio_instrument_to_core"] = bare > 0 ? inst / bare : 0;
-    state.counters["parameter_events_per_block"] = kEvents;
+    state.counters["parameter_events_per_block"] = eventCount;
     state.counters["frames_per_block"] = kHostBlock;
-    state.SetLabel("16 parameter events per 512-frame block");
+    state.SetLabel(eventCount == kStatedEvents ? "16 parameter events per 512-frame block (the stated case)"
+                                            : std::to_string(eventCount) + " parameter events per 512-frame block");
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);  // deletes the instance
 }
 
-BENCHMARK(BM_InstrumentVsCore)->ArgNames({"rate"})->Arg(44100)->Arg(96000);
+BENCHMARK(BM_InstrumentVsCore)
+    ->ArgNames({"rate", "events"})
+    ->Args({44100, kStatedEvents})
+    ->Args({96000, kStatedEvents})
+    ->Args({44100, 0})
+    ->Args({44100, 64});
 
 }  // namespace

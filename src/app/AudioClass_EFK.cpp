@@ -66,10 +66,39 @@ float* allocWorkBuffer(int frames) {
     return p;
 }
 
-// Frames from p of a source channel into a work buffer; a missing channel is silence.
-void copyOrSilence(float* dst, const float* src, int p, size_t bytes) {
-    if (src) std::memcpy(dst, src + p, bytes);
-    else std::memset(dst, 0, bytes);
+// A sub-block is at most 128 frames: moved in groups of four inline, it costs less than a
+// library call per channel and sub-block.
+inline void copyFrames(float* dst, const float* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(dst + i, src + i, 4 * sizeof(float));
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
+// n frames of a source channel into a buffer; a missing channel is silence.
+inline void copyOrSilence(float* dst, const float* src, int n) {
+    if (src == dst) return;
+    if (src) copyFrames(dst, src, n);
+    else std::memset(dst, 0, sizeof(float) * size_t(n));
+}
+
+// Whether n frames at a and at b share no sample (a missing channel shares none).
+bool apart(const float* a, const float* b, int n) {
+    if (!a || !b) return true;
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t bytes = sizeof(float) * uintptr_t(n);
+    return x + bytes <= y || y + bytes <= x;
+}
+
+// The main pair may be processed in place in the host's stereo output instead of in the work
+// buffers (saving the copy back) when filling one output channel from its source cannot
+// overwrite a source sample not yet read: a sub-block fills left, then right, then reads the
+// sidechain, all before it is processed. An output that is its own source is not written.
+bool canProcessInOutput(const float* srcL, const float* srcR, const float* scL, const float* scR,
+                        const float* dstL, const float* dstR, int n) {
+    if (!dstL || !dstR || !apart(dstL, dstR, n)) return false;
+    if (dstL != srcL && !(apart(dstL, srcR, n) && apart(dstL, scL, n) && apart(dstL, scR, n))) return false;
+    if (dstR != srcR && !(apart(dstR, scL, n) && apart(dstR, scR, n))) return false;
+    return true;
 }
 
 }  // namespace
@@ -198,7 +227,7 @@ void AudioClass::processAudio() {
     ZT::AB::AudioBlock* scBlock = sidechain && ins.size() == 2 && !m_bMainInputAsSidechain ? ins[1] : in0;
 
     // Transport of the block, from the interface's clock.
-    if (auto* clock = dynamic_cast<ZT::AB::SyncedClock*>(m_pInterface->getTransport())) {
+    if (ZT::AB::SyncedClock* clock = m_pInterface->getSyncedClock()) {
         ZT::AB::TimeInfo& t = m_timeInfo;
         t.m_iFlags = ZT::AB::TimeInfo::eCycleValid | ZT::AB::TimeInfo::eTimeSigValid;
         if (clock->isPlaying()) t.m_iFlags |= ZT::AB::TimeInfo::ePlaying;
@@ -241,23 +270,40 @@ void AudioClass::processAudio() {
     float* w1 = ctx.getChannel(1);
     // A channel the host left without a buffer reads as silence.
     if (!w0 || !w1 || !dstL) return;
+    // The context holds the work buffers again when the block ends, however it ends.
+    struct RestoreMainPair {
+        ZT::EFK::AUDIO::AudioContext& ctx;
+        float* w0;
+        float* w1;
+        ~RestoreMainPair() {
+            ctx.setChannel(0, w0);
+            ctx.setChannel(1, w1);
+        }
+    } const restoreMainPair{ctx, w0, w1};
     float* w2 = sidechain ? ctx.getChannel(2) : nullptr;
     float* w3 = sidechain ? ctx.getChannel(3) : nullptr;
 
     ZT::AB::EventBuffer& events = m_pInterface->getInputEventBuffer();
     ZT::AB::BufferedEvent* cursor = nullptr;  // before the first event
     const int n = int(in0->getFrames());
+    const bool inOutput = canProcessInOutput(srcL, srcR, sidechain ? scL : nullptr, sidechain ? scR : nullptr,
+                                             dstL, dstR, n);
     int next = -1;
     for (int p = 0; p < n;) {
         next = applyEventsUpTo(events, cursor, p);
         int len = (next != -1 && next >= p ? next : n) - p;
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
-        const size_t bytes = sizeof(float) * size_t(len);
-        copyOrSilence(w0, srcL, p, bytes);
-        copyOrSilence(w1, srcR, p, bytes);
+        float* m0 = inOutput ? dstL + p : w0;
+        float* m1 = inOutput ? dstR + p : w1;
+        copyOrSilence(m0, srcL ? srcL + p : nullptr, len);
+        copyOrSilence(m1, srcR ? srcR + p : nullptr, len);
         if (sidechain && w2 && w3) {
-            copyOrSilence(w2, scL, p, bytes);
-            copyOrSilence(w3, scR, p, bytes);
+            copyOrSilence(w2, scL ? scL + p : nullptr, len);
+            copyOrSilence(w3, scR ? scR + p : nullptr, len);
+        }
+        if (inOutput) {
+            ctx.setChannel(0, m0);
+            ctx.setChannel(1, m1);
         }
         a->doBuffer(len, ctx);
         m_iFramesSinceTick += len;
@@ -265,8 +311,10 @@ void AudioClass::processAudio() {
             a->onControlRate();
             m_iFramesSinceTick -= m_iControlBlockSize;
         }
-        std::memcpy(dstL + p, w0, bytes);
-        if (dstR) std::memcpy(dstR + p, w1, bytes);
+        if (!inOutput) {
+            copyFrames(dstL + p, w0, len);
+            if (dstR) copyFrames(dstR + p, w1, len);
+        }
         p += len;
     }
     // An event stamped past the block's end still takes effect, for the next block.
@@ -274,16 +322,15 @@ void AudioClass::processAudio() {
 }
 
 int AudioClass::applyEventsUpTo(ZT::AB::EventBuffer& events, ZT::AB::BufferedEvent*& cursor, int frame) {
-    ZT::AB::Event e;
-    int next = -1;
-    for (;;) {
-        if (!events.getNextEvent(cursor, frame, &e, &next)) {
-            // The list is sorted, so an event before `frame` was stamped out of reach: take it now.
-            if (next == -1 || next > frame || !events.getNextEvent(cursor, next, &e, &next)) return next;
-        }
+    // The list is sorted, so an event before `frame` was stamped out of reach: it is taken now.
+    for (ZT::AB::BufferedEvent* b = cursor ? cursor->m_pNext : events.getFirst(); b; b = b->m_pNext) {
+        const ZT::AB::Event& e = b->m_event;
+        if (int(e.m_iFrame) > frame) return int(e.m_iFrame);
+        cursor = b;
         if (e.m_iType == ZT::AB::Event::eParameter)
-            setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
+            AudioClass::setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
     }
+    return -1;
 }
 
 // ---- programs ----

@@ -45,7 +45,7 @@ TEST(InterfaceVST, BusyInstanceLockGivesSilence) {
     std::thread holder;
     std::mutex m;
     std::unique_lock<std::mutex> gate(m);
-    bool locked = false;
+    std::atomic<bool> locked{false};
     holder = std::thread([&] {
         std::lock_guard<std::recursive_mutex> g(inst.fx->getLock());
         locked = true;
@@ -91,6 +91,27 @@ TEST(InterfaceVST, ParametersApplyDirectlyBeforeResumeAndAsPendingChangesAfter) 
     EXPECT_EQ(out[0][0], 1.0f);  // gain 2 from frame 0 of the next block
     EXPECT_FALSE(std::isnan(inst.instrument->m_params[1]));
     EXPECT_FALSE(inst.fx->getParameterSlots().hasPending());
+}
+
+// A block whose instrument throws is silent; its events go back to the pool and are not
+// applied again by the next block.
+TEST(InterfaceVST, ABlockThatThrowsReturnsItsEventsToThePool) {
+    Instance inst;
+    inst.start();
+    EventBuffer& events = inst.fx->getInputEventBuffer();
+    for (uint32_t k = 0; k < 20; ++k) ASSERT_NE(events.insert(Event::parameter(k, 1, 0.25f)), nullptr);
+    inst.instrument->m_bThrowOnSet = true;
+    auto in = channels(2, 64, 0.5f), out = channels(2, 64, 9.f);
+    inst.process(in, out, 64);
+    for (auto& ch : out)
+        for (float v : ch) ASSERT_EQ(v, 0.f);
+    EXPECT_EQ(inst.fx->getInputEventPool().getInUse(), 0);
+    EXPECT_EQ(events.getCount(), 0u);
+    inst.instrument->m_bThrowOnSet = false;
+    inst.instrument->m_iSeen = 0;
+    inst.process(in, out, 64);
+    EXPECT_EQ(inst.instrument->m_iSeen, 0u);
+    EXPECT_EQ(out[0][0], 0.5f);  // the gain stayed at 1
 }
 
 TEST(InterfaceVST, AThrowingParameterChangeDoesNotLeaveTheHostEntry) {

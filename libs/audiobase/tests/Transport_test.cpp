@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "EventBuffer_AB.h"
 #include "Transport_AB.h"
@@ -160,6 +164,110 @@ TEST(EventBuffer, ClearReturnsTheWholeListToThePoolForTheAudioThread) {
         EXPECT_EQ(events.getFirst(), nullptr);
     }
     EXPECT_EQ(pool.getCapacity(), 16);
+}
+
+namespace {
+// Takes every packet the pool can give without growing: each must be a distinct packet, and
+// there must be exactly `capacity` of them (nothing lost, nothing handed out twice).
+void expectPoolWhole(EventPool& pool, const char* what) {
+    std::set<BufferedEvent*> taken;
+    while (BufferedEvent* e = pool.allocateNoGrow()) EXPECT_TRUE(taken.insert(e).second) << what;
+    EXPECT_EQ(int64_t(taken.size()), pool.getCapacity()) << what;
+    for (BufferedEvent* e : taken) pool.release(e);
+    EXPECT_EQ(pool.getInUse(), 0) << what;
+}
+}  // namespace
+
+// Blocks reserve packets in batches; whatever a block takes, clear() gives all of it back.
+TEST(EventBuffer, PoolIsWholeAfterBlocksOfAnyEventCount) {
+    constexpr uint32_t kCapacity = 300;
+    // No events; one reservation's worth; more than one reservation; the whole pool.
+    const uint32_t counts[] = {0, 16, EventBuffer::kMaxReservation * 2 + 5, kCapacity, 16, 0, 1};
+    EventPool pool(kCapacity, kCapacity);
+    EventBuffer events(&pool);
+    for (uint32_t count : counts) {
+        for (uint32_t k = 0; k < count; ++k)
+            ASSERT_NE(events.insert(Event::parameter(count - k, k, float(k))), nullptr) << count << " " << k;
+        ASSERT_EQ(events.getCount(), count);
+        EXPECT_EQ(pool.getInUse(), int64_t(count + events.getReservedCount())) << count;
+        // Sorted by frame, every event intact.
+        uint32_t seen = 0, lastFrame = 0;
+        for (BufferedEvent* e = events.getFirst(); e; e = e->m_pNext, ++seen) {
+            EXPECT_GE(e->m_event.m_iFrame, lastFrame);
+            lastFrame = e->m_event.m_iFrame;
+            EXPECT_EQ(e->m_event.m_param.m_iIndex, count - e->m_event.m_iFrame);
+        }
+        EXPECT_EQ(seen, count);
+        if (count == kCapacity) {
+            EXPECT_EQ(events.insert(Event::parameter(0, 0, 0.f)), nullptr);
+        }
+        events.clear();
+        EXPECT_EQ(pool.getInUse(), 0) << count;
+        EXPECT_EQ(events.getReservedCount(), 0u);
+        expectPoolWhole(pool, "after a block");
+    }
+    EXPECT_EQ(pool.getCapacity(), int64_t(kCapacity));
+}
+
+// Another thread's packets are counted: a reservation takes only what is left, and gives it back.
+TEST(EventBuffer, ReservationTakesOnlyWhatOtherThreadsLeft) {
+    EventPool pool(12, 12);
+    std::vector<BufferedEvent*> held;
+    for (int k = 0; k < 9; ++k) held.push_back(pool.allocateGrowing());
+    EventBuffer events(&pool);
+    int inserted = 0;
+    for (int k = 0; k < 8; ++k) inserted += events.insert(Event::parameter(uint32_t(k), 0, 0.f)) != nullptr;
+    EXPECT_EQ(inserted, 3);
+    EXPECT_EQ(pool.getInUse(), 12);
+    events.clear();
+    EXPECT_EQ(pool.getInUse(), 9);
+    for (BufferedEvent* e : held) pool.release(e);
+    expectPoolWhole(pool, "after the other thread's packets came back");
+}
+
+// A parameter thread takes and queues packets while the audio thread reserves, inserts, takes
+// the queue and clears, block after block.
+TEST(EventBuffer, ReservationsAndAnotherThreadsPacketsShareThePool) {
+    EventPool pool(256, 256);
+    AtomicStack<BufferedEvent> stack;
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> queued{0};
+    std::thread producer([&] {
+        for (uint32_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+            BufferedEvent* e = pool.allocateNoGrow();
+            if (!e) {
+                std::this_thread::yield();
+                continue;
+            }
+            e->m_event = Event::parameter(n % 512, 7, 0.5f);
+            stack.push(e);
+            queued.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    EventBuffer events(&pool);
+    uint32_t taken = 0;
+    for (int block = 0; block < 3000; ++block) {
+        const uint32_t mine = uint32_t(block % 3 == 0 ? 0 : block % 3 == 1 ? 16 : 90);
+        for (uint32_t k = 0; k < mine; ++k) events.insert(Event::parameter(k * 5, 1, 0.f));
+        const uint32_t before = events.getCount();
+        events.insertEventsFrom(stack, nullptr);
+        taken += events.getCount() - before;
+        uint32_t lastFrame = 0;
+        for (BufferedEvent* e = events.getFirst(); e; e = e->m_pNext) {
+            ASSERT_GE(e->m_event.m_iFrame, lastFrame);
+            lastFrame = e->m_event.m_iFrame;
+        }
+        events.clear();
+    }
+    stop.store(true);
+    producer.join();
+    events.insertEventsFrom(stack, nullptr);
+    taken += events.getCount();
+    events.clear();
+    EXPECT_EQ(taken, queued.load());
+    EXPECT_GT(taken, 0u);
+    EXPECT_EQ(pool.getInUse(), 0);
+    expectPoolWhole(pool, "after the two threads stopped");
 }
 
 TEST(EventBuffer, StackEventsArriveOldestFirstAndSorted) {

@@ -318,3 +318,47 @@ TEST(Instrument, RefusedChunksLeaveTheInstanceUnchanged) {
         EXPECT_EQ(b.core().getParameter(G_EQ::LF_Gain), lfGainBefore);
     }
 }
+
+// Hosts may process in place (each output is its own input) or hand over buffers that alias in
+// other ways; every layout gives the output of separate buffers, bit for bit.
+TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
+    constexpr int kFrames = 300;
+    std::vector<float> srcL(kFrames), srcR(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        srcL[size_t(i)] = std::sin(float(i) * 0.05f) * 0.5f;
+        srcR[size_t(i)] = std::cos(float(i) * 0.13f) * 0.4f;
+    }
+    enum Layout { eSeparate, eInPlace, eCrossed };
+    auto render = [&](Layout layout) {
+        EqInstance eq;
+        eq.start();
+        std::vector<float> outL, outR;
+        for (int block = 0; block < 3; ++block) {
+            auto& events = eq.fx->getInputEventBuffer();
+            events.insert(ZT::AB::Event::parameter(10, 1, 0.8f - 0.1f * float(block)));    // LF Gain
+            events.insert(ZT::AB::Event::parameter(140, 12, 0.2f + 0.1f * float(block)));  // HF Gain
+            std::vector<float> a = srcL, b = srcR, c(kFrames), d(kFrames);
+            if (layout == eSeparate) {
+                eq.process(a.data(), b.data(), c.data(), d.data(), kFrames);
+            } else if (layout == eInPlace) {
+                eq.process(a.data(), b.data(), a.data(), b.data(), kFrames);
+                c = a, d = b;
+            } else {  // each output is the other channel's input
+                eq.process(a.data(), b.data(), b.data(), a.data(), kFrames);
+                c = b, d = a;
+            }
+            outL.insert(outL.end(), c.begin(), c.end());
+            outR.insert(outR.end(), d.begin(), d.end());
+        }
+        return std::make_pair(outL, outR);
+    };
+    const auto separate = render(eSeparate);
+    EXPECT_NE(separate.first, std::vector<float>(srcL.begin(), srcL.end()));  // the equaliser acts
+    for (Layout layout : {eInPlace, eCrossed}) {
+        const auto other = render(layout);
+        EXPECT_EQ(std::memcmp(other.first.data(), separate.first.data(), separate.first.size() * sizeof(float)), 0)
+            << layout;
+        EXPECT_EQ(std::memcmp(other.second.data(), separate.second.data(), separate.second.size() * sizeof(float)), 0)
+            << layout;
+    }
+}

@@ -21,10 +21,22 @@ public:
     BufferedEvent* allocateGrowing();
     // Audio thread: null when the pool is full (nothing is allocated).
     BufferedEvent* allocateNoGrow() noexcept;
+    // Audio thread: up to want packets with one count change and one swap (null when the pool
+    // is full; nothing is allocated). got and last tell how many and which is the last; from
+    // the first, nextReserved walks to last.
+    BufferedEvent* reserveNoGrow(uint32_t want, uint32_t& got, BufferedEvent*& last) noexcept;
+    BufferedEvent* nextReserved(BufferedEvent* e) const noexcept {
+        return static_cast<BufferedEvent*>(m_allocator.chainNext(e));
+    }
+    // Joins a later reservation (from next) to the last packet of an earlier one.
+    void joinReserved(BufferedEvent* last, BufferedEvent* next) noexcept { m_allocator.chainLink(last, next); }
     // Any thread. A null event is ignored.
     void release(BufferedEvent* e) noexcept;
-    // Any thread: first and every event after it through m_pNext, in one swap.
-    void releaseList(BufferedEvent* first) noexcept;
+    // Any thread: first and every event after it through m_pNext, then the count reserved
+    // packets from reservedFirst to reservedLast (still as reserveNoGrow chained them), in one
+    // swap.
+    void releaseList(BufferedEvent* first, BufferedEvent* reservedFirst = nullptr,
+                     BufferedEvent* reservedLast = nullptr, uint32_t reservedCount = 0) noexcept;
 
     int64_t getInUse() const { return m_iInUse.load(std::memory_order_relaxed); }
     int64_t getCapacity() const { return m_iCapacity.load(std::memory_order_relaxed); }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -111,12 +112,34 @@ BufferedEvent* EventPool::allocateNoGrow() noexcept {
     return e;
 }
 
-void EventPool::releaseList(BufferedEvent* first) noexcept {
-    int64_t count = 0;
-    m_allocator.deallocateChain(first, [&count](void* item) {
-        ++count;
-        return static_cast<void*>(static_cast<BufferedEvent*>(item)->m_pNext);
-    });
+BufferedEvent* EventPool::reserveNoGrow(uint32_t want, uint32_t& got, BufferedEvent*& last) noexcept {
+    got = 0;
+    last = nullptr;
+    if (want == 0) return nullptr;
+    const int64_t before = m_iInUse.fetch_add(want, std::memory_order_acq_rel);
+    const int64_t room = m_iCapacity.load(std::memory_order_acquire) - before;
+    const uint32_t allowed = room <= 0 ? 0u : room < int64_t(want) ? uint32_t(room) : want;
+    size_t taken = 0;
+    void* tail = nullptr;
+    // The reservation keeps the packets counted in the free list; the swap takes them.
+    void* first = allowed ? m_allocator.allocateChain(allowed, taken, tail) : nullptr;
+    if (taken < want) m_iInUse.fetch_sub(int64_t(want - taken), std::memory_order_acq_rel);
+    if (!first) return nullptr;
+    got = uint32_t(taken);
+    last = static_cast<BufferedEvent*>(tail);
+    return static_cast<BufferedEvent*>(first);
+}
+
+void EventPool::releaseList(BufferedEvent* first, BufferedEvent* reservedFirst, BufferedEvent* reservedLast,
+                            uint32_t reservedCount) noexcept {
+    int64_t count = reservedFirst ? int64_t(reservedCount) : 0;
+    m_allocator.deallocateChain(
+        first,
+        [&count](void* item) {
+            ++count;
+            return static_cast<void*>(static_cast<BufferedEvent*>(item)->m_pNext);
+        },
+        reservedFirst, reservedLast);
     if (count) m_iInUse.fetch_sub(count, std::memory_order_acq_rel);
 }
 
@@ -159,11 +182,31 @@ void EventBuffer::link(BufferedEvent* e, BufferedEvent* from) {
     ++m_iCount;
 }
 
+BufferedEvent* EventBuffer::takeReserved() {
+    if (!m_iReserved) {
+        if (!m_pPool) return nullptr;
+        const uint32_t want = m_iInserted ? kMaxReservation
+                                          : std::clamp(m_iLastInserted, kMinReservation, kMaxReservation);
+        BufferedEvent* const previousLast = m_pReservedLast;
+        m_pReserved = m_pPool->reserveNoGrow(want, m_iReserved, m_pReservedLast);
+        if (!m_pReserved) {
+            m_pReservedLast = previousLast;
+            return nullptr;
+        }
+        if (m_pChainFirst) m_pPool->joinReserved(previousLast, m_pReserved);
+        else m_pChainFirst = m_pReserved;
+    }
+    BufferedEvent* e = m_pReserved;
+    // The last packet's chain link points into the pool's free list: it is not followed.
+    m_pReserved = --m_iReserved ? m_pPool->nextReserved(e) : nullptr;
+    ++m_iInserted;
+    return e;
+}
+
 BufferedEvent* EventBuffer::insert(const Event& ev) {
-    BufferedEvent* e = m_pPool ? m_pPool->allocateNoGrow() : nullptr;
-    if (!e) return nullptr;
-    e->m_event = ev;
-    e->m_pStackLink = e->m_pPrev = e->m_pNext = nullptr;
+    BufferedEvent* raw = takeReserved();
+    if (!raw) return nullptr;
+    BufferedEvent* e = new (raw) BufferedEvent{ev, nullptr, nullptr, nullptr};
     link(e, nullptr);
     return e;
 }
@@ -213,6 +256,7 @@ void EventBuffer::insertEventsFrom(AtomicStack<BufferedEvent>& stack, const Inte
         oldest->m_pStackLink = nullptr;
         if (scale) oldest->m_event.m_iFrame = uint32_t(double(oldest->m_event.m_iFrame) * ratio);
         link(oldest, resume);
+        ++m_iForeign;
         resume = oldest;
         oldest = next;
     }
@@ -231,10 +275,18 @@ bool EventBuffer::getNextEvent(BufferedEvent*& cursor, int frame, Event* out, in
 }
 
 void EventBuffer::clear() {
-    // One swap for the whole block's events, not one per event.
-    if (m_pPool) m_pPool->releaseList(m_pFirst);
+    // One swap for the whole block's events and the rest of its reservation, not one per event.
+    if (m_pPool) {
+        if (!m_iForeign) m_pPool->releaseList(nullptr, m_pChainFirst, m_pReservedLast, m_iInserted + m_iReserved);
+        else m_pPool->releaseList(m_pFirst, m_iReserved ? m_pReserved : nullptr, m_pReservedLast, m_iReserved);
+    }
     m_pFirst = m_pLast = nullptr;
     m_iCount = 0;
+    m_pChainFirst = m_pReserved = m_pReservedLast = nullptr;
+    m_iReserved = 0;
+    m_iLastInserted = m_iInserted;
+    m_iInserted = 0;
+    m_iForeign = 0;
 }
 
 }  // namespace ZT::AB

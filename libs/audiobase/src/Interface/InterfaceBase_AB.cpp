@@ -361,18 +361,22 @@ void InterfaceBase::prepareProcessAudio(uint32_t /*frames*/) {
 
 void InterfaceBase::processAudio() {
     const FloatEnvScope fenv;
-    if (!m_pInstrument || !m_pCurrentHostOutputs || !m_pInstrumentInputs) {
-        m_inputEvents.clear();
-        return;
-    }
+    // The block's events go back to the pool however the block ends, a throwing instrument
+    // included: none is applied twice, and the pool stays whole.
+    struct ClearEvents {
+        EventBuffer& events;
+        ~ClearEvents() { events.clear(); }
+    } const clearEvents{m_inputEvents};
+    if (!m_pInstrument || !m_pCurrentHostOutputs || !m_pInstrumentInputs) return;
     const uint32_t n = m_pCurrentHostOutputs->m_iFrames;
     const uint64_t t0 = ZT::GP::Timer::getCurrentTicks();
 
     // Pending changes from other threads take effect at frame 0, at most one per parameter.
     m_parameterSlots.drain([this](uint32_t index, float value) { m_pInstrument->applyQueuedParameterChange(index, value); });
 
-    if (m_iInputsChanged.exchange(0)) applyMasks(true);
-    if (m_iOutputsChanged.exchange(0)) applyMasks(false);
+    // Most blocks find no mask changed: a plain load spares the locked exchange.
+    if (m_iInputsChanged.load(std::memory_order_relaxed) && m_iInputsChanged.exchange(0)) applyMasks(true);
+    if (m_iOutputsChanged.load(std::memory_order_relaxed) && m_iOutputsChanged.exchange(0)) applyMasks(false);
 
     if (!m_bResampling) {
         m_iInternalFrames = n;
@@ -402,8 +406,6 @@ void InterfaceBase::processAudio() {
         m_pInstrument->processAudio();
         m_converters.m_out.convert(outs, *m_pCurrentHostOutputs, int(m_iInternalFrames));
     }
-
-    m_inputEvents.clear();
 
     if (m_bClipOutputs) {
         for (AudioBlock* b : m_pCurrentHostOutputs->m_blocks)

@@ -143,6 +143,8 @@ public:
     AtomicStack<BufferedEvent>& getAutomationStack() { return m_automationStack; }
     EventPool& getInputEventPool() { return m_inputPool; }
     Transport* getTransport() const { return m_pTransport.get(); }
+    // The transport when it is a SyncedClock, else null (looked up once, when it is set).
+    SyncedClock* getSyncedClock() const { return m_pClock; }
     bool isInitialised() const { return m_bInitialised; }
     float getSmoothedLoad() const { return m_fSmoothedLoad; }
     float getBlockLoad() const { return m_fBlockLoad; }
@@ -161,9 +163,12 @@ public:
     void setOutputMaskB(size_t block, uint32_t mask);
 
 protected:
-    void setTransport(std::shared_ptr<Transport> t) { m_pTransport = std::move(t); }
+    void setTransport(std::shared_ptr<Transport> t) {
+        m_pTransport = std::move(t);
+        m_pClock = dynamic_cast<SyncedClock*>(m_pTransport.get());
+    }
     // The clock when the transport is a SyncedClock, else null.
-    SyncedClock* getClock() const { return dynamic_cast<SyncedClock*>(m_pTransport.get()); }
+    SyncedClock* getClock() const { return m_pClock; }
     void applyMasks(bool inputs);
     void setupBlocks(AudioBlockArray& array, bool input);
     BusList instrumentBusProps(bool input) const;
@@ -192,6 +197,7 @@ protected:
     uint32_t m_iConvOutChannels = 0;
     uint32_t m_iInternalFrames = 0;
     std::shared_ptr<Transport> m_pTransport;
+    SyncedClock* m_pClock = nullptr;  // m_pTransport as a clock, or null
     BusPropertyCache m_busProps;
     std::recursive_mutex m_lock;
     std::atomic<bool> m_bAudioRunning{false};

@@ -237,3 +237,74 @@ TEST(AtomicRegularAllocator, ConcurrentAllocateAndFreeStaysConsistent)
     for (void* p : all)
         pool.deallocate(p);
 }
+
+// Chains taken in one swap while other threads take and return single items: every item of a
+// chain is held by its taker alone (its marks survive), a chain is cut where its taker asked,
+// and returning part of it as a list with the untouched rest appended loses nothing.
+TEST(AtomicRegularAllocator, ChainsTakenBesideSingleItemsStayConsistent)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 30000;
+    constexpr size_t kMaxChain = 6;
+    ZT::GP::Atomic::RegularAllocator pool(64, 64, 64);
+    std::atomic<int> clashes{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const uint64_t mark = 0x2000 + static_cast<uint64_t>(t);
+            for (int r = 0; r < kRounds; ++r) {
+                if (t % 2 == 0) {  // single items
+                    void* p = pool.allocate();
+                    if (p == nullptr)
+                        continue;
+                    auto* words = static_cast<volatile uint64_t*>(p);
+                    words[1] = mark;
+                    if (words[1] != mark)
+                        clashes.fetch_add(1);
+                    pool.deallocate(p);
+                    continue;
+                }
+                const size_t want = 1 + static_cast<size_t>(r) % kMaxChain;
+                size_t taken = 0;
+                void* last = nullptr;
+                void* first = pool.allocateChain(want, taken, last);
+                if (first == nullptr)
+                    continue;
+                if (taken == 0 || taken > want)
+                    clashes.fetch_add(1);
+                void* items[kMaxChain] = {};
+                for (size_t i = 0; i < taken; ++i) {
+                    items[i] = i == 0 ? first : pool.chainNext(items[i - 1]);
+                    static_cast<volatile uint64_t*>(items[i])[1] = mark;
+                }
+                if (items[taken - 1] != last)
+                    clashes.fetch_add(1);
+                for (size_t i = 0; i < taken; ++i)
+                    if (static_cast<volatile uint64_t*>(items[i])[1] != mark)
+                        clashes.fetch_add(1);
+                // The first `used` go back as a list through their own memory, the rest as the
+                // chain they still form.
+                const size_t used = static_cast<size_t>(r) % (taken + 1);
+                for (size_t i = 0; i < used; ++i)
+                    *static_cast<void**>(items[i]) = i + 1 < used ? items[i + 1] : nullptr;
+                pool.deallocateChain(
+                    used ? items[0] : nullptr, [](void* item) { return *static_cast<void**>(item); },
+                    used < taken ? items[used] : nullptr, used < taken ? last : nullptr);
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(clashes.load(), 0);
+    const size_t slots = pool.getPacketCount() * 64;
+    size_t taken = 0;
+    void* last = nullptr;
+    std::set<void*> all;
+    void* p = pool.allocateChain(slots, taken, last);
+    for (size_t i = 0; i < taken; ++i, p = i < taken ? pool.chainNext(p) : nullptr)
+        all.insert(p);
+    EXPECT_EQ(taken, slots);
+    EXPECT_EQ(all.size(), slots);
+    EXPECT_EQ(pool.allocateChain(1, taken, last), nullptr);  // empty: a chain never grows the pool
+    EXPECT_EQ(taken, 0u);
+}

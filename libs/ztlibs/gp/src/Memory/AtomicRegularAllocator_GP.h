@@ -48,6 +48,50 @@ public:
         }
     }
 
+    // Any thread, lock-free: up to count free items with one swap, never growing. Returns the
+    // first (null when none is free); taken and last say how many and which is the last. The
+    // items stay linked through their slot headers: chainNext walks from first to last (and not
+    // beyond: last's link still points into the free list).
+    void* allocateChain(size_t count, size_t& taken, void*& last)
+    {
+        taken = 0;
+        last = nullptr;
+        if (count == 0)
+            return nullptr;
+        uint64_t head = m_freeHead.load(std::memory_order_acquire);
+        for (;;) {
+            const uint64_t first = pointerOf(head);
+            if (first == 0)
+                return nullptr;
+            // A link read here may be stale when another thread takes or returns items
+            // meanwhile; that changes the tag, and the swap below fails and walks again.
+            uint64_t tail = first;
+            size_t n = 1;
+            uint64_t next = linkOf(tail)->load(std::memory_order_relaxed);
+            while (n < count && next != 0) {
+                tail = next;
+                ++n;
+                next = linkOf(tail)->load(std::memory_order_relaxed);
+            }
+            if (m_freeHead.compare_exchange_weak(head, tagged(next, head), std::memory_order_acquire,
+                                                 std::memory_order_acquire)) {
+                taken = n;
+                last = itemOf(tail);
+                return itemOf(first);
+            }
+        }
+    }
+    // The item after item in a chain from allocateChain.
+    void* chainNext(void* item) const
+    {
+        return itemOf(linkOf(slotOf(item))->load(std::memory_order_relaxed));
+    }
+    // Joins two chains the caller holds: next follows item.
+    void chainLink(void* item, void* next)
+    {
+        linkOf(slotOf(item))->store(slotOf(next), std::memory_order_relaxed);
+    }
+
     // Any thread, lock-free. A null item is ignored.
     void deallocate(void* item)
     {
@@ -59,17 +103,25 @@ public:
 
     // Any thread, lock-free: returns the items first, next(first), ... (up to a null) with one
     // swap for all of them; next reads an item's own link, which this leaves untouched.
+    // A chain from allocateChain (chainFirst to chainLast) may follow in the same swap.
     template <class Next>
-    void deallocateChain(void* first, Next next)
+    void deallocateChain(void* first, Next next, void* chainFirst = nullptr, void* chainLast = nullptr)
     {
-        if (first == nullptr)
+        if (first == nullptr) {
+            if (chainFirst != nullptr)
+                pushChain(slotOf(chainFirst), slotOf(chainLast));
             return;
+        }
         const uint64_t head = slotOf(first);
         uint64_t last = head;
         for (void* item = next(first); item != nullptr; item = next(item)) {
             const uint64_t slot = slotOf(item);
             linkOf(last)->store(slot, std::memory_order_relaxed);
             last = slot;
+        }
+        if (chainFirst != nullptr) {
+            linkOf(last)->store(slotOf(chainFirst), std::memory_order_relaxed);
+            last = slotOf(chainLast);
         }
         pushChain(head, last);
     }
@@ -89,6 +141,7 @@ private:
         return (pointer & kPointerMask) | ((head & ~kPointerMask) + (uint64_t(1) << 48));
     }
     uint64_t slotOf(void* item) const { return reinterpret_cast<uint64_t>(static_cast<uint8_t*>(item) - m_iItemOffset); }
+    void* itemOf(uint64_t slot) const { return slot != 0 ? reinterpret_cast<uint8_t*>(slot) + m_iItemOffset : nullptr; }
     static std::atomic<uint64_t>* linkOf(uint64_t slot) { return reinterpret_cast<std::atomic<uint64_t>*>(slot); }
     // Puts the chain first..last (linked through their headers) in front of the free list.
     void pushChain(uint64_t first, uint64_t last)
