@@ -426,6 +426,8 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form, C
     if (!extendedClass.empty())
         control->setExtendedClassName(extendedClass);
     bool toggle = false;
+    if (hasStrip && dynamic_cast<ZT::TGK::SelectorControl*>(control) == nullptr)
+        w.fail("only a selector shows a strip");
     if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(control)) {
         label->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, label->getPanel(), toggle);
@@ -469,8 +471,6 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form, C
             selector->getBackground().setDrawMode(PanelItem::eColour);
             selector->getBackground().setColour(background.getColour());
         }
-    } else if (hasStrip) {
-        w.fail("only a selector shows a strip");
     } else if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(control)) {
         edit->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, edit->getPanel(), toggle);

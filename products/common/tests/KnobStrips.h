@@ -2,11 +2,21 @@
 // Test support for the products' knob strips: an open editor painted whole into a picture, and
 // the checks that a knob in that render shows the frame of its strip that its position selects,
 // with its pointer where the position puts it.
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EditorUIA_AB.h"
+#include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
 #include "Region_GP.h"
 #include "SelectorControl_TGK.h"
@@ -17,6 +27,83 @@ namespace ZT::EFK::TEST {
 // degrees from lower left, 4 to 12 pixels from the knob's centre.
 constexpr unsigned kKnobFrames = 101;
 constexpr int kKnobSize = 40;
+// A strip's entry in the editor's picture table: no alpha, frames stacked top to bottom, 101 of
+// them, not resizable, no fixed borders.
+inline const std::vector<uint8_t> kKnobStripEntry = {
+    1, 0, 0, 0,  0,  1, 0, 0, 0,  101, 0, 0, 0,  0, 0, 0, 0,
+    0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0};
+
+// The records of a little-endian resource container file by (type, id): a 24-byte header, then
+// U32 type, U32 id, U32 size and the data. Empty for a file that is not one.
+using ContainerRecords = std::map<std::pair<std::string, uint32_t>, std::vector<uint8_t>>;
+inline ContainerRecords readContainer(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
+    };
+    ContainerRecords records;
+    if (d.size() < 24 || std::string(d.begin(), d.begin() + 15) != "#ZT#RsrcContnr#" || u32(16) != 0x72737263)
+        return records;
+    for (size_t at = 24; at + 12 <= d.size();) {
+        const uint32_t type = u32(at), id = u32(at + 4), size = u32(at + 8);
+        if (size > d.size() - at - 12) return {};
+        const std::string name{char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
+        records.emplace(std::make_pair(name, id), std::vector<uint8_t>(d.begin() + long(at + 12),
+                                                                        d.begin() + long(at + 12 + size)));
+        at += 12 + size;
+    }
+    return records;
+}
+
+// The entries of a picture table record (U32 version 3, S32 count, then U32 id and the 33-byte
+// attribute record of each), by id; empty for a table of another form.
+inline std::map<uint32_t, std::vector<uint8_t>> pictureTableEntries(const std::vector<uint8_t>& table) {
+    std::map<uint32_t, std::vector<uint8_t>> entries;
+    if (table.size() < 8) return entries;
+    auto u32 = [&](size_t at) {
+        return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
+               uint32_t(table[at + 3]) << 24;
+    };
+    const uint32_t count = u32(4);
+    if (u32(0) != 3 || table.size() != 8 + size_t(count) * 37) return entries;
+    for (size_t i = 0, at = 8; i < count; ++i, at += 37)
+        entries[u32(at)] = std::vector<uint8_t>(table.begin() + long(at + 4), table.begin() + long(at + 37));
+    return entries;
+}
+
+// A picture file as the toolkit's picture manager reads it.
+inline bool readPicture(std::vector<uint8_t> file, ZT::UIA::Picture& picture) {
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eRead, file.data(), file.size());
+    return picture.readDetect(s, ZT::UIA::PictureProperties::eOrientation(0), true);
+}
+
+// The container holds each strip as a PNG of one column of frames, named in the editor's
+// picture table 1 with its frame count beside the framework's own entries.
+inline void expectStripsInContainer(const std::filesystem::path& path, std::initializer_list<uint32_t> strips) {
+    const ContainerRecords records = readContainer(path);
+    ASSERT_FALSE(records.empty()) << path;
+    const auto table = records.find({"PM  ", 1});
+    ASSERT_NE(table, records.end());
+    const std::map<uint32_t, std::vector<uint8_t>> entries = pictureTableEntries(table->second);
+    EXPECT_GT(entries.size(), strips.size());
+    const std::vector<uint8_t> pngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (uint32_t id : strips) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(entries.count(id), 1u);
+        EXPECT_EQ(entries.at(id), kKnobStripEntry);
+        const auto file = records.find({"XTGA", id});
+        ASSERT_NE(file, records.end());
+        ASSERT_GE(file->second.size(), pngSignature.size());
+        EXPECT_EQ(std::vector<uint8_t>(file->second.begin(), file->second.begin() + 8), pngSignature);
+        ZT::UIA::Picture strip;
+        ASSERT_TRUE(readPicture(file->second, strip));
+        EXPECT_EQ(strip.getWidth(), kKnobSize);
+        EXPECT_EQ(strip.getHeight(), kKnobSize * int(kKnobFrames));
+        EXPECT_FALSE(strip.hasAlphaChannel());
+    }
+}
 
 inline bool renderEditor(ZT::AB::EditorUIA& editor, ZT::UIA::Picture& out) {
     const ZT::GP::Point size = editor.getSize();
