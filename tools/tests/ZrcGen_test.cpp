@@ -74,9 +74,8 @@ protected:
 // count, not resizable, no fixed borders.
 Bytes entry(uint8_t id, uint8_t frames)
 {
-    Bytes b = {id, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, frames, 0, 0, 0};
-    b.resize(b.size() + 20, 0);
-    return b;
+    return {id, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, frames, 0, 0, 0,  // id, version, alpha, orientation, frames
+            0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      0, 0, 0, 0, 0, 0};  // resizable, four borders
 }
 
 const char* kKnob = "knob 6 8 3 back 0xFF000000 track 0xFF111111 arc 0xFF222222 rim 0xFF333333 body 0xFF444444 "

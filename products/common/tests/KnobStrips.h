@@ -122,7 +122,7 @@ inline ZT::GP::Rect windowRect(ZT::TGK::Control& knob) {
 }
 
 // Pixels of the knob's rectangle in the render that differ from frame `frame` of its strip;
-// a message names the first one.
+// `first` names the first one (x, y).
 inline size_t frameDifferences(const ZT::UIA::Picture& render, const ZT::GP::Rect& at,
                                const ZT::UIA::Picture& strip, unsigned frame, std::string& first) {
     const int w = int(strip.getAnimationWidth()), h = int(strip.getAnimationHeight());
@@ -131,8 +131,11 @@ inline size_t frameDifferences(const ZT::UIA::Picture& render, const ZT::GP::Rec
         for (int x = 0; x < w; ++x) {
             const uint32_t shown = render.getPixelUC(at.left + x, at.top + y) & 0xFFFFFF;
             const uint32_t want = strip.getPixelUC(x, int(frame) * h + y) & 0xFFFFFF;
-            if (shown != want && differences++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (shown != want && differences++ == 0) {
+                first = std::to_string(x);
+                first += ", ";
+                first += std::to_string(y);
+            }
         }
     return differences;
 }
