@@ -26,14 +26,6 @@ void MainForm::visitInfoURL() const
     ZT::UIA::External::openURL(url.c_str());
 }
 
-MainForm::~MainForm()
-{
-    // The menus' popups borrow the form's resources: they go while those still stand.
-    closePopupMenus();
-    setHeaderMenuSource(nullptr);
-    m_pHeaderMenus.reset();
-}
-
 void MainForm::setMouseCursorHiding(bool on)
 {
     getManager().getComponent().setMouseCursorHiding(on);

@@ -2,31 +2,38 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <list>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
+#include "ButtonMenuControl2_TGK.h"
 #include "ComponentContainerControl_EFK.h"
 #include "ComponentUI_EFK.h"
 #include "Component_EFK.h"
+#include "EasyPopupMenuControl_TGK.h"
+#include "External_UIA.h"
 #include "FileDialog_UIA.h"
 #include "FileTypeManager_GP.h"
 #include "FontManager_TGK.h"
 #include "Font_TGK.h"
 #include "FormManager_TGK.h"
-#include "HeaderMenuSource_EFK.h"
 #include "Init_EFK.h"
 #include "InterfaceBase_AB.h"
 #include "Keys_UIA.h"
 #include "LabelControl_TGK.h"
 #include "Manager_EFK.h"
+#include "MenuEntry_TGK.h"
 #include "Message_GP.h"
 #include "PopupMenu_TGK.h"
 #include "PresetDatabase_EFK.h"
 #include "PresetManager_EFK.h"
 #include "PresetNameCut_EFK.h"
 #include "Registry2Key_GP.h"
+#include "StandardMenuControl_TGK.h"
 #include "SwitchControl_TGK.h"
 #include "TextEditControl_TGK.h"
+#include "UsageDataTracking_EFK.h"
 #include "WindowBase_UIA.h"
 
 namespace ZT::EFK::GUI {
@@ -107,11 +114,36 @@ bool isAcceptableName(const std::string& name)
     return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
 }
 
-ZT::TGK::FormManager* findFormManager(const ZT::TGK::Form& form)
+bool readTouchScreenPreference(bool fallback)
 {
-    ZT::TGK::FormContainer* container = form.getFormContainer();
-    ZT::TGK::FormContainer* top = container != nullptr ? container->getManagerContainer() : nullptr;
-    return dynamic_cast<ZT::TGK::FormManager*>(top);
+    ZT::GP::Registry2::tKey key;
+    key.createData();
+    int value = 0;
+    if (key.open(ZT::EFK::COMP::Component::kFrameworkPreferenceDomain,
+                 ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eUser) &&
+        key.getValueSint32(MainFormBase::kTouchScreenModeKey, value))
+        return value != 0;
+    return fallback;
+}
+
+void writeTouchScreenPreference(bool on)
+{
+    ZT::GP::Registry2::tKey key;
+    key.createData();
+    if (key.open(ZT::EFK::COMP::Component::kFrameworkPreferenceDomain,
+                 ZT::GP::Registry2::tKey::eRead | ZT::GP::Registry2::tKey::eWrite | ZT::GP::Registry2::tKey::eCreate |
+                     ZT::GP::Registry2::tKey::eUser))
+        key.setValueBool(MainFormBase::kTouchScreenModeKey, on);
+}
+
+// The entry a menu event addresses; null when the path leaves the menu.
+ZT::TGK::DETAIL::MenuEntry* entryAt(const ZT::TGK::EasyPopupMenuControl& menu, const std::list<int>& path)
+{
+    try {
+        return menu.getMenuEntry(path);
+    } catch (const std::out_of_range&) {
+        return nullptr;
+    }
 }
 
 void moveBy(ZT::TGK::Control* control, int dx)
@@ -155,6 +187,8 @@ MainFormBase::~MainFormBase()
     // The containers own the header, the save-as form and the view; they release what they
     // hold through the header resources, which therefore go last.
     removeAllControls();
+    m_pPluginMenu = nullptr;
+    m_pPresetMenu = nullptr;
     if (m_pHeaderResources)
         m_pHeaderResources->deInit();
 }
@@ -204,7 +238,13 @@ void MainFormBase::initHeader()
         listenTo(m_pHeaderForm, id);
     m_pHeaderContainer = createContainerAndEmbedForm(kHeaderContainerID, m_pHeaderForm);
 
-    m_pPluginMenu = m_pHeaderForm->getControl(kPluginMenuID);
+    m_pPluginMenu = dynamic_cast<ZT::TGK::ButtonMenuControl2*>(m_pHeaderForm->getControl(kPluginMenuID));
+    if (m_pPluginMenu != nullptr) {
+        ZT::TGK::ButtonMenuControl2::setDefaultPopupLocation(ZT::TGK::ButtonMenuControl2::eBelow);
+        m_pPluginMenu->getMenu().setStandardFontID(kHeaderFontID);
+        m_pPluginMenu->getMenu().setDisabledFontID(kHeaderGreyFontID);
+        fillPluginMenu();
+    }
     m_pABSwitch = dynamic_cast<ZT::TGK::SwitchControl*>(m_pHeaderForm->getControl(kABSwitchID));
 
     m_pSaveAsForm = new ZT::TGK::Form();
@@ -226,7 +266,11 @@ void MainFormBase::initHeader()
         listenTo(m_pSaveAsForm, id);
     m_pNameEdit = m_pSaveAsForm->getControl(kNameEditID);
 
-    m_pPresetMenu = m_pHeaderForm->getControl(kPresetMenuID);
+    m_pPresetMenu = dynamic_cast<ZT::TGK::ButtonMenuControl2*>(m_pHeaderForm->getControl(kPresetMenuID));
+    if (m_pPresetMenu != nullptr) {
+        ZT::TGK::ButtonMenuControl2::setDefaultPopupLocation(ZT::TGK::ButtonMenuControl2::eBelow);
+        m_pPresetMenu->getMenu().setStandardFontID(kHeaderFontID);
+    }
     m_pPresetNameLabel = dynamic_cast<ZT::TGK::LabelControl*>(m_pHeaderForm->getControl(kPresetNameID));
     if (m_pPresetNameLabel != nullptr) {
         ZT::EFK::DB::PresetManager* presets = getPresetManager();
@@ -373,11 +417,28 @@ bool MainFormBase::onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data)
 
 bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK::ControlEventData* data)
 {
+    if (controlId == kPresetMenuID || controlId == kPluginMenuID) {
+        const auto* event = static_cast<const MenuEventData*>(data);
+        switch (eventId) {
+        case ZT::TGK::kListenerValue:
+            if (event == nullptr || event->path == nullptr)
+                break;
+            controlId == kPresetMenuID ? onPresetMenuClicked(*event) : onPluginMenuClicked(*event);
+            break;
+        case ZT::TGK::ButtonMenuControl2::kEventPopup:
+            controlId == kPresetMenuID ? fillPresetMenu() : refreshPluginMenu();
+            break;
+        case ZT::TGK::ButtonMenuControl2::kEventLevelCreated:
+            if (event != nullptr)
+                styleMenuLevel(controlId, event->level);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
     if (eventId == ZT::TGK::kListenerValue) {
         switch (controlId) {
-        case kPresetMenuID:
-            onPresetMenuClicked();
-            break;
         case kAboutID:
             onAboutClicked();
             break;
@@ -392,9 +453,6 @@ bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK:
                 onSelectBClicked();
             else
                 onSelectAClicked();
-            break;
-        case kPluginMenuID:
-            onPluginMenuClicked();
             break;
         case kNameEditID:
             if (maskedKeyOf(data, ZT::UIA::kEventKeyDown) == ZT::UIA::kKeyReturn)
@@ -622,44 +680,169 @@ bool MainFormBase::askUserForPath(std::string& path, const std::string& initialP
     return true;
 }
 
-void MainFormBase::onPluginMenuClicked()
+void MainFormBase::fillPluginMenu()
 {
-    openHeaderMenu(kPluginMenuID);
+    if (m_pPluginMenu == nullptr)
+        return;
+    ZT::TGK::EasyPopupMenuControl& menu = m_pPluginMenu->getMenu();
+    const ZT::TGK::PopupMenuControlBase::Path top;
+    menu.addEntry(top, "Save as...", std::string(), int32_t(kMenuSaveAs));
+    menu.addEntry(top, "Delete", std::string(), int32_t(kMenuDelete));
+    menu.appendEntry(top, new ZT::TGK::DETAIL::SeparatorMenuEntry());
+    menu.addEntry(top, "Copy A to B", std::string(), int32_t(kMenuCopyAB));
+    menu.appendEntry(top, new ZT::TGK::DETAIL::SeparatorMenuEntry());
+    menu.addEntry(top, "Show User preset folder", std::string(), int32_t(kMenuShowUserFolder));
+    menu.addEntry(top, concat({"Visit ", ZT::EFK::Lib::getProductName(), " on the web"}), std::string(),
+                  int32_t(kMenuVisitWeb));
+    menu.appendEntry(top, new ZT::TGK::DETAIL::SeparatorMenuEntry());
+    m_pPluginMenu->addCheckboxEntry("Touchscreen Mode", m_bTouchScreenMode, uint32_t(-1), kMenuTouchScreen);
+    menu.appendEntry(top, new ZT::TGK::DETAIL::SeparatorMenuEntry());
+    const ZT::TGK::PopupMenuControlBase::Path usage = menu.addSubMenu(top, "Usage Data Tracking", -1);
+    menu.addCheckboxEntry(usage, "Enabled", ZT::EFK::usage_data_tracking::isEnabled(), kMenuUsageTracking);
+    menu.addEntry(usage, "Read more...", std::string(), int32_t(kMenuUsageReadMore));
 }
 
-void MainFormBase::onPresetMenuClicked()
+void MainFormBase::refreshPluginMenu()
 {
-    openHeaderMenu(kPresetMenuID);
+    if (m_pPluginMenu == nullptr)
+        return;
+    using ZT::TGK::DETAIL::CheckboxMenuEntry;
+    using ZT::TGK::DETAIL::CommonMenuEntry;
+    const ZT::TGK::EasyPopupMenuControl& menu = m_pPluginMenu->getMenu();
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (ZT::TGK::DETAIL::MenuEntry* entry = entryAt(menu, {kDeleteIndex}))
+        entry->m_bEnabled =
+            presets != nullptr && !presets->getCurrentPreset().none && !presets->getCurrentPreset().factory;
+    if (auto* entry = dynamic_cast<CommonMenuEntry*>(entryAt(menu, {kCopyIndex})))
+        entry->m_text = presets != nullptr && presets->getSelectedSlot() == 1 ? "Copy B to A" : "Copy A to B";
+    m_bTouchScreenMode = readTouchScreenPreference(m_bTouchScreenMode);
+    if (auto* entry = dynamic_cast<CheckboxMenuEntry*>(entryAt(menu, {kTouchScreenIndex})))
+        entry->m_bChecked = m_bTouchScreenMode;
+    // Usage tracking may have been switched elsewhere since the menu was made.
+    if (auto* entry = dynamic_cast<CheckboxMenuEntry*>(entryAt(menu, {kUsageIndex, 0})))
+        entry->m_bChecked = ZT::EFK::usage_data_tracking::isEnabled();
+    setMouseCursorHiding(!m_bTouchScreenMode);
 }
 
-void MainFormBase::openHeaderMenu(uint32_t menuId)
+void MainFormBase::fillPresetMenu()
 {
-    closePopupMenus();
-    if (m_pMenuSource == nullptr)
+    if (m_pPresetMenu == nullptr)
         return;
-    ZT::TGK::FormManager* manager = findFormManager(*this);
-    if (manager == nullptr)
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    const ZT::EFK::DB::Preset none;
+    m_presets.fill(m_pPresetMenu->getMenu(), ZT::EFK::DB::PresetDatabase::getDatabase(),
+                   presets != nullptr ? presets->getCurrentPreset() : none, ZT::EFK::Lib::getSystemProductName(),
+                   ZT::EFK::Lib::getProductName());
+}
+
+void MainFormBase::styleMenuLevel(uint32_t menuId, ZT::TGK::Control* control)
+{
+    auto* level = dynamic_cast<ZT::TGK::DETAIL::StandardMenuControl*>(control);
+    if (level == nullptr)
         return;
-    ZT::TGK::Control* popup = m_pMenuSource->openPopup(menuId, *this);
-    if (popup == nullptr)
+    level->setBackgroundDrawMode(ZT::TGK::DETAIL::PanelItem::eDrawMode(3));
+    level->setBackgroundPictureID(kLevelBackgroundID);
+    if (menuId == kPluginMenuID && m_pPluginMenu != nullptr)
+        m_pPluginMenu->setIndex(1);
+    level->setVertScrollbarBGColor(kScrollBarColour);
+    level->setVertScrollbarFGColor(kScrollBarColour);
+    level->setHorzScrollbarBGColor(kScrollBarColour);
+    level->setHorzScrollbarFGColor(kScrollBarColour);
+    level->setPaneBordersAll(kPaneBorder);
+    level->setSubMenuPictureID(kSubMenuArrowID,
+                               m_pHeaderResources ? m_pHeaderResources->getPictureManager() : nullptr);
+    level->m_arrowOffset = GP::Point(6, 5);
+}
+
+void MainFormBase::onPluginMenuClicked(const MenuEventData& event)
+{
+    using ZT::TGK::DETAIL::CheckboxMenuEntry;
+    using ZT::TGK::DETAIL::MenuEntry;
+    MenuEntry* entry =
+        m_pPluginMenu != nullptr && event.path != nullptr ? entryAt(m_pPluginMenu->getMenu(), *event.path) : nullptr;
+    if (entry == nullptr || entry->getValueKind() != MenuEntry::eIntValue)
         return;
-    m_pOpenPopup = popup;
-    m_iOpenMenu = menuId;
-    manager->showOverlayControl(*popup);
+    switch (entry->getIntValue()) {
+    case kMenuSaveAs:
+        // The name entry opens on the next update, once the popup has gone.
+        requestSaveAs();
+        break;
+    case kMenuSave:
+        onSaveClicked();
+        break;
+    case kMenuDelete:
+        onDeleteClicked();
+        break;
+    case kMenuCopyAB:
+        onCopyABBAClicked();
+        break;
+    case kMenuShowUserFolder: {
+        fs::path folder;
+        if (ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(folder, true)) {
+            const std::u8string text = folder.u8string();
+            // One argument, without quotes: no shell stands between us and the opener.
+            ZT::UIA::External::launchApplication(ZT::UIA::External::kDesktopOpener,
+                                                 {std::string(text.begin(), text.end())});
+        }
+        break;
+    }
+    case kMenuVisitWeb:
+        visitInfoURL();
+        break;
+    case kMenuTouchScreen: {
+        m_bTouchScreenMode = !m_bTouchScreenMode;
+        writeTouchScreenPreference(m_bTouchScreenMode);
+        if (auto* box = dynamic_cast<CheckboxMenuEntry*>(entry))
+            box->m_bChecked = m_bTouchScreenMode;
+        setMouseCursorHiding(!m_bTouchScreenMode);
+        break;
+    }
+    case kMenuUsageTracking: {
+        const bool enabled = !ZT::EFK::usage_data_tracking::isEnabled();
+        ZT::EFK::usage_data_tracking::setEnabled(enabled);
+        if (auto* box = dynamic_cast<CheckboxMenuEntry*>(entry))
+            box->m_bChecked = enabled;
+        break;
+    }
+    case kMenuUsageReadMore:
+        ZT::UIA::External::openURL(kUsageArticleURL);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainFormBase::onPresetMenuClicked(const MenuEventData& event)
+{
+    if (m_pPresetMenu == nullptr || event.path == nullptr)
+        return;
+    const ZT::TGK::EasyPopupMenuControl& menu = m_pPresetMenu->getMenu();
+    ZT::TGK::DETAIL::MenuEntry* entry = entryAt(menu, *event.path);
+    if (entry == nullptr || entry->getMenuEntryType() != ZT::TGK::DETAIL::MenuEntry::eCommon)
+        return;
+    const ZT::EFK::DB::Preset* preset = PresetMenu::presetAt(menu, *event.path);
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    // A preset dropped by a rescan since the menu opened loads nothing.
+    if (preset != nullptr && presets != nullptr &&
+        PresetMenu::isListed(ZT::EFK::DB::PresetDatabase::getDatabase(), *preset) && presets->load(*preset))
+        m_bRefresh = true;
+    notifyProgramChanged();
+}
+
+ZT::TGK::EasyPopupMenuControl* MainFormBase::getOpenPopup() const
+{
+    // Asked of the buttons each time: a popup that closed by itself leaves nothing behind here.
+    for (ZT::TGK::ButtonMenuControl2* button : {m_pPluginMenu, m_pPresetMenu})
+        if (button != nullptr && button->getMenu().isOpen())
+            return &button->getMenu();
+    return nullptr;
 }
 
 void MainFormBase::closePopupMenus()
 {
-    if (m_pOpenPopup == nullptr)
-        return;
-    ZT::TGK::Control* popup = m_pOpenPopup;
-    m_pOpenPopup = nullptr;
-    ZT::TGK::FormManager* manager = findFormManager(*this);
-    if (manager != nullptr && manager->getOverlayForm().getControl(popup->getID()) == popup)
-        manager->hideOverlayControl();
-    if (m_pMenuSource != nullptr)
-        m_pMenuSource->closePopup(m_iOpenMenu, *popup);
-    m_iOpenMenu = 0;
+    for (ZT::TGK::ButtonMenuControl2* button : {m_pPluginMenu, m_pPresetMenu})
+        if (button != nullptr)
+            button->getMenu().close();
 }
 
 void MainFormBase::setHVXViewVisible(bool visible)

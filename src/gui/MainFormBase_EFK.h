@@ -1,8 +1,9 @@
 #pragma once
 // The top form of every effect editor: a header strip (preset name, previous and next, the
-// preset and plug-in menus, A/B and about) over the product's view, an inline name entry for
-// saving a preset under a new name, the touch-screen preference and the controller-integration
-// view without the header. Main thread only.
+// preset and plug-in button menus, A/B and about) over the product's view, an inline name entry
+// for saving a preset under a new name, the touch-screen preference and the controller-integration
+// view without the header. The plug-in menu's entries are made once and refreshed whenever it
+// opens; the preset menu is rebuilt from the preset database whenever it opens. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -11,10 +12,14 @@
 
 #include "Control_TGK.h"
 #include "ParameterLinkForm_AB.h"
+#include "PopupMenuControlBase_TGK.h"
+#include "PresetMenu_EFK.h"
 #include "ResourceManager_TGK.h"
 #include "ResourceRef_TGK.h"
 
 namespace ZT::TGK {
+class ButtonMenuControl2;
+class EasyPopupMenuControl;
 class Font;
 class FontManager;
 class LabelControl;
@@ -34,11 +39,11 @@ class PresetManager;
 namespace ZT::EFK::GUI {
 
 class ComponentContainerControl;
-class HeaderMenuSource;
 
 class MainFormBase : public ZT::AB::ParameterLinkForm, public ZT::TGK::ControlListener {
 public:
     using FontRef = ZT::TGK::DETAIL::ResourceRef<ZT::TGK::Font, ZT::TGK::FontManager>;
+    using MenuEventData = ZT::TGK::PopupMenuControlBase::ControlDataEventData;
 
     static constexpr uint32_t kFormID = 17300;
     static constexpr uint32_t kHeaderContainerID = 17301;
@@ -61,7 +66,31 @@ public:
     static constexpr uint32_t kCancelID = 1002;
     static constexpr uint32_t kOkID = 1003;
 
+    // Plug-in menu entry ids.
+    enum : int32_t {
+        kMenuSaveAs = 1,
+        kMenuSave = 2,
+        kMenuDelete = 3,
+        kMenuCopyAB = 4,
+        kMenuShowUserFolder = 5,
+        kMenuVisitWeb = 7,
+        kMenuTouchScreen = 8,
+        kMenuUsageTracking = 9,
+        kMenuUsageReadMore = 10,
+    };
+    // Top-level indices of the plug-in menu's entries refreshed on opening.
+    static constexpr int kDeleteIndex = 1;
+    static constexpr int kCopyIndex = 3;
+    static constexpr int kTouchScreenIndex = 8;
+    static constexpr int kUsageIndex = 10;
+    // Look of every menu level.
+    static constexpr uint32_t kLevelBackgroundID = 17413;
+    static constexpr uint32_t kSubMenuArrowID = 17420;
+    static constexpr uint32_t kScrollBarColour = 0xFF404040;
+    static constexpr int kPaneBorder = 10;
+
     static constexpr const char* kTouchScreenModeKey = "TouchScreenMode";
+    static constexpr const char* kUsageArticleURL = "https://www.velmoraaudioworks.com/support/usage-data";
 
     explicit MainFormBase(ZT::EFK::COMP::Manager& manager);
     MainFormBase(const MainFormBase&) = delete;
@@ -86,12 +115,16 @@ public:
     virtual void onSelectBClicked();
     virtual void onCopyABBAClicked();
     virtual void onDeleteClicked();
-    // The header's menus: the popup comes from the menu source (none: nothing opens).
-    virtual void onPluginMenuClicked();
-    virtual void onPresetMenuClicked();
+    // An entry chosen in the header's menus, addressed by the event's path.
+    virtual void onPluginMenuClicked(const MenuEventData& event);
+    virtual void onPresetMenuClicked(const MenuEventData& event);
 
     void initHeader();
     void initComponentView();
+    // The plug-in menu's entries, made once; refreshed on every opening.
+    void fillPluginMenu();
+    // The preset menu, rebuilt from the preset database on every opening.
+    void fillPresetMenu();
     ComponentContainerControl* createContainerAndEmbedForm(uint32_t id, ZT::TGK::Form* form);
     void hideSaveNewPresetControl();
     void onSaveAsFinshed();
@@ -105,11 +138,9 @@ public:
     static bool askUserForPath(std::string& path, const std::string& initialPath, ZT::UIA::WindowBase* parent,
                                uint32_t accessMode);
 
-    // Requests from the plug-in menu, honoured on the next update.
+    // Requests honoured on the next update: the name entry, the preset name redrawn.
     void requestSaveAs() { m_bSaveAsRequest = true; }
     void requestRefresh() { m_bRefresh = true; }
-    void setHeaderMenuSource(HeaderMenuSource* source) { m_pMenuSource = source; }
-    void setTouchScreenMode(bool on) { m_bTouchScreenMode = on; }
 
     ZT::EFK::COMP::Manager& getManager() const { return m_manager; }
     ZT::TGK::ResourceManager* getHeaderResourceManager() const { return m_pHeaderResources.get(); }
@@ -120,7 +151,10 @@ public:
     ComponentContainerControl* getViewContainer() const { return m_pViewContainer; }
     ZT::TGK::LabelControl* getPresetNameLabel() const { return m_pPresetNameLabel; }
     ZT::TGK::SwitchControl* getABSwitch() const { return m_pABSwitch; }
-    ZT::TGK::Control* getOpenPopup() const { return m_pOpenPopup; }
+    ZT::TGK::ButtonMenuControl2* getPluginMenu() const { return m_pPluginMenu; }
+    ZT::TGK::ButtonMenuControl2* getPresetMenu() const { return m_pPresetMenu; }
+    // The header menu whose popup is open, or null.
+    ZT::TGK::EasyPopupMenuControl* getOpenPopup() const;
     bool isTouchScreenMode() const { return m_bTouchScreenMode; }
     bool isSaveAsVisible() const;
     std::string getNameEditText() const;
@@ -134,7 +168,8 @@ protected:
 private:
     // The folder a new preset goes to; empty when none can be had.
     std::filesystem::path saveAsFolder() const;
-    void openHeaderMenu(uint32_t menuId);
+    void refreshPluginMenu();
+    void styleMenuLevel(uint32_t menuId, ZT::TGK::Control* level);
     void listenTo(ZT::TGK::Form* form, uint32_t controlId);
 
     ZT::EFK::COMP::Manager& m_manager;
@@ -146,8 +181,9 @@ private:
     ZT::TGK::Form* m_pSaveAsForm = nullptr;
     ZT::TGK::Control* m_pNameEdit = nullptr;
     ComponentContainerControl* m_pViewContainer = nullptr;
-    ZT::TGK::Control* m_pPluginMenu = nullptr;
-    ZT::TGK::Control* m_pPresetMenu = nullptr;
+    ZT::TGK::ButtonMenuControl2* m_pPluginMenu = nullptr;
+    ZT::TGK::ButtonMenuControl2* m_pPresetMenu = nullptr;
+    PresetMenu m_presets;
     ZT::TGK::LabelControl* m_pPresetNameLabel = nullptr;
     ZT::TGK::SwitchControl* m_pABSwitch = nullptr;
     ZT::TGK::Control* m_pNextButton = nullptr;
@@ -157,9 +193,6 @@ private:
     bool m_bRefresh = false;
     bool m_bSaveAsRequest = false;
     bool m_bTouchScreenMode = false;
-    HeaderMenuSource* m_pMenuSource = nullptr;
-    ZT::TGK::Control* m_pOpenPopup = nullptr;
-    uint32_t m_iOpenMenu = 0;
 };
 
 }  // namespace ZT::EFK::GUI

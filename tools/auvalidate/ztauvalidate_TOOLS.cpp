@@ -5,7 +5,8 @@
 // the host's transport callbacks), the class information, reset and close. A unit with
 // parameters is checked as a product too: its parameters, factory presets and their selection,
 // its class information in a second instance and, given --set settings, a kick on its sidechain
-// bus ducking a tone.
+// bus ducking a tone. With --x11-view the unit's view is opened in a window of the validator on
+// $DISPLAY, read back from the X server and compared pixel for pixel with its headless render.
 // One line per check ("ok ..." or "FAIL ..."), then "ztauvalidate: N passed, M failed"; the exit
 // status is 0 only without failures. With --passthrough the main input must reach the output
 // bit for bit.
@@ -37,6 +38,7 @@
 #include "CFURL_LINUX.h"
 #include "HostUnit_TOOLS.h"
 #include "ProductChecks_TOOLS.h"
+#include "ViewCheck_TOOLS.h"
 #include "WavMode_TOOLS.h"
 
 namespace {
@@ -341,41 +343,13 @@ void checkRender(const Unit& unit, std::vector<InputBus>& inputs, bool passthrou
           "render " + at + " of more than the maximum frames refused with silence", refused);
 }
 
-// The view the unit names (its view property), when the bundle exports its class lookup: the
-// lookup finds the class, which answers its version and description and makes no view without a host view.
-void checkViewClass(const Unit& unit, void* module) {
-    struct ViewFactoryClass {
-        uint32_t (*interfaceVersion)();
-        const char* (*description)();
-        void* (*uiViewForAudioUnit)(AudioComponentPlugInInterface* unit, uint64_t hostView);
-        void (*releaseView)(void* view);
-    };
-    using Lookup = const ViewFactoryClass* (*)(const char*);
-    auto lookup = reinterpret_cast<Lookup>(dlsym(module, "ZTAudioUnitViewFactoryClass"));
-    if (!lookup) return;  // a bundle without a view of its own
-    AudioUnitCocoaViewInfo where{};
-    UInt32 size = sizeof where;
-    if (!check(unit.get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &where, size) == noErr,
-               "view property names the view class"))
-        return;
-    std::string name;
-    if (where.mCocoaAUViewClass[0]) where.mCocoaAUViewClass[0]->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', name);
-    ZT::MACOS::CFRelease(where.mCocoaAUViewClass[0]);
-    if (where.mCocoaAUViewBundleLocation) where.mCocoaAUViewBundleLocation->release();
-    const ViewFactoryClass* cls = lookup(name.c_str());
-    check(cls && cls->interfaceVersion() == 0 && cls->description() && *cls->description() &&
-              cls->uiViewForAudioUnit(unit.pi, 0) == nullptr,
-          "view class \"" + name + "\"" + (cls ? std::string(": ") + cls->description() : std::string()),
-          "the bundle's class lookup does not answer it");
-}
-
 }  // namespace
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ztauvalidate [--passthrough] [--set ID=VALUE]... <Bundle.component>\n"
+                 "usage: ztauvalidate [--passthrough] [--x11-view] [--set ID=VALUE]... <Bundle.component>\n"
                  "       ztauvalidate --in IN.wav [--sidechain SC.wav] [--out OUT.wav] [--preset N|NAME] "
                  "[--set ID=VALUE]... <Bundle.component>\n"
                  "       ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]\n");
@@ -399,6 +373,7 @@ bool parseSetting(const std::string& text, Setting& out) {
 
 int main(int argc, char** argv) {
     bool passthrough = false;
+    bool x11View = false;
     std::string bundle;
     WavOptions wav;
     for (int i = 1; i < argc; ++i) {
@@ -406,6 +381,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--passthrough") {
             passthrough = true;
+        } else if (a == "--x11-view") {
+            x11View = true;
         } else if (a == "--make-signals" && i + 2 < argc) {
             const double seconds = i + 3 < argc ? std::atof(argv[i + 3]) : 4.0;
             if (!(seconds > 0.0 && seconds <= 600.0)) return usage();
@@ -432,6 +409,7 @@ int main(int argc, char** argv) {
     while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
     const bool fileMode = !wav.in.empty();
     if (!fileMode && (!wav.sidechain.empty() || !wav.out.empty() || !wav.preset.empty())) return usage();
+    if (fileMode && x11View) return usage();
 
     ComponentEntry entry;
     void* module = nullptr;
@@ -552,7 +530,11 @@ int main(int argc, char** argv) {
                 units[1].uninitialize();
                 checkProduct(unit, units[1], wav.settings);
             }
-            checkViewClass(unit, module);
+            const AUCocoaViewFactoryClass* view = checkViewClass(unit, module);
+            if (x11View) {
+                if (view) checkViewOnX11(unit, *view, 300);
+                else check(false, "view in an X11 window", "the unit has no view of its own");
+            }
             check(unit.reset() == noErr, "reset");
             check(unit.uninitialize() == noErr && units[1].uninitialize() == noErr, "uninitialise");
         }

@@ -101,9 +101,14 @@ VstIntPtr PluginHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
     return s_pCurrentHost ? s_pCurrentHost->answer(effect, opcode, index, value, ptr, opt) : 0;
 }
 
-VstIntPtr PluginHost::answer(AEffect* /*effect*/, VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/,
-                             void* ptr, float /*opt*/) {
-    m_callbackLog.push_back(opcode);
+VstIntPtr PluginHost::answer(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/,
+                             void* ptr, float opt) {
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        m_callbackLog.push_back(opcode);
+        if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
+            m_automation.push_back({opcode, index, opt});
+    }
     switch (opcode) {
         case audioMasterVersion: return m_options.versionAnswer;
         case audioMasterGetSampleRate: return VstIntPtr(m_options.sampleRate);

@@ -2,7 +2,9 @@
 // The repository's own VST 2 host: loads a bundle's module with dlopen, calls its entry point
 // with this host's callback and drives its instances, exactly as a host application does.
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AEffect_VST2.h"
@@ -48,6 +50,19 @@ public:
     // Opcodes the plug-ins sent to the host callback, in order.
     const std::vector<VstInt32>& callbackLog() const { return m_callbackLog; }
 
+    // A parameter automation call: audioMasterAutomate with its value, or an edit gesture's
+    // begin or end (audioMasterBeginEdit, audioMasterEndEdit).
+    struct Automation {
+        VstInt32 opcode = 0;
+        VstInt32 index = 0;
+        float value = 0.f;
+    };
+    // The automation calls received since the last take, in order.
+    std::vector<Automation> takeAutomation() {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        return std::exchange(m_automation, {});
+    }
+
     // Path of the module inside a bundle folder (<Name>.vst/Contents/x86_64-linux/<Name>.so).
     static std::string moduleInBundle(const std::string& bundlePath);
 
@@ -61,7 +76,10 @@ private:
     void* m_pModule = nullptr;
     std::string m_modulePath;
     std::vector<AEffect*> m_instances;
+    // The logs are written from whichever thread calls back (main or audio).
+    std::mutex m_logMutex;
     std::vector<VstInt32> m_callbackLog;
+    std::vector<Automation> m_automation;
 };
 
 }  // namespace ZT::TOOLS

@@ -125,37 +125,39 @@ void fake(xcb_connection_t* c, uint8_t type, uint8_t detail, uint32_t root, int1
 
 bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOptions& options, std::string& error) {
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
-    if ((!options.clicks.empty() || !options.drags.empty()) && !(xtest && xtest->present)) {
+    if (!options.inputs.empty() && !(xtest && xtest->present)) {
         error = "the X server has no XTEST extension";
         return false;
     }
-    int16_t x = 0, y = 0;
-    for (const EditorPoint& p : options.clicks) {
-        if (!window.toRoot(p, x, y)) return error = "cannot place the pointer", false;
-        fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
-        idleFor(fx, window, 30);
-        fake(c, XCB_BUTTON_PRESS, 1, XCB_NONE, 0, 0);
-        idleFor(fx, window, 30);
-        fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
-        idleFor(fx, window, options.settleMs);
-        std::printf("click %d,%d\n", p.x, p.y);
-    }
-    for (const EditorDrag& d : options.drags) {
+    int number = 0;
+    for (const EditorInput& input : options.inputs) {
+        const EditorDrag& d = input.points;
+        int16_t x = 0, y = 0;
         if (!window.toRoot(d.from, x, y)) return error = "cannot place the pointer", false;
         fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
         idleFor(fx, window, 30);
         fake(c, XCB_BUTTON_PRESS, 1, XCB_NONE, 0, 0);
         idleFor(fx, window, 30);
-        constexpr int kSteps = 8;
-        for (int i = 1; i <= kSteps; ++i) {
-            const EditorPoint p{d.from.x + (d.to.x - d.from.x) * i / kSteps, d.from.y + (d.to.y - d.from.y) * i / kSteps};
-            if (!window.toRoot(p, x, y)) return error = "cannot place the pointer", false;
-            fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
-            idleFor(fx, window, 20);
+        if (input.drag) {
+            // Relative steps, as a mouse moves: they arrive the same whether the editor lets the
+            // pointer travel or holds it hidden at the press point.
+            constexpr int kSteps = 8;
+            EditorPoint at = d.from;
+            for (int i = 1; i <= kSteps; ++i) {
+                const EditorPoint p{d.from.x + (d.to.x - d.from.x) * i / kSteps,
+                                    d.from.y + (d.to.y - d.from.y) * i / kSteps};
+                fake(c, XCB_MOTION_NOTIFY, 1, XCB_NONE, int16_t(p.x - at.x), int16_t(p.y - at.y));
+                at = p;
+                idleFor(fx, window, 20);
+            }
         }
         fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
         idleFor(fx, window, options.settleMs);
-        std::printf("drag %d,%d -> %d,%d\n", d.from.x, d.from.y, d.to.x, d.to.y);
+        if (input.drag)
+            std::printf("drag %d,%d -> %d,%d\n", d.from.x, d.from.y, d.to.x, d.to.y);
+        else
+            std::printf("click %d,%d\n", d.from.x, d.from.y);
+        if (options.onSettled) options.onSettled(++number);
     }
     return true;
 }
@@ -203,6 +205,7 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
         idleFor(fx, window, last ? options.settleMs : 10);
         if (last) {
             std::printf("editor open: %d child window(s) in host window 0x%x\n", window.childCount(), window.id());
+            if (options.onSettled) options.onSettled(0);
             if (!options.screenshot.empty()) {
                 if (!window.screenshot(options.screenshot, width, height)) {
                     error = "cannot write the screenshot " + options.screenshot;

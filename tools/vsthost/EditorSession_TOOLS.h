@@ -3,6 +3,7 @@
 // editor opened in it through effEditOpen and driven by effEditIdle, a screenshot of the window,
 // and pointer input injected through the XTest extension as a user's would arrive. The host's
 // window is magenta (0xFF00FF) where the editor does not paint.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,21 @@ struct EditorDrag {
     EditorPoint to;
 };
 
+// A left click (from == to) or a left-button drag, in window coordinates.
+struct EditorInput {
+    EditorDrag points;
+    bool drag = false;
+};
+
 struct EditorOptions {
     std::string screenshot;            // PNG of the host's window after the editor settled
-    std::vector<EditorPoint> clicks;   // left clicks, window coordinates
-    std::vector<EditorDrag> drags;     // left-button drags
+    std::vector<EditorInput> inputs;   // injected in this order
     int cycles = 1;                    // open/close rounds; input and screenshot in the last
     bool destroyWindowFirst = false;   // the host destroys its window before effEditClose
     int settleMs = 300;                // idle time after opening and after each input
+    // Called once the editor has settled (with 0) and after each input has settled (with its
+    // number from 1), while the editor is still open.
+    std::function<void(int)> onSettled;
 };
 
 // Runs the editor steps and prints what it saw; false with error when a step fails.

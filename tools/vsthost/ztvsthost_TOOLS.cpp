@@ -3,12 +3,15 @@
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
 //             [--serve SECONDS]
 //             [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...
-//              [--editor-cycles N] [--destroy-window-first]]
+//              [--editor-cycles N] [--destroy-window-first] [--report-input]]
 // --program selects the program of that name (after a loaded chunk, before --set).
 // --serve keeps the instance for that long (or until SIGINT/SIGTERM), running the main-thread
 // loop while an audio thread processes silent blocks; it prints "serving" when ready.
 // --editor opens the editor in a window of the host's on $DISPLAY (after --set), idles it, writes
-// the screenshot and injects the clicks and drags (XTest); --list then shows what they changed.
+// the screenshot and injects the clicks and drags (XTest) in their order; --list then shows what
+// they changed. --report-input prints, once the editor has settled and after each input, the
+// automation calls the host received ("automate INDEX VALUE", "begin-edit INDEX", "end-edit
+// INDEX") and every parameter's value ("value INDEX VALUE"), under "settled N".
 // Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
 #include <algorithm>
 #include <atomic>
@@ -78,6 +81,20 @@ uint64_t serve(ZT::TOOLS::PluginHost& host, AEffect* fx, double seconds, int blo
     return blocks;
 }
 
+// What the host saw of the instance's parameters up to now: the automation calls since the last
+// report and every value, read back through getParameter.
+void reportSettled(ZT::TOOLS::PluginHost& host, AEffect* fx, int number) {
+    std::printf("settled %d\n", number);
+    for (const auto& a : host.takeAutomation()) {
+        if (a.opcode == audioMasterAutomate)
+            std::printf("automate %d %.6f\n", int(a.index), double(a.value));
+        else
+            std::printf("%s %d\n", a.opcode == audioMasterBeginEdit ? "begin-edit" : "end-edit", int(a.index));
+    }
+    for (VstInt32 i = 0; i < fx->numParams; ++i) std::printf("value %d %.6f\n", int(i), double(fx->getParameter(fx, i)));
+    std::fflush(stdout);
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--program NAME]\n"
@@ -85,7 +102,7 @@ int usage() {
                  "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n"
                  "                 [--serve SECONDS]\n"
                  "                 [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...\n"
-                 "                  [--editor-cycles N] [--destroy-window-first]]\n");
+                 "                  [--editor-cycles N] [--destroy-window-first] [--report-input]]\n");
     return 2;
 }
 }  // namespace
@@ -98,7 +115,7 @@ int main(int argc, char** argv) {
     std::string inWav, outWav, loadChunk, saveChunk, program;
     int block = 512;
     double serveSeconds = 0;
-    bool editor = false;
+    bool editor = false, reportInput = false;
     ZT::TOOLS::EditorOptions editorOptions;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -107,6 +124,7 @@ int main(int argc, char** argv) {
         else if (a == "--programs") programs = true;
         else if (a == "--editor") editor = true;
         else if (a == "--destroy-window-first") editorOptions.destroyWindowFirst = true;
+        else if (a == "--report-input") reportInput = true;
         else if (a == "--screenshot" || a == "--click" || a == "--drag" || a == "--editor-cycles") {
             const char* v = next();
             if (!v) return usage();
@@ -115,11 +133,11 @@ int main(int argc, char** argv) {
             } else if (a == "--click") {
                 ZT::TOOLS::EditorPoint p;
                 if (!ZT::TOOLS::parseEditorPoint(v, p)) return usage();
-                editorOptions.clicks.push_back(p);
+                editorOptions.inputs.push_back({{p, p}, false});
             } else if (a == "--drag") {
                 ZT::TOOLS::EditorDrag d;
                 if (!ZT::TOOLS::parseEditorDrag(v, d)) return usage();
-                editorOptions.drags.push_back(d);
+                editorOptions.inputs.push_back({d, true});
             } else {
                 char* end = nullptr;
                 const long n = std::strtol(v, &end, 10);
@@ -160,9 +178,8 @@ int main(int argc, char** argv) {
         }
     }
     if (inWav.empty() != outWav.empty() || block <= 0 || block > 65536) return usage();
-    const bool editorDetails = !editorOptions.screenshot.empty() || !editorOptions.clicks.empty() ||
-                               !editorOptions.drags.empty() || editorOptions.cycles != 1 ||
-                               editorOptions.destroyWindowFirst;
+    const bool editorDetails = !editorOptions.screenshot.empty() || !editorOptions.inputs.empty() ||
+                               editorOptions.cycles != 1 || editorOptions.destroyWindowFirst || reportInput;
     if (editorDetails && !editor) return usage();
 
     ZT::TOOLS::PluginHost host;
@@ -207,6 +224,8 @@ int main(int argc, char** argv) {
     for (const auto& [index, value] : sets)
         if (!ZT::TOOLS::setParameter(fx, index, value))
             return std::fprintf(stderr, "ztvsthost: cannot set parameter %d to %g\n", index, double(value)), 1;
+    if (reportInput)
+        editorOptions.onSettled = [&host, fx](int number) { reportSettled(host, fx, number); };
     if (editor && !ZT::TOOLS::runEditor(fx, editorOptions, error))
         return std::fprintf(stderr, "ztvsthost: %s\n", error.c_str()), 1;
     if (list)

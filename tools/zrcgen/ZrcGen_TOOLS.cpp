@@ -22,17 +22,21 @@
 //     textedit <id> <left> <top> <width> <height> [options]
 //     selector <id> <left> <top> <width> <height> [options]   (the framework's knob)
 //     efkswitch <id> <left> <top> <width> <height> [options] [toggle]   (the framework's switch)
+//     buttonmenu <id> <left> <top> <width> <height> [options]   (a push button with a popup menu
+//                                                               its form fills in code)
 //   end
 // Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>;
-// a selector also takes range <minimum> <maximum> (0 1 unless given; whole-number parameters
-// span their steps), steps <n> and strip <knob id> (drawn as the frame of that strip that
-// matches its position); any control takes class "<name>" (the class a reader creates).
+// a selector also takes range <minimum> <maximum> (0 1 unless given; a range of whole numbers
+// without steps of its own steps at every whole number, as whole-number parameters do), steps
+// <n> and strip <knob id> (drawn as the frame of that strip that matches its position); any
+// control takes class "<name>" (the class a reader creates).
 //
 // A knob is a strip of <frames> square frames stacked top to bottom (KnobStrip_TOOLS.h), stored
 // as a PNG; the picture tables give it its frame count. A table id named again, also in a later
 // source, adds entries to that table: a product's pictures join the framework's table 1, which
 // the editor's forms read.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -416,6 +420,7 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form, C
                              : kind == "switch"    ? "Switch"
                              : kind == "selector"  ? "SelectorControlEFK"
                              : kind == "efkswitch" ? "SwitchControlEFK"
+                             : kind == "buttonmenu" ? "ButtonMenuControl2"
                                                    : "TextEdit";
     ZT::TGK::Control* control = ZT::TGK::Control::createObject(className);
     if (control == nullptr)
@@ -464,6 +469,11 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form, C
             if (!(range[0] < range[1]))
                 w.fail("empty selector range");
             selector->setRange(range[0], range[1]);
+            // A whole-number range without steps of its own stops at every whole number: the
+            // single default step would jump from one end to the other.
+            if (steps == 0 && range[0] == std::floor(range[0]) && range[1] == std::floor(range[1]) &&
+                range[1] - range[0] <= 1e6f)
+                selector->setSteps(uint32_t(range[1] - range[0]));
         }
         Words options(rest, w.line());
         applyControlOptions(options, *control, background, toggle);
@@ -500,7 +510,7 @@ void compile(std::istream& in, const std::string& source, Container& container)
         const std::string kind = w.next();
         if (form) {
             if (kind == "label" || kind == "switch" || kind == "textedit" || kind == "selector" ||
-                kind == "efkswitch") {
+                kind == "efkswitch" || kind == "buttonmenu") {
                 addControl(w, kind, *form, container, source);
             } else if (kind == "end") {
                 WriteStream out;

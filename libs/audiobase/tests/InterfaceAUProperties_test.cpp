@@ -47,7 +47,7 @@ public:
     uint32_t getProgram() const override { return m_iProgram; }
     void setProgram(uint32_t p, eThread) override {
         m_iProgram = p;
-        m_pInterface->onProgramChange();
+        if (m_bAnnounces) m_pInterface->onProgramChange();
     }
     void getProgramName(int i, std::string& name) const override {
         if (i == -1) i = int(m_iProgram);
@@ -65,6 +65,7 @@ public:
 
     float m_fFreq = 0.f;
     uint32_t m_iProgram = 0;
+    bool m_bAnnounces = true;  // a host-set program announces itself
     std::vector<eProcessMode> m_modes;
     mutable uint32_t m_iChunkRequests = 0;
     uint32_t m_iZTSRead = 0;
@@ -313,6 +314,55 @@ TEST(InterfaceAUPresets, EveryProgramIsListedAndSelectingOneChecksTheRange) {
     EXPECT_EQ(u.NewFactoryPresetSet({-1, nullptr}), -10851);
     PropUnit bare(false);
     EXPECT_EQ(bare.NewFactoryPresetSet({0, nullptr}), -10851);
+}
+
+// A host selects a factory preset by setting the current or the present preset: either way the
+// listeners hear the current, then the present preset, once, whether or not the instrument
+// announces its own program change; a rejected number announces nothing.
+TEST(InterfaceAUPresets, SelectionThroughThePresetPropertiesAnnouncesCurrentThenPresentOnce) {
+    const struct {
+        AudioUnitPropertyID id;
+        bool instrumentAnnounces;
+    } cases[] = {{kAudioUnitProperty_PresentPreset, false},
+                 {kAudioUnitProperty_PresentPreset, true},
+                 {kAudioUnitProperty_CurrentPreset, false},
+                 {kAudioUnitProperty_CurrentPreset, true}};
+    using Seen = std::vector<std::pair<AudioUnitPropertyID, AudioUnitElement>>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << (c.instrumentAnnounces ? " announcing" : " silent"));
+        PropUnit u;
+        u.instrument->m_bAnnounces = c.instrumentAnnounces;
+        Listener l;
+        l.listen(u, {kAudioUnitProperty_CurrentPreset, kAudioUnitProperty_PresentPreset});
+        ASSERT_EQ(set(u, c.id, AUPreset{5, nullptr}), 0);
+        EXPECT_EQ(u.instrument->m_iProgram, 5u);
+        EXPECT_EQ(l.seen, (Seen{{kAudioUnitProperty_CurrentPreset, 0}, {kAudioUnitProperty_PresentPreset, 0}}));
+        AUPreset present{};
+        ASSERT_EQ(get(u, kAudioUnitProperty_PresentPreset, present), 0);
+        EXPECT_EQ(present.presetNumber, 5);
+        EXPECT_EQ(utf8(present.presetName), "");  // program 5 has no name
+        present.presetName->release();
+
+        l.seen.clear();
+        EXPECT_EQ(set(u, c.id, AUPreset{SInt32(kPrograms), nullptr}), -10851);
+        EXPECT_EQ(u.instrument->m_iProgram, 5u);
+        EXPECT_TRUE(l.seen.empty());
+        // A short record is refused before anything changes.
+        const SInt32 number = 2;
+        EXPECT_EQ(u.DispatchSetProperty(c.id, kAudioUnitScope_Global, 0, &number, sizeof number), kAudio_ParamError);
+        EXPECT_TRUE(l.seen.empty());
+    }
+    // A user preset keeps its name and selects no program.
+    PropUnit u;
+    Listener l;
+    l.listen(u, {kAudioUnitProperty_CurrentPreset, kAudioUnitProperty_PresentPreset});
+    CFStringRef name = CFStringObject::createWithBytes("Mine", 4, eCFEncodingUTF8);
+    ASSERT_EQ(set(u, kAudioUnitProperty_PresentPreset, AUPreset{-1, name}), 0);
+    name->release();
+    EXPECT_EQ(u.instrument->m_iProgram, 0u);
+    EXPECT_EQ(u.GetCurrentPreset().presetNumber, -1);
+    EXPECT_EQ(utf8(u.GetCurrentPreset().presetName), "Mine");
+    EXPECT_EQ(l.seen, (Seen{{kAudioUnitProperty_PresentPreset, 0}}));
 }
 
 // ---- state ----

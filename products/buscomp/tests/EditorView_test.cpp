@@ -178,6 +178,8 @@ TEST_F(BusCompView, EveryKnobAndSwitchDrivesItsOwnParameter) {
             EXPECT_EQ(knob->isCustomStepping(), b.steps != 0);
             if (b.steps) {
                 EXPECT_EQ(knob->getSteps(), b.steps * 2);  // a shift step is half a plain one
+            } else if (b.index >= 0) {
+                EXPECT_EQ(knob->getSteps(), 5u);  // the six values of a whole-number parameter
             }
         } else {
             auto* sw = dynamic_cast<SwitchControlEFK*>(c);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AUCocoaUIView_COREAUDIO.h"
 #include "AUComponent_COREAUDIO.h"
 #include "AudioUnitProperties_COREAUDIO.h"
 #include "CFArray_LINUX.h"
@@ -332,14 +333,17 @@ TEST(AudioUnitProduct, FactoryPresetsInOrderAndSelectionAnnouncesTheCurrentPrese
     auto listen = u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect);
     listen(u.pi, kAudioUnitProperty_CurrentPreset, &Seen::proc, &seen);
     listen(u.pi, kAudioUnitProperty_PresentPreset, &Seen::proc, &seen);
+    // Selecting a preset announces the current, then the present preset.
     ASSERT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{5, nullptr}), 0);
-    EXPECT_EQ(seen.ids, std::vector<AudioUnitPropertyID>{kAudioUnitProperty_PresentPreset});
+    EXPECT_EQ(seen.ids, (std::vector<AudioUnitPropertyID>{kAudioUnitProperty_CurrentPreset, kAudioUnitProperty_PresentPreset}));
     AUPreset present{};
     ASSERT_EQ(u.get(kAudioUnitProperty_PresentPreset, present), 0);
     EXPECT_EQ(present.presetNumber, 5);
     EXPECT_EQ(utf8(present.presetName), "Acoustic Guitar");
     present.presetName->release();
+    seen.ids.clear();
     EXPECT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{128, nullptr}), -10851);
+    EXPECT_TRUE(seen.ids.empty());
 
     // A restored state announces the current, then the present preset.
     CFPropertyListRef state = nullptr;
@@ -404,13 +408,6 @@ TEST(AudioUnitProduct, ClassInfoCarriesTheHostChunkIntoAFreshInstance) {
 // ---- the view ----
 
 namespace {
-struct ViewFactoryClass {
-    uint32_t (*interfaceVersion)();
-    const char* (*description)();
-    void* (*uiViewForAudioUnit)(AudioComponentPlugInInterface* unit, uint64_t hostView);
-    void (*releaseView)(void* view);
-};
-
 // A unit of some other module: its interface address is nothing this bundle made.
 OSStatus foreignGetProperty(void*, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void* data, UInt32* size) {
     static int notAnInterface[64];
@@ -432,7 +429,7 @@ TEST(AudioUnitView, TwoViewsGiveTwoControllersAndEitherSideTearsThemDown) {
     auto hostView = reinterpret_cast<uint64_t (*)(int32_t, int32_t)>(dlsym(b.lib, "ZTTestCreateHostView"));
     auto windows = reinterpret_cast<uint32_t (*)()>(dlsym(b.lib, "ZTTestOpenWindows"));
     auto controllers = reinterpret_cast<uint32_t (*)(const void*)>(dlsym(b.lib, "ZTTestEditorControllers"));
-    auto lookup = reinterpret_cast<const ViewFactoryClass* (*)(const char*)>(dlsym(b.lib, "ZTAudioUnitViewFactoryClass"));
+    auto lookup = reinterpret_cast<AUCocoaViewFactoryLookup>(dlsym(b.lib, kAUCocoaViewFactoryLookupSymbol));
     ASSERT_TRUE(hostView && windows && controllers && lookup);
 
     Unit u;
@@ -446,7 +443,7 @@ TEST(AudioUnitView, TwoViewsGiveTwoControllersAndEitherSideTearsThemDown) {
     path->release();
     where.mCocoaAUViewBundleLocation->release();
 
-    const ViewFactoryClass* cls = lookup(utf8(className).c_str());
+    const AUCocoaViewFactoryClass* cls = lookup(utf8(className).c_str());
     className->release();
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(lookup("NSObject"), nullptr);
@@ -464,6 +461,18 @@ TEST(AudioUnitView, TwoViewsGiveTwoControllersAndEitherSideTearsThemDown) {
     EXPECT_NE(view1, view2);
     EXPECT_EQ(controllers(iface), 2u);
     EXPECT_EQ(windows(), hostWindows + 2);
+
+    // The host reads a view's size and has it draw itself into a bitmap of that size only (the
+    // newest view holds the instance's live editor).
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(cls->viewSize(view2, &width, &height));
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xDEADBEEF);
+    ASSERT_TRUE(cls->cacheDisplay(view2, pixels.data(), width, height));
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels[0]), std::ptrdiff_t(pixels.size()));  // not one colour
+    EXPECT_FALSE(cls->cacheDisplay(view2, pixels.data(), width + 1, height));
+    EXPECT_FALSE(cls->cacheDisplay(view2, nullptr, width, height));
 
     // Closing a view leaves the list; the instance tears down the rest when it goes.
     cls->releaseView(view1);

@@ -5,6 +5,7 @@
 #include "AudioClass_EFK.h"
 #include "EditorFactory_EFK.h"
 #include "EditorUIA_AB.h"
+#include "Editor_EFK.h"
 #include "EffectTraits_EFK.h"
 #include "Init_EFK.h"
 #include "PresetDatabase_EFK.h"
@@ -26,7 +27,10 @@ bool App::init() {
         EffectTraits::getFactoryPresetsOrder(), EffectTraits::getPresetBankChain(), EffectTraits::getPresetCategoryType(),
         EffectTraits::getPresetCategorySubType(), product.authoringAppId,
         static_cast<ZT::EFK::DB::PresetDatabase::PresetFormat>(product.presetFormat));
-    if (!ZT::UIA::Application::init()) return false;
+    // The toolkit application opens the shared resource tables (1, 1) of the registered container.
+    if (!ZT::TGK::App::init()) return false;
+    // Views get the framework's editor.
+    setEditorFactory(&Editor::create);
     ZT::EFK::usage_data_tracking::Config usage;
     usage.name = product.productName;
     usage.version = zt::commons::toVersionNumber(kUsageVersion);
@@ -35,8 +39,9 @@ bool App::init() {
 }
 
 void App::deInit(bool initResult) {
+    setEditorFactory(nullptr);
     ZT::EFK::usage_data_tracking::deInit();
-    ZT::UIA::Application::deInit(initResult);
+    ZT::TGK::App::deInit(initResult);
 }
 
 ZT::AB::EditorUIA* App::createEditorFor(ZT::AB::IInstrument* instrument) {

@@ -1,9 +1,15 @@
 #include "EditorControllerUIA_EFK.h"
 
+#include <cstring>
+
 #include "ChildWindowImpl_LINUX.h"
+#include "DeviceContext_UIA.h"
 #include "EditorUIA_AB.h"
 #include "IInstrument_AB.h"
 #include "InterfaceAU_AB.h"
+#include "Picture_UIA.h"
+#include "Region_GP.h"
+#include "WindowSurface_LINUX.h"
 
 namespace ZT::AU {
 
@@ -35,6 +41,30 @@ bool EditorControllerUIA::openIn(uint64_t hostView) {
         }
         return false;
     }
+    return true;
+}
+
+bool EditorControllerUIA::drawOffscreen(uint32_t* pixels, int32_t width, int32_t height) const {
+    ZT::AB::EditorUIA* editor = getEditor();
+    const GP::Point size = getViewSize();
+    if (!editor || !pixels || width <= 0 || height <= 0 || size.x != width || size.y != height) return false;
+    UIA::Picture picture;
+    const GP::Point pixelSize = backBufferSize(size, EditorController::getBackingScaleFactor());
+    if (!picture.setSize(pixelSize.x, pixelSize.y, true)) return false;
+    picture.clear(0);  // what the editor leaves unpainted, as in a new back buffer
+    GP::Region region;
+    region.addFast(GP::Rect(0, 0, size.x, size.y));
+    editor->paint(picture, region, ZT::AB::EditorUIA::ePaintAll);
+    // A window's framebuffer starts black and shows the picture through a paint's device context.
+    WINSYS::SurfaceBuffer framebuffer(width, height);
+    WINSYS::WindowSurface surface = framebuffer.surface();
+    UIA::DeviceContext dc(width, height);
+    dc.attachOSHandle(&surface);
+    dc.updateFromPicture(picture, hasAlphaBlending());
+    dc.detachOSHandle();
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(pixels + size_t(y) * size_t(width), framebuffer.bytes().data() + size_t(y) * framebuffer.stride(),
+                    size_t(width) * 4);
     return true;
 }
 

@@ -23,6 +23,10 @@ public:
     // Makes the editor's view inside the host's view (its native id) at the editor's size and
     // opens it. False when the view cannot be made there.
     bool openIn(uint64_t hostView);
+    // The view as it is now, painted afresh by the editor and put into a framebuffer the way a
+    // window shows it, without the window system: width x height words 0xAARRGGBB, rows of width
+    // words. False when the size is not the view's or there is no editor.
+    bool drawOffscreen(uint32_t* pixels, int32_t width, int32_t height) const;
     // The instance is going: the controller deletes itself.
     void destroyEditorController() override;
 

@@ -51,7 +51,20 @@ void releaseView(void* view) {
     if (view) static_cast<EditorControllerUIA*>(view)->destroyEditorController();
 }
 
-constexpr CocoaViewFactoryClass kFactory{&interfaceVersion, &description, &uiViewForAudioUnit, &releaseView};
+bool viewSize(void* view, int32_t* width, int32_t* height) {
+    if (!view || !width || !height) return false;
+    const GP::Point size = static_cast<EditorControllerUIA*>(view)->getViewSize();
+    *width = size.x;
+    *height = size.y;
+    return true;
+}
+
+bool cacheDisplay(void* view, uint32_t* pixels, int32_t width, int32_t height) {
+    return view && static_cast<EditorControllerUIA*>(view)->drawOffscreen(pixels, width, height);
+}
+
+constexpr CocoaViewFactoryClass kFactory{&interfaceVersion, &description, &uiViewForAudioUnit,
+                                         &releaseView,      &viewSize,    &cacheDisplay};
 
 }  // namespace
 
@@ -66,6 +79,7 @@ const CocoaViewFactoryClass* lookupViewFactoryClass(const char* name) {
 
 }  // namespace ZT::AU
 
+// Exported as kAUCocoaViewFactoryLookupSymbol.
 extern "C" __attribute__((visibility("default"))) const ZT::AU::CocoaViewFactoryClass* ZTAudioUnitViewFactoryClass(
     const char* name) {
     return ZT::AU::lookupViewFactoryClass(name);

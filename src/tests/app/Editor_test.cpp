@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,8 +14,9 @@
 #include "Editor_EFK.h"
 #include "FormManager_EFK.h"
 #include "HeadlessWindowSystem_LINUX.h"
+#include "Keys_UIA.h"
+#include "ButtonMenuControl2_TGK.h"
 #include "EasyPopupMenuControl_TGK.h"
-#include "HeaderMenuSource_EFK.h"
 #include "LabelControl_TGK.h"
 #include "MainForm_EFK.h"
 #include "ProductComponent_EFK.h"
@@ -44,17 +46,18 @@ namespace fs = std::filesystem;
 using ZT::EFK::GUI::TEST::EditorGuiTest;
 using ZT::EFK::GUI::TEST::ViewComponent;
 
-class OneMenu : public ZT::EFK::GUI::HeaderMenuSource {
-public:
-    ZT::TGK::Control* openPopup(uint32_t, ZT::EFK::GUI::MainFormBase&) override
-    {
-        popup.setID(901);
-        return &popup;
-    }
-    void closePopup(uint32_t, ZT::TGK::Control&) override { ++closes; }
-    ZT::TGK::LabelControl popup;
-    int closes = 0;
-};
+using ZT::EFK::GUI::TEST::sendMouseButton;
+using ZT::EFK::GUI::TEST::windowRect;
+
+// Presses a header button of the editor's main form, as the window delivers it.
+void pressHeaderButton(Editor& editor, uint32_t id)
+{
+    ZT::TGK::Control* button = editor.getMainForm()->getHeaderForm()->getControl(id);
+    ASSERT_NE(button, nullptr);
+    const GP::Rect r = windowRect(*button);
+    sendMouseButton(*editor.getFormManager(), GP::Point(r.left + 3, r.top + 3), ZT::UIA::kMouseDown);
+    sendMouseButton(*editor.getFormManager(), GP::Point(r.left + 3, r.top + 3), ZT::UIA::kMouseUp);
+}
 
 class EditorTest : public EditorGuiTest {
 protected:
@@ -158,33 +161,77 @@ TEST_F(EditorTest, OpeningTheViewRescansPresetsAndReadsTheTouchScreenMode)
 TEST_F(EditorTest, ClosingTheViewClosesAnOpenHeaderMenu)
 {
     Editor editor(instrument.get());
-    OneMenu menus;
-    editor.getMainForm()->setHeaderMenuSource(&menus);
     editor.onViewOpened();
-    editor.getMainForm()->onControlEvent(ZT::EFK::GUI::MainFormBase::kPluginMenuID, ZT::TGK::kListenerValue, nullptr);
-    ASSERT_EQ(editor.getMainForm()->getOpenPopup(), &menus.popup);
+    pressHeaderButton(editor, ZT::EFK::GUI::MainFormBase::kPluginMenuID);
+    ASSERT_EQ(editor.getMainForm()->getOpenPopup(), &editor.getMainForm()->getPluginMenu()->getMenu());
     EXPECT_TRUE(editor.getFormManager()->getOverlayForm().isVisible());
 
     editor.onViewClosed();
     EXPECT_EQ(editor.getMainForm()->getOpenPopup(), nullptr);
     EXPECT_FALSE(editor.getFormManager()->getOverlayForm().isVisible());
-    EXPECT_EQ(menus.closes, 1);
+    EXPECT_EQ(editor.getMainForm()->getPluginMenu()->getValue(), 0u);
     EXPECT_EQ(manager().getWindow(), nullptr);
+}
+
+TEST_F(EditorTest, AHeaderMenuThatClosedByItselfLeavesNothingForTheViewsClosing)
+{
+    struct Case {
+        const char* how;
+        std::function<void(Editor&)> close;
+    } cases[] = {
+        {"escape",
+         [](Editor& editor) {
+             ZT::UIA::KeyDownEventData key;
+             key.key = ZT::UIA::kKeyEscape;
+             editor.getFormManager()->sendEvent(ZT::UIA::kEventKeyDown, &key);
+         }},
+        {"press outside",
+         [](Editor& editor) {
+             const GP::Point far(300, 250);
+             sendMouseButton(*editor.getFormManager(), far, ZT::UIA::kMouseDown);
+             sendMouseButton(*editor.getFormManager(), far, ZT::UIA::kMouseUp);
+         }},
+        {"entry chosen",
+         [](Editor& editor) {
+             // "Copy A to B": a common entry, chosen as the open menu reports it.
+             ZT::TGK::ButtonMenuControl2& button = *editor.getMainForm()->getPluginMenu();
+             button.getMenu().getLevel(0)->chooseRow(ZT::EFK::GUI::MainFormBase::kCopyIndex);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto editor = std::make_unique<Editor>(instrument.get());
+        editor->onViewOpened();
+        pressHeaderButton(*editor, ZT::EFK::GUI::MainFormBase::kPluginMenuID);
+        ASSERT_NE(editor->getMainForm()->getOpenPopup(), nullptr);
+        c.close(*editor);
+        EXPECT_EQ(editor->getMainForm()->getOpenPopup(), nullptr);
+        EXPECT_FALSE(editor->getFormManager()->getOverlayForm().isVisible());
+        // Another overlay stands where the menu stood: closing the view leaves it alone.
+        ZT::TGK::LabelControl other;
+        other.setID(ZT::EFK::GUI::MainFormBase::kPluginMenuID);
+        editor->getFormManager()->showOverlayControl(other);
+        editor->onViewClosed();
+        EXPECT_EQ(editor->getFormManager()->getOverlayControlID(), ZT::EFK::GUI::MainFormBase::kPluginMenuID);
+        editor->getFormManager()->hideOverlayControl();
+        editor.reset();
+    }
 }
 
 TEST_F(EditorTest, EditorBringsItsHeaderMenusAndGoesWithOneOpen)
 {
     auto editor = std::make_unique<Editor>(instrument.get());
     editor->onViewOpened();
-    editor->getMainForm()->onControlEvent(ZT::EFK::GUI::MainFormBase::kPluginMenuID, ZT::TGK::kListenerValue,
-                                          nullptr);
-    auto* popup = dynamic_cast<ZT::TGK::EasyPopupMenuControl*>(editor->getMainForm()->getOpenPopup());
-    ASSERT_NE(popup, nullptr);
+    pressHeaderButton(*editor, ZT::EFK::GUI::MainFormBase::kPluginMenuID);
+    ZT::TGK::EasyPopupMenuControl* popup = editor->getMainForm()->getOpenPopup();
+    ASSERT_EQ(popup, &editor->getMainForm()->getPluginMenu()->getMenu());
     EXPECT_EQ(popup->getNumEntries({}), 11);
-    editor->getMainForm()->onControlEvent(ZT::EFK::GUI::MainFormBase::kPresetMenuID, ZT::TGK::kListenerValue,
-                                          nullptr);
-    EXPECT_NE(editor->getMainForm()->getOpenPopup(), popup);
-    EXPECT_NE(dynamic_cast<ZT::TGK::EasyPopupMenuControl*>(editor->getMainForm()->getOpenPopup()), nullptr);
+    // The first press outside the open menu only closes it; the next opens the other menu.
+    pressHeaderButton(*editor, ZT::EFK::GUI::MainFormBase::kPresetMenuID);
+    EXPECT_EQ(editor->getMainForm()->getOpenPopup(), nullptr);
+    pressHeaderButton(*editor, ZT::EFK::GUI::MainFormBase::kPresetMenuID);
+    EXPECT_EQ(editor->getMainForm()->getOpenPopup(), &editor->getMainForm()->getPresetMenu()->getMenu());
+    EXPECT_FALSE(popup->isOpen());
     editor.reset();
 }
 

@@ -18,8 +18,13 @@
 #include "CompTestSupport.h"
 #include "ComponentUI_EFK.h"
 #include "CurrentDSOHandle_GP.h"
+#include "EasyPopupMenuControl_TGK.h"
 #include "EasyScrollableForm_EFK.h"
+#include "EventData_UIA.h"
+#include "EventIds_UIA.h"
+#include "FormManager_TGK.h"
 #include "Init_TGK.h"
+#include "MenuControl_TGK.h"
 #include "LocationManager_EFK.h"
 #include "Message_GP.h"
 #include "PresetDatabase_EFK.h"
@@ -100,6 +105,42 @@ struct Message {
     ZT::GP::Message::eIcon icon;
     std::string title;
 };
+
+// Mouse input as the window delivers it to the form manager (window coordinates).
+inline bool sendMouseButton(ZT::TGK::FormManager& manager, GP::Point p, ZT::UIA::eMouseButtonState state)
+{
+    ZT::UIA::MouseButtonEventData d;
+    d.point = {p.x, p.y};
+    d.button = ZT::UIA::kMouseLeft;
+    d.state = state;
+    return manager.sendEvent(ZT::UIA::kEventMouseButton, &d);
+}
+
+inline bool sendMouseMove(ZT::TGK::FormManager& manager, GP::Point p)
+{
+    ZT::UIA::MouseMoveEventData d;
+    d.point = {p.x, p.y};
+    return manager.sendEvent(ZT::UIA::kEventMouseMove, &d);
+}
+
+// A control's rectangle in window coordinates.
+inline GP::Rect windowRect(ZT::TGK::Control& control)
+{
+    GP::Rect r = control.getPosition();
+    control.translateRectToWindow(r);
+    return r;
+}
+
+// A point 2 pixels inside a row of an open menu level, in the coordinates of the overlay the
+// menu is shown on.
+inline GP::Point menuRowPoint(const ZT::TGK::EasyPopupMenuControl& menu, int levelId, int row)
+{
+    const ZT::TGK::PopupMenuControlBase::Level* level = menu.getLevel(levelId);
+    const GP::Point lt = level->getCellLeftTop(row, 0);
+    const GP::Point o = level->getOrigin();
+    return GP::Point(menu.getPosition().left + level->getPosition().left + lt.x + o.x + 2,
+                     menu.getPosition().top + level->getPosition().top + lt.y + o.y + 1);
+}
 
 // Toolkit and framework started, the editor resources registered, the global preset database
 // pointed at a temporary tree, message boxes recorded and answered by `answer`.

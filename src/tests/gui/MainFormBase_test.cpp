@@ -7,7 +7,7 @@
 #include "Font_TGK.h"
 #include "FormManager_EFK.h"
 #include "GuiTestSupport.h"
-#include "HeaderMenuSource_EFK.h"
+#include "ButtonMenuControl2_TGK.h"
 #include "Keys_UIA.h"
 #include "LabelControl_TGK.h"
 #include "MainFormBase_EFK.h"
@@ -23,19 +23,6 @@ namespace ZT::EFK::GUI::TEST {
 namespace {
 
 namespace fs = std::filesystem;
-
-class CountingMenus : public HeaderMenuSource {
-public:
-    ZT::TGK::Control* openPopup(uint32_t menuId, MainFormBase&) override
-    {
-        opened.push_back(menuId);
-        popup.setID(900 + menuId);
-        return &popup;
-    }
-    void closePopup(uint32_t menuId, ZT::TGK::Control&) override { closed.push_back(menuId); }
-    std::vector<uint32_t> opened, closed;
-    ZT::TGK::LabelControl popup;
-};
 
 bool isValidUtf8(const std::string& s)
 {
@@ -60,7 +47,6 @@ protected:
         frame = std::make_unique<TestFrame>(manager, true);
         manager->setManagerContainer(frame.get());
         form = std::make_unique<MainFormBase>(instance.mgr);
-        form->setHeaderMenuSource(&menus);
         manager->init(form.get(), nullptr);
     }
     void TearDown() override
@@ -106,7 +92,6 @@ protected:
     }
 
     ViewInstance instance;
-    CountingMenus menus;
     FormManager* manager = nullptr;
     std::unique_ptr<TestFrame> frame;
     std::unique_ptr<MainFormBase> form;
@@ -252,28 +237,31 @@ TEST_F(MainFormTest, ClickOutsideTheOpenEntryIsSwallowed)
     // The plug-in menu button opens its popup while the entry is closed...
     const GP::Rect menu = header(MainFormBase::kPluginMenuID)->getPosition();
     clickMainForm(menu.left + 2, menu.top + 2);
-    ASSERT_EQ(menus.opened.size(), 1u);
+    ASSERT_NE(form->getOpenPopup(), nullptr);
     form->closePopupMenus();
 
     // ...and does nothing while it is open.
     form->onSaveAsClicked();
     EXPECT_FALSE(clickMainForm(menu.left + 2, menu.top + 2));
-    EXPECT_EQ(menus.opened.size(), 1u);
+    EXPECT_EQ(form->getOpenPopup(), nullptr);
     EXPECT_TRUE(form->isSaveAsVisible());
 }
 
 TEST_F(MainFormTest, HeaderMenuOpensAsOverlayAndClosePopupMenusClosesIt)
 {
-    form->onControlEvent(MainFormBase::kPresetMenuID, ZT::TGK::kListenerValue, nullptr);
-    ASSERT_EQ(menus.opened, std::vector<uint32_t>{MainFormBase::kPresetMenuID});
-    EXPECT_EQ(form->getOpenPopup(), &menus.popup);
-    EXPECT_EQ(manager->getOverlayControlID(), menus.popup.getID());
+    auto* button = dynamic_cast<ZT::TGK::ButtonMenuControl2*>(header(MainFormBase::kPresetMenuID));
+    ASSERT_NE(button, nullptr);
+    const GP::Rect r = windowRect(*button);
+    sendMouseButton(*manager, GP::Point(r.left + 2, r.top + 2), ZT::UIA::kMouseDown);
+    sendMouseButton(*manager, GP::Point(r.left + 2, r.top + 2), ZT::UIA::kMouseUp);
+    EXPECT_EQ(form->getOpenPopup(), &button->getMenu());
+    EXPECT_EQ(manager->getOverlayControlID(), MainFormBase::kPresetMenuID);
     EXPECT_TRUE(manager->getOverlayForm().isVisible());
 
     form->closePopupMenus();
     EXPECT_EQ(form->getOpenPopup(), nullptr);
     EXPECT_FALSE(manager->getOverlayForm().isVisible());
-    EXPECT_EQ(menus.closed, std::vector<uint32_t>{MainFormBase::kPresetMenuID});
+    EXPECT_EQ(button->getValue(), 0u);
 }
 
 TEST_F(MainFormTest, ReplaceQuestionForAnExistingFileDecidesTheSave)

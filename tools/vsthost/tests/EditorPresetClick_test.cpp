@@ -1,6 +1,6 @@
 // The editor on a real display drives the instance: a click (XTest) on the header's next button
 // loads the next factory preset, the host reads the new parameters, and the audio processed
-// after it is that preset's.
+// after it is that preset's; a drag from the preset menu button onto an entry loads that preset.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +25,11 @@ namespace {
 // preset name label (200 wide) centred, the next button 4 pixels to its right, 20 x 20, 5 from
 // the top.
 constexpr const char* kNextButtonCentre = "394,15";
+// A press on the preset menu button (4 pixels right of the next button), a drag down into the
+// menu that opens below it and a release on the row of "Telephone Voice": the menu lists the
+// factory section, a separator, then the factory presets in their order, "Telephone Voice" the
+// fourth of them.
+constexpr const char* kPresetMenuDrag = "418,15,450,78";
 
 struct HostRun {
     int status = -1;
@@ -80,9 +85,10 @@ protected:
         std::error_code ec;
         fs::remove_all(m_home, ec);
     }
-    // With factory presets installed, the leak checker counts module-static data as leaked once
-    // the host has unloaded the module (nothing is reported with the module kept loaded); leaks of
-    // the editor itself are what the editor host's open/close cycles check.
+    // Reading the factory presets loads ICU, which keeps process-wide caches; once the host unloads
+    // the module, ICU goes with it and the leak checker sees those caches as leaked (a plug-in may not
+    // call ICU's clean-up: the host may use ICU too). Leaks of the editor itself are what the editor
+    // host's open/close cycles check.
     HostRun host(const std::string& args)
     {
         const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 HOME=" + m_home.string() + " XDG_CONFIG_HOME=" + (m_home / "config").string() +
@@ -140,6 +146,17 @@ TEST_F(EditorPresetClick, NextButtonLoadsTheNextFactoryPresetForHostAndAudio)
     const size_t half = b.size() / 2;
     EXPECT_FALSE(std::equal(b.begin() + long(half), b.end(), a.begin() + long(half)));
     EXPECT_TRUE(std::equal(b.begin() + long(half), b.end(), c.begin() + long(half)));
+}
+
+TEST_F(EditorPresetClick, DragFromThePresetMenuButtonOntoAnEntryLoadsThatPreset)
+{
+    const HostRun dragged =
+        host("--program \"INIT - Mirel EQ\" --editor --drag " + std::string(kPresetMenuDrag) + " --list");
+    ASSERT_EQ(dragged.status, 0) << dragged.output;
+    const HostRun chosen = host("--program \"Telephone Voice\" --list");
+    ASSERT_EQ(chosen.status, 0) << chosen.output;
+    ASSERT_FALSE(parameters(chosen.output).empty()) << chosen.output;
+    EXPECT_EQ(parameters(dragged.output), parameters(chosen.output)) << dragged.output;
 }
 
 }  // namespace

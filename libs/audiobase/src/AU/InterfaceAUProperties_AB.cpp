@@ -210,6 +210,19 @@ OSStatus InterfaceAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, 
             }
             case kAudioUnitProperty_MIDIOutputCallbackInfo:
             case kAudioUnitProperty_MIDIOutputCallback: return kAudioUnitErr_InvalidProperty;  // no MIDI output
+            case kAudioUnitProperty_CurrentPreset:
+            case kAudioUnitProperty_PresentPreset: {
+                if (!inData || inDataSize < sizeof(AUPreset)) return kAudio_ParamError;
+                AUPreset p;
+                std::memcpy(&p, inData, sizeof p);
+                if (p.presetNumber < 0) break;  // a user preset: the SDK keeps its name
+                // A host's selection is a program change, announced as one (current preset, then
+                // present preset) whether or not the instrument announces its own program change.
+                const uint64_t announced = m_iPresetAnnouncements;
+                const OSStatus s = NewFactoryPresetSet(p);
+                if (s == noErr && m_iPresetAnnouncements == announced) updatePresetInfo(true);
+                return s;
+            }
             case kPropertyLiveMode: {
                 if (!inData || inDataSize < sizeof(UInt32)) return kAudio_ParamError;
                 std::memcpy(&m_iLiveMode, inData, sizeof m_iLiveMode);

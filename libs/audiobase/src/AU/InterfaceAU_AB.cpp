@@ -298,6 +298,7 @@ void InterfaceAU::updatePresetInfo(bool notify) {
     SetAFactoryPresetAsCurrent({SInt32(m_pInstrument->getProgram()), s});
     s->release();
     if (notify) {
+        ++m_iPresetAnnouncements;
         PropertyChanged(kAudioUnitProperty_CurrentPreset, kAudioUnitScope_Global, 0);
         PropertyChanged(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0);
     }

@@ -189,6 +189,8 @@ protected:
     // Created on the first preset listing, one per program; hosts hold pointers to them.
     mutable std::unique_ptr<CAUPreset[]> m_pFactoryPresets;
     mutable uint32_t m_iFactoryPresetCount = 0;
+    // Counts the preset announcements, so that a host's selection is announced once.
+    uint64_t m_iPresetAnnouncements = 0;
     // Vendor property 9's chunk: valid until the next request.
     ZT::GP::MemoryStream m_chunk;
 

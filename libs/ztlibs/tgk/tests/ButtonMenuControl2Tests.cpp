@@ -75,6 +75,36 @@ TEST_F(ButtonMenu2Test, PopsUpAtTheButtonsBottomLeftByDefaultAndEscapeClosesIt)
     EXPECT_EQ(buttonListener.pathsOf(ButtonMenuControl2::kEventLevelDestroyed), std::vector<Path>(3, Path()));
 }
 
+// Escape belongs to the open menu: it closes it, forgets the selected entry and is consumed.
+// With the menu closed the key goes to the switch, which does not use it, and nothing changes.
+TEST_F(ButtonMenu2Test, EscapeIsConsumedOnlyWhileTheMenuIsOpen)
+{
+    const struct {
+        const char* name;
+        bool open;
+        bool consumed;
+        bool keepsSelection;
+    } cases[] = {{"open", true, true, false}, {"closed", false, false, true}};
+    for (const auto& c : cases) {
+        if (c.open) {
+            mouse(GP::Point(25, 35), UIA::kMouseDown);
+            mouse(GP::Point(25, 35), UIA::kMouseUp);
+            ASSERT_TRUE(bmenu().isOpen()) << c.name;
+        }
+        button->setSelectedEntry(1);
+        ASSERT_EQ(bmenu().getSelectedEntry(), button->getEntry(1)) << c.name;
+        buttonListener.notices.clear();
+        UIA::KeyDownEventData d;
+        d.key = UIA::kKeyEscape;
+        EXPECT_EQ(button->onEvent(UIA::kEventKeyDown, &d), c.consumed) << c.name;
+        EXPECT_FALSE(bmenu().isOpen()) << c.name;
+        EXPECT_EQ(bmenu().getSelectedEntry(), c.keepsSelection ? button->getEntry(1) : nullptr) << c.name;
+        EXPECT_EQ(button->getValue(), 0u) << c.name;
+        EXPECT_EQ(button->getPanel().getText(), "Beta") << c.name;
+        EXPECT_TRUE(buttonListener.pathsOf(kListenerValue).empty()) << c.name;
+    }
+}
+
 TEST_F(ButtonMenu2Test, PressDragAndReleaseOnAnEntryChoosesIt)
 {
     mouse(GP::Point(25, 35), UIA::kMouseDown);

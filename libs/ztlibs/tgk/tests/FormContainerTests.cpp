@@ -193,5 +193,42 @@ TEST_F(FormContainerTest, SubFormPassesAPressIntoItsEmbeddedForm)
     container.removeForm(&owner);
 }
 
+// What a control of the embedded form invalidates reaches the owner's update region, in the
+// owner's coordinates, once.
+TEST_F(FormContainerTest, SubFormReportsWhatItsEmbeddedFormInvalidated)
+{
+    EventLog log;
+    ResourceManager rm;
+    TestContainer container;
+    Form owner;
+    owner.setResourceManager(&rm);
+    container.addForm(&owner, true);
+    auto* sub = new SubFormControl();
+    sub->setPosition(GP::Rect(10, 10, 110, 60));
+    owner.addControl(sub);
+    owner.init();
+    Form* embedded = sub->getEmbeddedForm();
+    ASSERT_NE(embedded, nullptr);
+    auto* inner = new ProbeControl("inner", &log, GP::Rect(20, 5, 40, 15));
+    embedded->addControl(inner);
+    GP::Region clean;
+    owner.getInvalidRegion(clean, 0);
+    GP::Region none;
+    EXPECT_FALSE(owner.getInvalidRegion(none, 0));
+
+    inner->invalidate(0);
+    GP::Region region;
+    ASSERT_TRUE(owner.getInvalidRegion(region, 0));
+    EXPECT_EQ(region.getBoundingBox(), GP::Rect(30, 15, 50, 25));
+    GP::Region again;
+    EXPECT_FALSE(owner.getInvalidRegion(again, 0));
+
+    embedded->invalidateRect(GP::Rect(0, 40, 5, 50));
+    GP::Region area;
+    ASSERT_TRUE(owner.getInvalidRegion(area, 0));
+    EXPECT_EQ(area.getBoundingBox(), GP::Rect(10, 50, 15, 60));
+    container.removeForm(&owner);
+}
+
 }  // namespace
 }  // namespace ZT::TGK::TEST

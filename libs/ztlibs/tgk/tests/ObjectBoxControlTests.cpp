@@ -1,5 +1,6 @@
 // The object box: words, matching and ranking over a provider, and the field with its
-// drop-down on a form manager's overlay (keys, Escape and Return, placing above the field).
+// drop-down on a form manager's overlay (keys, Escape and Return, mouse releases, placing
+// above the field, widening a cut list by its scroll bar).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -284,6 +285,162 @@ TEST_F(ObjectBoxTest, TheDropDownOpensAboveWhenThereIsMoreRoomThere)
     EXPECT_EQ(drop.getPosition().bottom, 170);
     EXPECT_EQ(drop.getPosition().top, 170 - h);
     boxKey(UIA::kKeyEscape);
+}
+
+// Releasing the mouse in the drop-down takes the highlighted match (the selection until the
+// pointer hovers another row) and ends the edit with 100001; elsewhere it takes nothing.
+TEST_F(ObjectBoxTest, AReleaseInTheDropDownTakesTheHighlightedMatch)
+{
+    const struct {
+        const char* name;
+        int hoverRow;      // -1: the pointer rests where the release happens
+        int releaseRow;    // -1: below the drop-down, on the form
+        const char* taken; // "-": nothing taken, the drop-down stays open
+    } cases[] = {
+        {"resting pointer: the selection", -1, 2, "Alpha"},
+        {"hovered row", 2, 2, "alpine"},
+        {"hovered row, released over another", 1, 2, "alpha beta"},
+        {"released outside", -1, -1, "-"},
+    };
+    for (const auto& c : cases) {
+        box->setText("");
+        type("al");
+        ObjectBoxControl::tDropDown& drop = box->getDropDown();
+        ASSERT_TRUE(drop.isOpen()) << c.name;
+        const auto rowPoint = [&drop](int row) {
+            Level* l = drop.getLevel(0);
+            const GP::Point lt = l->getCellLeftTop(row, 0);
+            return GP::Point(drop.getPosition().left + l->getPosition().left + lt.x + 2,
+                             drop.getPosition().top + l->getPosition().top + lt.y + 1);
+        };
+        if (c.hoverRow >= 0) {
+            const GP::Point p = rowPoint(c.hoverRow);
+            moveMouse(GP::Point(p.x + 6, p.y));
+            moveMouse(p);
+            EXPECT_EQ(drop.getLevel(0)->getHighlightedRow(), c.hoverRow) << c.name;
+        }
+        const GP::Point at = c.releaseRow >= 0 ? rowPoint(c.releaseRow) : GP::Point(150, 190);
+        boxListener.ids.clear();
+        const bool used = mouse(at, UIA::kMouseUp);
+        if (std::string(c.taken) == "-") {
+            EXPECT_TRUE(drop.isOpen()) << c.name;
+            EXPECT_NE(box->getEditState(), TextEditControl::eIdle) << c.name;
+            EXPECT_EQ(valueNotices(), 0u) << c.name;
+            boxKey(UIA::kKeyEscape);
+        } else {
+            EXPECT_TRUE(used) << c.name;
+            EXPECT_FALSE(drop.isOpen()) << c.name;
+            EXPECT_EQ(valueNotices(), 1u) << c.name;
+            EXPECT_EQ(box->getEditState(), TextEditControl::eIdle) << c.name;
+            ASSERT_GE(box->getSelectedItem(), 0) << c.name;
+            EXPECT_EQ(items[size_t(box->getSelectedItem())], c.taken) << c.name;
+            EXPECT_EQ(box->getText(), "al") << c.name << ": the typed text stays";
+        }
+    }
+}
+
+// The field's own releases: each drops a pending forced list; a release the field uses, or one
+// inside the box, refreshes the drop-down while editing; any other one leaves the edit silently.
+TEST_F(ObjectBoxTest, AReleaseOnTheFieldRefreshesTheListOrLeavesKeepingTheText)
+{
+    const struct {
+        const char* name;
+        UIA::eMouseButton button;
+        GP::Point at;
+        bool used;
+        bool editing;  // and the drop-down open again
+    } cases[] = {
+        {"left inside", UIA::kMouseLeft, {50, 28}, true, true},
+        {"left outside: the field takes it", UIA::kMouseLeft, {200, 100}, true, true},
+        {"right inside", UIA::kMouseRight, {50, 28}, false, true},
+        {"right outside", UIA::kMouseRight, {200, 100}, false, false},
+    };
+    for (const auto& c : cases) {
+        box->setText("");
+        type("al");
+        box->getDropDown().close();
+        box->setForcedList({3});
+        boxListener.ids.clear();
+        auto d = press(c.at.x, c.at.y, c.button, UIA::kMouseUp);
+        EXPECT_EQ(box->onEvent(UIA::kEventMouseButton, &d), c.used) << c.name;
+        EXPECT_EQ(box->getEditState() != TextEditControl::eIdle, c.editing) << c.name;
+        EXPECT_EQ(box->getDropDown().isOpen(), c.editing) << c.name;
+        EXPECT_FALSE(box->isForcedListShown()) << c.name;
+        EXPECT_EQ(box->getText(), "al") << c.name;
+        EXPECT_EQ(valueNotices(), 0u) << c.name;
+        box->updateSelectionIndex();
+        EXPECT_EQ(box->getMatches().size(), 3u) << c.name << ": the forced list is gone";
+        boxKey(UIA::kKeyEscape);
+    }
+}
+
+// A list cut by the window's edge shows its vertical bar; the drop-down grows by the bar so the
+// texts keep their width, once, and is placed again inside the window.
+TEST_F(ObjectBoxTest, ACutListWidensTheDropDownByItsScrollBar)
+{
+    const auto numbered = [](int n) {
+        std::vector<std::string> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back("Item " + std::to_string(100 + i));
+        return list;
+    };
+    ObjectBoxControl::tDropDown& drop = box->getDropDown();
+    // The width of a list that fits, and the bar's width.
+    const std::vector<std::string> few = numbered(3);
+    box->setList(&few, true);
+    type("item");
+    ASSERT_TRUE(drop.isOpen());
+    const int fitWidth = drop.getPosition().right - drop.getPosition().left;
+    const int workWidth = drop.getLevel(0)->getWorkArea().right - drop.getLevel(0)->getWorkArea().left;
+    const GP::Rect& track = drop.getLevel(0)->itemRect(DETAIL::ScrollablePane::kVertTrack);
+    const int bar = track.right - track.left;
+    ASSERT_GT(bar, 0);
+    EXPECT_FALSE(drop.getLevel(0)->isVertShown());
+    // Enough rows to fit the 200-pixel window but not the room below or above the field.
+    const int rowHeight = drop.getLevel(0)->getRowHeight(0);
+    ASSERT_GT(rowHeight, 0);
+    boxKey(UIA::kKeyEscape);
+
+    const std::vector<std::string> many = numbered(180 / rowHeight), all = numbered(400 / rowHeight);
+    const struct {
+        const char* name;
+        const std::vector<std::string>* list;
+        GP::Rect field;
+        GP::Rect dropDown;  // width -1: fitWidth, -2: fitWidth + bar
+        bool bar;
+    } cases[] = {
+        {"fits below", &few, {10, 20, 110, 36}, {10, 36, -1, -1}, false},
+        {"cut at the bottom", &many, {10, 20, 110, 36}, {10, 36, -2, 200}, true},
+        {"cut above", &many, {10, 164, 110, 180}, {10, 0, -2, 164}, true},
+        {"taller than the window: one bar only", &all, {10, 20, 110, 36}, {10, 36, -2, 200}, true},
+        {"moved in from the right edge", &many, {300 - fitWidth - 4, 20, 300, 36}, {0, 36, 300, 200}, true},
+    };
+    for (const auto& c : cases) {
+        box->setList(c.list, true);
+        box->setPosition(c.field);
+        box->setText("");
+        type("item");
+        ASSERT_TRUE(drop.isOpen()) << c.name;
+        Level* level = drop.getLevel(0);
+        const GP::Rect& r = drop.getPosition();
+        const int width = c.dropDown.right == -1 ? fitWidth : fitWidth + bar;
+        if (c.dropDown.left == 0) {
+            EXPECT_EQ(r.right, 300) << c.name;
+            EXPECT_EQ(r.right - r.left, width) << c.name;
+        } else {
+            EXPECT_EQ(r.left, c.dropDown.left) << c.name;
+            EXPECT_EQ(r.right, c.dropDown.left + width) << c.name;
+        }
+        EXPECT_EQ(r.top, c.dropDown.top) << c.name;
+        if (c.dropDown.bottom >= 0) {
+            EXPECT_EQ(r.bottom, c.dropDown.bottom) << c.name;
+        }
+        EXPECT_EQ(level->isVertShown(), c.bar) << c.name;
+        EXPECT_EQ(level->getPosition(), GP::Rect(0, 0, r.right - r.left, r.bottom - r.top)) << c.name;
+        EXPECT_EQ(level->getWorkArea().right - level->getWorkArea().left, workWidth) << c.name;
+        boxKey(UIA::kKeyEscape);
+        EXPECT_FALSE(drop.isOpen()) << c.name;
+    }
 }
 
 }  // namespace

@@ -440,9 +440,11 @@ bool Form::getInvalidRegion(GP::Region& region, uint32_t)
         if (!control->isVisible())
             continue;
         const uint32_t aspects = control->getInvalidAspects();
-        control->resetInvalidAspects();
+        // Asked before the reset: a sub-form's reset also clears what its embedded form holds.
         GP::Region part;
-        if (control->getInvalidRegion(part, aspects))
+        const bool invalid = control->getInvalidRegion(part, aspects);
+        control->resetInvalidAspects();
+        if (invalid)
             GP::Region::add(region, region, part);
     }
     return !region.isEmpty();

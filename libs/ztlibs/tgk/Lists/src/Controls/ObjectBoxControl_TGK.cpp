@@ -403,17 +403,19 @@ void ObjectBoxControl::placeDropDown(const GP::Point& anchor)
     if (manager == nullptr || !m_dropDown.isOpen())
         return;
     const GP::Point area = manager->getSize();
-    GP::Rect r = m_dropDown.getPosition();
+    const GP::Rect r = m_dropDown.getPosition();
     const int w = r.right - r.left, h = r.bottom - r.top;
+    const auto horizontal = [&anchor, &area](int width, GP::Rect& target) {
+        target.left = anchor.x;
+        target.right = anchor.x + width;
+        if (area.x - anchor.x >= width)
+            return;
+        if (area.x > width)
+            target.left = area.x - width;
+        target.right = area.x;
+    };
     GP::Rect target(anchor.x, anchor.y, anchor.x + w, anchor.y + h);
-    if (area.x - anchor.x < w) {
-        if (area.x > w) {
-            target.left = area.x - w;
-            target.right = area.x;
-        } else {
-            target.right = area.x;
-        }
-    }
+    horizontal(w, target);
     const int fieldHeight = getPosition().bottom - getPosition().top;
     const int above = anchor.y - fieldHeight;
     if (area.y - anchor.y < h) {
@@ -426,9 +428,23 @@ void ObjectBoxControl::placeDropDown(const GP::Point& anchor)
     }
     if (target == r)
         return;
-    m_dropDown.setPosition(target);
-    if (PopupMenuControlBase::Level* level = m_dropDown.m_pMenuControl)
-        level->setPosition(GP::Rect(0, 0, target.right - target.left, target.bottom - target.top));
+    PopupMenuControlBase::Level* level = m_dropDown.m_pMenuControl;
+    const bool barBefore = level != nullptr && level->isVertShown();
+    const auto apply = [this, level](const GP::Rect& rect) {
+        m_dropDown.setPosition(rect);
+        if (level != nullptr)
+            level->setPosition(GP::Rect(0, 0, rect.right - rect.left, rect.bottom - rect.top));
+    };
+    apply(target);
+    // A cut list shows its vertical bar, which would otherwise take its width from the texts:
+    // the drop-down grows by the bar (or gives it back when the bar went away) and is placed
+    // again within the area, keeping its top and bottom.
+    if (level == nullptr || level->isVertShown() == barBefore)
+        return;
+    const GP::Rect& track = level->itemRect(DETAIL::ScrollablePane::kVertTrack);
+    const int bar = track.right - track.left;
+    horizontal(level->isVertShown() ? w + bar : std::max(0, w - bar), target);
+    apply(target);
 }
 
 void ObjectBoxControl::updateList()

@@ -90,7 +90,8 @@ public:
     void setBackgroundPictureID(unsigned int id);
     void setupEditControl(Control& editor, TextPanelItem& item, int row, int col);
 
-    bool isIconCell(int row, int col) const;
+    // A cell that shows its row's icons instead of its text.
+    virtual bool isIconCell(int row, int col) const;
     TextEditControl* getTextEditor() const { return m_pTextEditor; }
     ValueEditControl* getValueEditor() const { return m_pValueEditor; }
     UIA::Picture* getIconStrip1() const { return m_pIconStrip1; }

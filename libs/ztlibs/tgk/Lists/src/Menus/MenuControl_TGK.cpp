@@ -67,6 +67,23 @@ bool MenuControl<ListControlDefImpl>::isChoosable(int row) const
     return entry != nullptr && entry->m_bEnabled && entry->m_bSelectable;
 }
 
+int MenuControl<ListControlDefImpl>::iconOf(const std::vector<int>& icons, int row)
+{
+    return row >= 0 && size_t(row) < icons.size() ? icons[size_t(row)] : -1;
+}
+
+bool MenuControl<ListControlDefImpl>::storeIcon(std::vector<int>& icons, int row, int index)
+{
+    const int rows = getNumRows();
+    if (row < 0 || row >= rows)
+        return false;
+    if (icons.size() < size_t(rows))
+        icons.resize(size_t(rows), -1);
+    icons[size_t(row)] = index;
+    invalidate(0);
+    return true;
+}
+
 void MenuControl<ListControlDefImpl>::getCellValue(int row, int, AlphaNumericalValue& out)
 {
     const auto* entry = dynamic_cast<const CommonMenuEntry*>(getMenuEntry(row));

@@ -6,6 +6,7 @@
 // deeper levels when it scrolls. While its own scroll bar holds the capture it is a plain list.
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "AlphaNumericalValue_TGK.h"
 #include "ListControlDefImpl_TGK.h"
@@ -42,6 +43,11 @@ public:
     bool getRowEnabled(int row) const override;
     void getCellValue(int row, int col, AlphaNumericalValue& out) override;
     const std::string& getHeaderText(int) override { return m_cachedValue.getText(); }
+    // Icon frames of a row (-1 none), kept by the level: the object box gives each match's icons.
+    int getIcon1Index(int row) const override { return iconOf(m_icons1, row); }
+    int getIcon2Index(int row) const override { return iconOf(m_icons2, row); }
+    bool setIcon1Index(int row, int index) override { return storeIcon(m_icons1, row, index); }
+    bool setIcon2Index(int row, int index) override { return storeIcon(m_icons2, row, index); }
 
     // The entry of a row; null when the row names none (the tree may have changed).
     MenuEntry* getMenuEntry(int row) const;
@@ -64,6 +70,8 @@ protected:
     // Searches from the highlighted row (or the end) for the next enabled, selectable row.
     void stepHighlight(bool down);
     bool isChoosable(int row) const;
+    static int iconOf(const std::vector<int>& icons, int row);
+    bool storeIcon(std::vector<int>& icons, int row, int index);
 
     AlphaNumericalValue m_cachedValue{std::string()};
     PopupMenuControlBase& m_popup;
@@ -72,6 +80,8 @@ protected:
     int m_iFirstIndex = 0;
     bool m_bOwnCapture = false;
     GP::Point m_hoverAnchor{-1, -1};
+    std::vector<int> m_icons1;
+    std::vector<int> m_icons2;
 };
 
 }  // namespace ZT::TGK::DETAIL

@@ -1,6 +1,8 @@
 #include "StandardMenuControl_TGK.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "Form_TGK.h"
 #include "PictureManager_TGK.h"
@@ -100,6 +102,22 @@ void StandardMenuControl::onInit(Form* form)
     if (m_bHasCheckBoxes)
         m_listItem.setTextBorderLeft(m_listItem.getTextBorderLeft() + m_checkMarkOffset.x +
                                      frameWidth(m_pCheckMark, kMarkWidthWithoutPicture));
+    // The icon column: icon 1, then the gap and icon 2 (placed after strip 1's width as in any
+    // list), then the gap again before the text.
+    const int width1 = m_pIconStrip1 != nullptr ? int(m_pIconStrip1->getAnimationWidth()) : 0;
+    int64_t iconColumn = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (getIcon1Index(row) != -1 && m_pIconStrip1 != nullptr)
+            iconColumn = std::max<int64_t>(iconColumn, width1);
+        if (getIcon2Index(row) != -1 && m_pIconStrip2 != nullptr)
+            iconColumn = std::max<int64_t>(iconColumn, int64_t(m_iIconGap) + width1 +
+                                                           int64_t(m_pIconStrip2->getAnimationWidth()));
+    }
+    m_iIconColumnLeft = m_listItem.getTextBorderLeft();
+    m_bHasIcons = iconColumn > 0;
+    if (m_bHasIcons)
+        m_listItem.setTextBorderLeft(
+            int(std::clamp<int64_t>(m_iIconColumnLeft + iconColumn + m_iIconGap, m_iIconColumnLeft, INT32_MAX)));
     if (m_bHasSubMenus)
         m_listItem.setTextBorders(m_listItem.getTextBorderLeft(),
                                   m_listItem.getTextBorderRight() + m_arrowOffset.x +
@@ -197,9 +215,29 @@ void StandardMenuControl::drawInvertedCheckBox(UIA::Picture& picture, const GP::
         invertPixels(picture, x0 + 2, y0 + 2, s - 4, s - 4);
 }
 
+void StandardMenuControl::drawIcons(UIA::Picture& picture, int row, const GP::Rect& rect)
+{
+    const int icon1 = getIcon1Index(row), icon2 = getIcon2Index(row);
+    const int64_t left = int64_t(rect.left) + m_iIconColumnLeft;
+    // Centred in the row like the text; a row is at least as high as the taller strip.
+    auto put = [&](const UIA::Picture& strip, int64_t x, int frame) {
+        const int64_t free = int64_t(rect.bottom) - rect.top - int64_t(strip.getAnimationHeight());
+        const int64_t y = int64_t(rect.top) + free / 2;
+        picture.putPicture(int(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                           int(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)), strip, unsigned(frame));
+    };
+    if (icon1 != -1 && m_pIconStrip1 != nullptr)
+        put(*m_pIconStrip1, left, icon1);
+    if (icon2 != -1 && m_pIconStrip2 != nullptr)
+        put(*m_pIconStrip2,
+            left + m_iIconGap + (m_pIconStrip1 != nullptr ? int64_t(m_pIconStrip1->getAnimationWidth()) : 0), icon2);
+}
+
 void StandardMenuControl::drawListCell(UIA::Picture& picture, int row, int col, const GP::Rect& rect)
 {
     drawListCellTextLen(picture, row, col, rect, rect.right - rect.left, 0);
+    if (m_bHasIcons && col == 0)
+        drawIcons(picture, row, rect);
     const MenuEntry* entry = getMenuEntry(row);
     if (entry == nullptr)
         return;
@@ -225,7 +263,8 @@ void StandardMenuControl::drawListCell(UIA::Picture& picture, int row, int col, 
             picture.putPicture(rect.left + m_checkMarkOffset.x, rect.top + m_checkMarkOffset.y, *m_pCheckMark,
                                frame);
         } else {
-            drawInvertedCheckBox(picture, rect, m_listItem.getTextBorderLeft(), checked);
+            drawInvertedCheckBox(picture, rect, m_bHasIcons ? m_iIconColumnLeft : m_listItem.getTextBorderLeft(),
+                                 checked);
         }
         break;
     }

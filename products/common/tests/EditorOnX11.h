@@ -1,0 +1,424 @@
+#pragma once
+// Test support for a product's editor on a real X server: the repository's host (ztvsthost,
+// which loads the bundle through VSTPluginMain) on a private Xvfb, opening the editor in a
+// window of its own and injecting pointer input through XTest; what it reports after each input;
+// the same editor rendered headless in this process, with the window rectangles of the view's
+// controls; and the small WAV files the audio checks process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AEffEditor_VST2.h"
+#include "AudioClass_EFK.h"
+#include "ComponentUI_EFK.h"
+#include "Component_EFK.h"
+#include "HeadlessWindowSystem_LINUX.h"
+#include "ParameterPoller_EFK.h"
+#include "PlugIn_EFK.h"
+#include "PngFile_LINUX.h"
+#include "XvfbServer.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+
+namespace ZT::EFK::TEST {
+
+struct HostRun {
+    int status = -1;
+    std::string output;
+};
+
+// What ztvsthost's --report-input printed under one "settled N": the automation calls since the
+// report before ('a' automate with its value, 'b' begin edit, 'e' end edit) and every value.
+struct SettledReport {
+    struct Call {
+        char kind;
+        int index;
+        float value;
+    };
+    std::vector<Call> calls;
+    std::vector<float> values;
+};
+
+inline std::vector<SettledReport> parseReports(const std::string& output) {
+    std::vector<SettledReport> reports;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        int index = 0;
+        float value = 0.f;
+        if (line.rfind("settled ", 0) == 0) reports.emplace_back();
+        else if (reports.empty()) continue;
+        else if (std::sscanf(line.c_str(), "automate %d %f", &index, &value) == 2)
+            reports.back().calls.push_back({'a', index, value});
+        else if (std::sscanf(line.c_str(), "begin-edit %d", &index) == 1)
+            reports.back().calls.push_back({'b', index, 0.f});
+        else if (std::sscanf(line.c_str(), "end-edit %d", &index) == 1)
+            reports.back().calls.push_back({'e', index, 0.f});
+        else if (std::sscanf(line.c_str(), "value %d %f", &index, &value) == 2 &&
+                 index == int(reports.back().values.size()))
+            reports.back().values.push_back(value);
+    }
+    return reports;
+}
+
+// The editor as the headless window system renders it in this process, and where the view's
+// bound controls lie in the editor's window.
+struct HeadlessEditor {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;               // 0x00RRGGBB, row by row
+    std::map<uint32_t, ZT::GP::Rect> bound;     // control id -> window rectangle
+    std::vector<float> values;                  // every parameter before the editor opened
+    std::vector<std::string> displays;          // and its value text
+};
+
+inline VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), "ZTHOST"); return 1;
+        case audioMasterGetVendorString: std::strcpy(static_cast<char*>(ptr), "Velmora Audioworks"); return 1;
+        case audioMasterGetVendorVersion: return 1;
+        default: return 0;
+    }
+}
+
+// An instance made through the entry point, as the host makes it, with its editor opened on a
+// headless host view and idled as the host idles it.
+inline HeadlessEditor renderHeadless() {
+    HeadlessEditor out;
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+    AEffect* e = VSTPluginMain(&quietHost);
+    if (!e) {
+        ADD_FAILURE() << "no instance";
+        return out;
+    }
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    e->dispatcher(e, effSetBlockSize, 0, 512, nullptr, 0.f);
+    for (VstInt32 i = 0; i < e->numParams; ++i) {
+        out.values.push_back(e->getParameter(e, i));
+        char text[256] = {};
+        e->dispatcher(e, effGetParamDisplay, i, 0, text, 0.f);
+        out.displays.push_back(text);
+    }
+    ERect* rect = nullptr;
+    if (e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.f) == 1 && rect) {
+        out.width = rect->right - rect->left;
+        out.height = rect->bottom - rect->top;
+        const uint64_t hostView = ws.createHostView({0, 0, out.width, out.height});
+        EXPECT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(hostView)), 0.f), 1);
+        for (int i = 0; i < 10; ++i) {
+            e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+            ws.advance(40);
+        }
+        EXPECT_EQ(ws.windows().size(), 1u);
+        if (ws.windows().size() == 1) {
+            const ZT::WINSYS::SurfaceBuffer& fb = ws.windows()[0]->framebuffer();
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x) out.pixels.push_back(fb.pixel(x, y) & 0xFFFFFF);
+        }
+        auto* plugIn = dynamic_cast<ZT::EFK::APP::PlugIn*>(static_cast<AudioEffect*>(e->object));
+        auto* instrument = plugIn ? dynamic_cast<ZT::EFK::APP::AudioClass*>(plugIn->getInstrument()) : nullptr;
+        ZT::EFK::COMP::ComponentUI* view = instrument ? instrument->getComponent()->getView() : nullptr;
+        EXPECT_NE(view, nullptr);
+        if (view)
+            for (ZT::TGK::Control* c : view->getControls()) {
+                auto* poller = dynamic_cast<ZT::EFK::GUI::ParameterPoller*>(c);
+                if (!poller || !poller->getParameter()) continue;
+                ZT::GP::Rect r = c->getPosition();
+                c->translateRectToWindow(r);
+                out.bound[c->getID()] = r;
+            }
+        e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
+    } else {
+        ADD_FAILURE() << "no editor rectangle";
+    }
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    return out;
+}
+
+// A control of the view, the host's parameter index it drives (-1: none) and whether it is a
+// switch.
+struct BoundControl {
+    uint32_t control;
+    int index;
+    bool isSwitch;
+};
+
+// A private X server and home folders for one test; ztvsthost runs on the server with this
+// process's environment, so both see the same empty user and system folders (no presets).
+class EditorOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_server.running()) << m_server.error;
+        m_home = std::filesystem::temp_directory_path() / ("zt-editor-x11-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_home);
+        std::filesystem::create_directories(m_home);
+        for (const auto& [name, value] : {std::pair<const char*, std::filesystem::path>{"HOME", m_home},
+                                          {"XDG_CONFIG_HOME", m_home / "config"},
+                                          {"XDG_DATA_HOME", m_home / "data"},
+                                          {"ZT_SYSTEM_DATA_DIR", m_home / "system"}}) {
+            const char* old = std::getenv(name);
+            m_savedEnvironment.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : m_savedEnvironment) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(m_home, ec);
+    }
+
+    HostRun host(const std::string& bundle, const std::string& args) {
+        const std::string cmd = "DISPLAY=" + m_server.display + " " + ZT_VSTHOST_EXE + " " + ZT_BUNDLE_DIR + "/" +
+                                bundle + " " + args + " 2>&1";
+        HostRun run;
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe) return run;
+        std::array<char, 512> buffer;
+        while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    // The X11 screenshot of the editor equals the headless render pixel for pixel.
+    void expectScreenshotEqualsHeadlessRender(const std::string& bundle) {
+        const std::filesystem::path shot = m_home / "editor.png";
+        const HostRun run = host(bundle, "--editor --screenshot " + shot.string());
+        ASSERT_EQ(run.status, 0) << run.output;
+        ZT::WINSYS::PngImage x11;
+        ASSERT_TRUE(ZT::WINSYS::readPNGFile(shot.string(), x11));
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(x11.width, headless.width);
+        ASSERT_EQ(x11.height, headless.height);
+        ASSERT_EQ(headless.pixels.size(), x11.pixels.size());
+        size_t differences = 0, drawn = 0;
+        for (size_t i = 0; i < headless.pixels.size(); ++i) {
+            differences += headless.pixels[i] != (x11.pixels[i] & 0xFFFFFF);
+            drawn += headless.pixels[i] != 0;
+        }
+        EXPECT_EQ(differences, 0u);
+        EXPECT_GT(drawn, 0u);  // the editor drew something: not two empty windows alike
+    }
+
+    // Every bound control of the view, in one editor session: a drag of 40 pixels on each knob
+    // (up from below the middle, down from above it), a click on each switch. After each input
+    // exactly its parameter has moved, as getParameter and the host's automation calls both say.
+    void expectEachControlDrivesExactlyItsParameter(const std::string& bundle, const std::vector<BoundControl>& table) {
+        const HeadlessEditor headless = renderHeadless();
+        std::vector<uint32_t> tableIds, viewIds;
+        for (const BoundControl& b : table) tableIds.push_back(b.control);
+        for (const auto& [id, r] : headless.bound) viewIds.push_back(id);
+        std::sort(tableIds.begin(), tableIds.end());
+        EXPECT_EQ(tableIds, viewIds) << "the table names every bound control of the view";
+
+        std::string args = "--editor --report-input";
+        std::vector<int> directions;  // -1 down, +1 up, 0 a click
+        for (const BoundControl& b : table) {
+            ASSERT_EQ(headless.bound.count(b.control), 1u) << "control " << b.control;
+            const ZT::GP::Rect& r = headless.bound.at(b.control);
+            if (b.isSwitch) {
+                args += " --click " + centre(r);
+                directions.push_back(0);
+            } else {
+                const bool down = b.index >= 0 && headless.values.at(size_t(b.index)) > 0.5f;
+                args += dragArgs(r, down ? 40 : -40);
+                directions.push_back(down ? -1 : 1);
+            }
+        }
+        const HostRun run = host(bundle, args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<SettledReport> reports = parseReports(run.output);
+        ASSERT_EQ(reports.size(), table.size() + 1) << run.output;
+        // The host's instance starts where this process's did.
+        EXPECT_EQ(reports[0].values, headless.values);
+        for (size_t k = 0; k < table.size(); ++k) {
+            const BoundControl& b = table[k];
+            SCOPED_TRACE("control " + std::to_string(b.control));
+            const std::vector<float>& before = reports[k].values;
+            const std::vector<float>& after = reports[k + 1].values;
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < after.size(); ++i) {
+                if (int(i) != b.index) {
+                    EXPECT_EQ(after[i], before[i]) << "parameter " << i;
+                } else if (directions[k] == 0) {
+                    EXPECT_EQ(after[i], before[i] >= 0.5f ? 0.f : 1.f);
+                } else {
+                    EXPECT_EQ(after[i] > before[i], directions[k] > 0) << before[i] << " -> " << after[i];
+                    EXPECT_NE(after[i], before[i]);
+                    // 40 pixels move a knob part of its way, never from the middle to an end.
+                    EXPECT_GT(after[i], 0.f);
+                    EXPECT_LT(after[i], 1.f);
+                }
+            }
+            const std::vector<SettledReport::Call>& calls = reports[k + 1].calls;
+            if (b.index < 0) {
+                EXPECT_TRUE(calls.empty());
+                continue;
+            }
+            // One gesture: begin, the values, end; all of this parameter; the last value the one
+            // the host reads back.
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ(calls.front().kind, 'b');
+            EXPECT_EQ(calls.back().kind, 'e');
+            float last = -1.f;
+            for (size_t c = 0; c < calls.size(); ++c) {
+                EXPECT_EQ(calls[c].index, b.index);
+                if (c > 0 && c + 1 < calls.size()) {
+                    EXPECT_EQ(calls[c].kind, 'a');
+                }
+                if (calls[c].kind == 'a') last = calls[c].value;
+            }
+            EXPECT_NEAR(last, after.at(size_t(b.index)), 1e-5f);
+        }
+    }
+
+    std::string centre(const ZT::GP::Rect& r) {
+        return std::to_string((r.left + r.right) / 2) + "," + std::to_string((r.top + r.bottom) / 2);
+    }
+    // A drag of `dy` pixels (negative: up) from the control's centre.
+    std::string dragArgs(const ZT::GP::Rect& r, int dy) {
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        return " --drag " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x) + "," +
+               std::to_string(y + dy);
+    }
+
+    ZT::UIA::TEST::XvfbServer m_server;
+    std::filesystem::path m_home;
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_savedEnvironment;
+};
+
+// WAV files: 32-bit float, the host's output format.
+inline void writeFloatWav(const std::filesystem::path& path, const std::vector<float>& interleaved, int channels,
+                          uint32_t rate = 44100) {
+    const uint32_t dataBytes = uint32_t(interleaved.size() * sizeof(float));
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(3);
+    u16(uint16_t(channels));
+    u32(rate);
+    u32(rate * uint32_t(channels) * 4);
+    u16(uint16_t(channels * 4));
+    u16(32);
+    out.write("data", 4);
+    u32(dataBytes);
+    out.write(reinterpret_cast<const char*>(interleaved.data()), std::streamsize(dataBytes));
+}
+
+// The samples of a 32-bit float WAV file, interleaved; empty when it is not one.
+inline std::vector<float> readFloatWav(const std::filesystem::path& path, int& channels) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&bytes](size_t at) {
+        uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return {};
+    bool isFloat = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && at + 24 <= bytes.size()) {
+            const uint16_t format = u16(at + 8);
+            channels = u16(at + 10);
+            // WAVE_FORMAT_EXTENSIBLE carries the float sub-format further on; the bit depth tells.
+            isFloat = (format == 3 || format == 0xFFFE) && u16(at + 22) == 32;
+        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0 && isFloat && channels > 0) {
+            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 4;
+            std::vector<float> samples(n);
+            std::memcpy(samples.data(), bytes.data() + at + 8, n * 4);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// What the host's file processing gives for these samples (a mono file feeds every input,
+// otherwise input k reads channel k or silence; blocks of 512) on an instance made through the
+// entry point in this process, with these parameters set first. Interleaved outputs.
+inline std::vector<float> processInProcess(const std::vector<float>& interleaved, int channels,
+                                           const std::vector<std::pair<int, float>>& parameters, int& outChannels) {
+    AEffect* e = VSTPluginMain(&quietHost);
+    if (!e) return {};
+    constexpr size_t kBlock = 512;
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    e->dispatcher(e, effSetBlockSize, 0, VstIntPtr(kBlock), nullptr, 0.f);
+    for (const auto& [index, value] : parameters) e->setParameter(e, index, value);
+    const size_t ins = size_t(e->numInputs), outs = size_t(e->numOutputs);
+    std::vector<std::vector<float>> inBufs(ins, std::vector<float>(kBlock)), outBufs(outs, std::vector<float>(kBlock));
+    std::vector<float*> inPtrs, outPtrs;
+    for (auto& b : inBufs) inPtrs.push_back(b.data());
+    for (auto& b : outBufs) outPtrs.push_back(b.data());
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    e->dispatcher(e, effSetBlockSize, 0, VstIntPtr(kBlock), nullptr, 0.f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+    e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.f);
+    const size_t frames = interleaved.size() / size_t(channels);
+    std::vector<float> out(frames * outs);
+    for (size_t at = 0; at < frames; at += kBlock) {
+        const size_t n = std::min(kBlock, frames - at);
+        for (size_t c = 0; c < ins; ++c) {
+            const size_t src = channels == 1 ? 0 : c;
+            for (size_t i = 0; i < n; ++i)
+                inBufs[c][i] = src < size_t(channels) ? interleaved[(at + i) * size_t(channels) + src] : 0.f;
+        }
+        e->processReplacing(e, inPtrs.data(), outPtrs.data(), VstInt32(n));
+        for (size_t c = 0; c < outs; ++c)
+            for (size_t i = 0; i < n; ++i) out[(at + i) * outs + c] = outBufs[c][i];
+    }
+    e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    outChannels = int(outs);
+    return out;
+}
+
+// RMS level in dB of the second half of a channel (the first half lets filters, ramps and
+// envelopes settle).
+inline double levelOfSecondHalf(const std::vector<float>& interleaved, int channels, int channel) {
+    const size_t frames = interleaved.size() / size_t(channels);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t f = frames / 2; f < frames; ++f, ++n) {
+        const double v = interleaved[f * size_t(channels) + size_t(channel)];
+        sum += v * v;
+    }
+    return n ? 10.0 * std::log10(sum / double(n) + 1e-30) : -300.0;
+}
+
+}  // namespace ZT::EFK::TEST
