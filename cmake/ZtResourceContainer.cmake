@@ -6,7 +6,8 @@
 function(zt_resource_container target)
   cmake_parse_arguments(RC "" "BUNDLE;RESOURCES_DIR;NAME;BUNDLE_TARGET" "SOURCE" ${ARGN})
   if(NOT TARGET ztzrcgen)
-    add_executable(ztzrcgen ${CMAKE_SOURCE_DIR}/tools/zrcgen/ZrcGen_TOOLS.cpp)
+    add_executable(ztzrcgen ${CMAKE_SOURCE_DIR}/tools/zrcgen/ZrcGen_TOOLS.cpp
+      ${CMAKE_SOURCE_DIR}/tools/zrcgen/KnobStrip_TOOLS.cpp)
     # The framework's control classes are written by their own code.
     target_link_libraries(ztzrcgen PRIVATE zt_efk)
     set_target_properties(ztzrcgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")

@@ -11,6 +11,8 @@
 // Source lines (# starts a comment; strings in double quotes; colours 0xAARRGGBB):
 //   truetype <id> <font file>
 //   picture <id> <width> <height> fill <colour> [border <colour>] [arrow <colour>] [alpha]
+//   knob <id> <size> <frames> [sweep <degrees>] [origin <position>] back <colour> track <colour>
+//        arc <colour> rim <colour> body <colour> pointer <colour>
 //   pictures <table id> <picture id>...
 //   font <id> <truetype id> <pixel height> <text colour>
 //   fonts <table id> <font id>...
@@ -25,8 +27,15 @@
 //   end
 // Control options: font <id>, colour <colour>, text "<text>", align <0|1|2>, picture <id>;
 // a selector also takes range <minimum> <maximum> (0 1 unless given; a range of whole numbers
-// without steps of its own steps at every whole number, as whole-number parameters do) and
-// steps <n>; any control takes class "<name>" (the class a reader creates).
+// without steps of its own steps at every whole number, as whole-number parameters do), steps
+// <n> and strip <knob id> (drawn as the frame of that strip that matches its position); any
+// control takes class "<name>" (the class a reader creates).
+//
+// A knob is a strip of <frames> square frames stacked top to bottom (KnobStrip_TOOLS.h), stored
+// as a PNG; the picture tables give it its frame count. A table id named again, also in a later
+// source, adds entries to that table: a product's pictures join the framework's table 1, which
+// the editor's forms read.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +43,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,11 +54,13 @@
 #include "Control_TGK.h"
 #include "Form_TGK.h"
 #include "Init_TGK.h"
+#include "KnobStrip_TOOLS.h"
 #include "LabelControl_TGK.h"
 #include "MemoryStream_GP.h"
 #include "PanelItem_TGK.h"
 #include "PictureProperties_UIA.h"
 #include "Picture_UIA.h"
+#include "PngFile_LINUX.h"
 #include "ResourceContainerWriter_UIA.h"
 #include "SwitchControl_TGK.h"
 #include "ControlClasses_EFK.h"
@@ -135,6 +148,20 @@ public:
         }
         return 0;
     }
+    double real()
+    {
+        const std::string w = next();
+        try {
+            size_t used = 0;
+            const double v = std::stod(w, &used);
+            if (used != w.size())
+                fail("not a number: " + w);
+            return v;
+        } catch (const std::logic_error&) {
+            fail("not a number: " + w);
+        }
+        return 0.0;
+    }
     uint32_t u32() { return uint32_t(number()); }
     int32_t s32() { return int32_t(number()); }
     int line() const { return m_iLine; }
@@ -198,14 +225,60 @@ Bytes pictureFile(Words& w)
     return out.bytes();
 }
 
+// A knob strip as a PNG of opaque pixels; its frame count for the picture tables.
+Bytes knobFile(Words& w, uint32_t& frames)
+{
+    ZT::TOOLS::KnobStyle style;
+    style.size = w.s32();
+    style.frames = w.s32();
+    if (style.size < 8 || style.size > 512 || style.frames < 2 || style.frames > 1000)
+        w.fail("knob size or frame count out of range");
+    std::set<std::string> colours;
+    while (!w.empty()) {
+        const std::string key = w.next();
+        if (key == "sweep")
+            style.sweepDegrees = w.real();
+        else if (key == "origin")
+            style.arcOrigin = w.real();
+        else if (key == "back")
+            style.back = w.u32();
+        else if (key == "track")
+            style.track = w.u32();
+        else if (key == "arc")
+            style.arc = w.u32();
+        else if (key == "rim")
+            style.rim = w.u32();
+        else if (key == "body")
+            style.body = w.u32();
+        else if (key == "pointer")
+            style.pointer = w.u32();
+        else
+            w.fail("unknown knob option " + key);
+        colours.insert(key);
+    }
+    for (const char* needed : {"back", "track", "arc", "rim", "body", "pointer"})
+        if (colours.count(needed) == 0)
+            w.fail(std::string("knob without ") + needed);
+    const std::vector<uint32_t> pixels = ZT::TOOLS::renderKnobStrip(style);
+    if (pixels.empty())
+        w.fail("knob sweep or origin out of range");
+    Bytes png;
+    const int height = style.size * style.frames;
+    if (!ZT::WINSYS::encodePNG(reinterpret_cast<const uint8_t*>(pixels.data()), style.size, height,
+                               size_t(style.size) * 4, false, png))
+        w.fail("knob picture cannot be encoded");
+    frames = uint32_t(style.frames);
+    return png;
+}
+
 // The 33-byte picture attribute record of a picture table entry.
-Bytes pictureEntry(bool alpha)
+Bytes pictureEntry(bool alpha, uint32_t frames)
 {
     WriteStream out;
     out.writeU32(1);
     out.writeU8(alpha ? 1 : 0);
-    out.writeU32(1);  // horizontal strip
-    out.writeU32(0);  // one frame
+    out.writeU32(1);  // frames stacked top to bottom
+    out.writeU32(frames);  // 0: the whole picture is one frame
     out.writeU32(0);  // not resizable
     for (int i = 0; i < 4; ++i)
         out.writeS32(0);
@@ -244,6 +317,51 @@ Bytes fontRecord(uint32_t dataId, int32_t height, uint32_t textColour)
     return out.bytes();
 }
 
+// What the sources compile to, written when the last source is read: resources in the order
+// they were first named, picture and font tables with every entry any source gave them.
+struct Container {
+    struct Resource {
+        std::string type;
+        uint32_t id;
+        Bytes data;
+        std::vector<uint32_t> entries;  // tables: the entries' ids
+    };
+    std::vector<Resource> resources;
+    std::map<uint32_t, uint32_t> knobFrames;  // picture id -> frame count
+    std::set<uint32_t> pictures;
+    std::vector<std::pair<uint32_t, std::string>> strips;  // knob ids selectors name, and where
+
+    Resource* find(const std::string& type, uint32_t id)
+    {
+        for (Resource& r : resources)
+            if (r.type == type && r.id == id)
+                return &r;
+        return nullptr;
+    }
+
+    void write(ZT::UIA::ResourceContainerWriter& writer) const
+    {
+        for (const auto& [id, where] : strips) {
+            if (knobFrames.count(id) == 0)
+                throw SourceError(where + ": strip " + std::to_string(id) + " is not a knob");
+        }
+        for (const Resource& r : resources) {
+            if (r.type == "PM  " || r.type == "FM  ") {
+                std::vector<std::pair<uint32_t, Bytes>> entries;
+                for (uint32_t id : r.entries) {
+                    const auto frames = knobFrames.find(id);
+                    entries.emplace_back(id, r.type == "PM  "
+                                                 ? pictureEntry(false, frames != knobFrames.end() ? frames->second : 0)
+                                                 : Bytes{0, 0, 0, 0});
+                }
+                writer.addResource(r.type.c_str(), r.id, table(entries));
+            } else {
+                writer.addResource(r.type.c_str(), r.id, r.data);
+            }
+        }
+    }
+};
+
 void applyControlOptions(Words& w, ZT::TGK::Control& control, ZT::TGK::DETAIL::TextPanelItem& panel, bool& toggle)
 {
     while (!w.empty()) {
@@ -269,7 +387,8 @@ void applyControlOptions(Words& w, ZT::TGK::Control& control, ZT::TGK::DETAIL::T
     }
 }
 
-void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
+void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form, Container& container,
+                const std::string& source)
 {
     const uint32_t id = line.u32();
     const int32_t left = line.s32(), top = line.s32(), width = line.s32(), height = line.s32();
@@ -277,13 +396,16 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
     // made directly, any other name is stored as the control's extended class.
     std::vector<std::string> words;
     std::string extendedClass;
-    uint32_t steps = 0;
+    uint32_t steps = 0, strip = 0;
+    bool hasStrip = false;
     while (!line.empty()) {
         const std::string key = line.next();
         if (key == "class")
             extendedClass = line.next();
         else if (key == "steps")
             steps = line.u32();
+        else if (key == "strip")
+            strip = line.u32(), hasStrip = true;
         else
             words.push_back(key);
     }
@@ -309,6 +431,8 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
     if (!extendedClass.empty())
         control->setExtendedClassName(extendedClass);
     bool toggle = false;
+    if (hasStrip && dynamic_cast<ZT::TGK::SelectorControl*>(control) == nullptr)
+        w.fail("only a selector shows a strip");
     if (auto* label = dynamic_cast<ZT::TGK::LabelControl*>(control)) {
         label->getPanel().setVertAlignment(1);
         applyControlOptions(w, *control, label->getPanel(), toggle);
@@ -317,6 +441,11 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
         selector->setVertical(true);
         if (steps != 0)
             selector->setSteps(steps);
+        if (hasStrip) {
+            selector->setStripMode(true);
+            selector->setSliderPictureID(strip);
+            container.strips.emplace_back(strip, source + ": line " + std::to_string(line.line()));
+        }
         ZT::TGK::DETAIL::TextPanelItem background;
         std::vector<std::string> rest;
         while (!w.empty()) {
@@ -367,7 +496,7 @@ void addControl(Words& line, const std::string& kindWord, ZT::TGK::Form& form)
     form.addControl(owned.release());
 }
 
-void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
+void compile(std::istream& in, const std::string& source, Container& container)
 {
     std::string line;
     int lineNo = 0;
@@ -382,12 +511,12 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
         if (form) {
             if (kind == "label" || kind == "switch" || kind == "textedit" || kind == "selector" ||
                 kind == "efkswitch" || kind == "buttonmenu") {
-                addControl(w, kind, *form);
+                addControl(w, kind, *form, container, source);
             } else if (kind == "end") {
                 WriteStream out;
                 if (!form->write(out))
                     w.fail("form cannot be written");
-                writer.addResource("FRM ", formId, out.bytes());
+                container.resources.push_back({"FRM ", formId, out.bytes(), {}});
                 form.reset();
             } else {
                 w.fail("unknown form line " + kind);
@@ -396,21 +525,36 @@ void compile(std::istream& in, ZT::UIA::ResourceContainerWriter& writer)
         }
         if (kind == "truetype") {
             const uint32_t id = w.u32();
-            writer.addResource("TTFd", id, readFile(w.next()));
-        } else if (kind == "picture") {
+            container.resources.push_back({"TTFd", id, readFile(w.next()), {}});
+        } else if (kind == "picture" || kind == "knob") {
             const uint32_t id = w.u32();
-            writer.addResource("XTGA", id, pictureFile(w));
+            if (!container.pictures.insert(id).second)
+                w.fail("picture " + std::to_string(id) + " defined twice");
+            uint32_t frames = 0;
+            Bytes file = kind == "picture" ? pictureFile(w) : knobFile(w, frames);
+            if (frames != 0)
+                container.knobFrames[id] = frames;
+            container.resources.push_back({"XTGA", id, std::move(file), {}});
         } else if (kind == "pictures" || kind == "fonts") {
             const uint32_t tableId = w.u32();
-            std::vector<std::pair<uint32_t, Bytes>> entries;
-            while (!w.empty())
-                entries.emplace_back(w.u32(), kind == "pictures" ? pictureEntry(false) : Bytes{0, 0, 0, 0});
-            writer.addResource(kind == "pictures" ? "PM  " : "FM  ", tableId, table(entries));
+            const std::string type = kind == "pictures" ? "PM  " : "FM  ";
+            Container::Resource* tableResource = container.find(type, tableId);
+            if (tableResource == nullptr) {
+                container.resources.push_back({type, tableId, {}, {}});
+                tableResource = &container.resources.back();
+            }
+            while (!w.empty()) {
+                const uint32_t id = w.u32();
+                std::vector<uint32_t>& entries = tableResource->entries;
+                if (std::find(entries.begin(), entries.end(), id) != entries.end())
+                    w.fail(std::to_string(id) + " is already in table " + std::to_string(tableId));
+                entries.push_back(id);
+            }
         } else if (kind == "font") {
             const uint32_t id = w.u32();
             const uint32_t dataId = w.u32();
             const int32_t height = w.s32();
-            writer.addResource("FNT ", id, fontRecord(dataId, height, w.u32()));
+            container.resources.push_back({"FNT ", id, fontRecord(dataId, height, w.u32()), {}});
         } else if (kind == "form") {
             formId = w.u32();
             const int32_t width = w.s32(), height = w.s32();
@@ -456,19 +600,22 @@ int main(int argc, char** argv)
     int result = 0;
     std::string source;
     try {
-        ZT::UIA::ResourceContainerWriter writer;
+        Container container;
         for (const std::string& s : sources) {
             source = s;
             std::ifstream in(source);
             if (!in)
                 throw SourceError("cannot read " + source);
-            compile(in, writer);
+            compile(in, source, container);
         }
+        source.clear();
+        ZT::UIA::ResourceContainerWriter writer;
+        container.write(writer);
         std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         if (!writer.writeFile(out, ZT::GP::Endian::eLittleEndian))
             throw SourceError("cannot write " + out);
     } catch (const SourceError& e) {
-        std::cerr << "ztzrcgen: " << source << ": " << e.what() << "\n";
+        std::cerr << "ztzrcgen: " << (source.empty() ? "" : source + ": ") << e.what() << "\n";
         result = 1;
     }
     ZT::TGK::Lib::deInit();

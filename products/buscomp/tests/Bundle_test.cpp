@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BusInstance.h"
+#include "KnobStrips.h"
 
 using namespace ZT::MIRELBUSCOMP::TEST;
 
@@ -235,3 +236,8 @@ TEST_F(BusCompBundle, FactoryPresetsLoadInTheProductsOrder) {
     }
 }
 #endif
+
+TEST(BusCompBundleResources, ContainerCarriesTheKnobStripsInTheEditorsPictureTable) {
+    ZT::EFK::TEST::expectStripsInContainer(
+        std::filesystem::path(ZT_BUNDLE_DIR) / "MirelBusComp.vst/Contents/Resources/MirelBusComp.zrc", {30001, 30002});
+}

@@ -22,6 +22,7 @@
 #include "HeadlessWindowSystem_LINUX.h"
 #include "Init_EFK.h"
 #include "Init_TGK.h"
+#include "KnobStrips.h"
 #include "LabelControl_TGK.h"
 #include "LocationManager_EFK.h"
 #include "Message_GP.h"
@@ -296,4 +297,61 @@ TEST_F(BusCompView, ControlThirteenShowsOnlyWithTheInternalSidechain) {
         }
         editor.onViewClosed();
     }
+}
+
+// Headless, every knob draws the frame of its strip that its value selects: the ends and the
+// middle of the travel of each continuous knob, each pointer where its value puts it. The VU
+// knob has its own strip.
+TEST_F(BusCompView, KnobsDrawTheStripFrameOfTheirValue) {
+    using namespace ZT::EFK::TEST;
+    BusInstance bus;
+    ASSERT_TRUE(bus.ok);
+    bus.start();
+    ZT::EFK::APP::Editor editor(bus.instrument);
+    editor.onViewOpened();
+    auto* v = view(bus);
+    ASSERT_NE(v, nullptr);
+    const ZT::UIA::Picture* meterStrip = nullptr;
+    for (const ViewBinding& b : kBusView) {
+        if (!b.knob) continue;
+        SCOPED_TRACE(b.id);
+        auto* knob = dynamic_cast<SelectorControlEFK*>(v->getControl(b.control));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_TRUE(knob->isStripMode());
+        const ZT::UIA::Picture* strip = knob->getSliderPicture();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->getNumAnimations(), kKnobFrames);
+        EXPECT_EQ(strip->getAnimationWidth(), unsigned(kKnobSize));
+        EXPECT_EQ(strip->getAnimationHeight(), unsigned(kKnobSize));
+        EXPECT_EQ(knob->getPosition().right - knob->getPosition().left, kKnobSize);
+        EXPECT_EQ(knob->getPosition().bottom - knob->getPosition().top, kKnobSize);
+        if (b.control == 84) meterStrip = strip;
+    }
+    ASSERT_NE(meterStrip, nullptr);
+    EXPECT_NE(meterStrip, static_cast<SelectorControlEFK*>(v->getControl(60))->getSliderPicture());
+
+    const struct {
+        float value;
+        unsigned frame;
+    } kCases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        for (const ViewBinding& b : kBusView)
+            if (b.steps != 0) bus.setParameter(b.index, c.value);
+        tick(*v);
+        ZT::UIA::Picture render;
+        ASSERT_TRUE(renderEditor(editor, render));
+        for (const ViewBinding& b : kBusView) {
+            if (b.steps == 0) continue;
+            SCOPED_TRACE(b.id);
+            auto& knob = static_cast<SelectorControlEFK&>(*v->getControl(b.control));
+            ASSERT_NEAR(knob.getPositionValue(), c.value, 1e-6f);
+            const ZT::GP::Rect at = windowRect(knob);
+            std::string first;
+            EXPECT_EQ(frameDifferences(render, at, *knob.getSliderPicture(), c.frame, first), 0u) << first;
+            for (const auto& other : kCases)
+                EXPECT_EQ(pointerAt(render, at, other.value), other.value == c.value) << "pointer at " << other.value;
+        }
+    }
+    editor.onViewClosed();
 }

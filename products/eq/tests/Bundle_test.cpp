@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EqInstance.h"
+#include "KnobStrips.h"
 
 using namespace ZT::MIRELEQ::TEST;
 
@@ -59,4 +60,9 @@ TEST(Bundle, EntryPointCreatesAnInstanceThatRunsTheEqualiser) {
 
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
     dlclose(lib);
+}
+
+TEST(Bundle, ContainerCarriesTheKnobStripsInTheEditorsPictureTable) {
+    ZT::EFK::TEST::expectStripsInContainer(
+        std::filesystem::path(ZT_BUNDLE_DIR) / "MirelEQ.vst/Contents/Resources/MirelEQ.zrc", {30001, 30002, 30003});
 }

@@ -25,6 +25,7 @@
 #include "HeadlessWindowSystem_LINUX.h"
 #include "Init_EFK.h"
 #include "Init_TGK.h"
+#include "KnobStrips.h"
 #include "LabelControl_TGK.h"
 #include "LocationManager_EFK.h"
 #include "MainForm_EFK.h"
@@ -299,6 +300,65 @@ TEST_F(EqEditor, ViewBindsEveryKnobAndSwitchToItsParameter)
         ASSERT_FALSE(eq.host.m_automated.empty());
         for (const auto& a : eq.host.m_automated)
             EXPECT_EQ(a.index, b.index);
+    }
+    editor.onViewClosed();
+}
+
+// Headless, every knob draws the frame of its strip that its value selects: the ends and the
+// middle of the travel, each pointer where its value puts it.
+TEST_F(EqEditor, KnobsDrawTheStripFrameOfTheirValue)
+{
+    using namespace ZT::EFK::TEST;
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    ZT::EFK::APP::Editor editor(eq.instrument);
+    editor.onViewOpened();
+    auto* view = dynamic_cast<ZT::MIRELEQ::COMP::MirelEQUI*>(eq.instrument->getComponent()->getView());
+    ASSERT_NE(view, nullptr);
+    for (const ViewBinding& b : kEqView) {
+        if (b.steps == 0)
+            continue;
+        SCOPED_TRACE(b.id);
+        auto* knob = dynamic_cast<SelectorControlEFK*>(view->getControl(b.control));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_TRUE(knob->isStripMode());
+        const ZT::UIA::Picture* strip = knob->getSliderPicture();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->getNumAnimations(), kKnobFrames);
+        EXPECT_EQ(strip->getAnimationWidth(), unsigned(kKnobSize));
+        EXPECT_EQ(strip->getAnimationHeight(), unsigned(kKnobSize));
+        // The strip keeps the knob where the form puts it, at its size.
+        EXPECT_EQ(knob->getPosition().right - knob->getPosition().left, kKnobSize);
+        EXPECT_EQ(knob->getPosition().bottom - knob->getPosition().top, kKnobSize);
+    }
+
+    const struct {
+        float value;
+        unsigned frame;
+    } kCases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        for (const ViewBinding& b : kEqView)
+            if (b.steps != 0)
+                eq.setParameter(b.index, c.value);
+        tickControls(*view);
+        ZT::UIA::Picture render;
+        ASSERT_TRUE(renderEditor(editor, render));
+        for (const ViewBinding& b : kEqView) {
+            if (b.steps == 0)
+                continue;
+            SCOPED_TRACE(b.id);
+            auto& knob = static_cast<SelectorControlEFK&>(*view->getControl(b.control));
+            ASSERT_NEAR(knob.getPositionValue(), c.value, 1e-6f);
+            const ZT::GP::Rect at = windowRect(knob);
+            std::string first;
+            EXPECT_EQ(frameDifferences(render, at, *knob.getSliderPicture(), c.frame, first), 0u) << first;
+            for (const auto& other : kCases)
+                EXPECT_EQ(pointerAt(render, at, other.value), other.value == c.value) << "pointer at " << other.value;
+        }
     }
     editor.onViewClosed();
 }

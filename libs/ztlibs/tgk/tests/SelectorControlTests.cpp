@@ -546,6 +546,28 @@ TEST_F(SelectorPictureTest, StripFramesFollowThePositionAndTheDisabledLook)
     }
 }
 
+TEST_F(SelectorPictureTest, SettingTheStripIdLaterAcquiresItOnlyOnAForm)
+{
+    // Without a form the id is only stored (as a resource compiler sets it); onInit acquires it.
+    SelectorControl stored;
+    stored.setPosition(GP::Rect(0, 0, 10, 10));
+    stored.setStripMode(true);
+    stored.setSliderPictureID(9);
+    EXPECT_EQ(stored.getSliderPictureID(), 9u);
+    EXPECT_EQ(stored.getSliderPicture(), nullptr);
+    EXPECT_EQ(stored.getPosition(), GP::Rect(0, 0, 10, 10));
+    stored.onInit(&form);
+    ASSERT_NE(stored.getSliderPicture(), nullptr);
+    EXPECT_EQ(stored.getPosition(), GP::Rect(0, 0, 4, 6));  // one strip frame
+    // On a form it is taken at once; another id releases the held picture.
+    stored.setSliderPictureID(10);
+    EXPECT_EQ(stored.getSliderPicture(), nullptr);  // no such picture
+    EXPECT_EQ(rm.getPictureManager()->getEntry(9)->getUseCount(), 0);
+    stored.setSliderPictureID(9);
+    ASSERT_NE(stored.getSliderPicture(), nullptr);
+    stored.onDestroy();
+}
+
 TEST_F(SelectorPictureTest, OpaqueRegionIsTheBackgroundOrTheSliderWhereItStands)
 {
     SelectorControl s;

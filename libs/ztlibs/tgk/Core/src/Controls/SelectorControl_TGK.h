@@ -105,6 +105,9 @@ public:
     void setResetGesture(uint32_t gesture) { m_iResetGesture = gesture; }
     int32_t getWheelCountdown() const { return m_iWheelCountdown; }
     uint32_t getSliderPictureID() const { return m_slider.getID(); }
+    // A held picture with another id is released and the id stored; on a form with a picture
+    // manager the picture is acquired at once and the layout recomputed, otherwise onInit does it.
+    void setSliderPictureID(uint32_t id) { applySliderID(id, true); }
     UIA::Picture* getSliderPicture() const { return m_slider.get(); }
     DETAIL::PanelItem& getBackground() { return m_background; }
 
