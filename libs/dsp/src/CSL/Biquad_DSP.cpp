@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
 constexpr double kLog2TenOver20 = 0.16609640474436813; // log2(10) / 20
-constexpr double kLog2TenOver40 = 0.083048202372184065;
 
 // Two double lanes, one per channel; SSE2 on x86-64, exact IEEE arithmetic per lane.
 typedef double v2d __attribute__((vector_size(16)));
@@ -22,57 +21,79 @@ bool finiteAll(double a, double b, double c, double d, double e) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e);
 }
 
-// The shared part of both peaking designs (steps 2 and 5 to 12 of the design); t = tan(w0 / 2) and
-// tdw = tan(dw / 2), which the callers have at hand.
-void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, double tdw) {
+// Square root and magnitude of one design or of a design's lanes, so that one formula serves both.
+inline double sqrtOf(double x) { return std::sqrt(x); }
+inline double absOf(double x) { return std::fabs(x); }
+ZT_LANE_INLINE LaneMath::vd sqrtOf(const LaneMath::vd& x) { return LaneMath::sqrt(x); }
+ZT_LANE_INLINE LaneMath::vd absOf(const LaneMath::vd& x) { return LaneMath::abs(x); }
+
+// The shared part of both peaking designs (steps 2 and 5 to 12 of the design), for one design
+// (double) or sixteen in vector lanes (LaneMath::vd), each lane bit for bit the single design.
+// g = 10^(dB / 20), t = tan(w0 / 2) and tdw = tan(dw / 2), which the callers have at hand.
+// The bandwidth gain squared, GB^2, is G itself, so with e = |G - 1|: F = G e, G00 = e (G + 1),
+// F00 = e, and F00 / F = 1 / G leaves G1^2 = G (d + G K) / (G d + K) with K = (pi dw)^2. The
+// square roots sqrt(G11 / G00) and sqrt(F00 / F11) are sqrt(G00 G11) / G00 and
+// sqrt(F00 F11) / F11, whose roots step 10 takes anyway; 1 / G00, 1 / F11 and 1 / F come
+// from one division. Three divisions and five roots in all.
+template <class T>
+ZT_LANE_INLINE void designPeak(const T& g, const T& w0, const T& dw, const T& t, const T& tdw, T c[5]) {
     const double pi = CSL_PI;
-    // 10^(dB / 20) and 10^(dB / 40) in one pair (the smoothing pass designs every frame); the
-    // library's power where the pair's exponent range ends.
-    const PairMath::v2d gains = PairMath::exp2(PairMath::splat(gainDb) * PairMath::v2d{kLog2TenOver20, kLog2TenOver40});
-    const bool inRange = std::fabs(gainDb) < 4000.0;
-    const double g = inRange ? gains[0] : std::pow(10.0, gainDb / 20.0);
-    const double gb = inRange ? gains[1] : std::pow(10.0, gainDb / 40.0);
-    const double G2 = g * g;
-    const double GB2 = gb * gb;
+    const T G2 = g * g;
+    const T e = absOf(g - 1.0);
+    const T G00 = e * (g + 1.0);
+    const T F = g * e;
 
-    const double F = std::fabs(G2 - GB2);
-    const double G00 = std::fabs(G2 - 1.0);
-    const double F00 = std::fabs(GB2 - 1.0);
+    const T w = w0 * w0 - pi * pi;
+    const T d = w * w;
+    const T K = pi * pi * dw * dw;
+    const T X = g * (d + g * K) / (g * d + K); // G1^2
+    const T G1 = sqrtOf(X);
 
-    const double d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    // One division by F and one by N, the rest products.
-    const double invF = 1.0 / F;
-    const double G1 = std::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
+    const T G01 = absOf(G2 - G1);
+    const T G11 = absOf(G2 - X);
+    const T F01 = absOf(g - G1);
+    const T F11 = absOf(g - X);
+    const T rG = sqrtOf(G00 * G11);
+    const T rF = sqrtOf(e * F11);
 
-    const double G01 = std::fabs(G2 - G1);
-    const double G11 = std::fabs(G2 - G1 * G1);
-    const double F01 = std::fabs(GB2 - G1);
-    const double F11 = std::fabs(GB2 - G1 * G1);
+    const T inv = 1.0 / (G00 * F11 * F);
+    const T W2 = rG * (F11 * F * inv) * t * t;
+    const T DW = (1.0 + rF * (G00 * F * inv) * W2) * tdw;
 
-    const double W2 = std::sqrt(G11 / G00) * t * t;
-    const double DW = (1.0 + std::sqrt(F00 / F11) * W2) * tdw;
+    const T C = F11 * DW * DW - 2.0 * W2 * (F01 - rF);
+    const T D = 2.0 * W2 * (G01 - rG);
+    const T invF = G00 * F11 * inv;
+    const T A = sqrtOf((C + D) * invF);
+    const T B = sqrtOf((G2 * C + g * D) * invF);
 
-    const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F00 * F11));
-    const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
-    const double A = std::sqrt((C + D) * invF);
-    const double B = std::sqrt((G2 * C + GB2 * D) * invF);
+    const T invN = 1.0 / (1.0 + W2 + A);
+    c[0] = (G1 + W2 + B) * invN;
+    c[1] = -2.0 * (G1 - W2) * invN;
+    c[2] = (G1 + W2 - B) * invN;
+    c[3] = -2.0 * (1.0 - W2) * invN;
+    c[4] = (1.0 + W2 - A) * invN;
+}
 
-    const double invN = 1.0 / (1.0 + W2 + A);
-    const double b0 = (G1 + W2 + B) * invN;
-    const double b1 = -2.0 * (G1 - W2) * invN;
-    const double b2 = (G1 + W2 - B) * invN;
-    const double a1 = -2.0 * (1.0 - W2) * invN;
-    const double a2 = (1.0 + W2 - A) * invN;
-    // Rounding can drive C + D just below 0 for gains within a few ulps of 0 dB.
-    if (!finiteAll(b0, b1, b2, a1, a2)) {
+// 10^(dB / 20): the pair exponential, the library's power where its exponent range ends.
+bool gainInRange(double gainDb) { return std::fabs(gainDb) < 4000.0; }
+double gainOf(double gainDb) {
+    return gainInRange(gainDb) ? PairMath::exp2(PairMath::splat(gainDb * kLog2TenOver20))[0] : std::pow(10.0, gainDb / 20.0);
+}
+
+// The single design into the record; rounding can drive C + D just below 0 for gains within a
+// few ulps of 0 dB, and a result that is not finite gives the identity.
+void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, double tdw) {
+    double c[5];
+    designPeak(gainOf(gainDb), w0, dw, t, tdw, c);
+    if (!finiteAll(c[0], c[1], c[2], c[3], c[4])) {
         bq.setIdentity();
         return;
     }
-    bq.b0 = b0;
-    bq.b1 = b1;
-    bq.b2 = b2;
-    bq.a1 = a1;
-    bq.a2 = a2;
+    bq.b0 = c[0];
+    bq.b1 = c[1];
+    bq.b2 = c[2];
+    bq.a1 = c[3];
+    bq.a2 = c[4];
 }
 
 // asinh x as ln(x + sqrt(x^2 + 1)) through the pair logarithm, for x where the sum neither
@@ -167,43 +188,11 @@ namespace LM = LaneMath;
 using LM::vd;
 using LM::vi;
 
-// designPeak on the lanes; ok clears the lanes whose result is not finite (the identity there).
+// designPeak on the lanes; ok clears the lanes whose result is not finite (the identity there)
+// or whose gain the single design takes from the library.
 ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw, const vd& t, const vd& tdw, vd c[5], vi& ok) {
-    const double pi = CSL_PI;
-    const vd g = LM::exp2(gainDb * kLog2TenOver20);
-    const vd gb = LM::exp2(gainDb * kLog2TenOver40);
     ok &= LM::abs(gainDb) < 4000.0;
-    const vd G2 = g * g;
-    const vd GB2 = gb * gb;
-
-    const vd F = LM::abs(G2 - GB2);
-    const vd G00 = LM::abs(G2 - 1.0);
-    const vd F00 = LM::abs(GB2 - 1.0);
-
-    const vd d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    // One division by F and one by N, the rest products.
-    const vd invF = 1.0 / F;
-    const vd G1 = LM::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
-
-    const vd G01 = LM::abs(G2 - G1);
-    const vd G11 = LM::abs(G2 - G1 * G1);
-    const vd F01 = LM::abs(GB2 - G1);
-    const vd F11 = LM::abs(GB2 - G1 * G1);
-
-    const vd W2 = LM::sqrt(G11 / G00) * t * t;
-    const vd DW = (1.0 + LM::sqrt(F00 / F11) * W2) * tdw;
-
-    const vd C = F11 * DW * DW - 2.0 * W2 * (F01 - LM::sqrt(F00 * F11));
-    const vd D = 2.0 * W2 * (G01 - LM::sqrt(G00 * G11));
-    const vd A = LM::sqrt((C + D) * invF);
-    const vd B = LM::sqrt((G2 * C + GB2 * D) * invF);
-
-    const vd invN = 1.0 / (1.0 + W2 + A);
-    c[0] = (G1 + W2 + B) * invN;
-    c[1] = -2.0 * (G1 - W2) * invN;
-    c[2] = (G1 + W2 - B) * invN;
-    c[3] = -2.0 * (1.0 - W2) * invN;
-    c[4] = (1.0 + W2 - A) * invN;
+    designPeak(LM::exp2(gainDb * kLog2TenOver20), w0, dw, t, tdw, c);
     // x - x is 0 only for finite x.
     for (int k = 0; k < 5; ++k) ok &= (c[k] - c[k]) == 0.0;
 }
