@@ -103,14 +103,6 @@ double asinhPair(double x) {
     return PairMath::log2(PairMath::splat(x + std::sqrt(x * x + 1.0)))[0] * 0.69314718055994530942;
 }
 
-// sinh y as (e^y - e^-y) / 2, both powers in one pair; the library beyond the pair's range.
-double sinhOf(double y) {
-    constexpr double kLog2e = 1.4426950408889634074;
-    if (!(std::fabs(y) < 700.0)) return std::sinh(y);
-    const PairMath::v2d e = PairMath::exp2(PairMath::v2d{y * kLog2e, -y * kLog2e});
-    return 0.5 * (e[0] - e[1]);
-}
-
 bool peakIsIdentity(double freq, double gainDb, double q) {
     return !(freq > kEps) || !(std::fabs(gainDb) > kEps) || !(q > 0.0) || !std::isfinite(q) ||
            !std::isfinite(freq) || !std::isfinite(gainDb);
@@ -125,21 +117,20 @@ void Biquad::setPEQ(double freq, double gainDb, double q) {
     }
     freq = nyquistSafe(freq);
     const double w0 = freq / sampleRate * 2.0 * CSL_PI;
-    // sin w0 from the half-angle tangent the design needs anyway.
+    // sin w0 = 2 t / (1 + t^2) from the half-angle tangent the design needs anyway.
     const double t = TrigMath::tan(w0 / 2.0);
-    const double sw = 2.0 * t / (1.0 + t * t);
     const double x = 1.0 / (2.0 * q);
     const double alpha = asinhInRange(x) ? asinhPair(x) : std::log(std::sqrt(x * x + 1.0) + x);
-    const double dw = 2.0 * w0 * sinhOf(alpha * sw / w0);
+    const double dw = 2.0 * w0 * PairMath::sinh(alpha * (2.0 * t) / ((1.0 + t * t) * w0));
     designPeak(*this, gainDb, w0, dw, t, TrigMath::tan(dw / 2.0));
 }
 
 namespace {
 
-// The second peak design up to its bandwidth iteration: the angle, its half-angle tangent and
-// sine, and the iteration's divisor E and start value A.
+// The second peak design up to its bandwidth iteration: the angle, its half-angle tangent T and
+// 1 + T^2 (sin w0 = 2 T / (1 + T^2)), and the iteration's 1 / E and start value A.
 struct Peak2 {
-    double gainDb, w0, T, sw, invE, A;
+    double gainDb, w0, T, onePlusT2, invE, A;
 };
 
 Peak2 startPeak2(const Biquad& bq, double freq, double gainDb, double q) {
@@ -149,21 +140,22 @@ Peak2 startPeak2(const Biquad& bq, double freq, double gainDb, double q) {
     const double x = 1.0 / (2.0 * q);
     const double alpha = asinhInRange(x) ? asinhPair(x) : std::asinh(x);
     const double T = TrigMath::tan(w0 / 2.0);
-    const double sw = 2.0 * T / (1.0 + T * T);
-    const double P = 2.0 * alpha * w0 / sw;
-    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
+    const double onePlusT2 = 1.0 + T * T;
+    const double P = alpha * w0 * onePlusT2 / T; // 2 alpha w0 / sin w0
+    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{-2.0 * alpha, P / 2.0});
     const bool inRange = std::fabs(2.0 * alpha) < 1000.0 && std::fabs(P / 2.0) < 1000.0;
-    const double E = inRange ? powers[0] : std::pow(2.0, 2.0 * alpha);
+    const double invE = inRange ? powers[0] : std::pow(2.0, -2.0 * alpha);
     const double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
-    return {gainDb, w0, T, sw, 1.0 / E, A};
+    return {gainDb, w0, T, onePlusT2, invE, A};
 }
 
 // One step of the bandwidth iteration, A = T / tan(atan(A T) / E).
 double stepPeak2(const Peak2& p, double A) { return p.T * TrigMath::cot(TrigMath::atan(A * p.T) * p.invE); }
 
 void finishPeak2(Biquad& bq, const Peak2& p, double A) {
-    // sinh(ln A) = (A - 1/A) / 2, and tan(dw / 2) is the arc tangent's argument.
-    const double s = 0.5 * (A - 1.0 / A) * p.sw;
+    // sinh(ln A) sin w0 = (A^2 - 1) / (2 A) * 2 T / (1 + T^2), and tan(dw / 2) is the arc
+    // tangent's argument.
+    const double s = (A * A - 1.0) * p.T / (A * p.onePlusT2);
     designPeak(bq, p.gainDb, p.w0, 2.0 * TrigMath::atan(s), p.T, s);
 }
 
@@ -216,11 +208,10 @@ ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, cons
     startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
     ok &= LM::tanInDomain(w0 / 2.0);
     const vd t = LM::tan(w0 / 2.0);
-    const vd sw = 2.0 * t / (1.0 + t * t);
     const vd alpha = asinhLanes(x);
-    // sinhOf
+    // PairMath::sinh
     constexpr double kLog2e = 1.4426950408889634074;
-    const vd y = alpha * sw / w0;
+    const vd y = alpha * (2.0 * t) / ((1.0 + t * t) * w0);
     ok &= LM::abs(y) < 700.0;
     const vd sinhY = 0.5 * (LM::exp2(y * kLog2e) - LM::exp2(-y * kLog2e));
     const vd dw = 2.0 * w0 * sinhY;
@@ -234,10 +225,10 @@ ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, con
     const vd alpha = asinhLanes(x);
     ok &= LM::tanInDomain(w0 / 2.0);
     const vd T = LM::tan(w0 / 2.0);
-    const vd sw = 2.0 * T / (1.0 + T * T);
-    const vd P = 2.0 * alpha * w0 / sw;
+    const vd onePlusT2 = 1.0 + T * T;
+    const vd P = alpha * w0 * onePlusT2 / T;
     ok &= LM::exp2InDomain(2.0 * alpha) & LM::exp2InDomain(P / 2.0);
-    const vd invE = 1.0 / LM::exp2(2.0 * alpha);
+    const vd invE = LM::exp2(-2.0 * alpha);
     vd A = LM::exp2(P / 2.0);
     for (int k = 0; k < kPeak2Steps; ++k) {
         const vd at = A * T;
@@ -246,7 +237,7 @@ ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, con
         ok &= LM::tanInDomain(arg);
         A = T * LM::cot(arg);
     }
-    const vd s = 0.5 * (A - 1.0 / A) * sw;
+    const vd s = (A * A - 1.0) * T / (A * onePlusT2);
     ok &= LM::atanInDomain(s);
     designPeakLanes(gainDb, w0, 2.0 * LM::atan(s), T, s, c, ok);
 }

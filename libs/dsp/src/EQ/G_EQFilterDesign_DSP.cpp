@@ -3,6 +3,7 @@
 #include "Constants_DSP.h"
 #include "PairMath_DSP.h"
 #include "SplineLanes_DSP.h"
+#include "TrigMath_DSP.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,36 +13,46 @@ namespace ZT::DSP::CSL {
 
 namespace {
 
+// cos w and sin w from the half-angle tangent t: (1 - t^2) / (1 + t^2) and 2 t / (1 + t^2), with
+// one tangent and one division where the library's pair costs several times that (the designs
+// run at every frame while a value moves). w is below pi here.
+void cosSin(double w, double& c, double& s) {
+    const double t = TrigMath::tan(0.5 * w);
+    const double inv = 1.0 / (1.0 + t * t);
+    c = (1.0 - t * t) * inv;
+    s = 2.0 * t * inv;
+}
+
 // The pass and shelf designs. Each writes the five coefficients of one record; a frequency of
 // exactly 0 gives the identity, one at or above the Nyquist frequency is moved below it.
 
 void highShelf(Biquad& bq, double A, double f, double S) {
     if (f == 0.0) return bq.setIdentity();
     f = bq.nyquistSafe(f);
-    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    const double cw = std::cos(w);
+    double cw, sw;
+    cosSin(2.0 * CSL_PI * f / bq.sampleRate, cw, sw);
     // Slopes above the steepest monotonic one can make the radicand negative.
-    const double beta = std::sin(w) * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
-    const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
-    bq.b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0;
-    bq.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0;
-    bq.b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
-    bq.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0;
-    bq.a2 = ((A + 1.0) - (A - 1.0) * cw - beta) / a0;
+    const double beta = sw * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
+    const double inv = 1.0 / ((A + 1.0) - (A - 1.0) * cw + beta);
+    bq.b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) * inv;
+    bq.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) * inv;
+    bq.b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) * inv;
+    bq.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw) * inv;
+    bq.a2 = ((A + 1.0) - (A - 1.0) * cw - beta) * inv;
 }
 
 void lowShelf(Biquad& bq, double A, double f, double S) {
     if (f == 0.0) return bq.setIdentity();
     f = bq.nyquistSafe(f);
-    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    const double cw = std::cos(w);
-    const double beta = std::sin(w) * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
-    const double a0 = (A + 1.0) + (A - 1.0) * cw + beta;
-    bq.b0 = A * ((A + 1.0) - (A - 1.0) * cw + beta) / a0;
-    bq.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) / a0;
-    bq.b2 = A * ((A + 1.0) - (A - 1.0) * cw - beta) / a0;
-    bq.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw) / a0;
-    bq.a2 = ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
+    double cw, sw;
+    cosSin(2.0 * CSL_PI * f / bq.sampleRate, cw, sw);
+    const double beta = sw * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
+    const double inv = 1.0 / ((A + 1.0) + (A - 1.0) * cw + beta);
+    bq.b0 = A * ((A + 1.0) - (A - 1.0) * cw + beta) * inv;
+    bq.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) * inv;
+    bq.b2 = A * ((A + 1.0) - (A - 1.0) * cw - beta) * inv;
+    bq.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw) * inv;
+    bq.a2 = ((A + 1.0) + (A - 1.0) * cw - beta) * inv;
 }
 
 // The pass designs degenerate well before the Nyquist frequency (alpha grows without bound as
@@ -56,31 +67,35 @@ void pass2(Biquad& bq, double f, double bw, bool highPass) {
     if (f == 0.0) return bq.setIdentity();
     f = passSafe(bq, f);
     const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    const double cw = std::cos(w);
-    const double sw = std::sin(w);
-    const double alpha = sw * std::sinh(kHalfLn2 * bw * w / sw);
-    const double a0 = 1.0 + alpha;
+    // cos w, sin w and w / sin w from the half-angle tangent, as cosSin.
+    const double t = TrigMath::tan(0.5 * w);
+    const double inv = 1.0 / (1.0 + t * t);
+    const double cw = (1.0 - t * t) * inv;
+    const double sw = 2.0 * t * inv;
+    const double alpha = sw * PairMath::sinh(kHalfLn2 * bw * w * (1.0 + t * t) / (2.0 * t));
+    const double ia0 = 1.0 / (1.0 + alpha);
     if (highPass) {
-        bq.b0 = (1.0 + cw) * 0.5 / a0;
-        bq.b1 = -(1.0 + cw) / a0;
+        bq.b0 = (1.0 + cw) * 0.5 * ia0;
+        bq.b1 = -(1.0 + cw) * ia0;
     } else {
-        bq.b0 = (1.0 - cw) * 0.5 / a0;
-        bq.b1 = (1.0 - cw) / a0;
+        bq.b0 = (1.0 - cw) * 0.5 * ia0;
+        bq.b1 = (1.0 - cw) * ia0;
     }
     bq.b2 = bq.b0;
-    bq.a1 = -2.0 * cw / a0;
-    bq.a2 = (1.0 - alpha) / a0;
+    bq.a1 = -2.0 * cw * ia0;
+    bq.a2 = (1.0 - alpha) * ia0;
 }
 
 void highPass1(Biquad& bq, double f) {
     if (f == 0.0) return bq.setIdentity();
     f = passSafe(bq, f);
     const double W = 2.0 * CSL_PI * f;
-    const double K = W / std::tan(CSL_PI * f / bq.sampleRate);
-    bq.b0 = K / (W + K);
-    bq.b1 = -K / (W + K);
+    const double K = W * TrigMath::cot(CSL_PI * f / bq.sampleRate);
+    const double inv = 1.0 / (W + K);
+    bq.b0 = K * inv;
+    bq.b1 = -K * inv;
     bq.b2 = 0.0;
-    bq.a1 = (W - K) / (W + K);
+    bq.a1 = (W - K) * inv;
     bq.a2 = 0.0;
 }
 
