@@ -419,12 +419,58 @@ ZT_LANE_LOOP void curveLanes(const Spline<11>& s, bool clamped, const double* t,
     }
 }
 
-// A record's natural values at n positions: its curve clamped, or its range.
-void recordLanes(const FXParameter<11>& rec, const double* t, double* out, int n) {
-    if (rec.useCurve)
-        curveLanes(rec.curve, true, t, out, n);
+// One knob's positions in a chunk (at most one lane group), with the spline intervals and weights
+// that every curve over the shared knots (those of s in knobOf) reads at them: found once per
+// knob, not once per curve.
+// Positions inside the knot range make clamped and unclamped curves the same; others take
+// curveLanes.
+struct Knob {
+    const double* t;
+    int n;
+    bool same;    // a knob that does not move: one scalar position
+    bool inRange; // every position within the knots
+    Spline<11>::Weights one;
+    SplineLaneWeights lanes;
+};
+
+ZT_LANE_LOOP void knobOf(const Spline<11>& s, const double* t, int n, Knob& k) {
+    using namespace LaneMath;
+    k.t = t;
+    k.n = n;
+    k.inRange = false;
+    if (n > kLanes) return;
+    // Compared in lanes: a loop of scalar tests and branches costs more than the weights.
+    double in[kLanes];
+    for (int l = 0; l < kLanes; ++l) in[l] = t[l < n ? l : 0];
+    const vd v = load(in);
+    const vi all = splatInt(-1);
+    k.same = !any((v == in[0]) ^ all);
+    k.inRange = !any(((v >= s.x[0]) & (v <= s.x[10])) ^ all);
+    if (!k.inRange) return;
+    if (k.same)
+        k.one = s.weightsAt(in[0]);
     else
-        for (int j = 0; j < n; ++j) out[j] = rec.actualValueAt(t[j]);
+        weightsLanes(s, v, k.lanes);
+}
+
+// A curve (clamped for a record's curve) at the knob's positions.
+ZT_LANE_LOOP void knobCurve(const Knob& k, const Spline<11>& s, bool clamped, double* out) {
+    if (!k.inRange) return curveLanes(s, clamped, k.t, out, k.n);
+    if (k.same) {
+        const double v = s.valueAt(k.one);
+        for (int j = 0; j < k.n; ++j) out[j] = v;
+        return;
+    }
+    const LaneMath::vd v = valueLanes(s, k.lanes);
+    for (int j = 0; j < k.n; ++j) out[j] = v[j];
+}
+
+// A record's natural values at the knob's positions: its curve clamped, or its range.
+void knobRecord(const Knob& k, const FXParameter<11>& rec, double* out) {
+    if (rec.useCurve)
+        knobCurve(k, rec.curve, true, out);
+    else
+        for (int j = 0; j < k.n; ++j) out[j] = rec.actualValueAt(k.t[j]);
 }
 
 } // namespace
@@ -434,16 +480,20 @@ void G_EQ::flushHmf() {
     const int n = h.n;
     if (n == 0) return;
     h.n = 0;
+    Knob knobGain, knobFreq, knobQ;
+    knobOf(curveSpline(cHP_Q_Curve), h.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), h.freq, n, knobFreq);
+    knobOf(curveSpline(cHP_Q_Curve), h.q, n, knobQ);
     // The terms of hmfGainTerms, hmfFreqTerms and hmfQTerms for each frame.
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double freqOfGain[kChunk], gain[kChunk], qOfGain[kChunk], freq[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk];
-    curveLanes(bank(cHMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
-    curveLanes(bank(cHMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
-    curveLanes(bank(cHMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
-    curveLanes(bank(cHMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
-    curveLanes(bank(cHMF_Q_Curve_44_G), false, h.q, q, n);
-    recordLanes(m_params[m_bBankE][HMF_Gain], h.gain, gain, n);
-    recordLanes(m_params[m_bBankE][HMF_Freq], h.freq, freq, n);
+    knobCurve(knobGain, bank(cHMF_F_G_Curve_G), false, freqOfGain);
+    knobCurve(knobGain, bank(cHMF_Q_G_Curve_G), false, qOfGain);
+    knobCurve(knobFreq, bank(cHMF_G_F_Curve_G), false, gainOfFreq);
+    knobCurve(knobQ, bank(cHMF_G_Q_Curve_G), false, gainOfQ);
+    knobCurve(knobQ, bank(cHMF_Q_Curve_44_G), false, q);
+    knobRecord(knobGain, m_params[m_bBankE][HMF_Gain], gain);
+    knobRecord(knobFreq, m_params[m_bBankE][HMF_Freq], freq);
     double f[kChunk], g[kChunk], qq[kChunk];
     for (int j = 0; j < n; ++j) {
         const Hmf2Terms t{freqOfGain[j], gain[j], qOfGain[j], freq[j], gainOfFreq[j], gainOfQ[j], q[j]};
@@ -460,17 +510,20 @@ void G_EQ::flushHf() {
     const int n = k.n;
     if (n == 0) return;
     k.n = 0;
+    Knob knobGain, knobFreq;
+    knobOf(curveSpline(cHP_Q_Curve), k.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), k.freq, n, knobFreq);
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double f[kChunk], g[kChunk], q[kChunk];
     Biquad::Coefficients* out[kChunk];
     if (m_bHFMode) {
         double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfFreq[kChunk], qOfGain[kChunk];
-        recordLanes(m_params[m_bBankE][HF_Freq], k.freq, freq, n);
-        curveLanes(bank(cHF_F_G_Curve_G), false, k.gain, freqOfGain, n);
-        recordLanes(m_params[m_bBankE][HF_Gain], k.gain, gain, n);
-        curveLanes(bank(cHF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
-        curveLanes(bank(fs() < 60000.0 ? cHF_Q_F_Curve_44_G : cHF_Q_F_Curve_G), false, k.freq, qOfFreq, n);
-        curveLanes(bank(cHF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        knobRecord(knobFreq, m_params[m_bBankE][HF_Freq], freq);
+        knobCurve(knobGain, bank(cHF_F_G_Curve_G), false, freqOfGain);
+        knobRecord(knobGain, m_params[m_bBankE][HF_Gain], gain);
+        knobCurve(knobFreq, bank(cHF_G_F_Curve_G), false, gainOfFreq);
+        knobCurve(knobFreq, bank(fs() < 60000.0 ? cHF_Q_F_Curve_44_G : cHF_Q_F_Curve_G), false, qOfFreq);
+        knobCurve(knobGain, bank(cHF_Q_G_Curve_G), false, qOfGain);
         for (int j = 0; j < n; ++j) {
             f[j] = freq[j] * freqOfGain[j];
             g[j] = gain[j] * gainOfFreq[j];
@@ -482,11 +535,11 @@ void G_EQ::flushHf() {
         return;
     }
     double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk];
-    curveLanes(bank(cHShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
-    curveLanes(bank(cHShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
-    curveLanes(bank(cHShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
-    curveLanes(curveSpline(cHShelf2_Freq_Curve_G), false, k.freq, f, n);
-    curveLanes(curveSpline(cHShelf2_Gain_Curve_G), false, k.gain, g, n);
+    knobCurve(knobFreq, bank(cHShelf1_Freq_Curve_G), false, shelfFreq);
+    knobCurve(knobGain, bank(cHShelf1_F_G_Curve_G), false, shelfFreqOfGain);
+    knobCurve(knobGain, bank(cHShelf1_Gain_Curve_G), false, shelfGain);
+    knobCurve(knobFreq, curveSpline(cHShelf2_Freq_Curve_G), false, f);
+    knobCurve(knobGain, curveSpline(cHShelf2_Gain_Curve_G), false, g);
     const double S = m_bBankE ? 0.49 : 0.55;
     Biquad shelf;
     shelf.sampleRate = fs();
@@ -507,16 +560,19 @@ void G_EQ::flushLf() {
     const int n = k.n;
     if (n == 0) return;
     k.n = 0;
+    Knob knobGain, knobFreq;
+    knobOf(curveSpline(cHP_Q_Curve), k.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), k.freq, n, knobFreq);
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double f[kChunk], g[kChunk], q[kChunk];
     Biquad::Coefficients* out[kChunk];
     if (u(LF_Mode) > 0.5) {
         double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfGain[kChunk];
-        recordLanes(m_params[m_bBankE][LF_Freq], k.freq, freq, n);
-        curveLanes(bank(cLF_F_G_Curve_G), false, k.gain, freqOfGain, n);
-        recordLanes(m_params[m_bBankE][LF_Gain], k.gain, gain, n);
-        curveLanes(bank(cLF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
-        curveLanes(bank(cLF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        knobRecord(knobFreq, m_params[m_bBankE][LF_Freq], freq);
+        knobCurve(knobGain, bank(cLF_F_G_Curve_G), false, freqOfGain);
+        knobRecord(knobGain, m_params[m_bBankE][LF_Gain], gain);
+        knobCurve(knobFreq, bank(cLF_G_F_Curve_G), false, gainOfFreq);
+        knobCurve(knobGain, bank(cLF_Q_G_Curve_G), false, qOfGain);
         for (int j = 0; j < n; ++j) {
             f[j] = freq[j] * (1.0 + (1.0 - freqOfGain[j]) * (-0.5) * k.freq[j]);
             g[j] = gain[j] * gainOfFreq[j];
@@ -528,10 +584,10 @@ void G_EQ::flushLf() {
         return;
     }
     double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk], shelfGainOfFreq[kChunk];
-    curveLanes(bank(cLShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
-    curveLanes(bank(cLShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
-    curveLanes(bank(cLShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
-    curveLanes(bank(cLShelf1_G_F_Curve_G), false, k.freq, shelfGainOfFreq, n);
+    knobCurve(knobFreq, bank(cLShelf1_Freq_Curve_G), false, shelfFreq);
+    knobCurve(knobGain, bank(cLShelf1_F_G_Curve_G), false, shelfFreqOfGain);
+    knobCurve(knobGain, bank(cLShelf1_Gain_Curve_G), false, shelfGain);
+    knobCurve(knobFreq, bank(cLShelf1_G_F_Curve_G), false, shelfGainOfFreq);
     const double S = m_bBankE ? 0.49 : 0.5;
     Biquad shelf;
     shelf.sampleRate = fs();
@@ -548,9 +604,9 @@ void G_EQ::flushLf() {
                   {cLShelf3_Freq_Curve_G, cLShelf3_Gain_Curve_G, cLShelf3_G_F_Curve_G, 8}};
     for (const auto& c : kPeaks) {
         double gain[kChunk], gainOfFreq[kChunk];
-        curveLanes(curveSpline(c.freq), false, k.freq, f, n);
-        curveLanes(curveSpline(c.gain), false, k.gain, gain, n);
-        curveLanes(curveSpline(c.gainOfFreq), false, k.freq, gainOfFreq, n);
+        knobCurve(knobFreq, curveSpline(c.freq), false, f);
+        knobCurve(knobGain, curveSpline(c.gain), false, gain);
+        knobCurve(knobFreq, curveSpline(c.gainOfFreq), false, gainOfFreq);
         for (int j = 0; j < n; ++j) {
             g[j] = gain[j] * gainOfFreq[j];
             q[j] = 0.5;
@@ -567,15 +623,19 @@ void G_EQ::flushLmf() {
     const int n = h.n;
     if (n == 0) return;
     h.n = 0;
+    Knob knobGain, knobFreq, knobQ;
+    knobOf(curveSpline(cHP_Q_Curve), h.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), h.freq, n, knobFreq);
+    knobOf(curveSpline(cHP_Q_Curve), h.q, n, knobQ);
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk], qOfGain[kChunk];
-    recordLanes(m_params[m_bBankE][LMF_Freq], h.freq, freq, n);
-    curveLanes(bank(cLMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
-    recordLanes(m_params[m_bBankE][LMF_Gain], h.gain, gain, n);
-    curveLanes(bank(cLMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
-    curveLanes(bank(cLMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
-    recordLanes(m_params[m_bBankE][LMF_Q], h.q, q, n);
-    curveLanes(bank(cLMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
+    knobRecord(knobFreq, m_params[m_bBankE][LMF_Freq], freq);
+    knobCurve(knobGain, bank(cLMF_F_G_Curve_G), false, freqOfGain);
+    knobRecord(knobGain, m_params[m_bBankE][LMF_Gain], gain);
+    knobCurve(knobFreq, bank(cLMF_G_F_Curve_G), false, gainOfFreq);
+    knobCurve(knobQ, bank(cLMF_G_Q_Curve_G), false, gainOfQ);
+    knobRecord(knobQ, m_params[m_bBankE][LMF_Q], q);
+    knobCurve(knobGain, bank(cLMF_Q_G_Curve_G), false, qOfGain);
     double f[kChunk], g[kChunk], qq[kChunk];
     for (int j = 0; j < n; ++j) {
         f[j] = freq[j] * freqOfGain[j];
