@@ -13,47 +13,52 @@ namespace ZT::DSP::CSL {
 
 namespace {
 
-// cos w and sin w from the half-angle tangent t: (1 - t^2) / (1 + t^2) and 2 t / (1 + t^2), with
-// one tangent and one division where the library's pair costs several times that (the designs
-// run at every frame while a value moves). w is below pi here.
-void cosSin(double w, double& c, double& s) {
-    const double t = TrigMath::tan(0.5 * w);
-    const double inv = 1.0 / (1.0 + t * t);
-    c = (1.0 - t * t) * inv;
-    s = 2.0 * t * inv;
+// The shelf designs, for one design (double) or sixteen in vector lanes (LaneMath::vd), each lane
+// bit for bit the single design: gain factor A, half-angle tangent t = tan(w / 2) and slope S.
+// cos w and sin w come from t as (1 - t^2) / (1 + t^2) and 2 t / (1 + t^2): one tangent and one
+// division where the library's pair costs several times that.
+inline double sqrtOf(double x) { return std::sqrt(x); }
+ZT_LANE_INLINE LaneMath::vd sqrtOf(const LaneMath::vd& x) { return LaneMath::sqrt(x); }
+inline double positivePart(double x) { return std::max(0.0, x); }
+ZT_LANE_INLINE LaneMath::vd positivePart(const LaneMath::vd& x) { return LaneMath::select(x > 0.0, x, LaneMath::splat(0.0)); }
+
+template <bool High, class T>
+ZT_LANE_INLINE void shelfCoefficients(const T& A, const T& t, double S, T c[5]) {
+    const T i1 = 1.0 / (1.0 + t * t);
+    const T cw = (1.0 - t * t) * i1;
+    const T sw = 2.0 * t * i1;
+    // Slopes above the steepest monotonic one can make the radicand negative.
+    const T beta = sw * sqrtOf(positivePart((A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
+    if constexpr (High) {
+        const T inv = 1.0 / ((A + 1.0) - (A - 1.0) * cw + beta);
+        c[0] = A * ((A + 1.0) + (A - 1.0) * cw + beta) * inv;
+        c[1] = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) * inv;
+        c[2] = A * ((A + 1.0) + (A - 1.0) * cw - beta) * inv;
+        c[3] = 2.0 * ((A - 1.0) - (A + 1.0) * cw) * inv;
+        c[4] = ((A + 1.0) - (A - 1.0) * cw - beta) * inv;
+    } else {
+        const T inv = 1.0 / ((A + 1.0) + (A - 1.0) * cw + beta);
+        c[0] = A * ((A + 1.0) - (A - 1.0) * cw + beta) * inv;
+        c[1] = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) * inv;
+        c[2] = A * ((A + 1.0) - (A - 1.0) * cw - beta) * inv;
+        c[3] = -2.0 * ((A - 1.0) + (A + 1.0) * cw) * inv;
+        c[4] = ((A + 1.0) + (A - 1.0) * cw - beta) * inv;
+    }
 }
 
 // The pass and shelf designs. Each writes the five coefficients of one record; a frequency of
 // exactly 0 gives the identity, one at or above the Nyquist frequency is moved below it.
 
-void highShelf(Biquad& bq, double A, double f, double S) {
+template <bool High>
+void shelf(Biquad& bq, double A, double f, double S) {
     if (f == 0.0) return bq.setIdentity();
     f = bq.nyquistSafe(f);
-    double cw, sw;
-    cosSin(2.0 * CSL_PI * f / bq.sampleRate, cw, sw);
-    // Slopes above the steepest monotonic one can make the radicand negative.
-    const double beta = sw * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
-    const double inv = 1.0 / ((A + 1.0) - (A - 1.0) * cw + beta);
-    bq.b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) * inv;
-    bq.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) * inv;
-    bq.b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) * inv;
-    bq.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw) * inv;
-    bq.a2 = ((A + 1.0) - (A - 1.0) * cw - beta) * inv;
+    double c[5];
+    shelfCoefficients<High>(A, TrigMath::tan(0.5 * (2.0 * CSL_PI * f / bq.sampleRate)), S, c);
+    bq.setCoefficients({c[0], c[1], c[2], c[3], c[4]});
 }
-
-void lowShelf(Biquad& bq, double A, double f, double S) {
-    if (f == 0.0) return bq.setIdentity();
-    f = bq.nyquistSafe(f);
-    double cw, sw;
-    cosSin(2.0 * CSL_PI * f / bq.sampleRate, cw, sw);
-    const double beta = sw * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
-    const double inv = 1.0 / ((A + 1.0) + (A - 1.0) * cw + beta);
-    bq.b0 = A * ((A + 1.0) - (A - 1.0) * cw + beta) * inv;
-    bq.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) * inv;
-    bq.b2 = A * ((A + 1.0) - (A - 1.0) * cw - beta) * inv;
-    bq.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw) * inv;
-    bq.a2 = ((A + 1.0) + (A - 1.0) * cw - beta) * inv;
-}
+void highShelf(Biquad& bq, double A, double f, double S) { shelf<true>(bq, A, f, S); }
+void lowShelf(Biquad& bq, double A, double f, double S) { shelf<false>(bq, A, f, S); }
 
 // The pass designs degenerate well before the Nyquist frequency (alpha grows without bound as
 // sin w goes to 0, leaving a pole on the unit circle), so they are held at or below 0.45 of the rate.
@@ -100,9 +105,45 @@ void highPass1(Biquad& bq, double f) {
 }
 
 // 10^(dB / 40); the library's power where the pair's exponent range ends.
+constexpr double kLog2TenOver40 = 0.083048202372184065;
 double shelfA(double gainDb) {
     if (!(std::fabs(gainDb) < 4000.0)) return std::pow(10.0, gainDb / 40.0);
-    return PairMath::exp2(PairMath::splat(gainDb * 0.083048202372184065))[0];
+    return PairMath::exp2(PairMath::splat(gainDb * kLog2TenOver40))[0];
+}
+
+// n shelf designs at one rate, design j (shelf(shelfA(gainDb[j]), f[j], S)) into *out[j]: the
+// single designs bit for bit, sixteen at a time in vector lanes; lanes the single design makes
+// the identity or takes to the library are designed alone.
+template <bool High>
+ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f, double S, Biquad::Coefficients* const* out,
+                              int n) {
+    namespace LM = LaneMath;
+    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
+        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        double ga[LM::kLanes], fa[LM::kLanes];
+        for (int l = 0; l < LM::kLanes; ++l) {
+            const int j = j0 + (l < m ? l : 0);
+            ga[l] = gainDb[j];
+            fa[l] = f[j];
+        }
+        const LM::vd g = LM::load(ga), fr = LM::load(fa);
+        const LM::vd safe = LM::select(fr < 0.5 * rate, fr, LM::splat(Biquad::kNyquistMargin * rate));
+        const LM::vd half = 0.5 * (2.0 * CSL_PI * safe / rate);
+        const LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0) & LM::tanInDomain(half);
+        LM::vd c[5];
+        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tan(half), S, c);
+        for (int l = 0; l < m; ++l) {
+            const int j = j0 + l;
+            if (ok[l]) {
+                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
+                continue;
+            }
+            Biquad b;
+            b.sampleRate = rate;
+            shelf<High>(b, shelfA(gainDb[j]), f[j], S);
+            *out[j] = b.coefficients();
+        }
+    }
 }
 
 } // namespace
@@ -541,15 +582,17 @@ void G_EQ::flushHf() {
     knobCurve(knobFreq, curveSpline(cHShelf2_Freq_Curve_G), false, f);
     knobCurve(knobGain, curveSpline(cHShelf2_Gain_Curve_G), false, g);
     const double S = m_bBankE ? 0.49 : 0.55;
-    Biquad shelf;
-    shelf.sampleRate = fs();
+    double shelfF[kChunk];
     for (int j = 0; j < n; ++j) {
-        highShelf(shelf, shelfA(shelfGain[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
-        m_frameCoefs[1][k.frame[j]] = shelf.coefficients();
+        shelfF[j] = shelfFreq[j] * shelfFreqOfGain[j];
+        out[j] = &m_frameCoefs[1][k.frame[j]];
+    }
+    shelfFrames<true>(fs(), shelfGain, shelfF, S, out, n);
+    m_biquads[1][0].setCoefficients(*out[n - 1]);
+    for (int j = 0; j < n; ++j) {
         q[j] = 0.7;
         out[j] = &m_frameCoefs[2][k.frame[j]];
     }
-    m_biquads[1][0].setCoefficients(shelf.coefficients());
     Biquad::setPEQFrames(fs(), f, g, q, out, n);
     m_biquads[2][0].setCoefficients(*out[n - 1]);
 }
@@ -589,13 +632,14 @@ void G_EQ::flushLf() {
     knobCurve(knobGain, bank(cLShelf1_Gain_Curve_G), false, shelfGain);
     knobCurve(knobFreq, bank(cLShelf1_G_F_Curve_G), false, shelfGainOfFreq);
     const double S = m_bBankE ? 0.49 : 0.5;
-    Biquad shelf;
-    shelf.sampleRate = fs();
+    double shelfG[kChunk], shelfF[kChunk];
     for (int j = 0; j < n; ++j) {
-        lowShelf(shelf, shelfA(shelfGain[j] * shelfGainOfFreq[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
-        m_frameCoefs[6][k.frame[j]] = shelf.coefficients();
+        shelfG[j] = shelfGain[j] * shelfGainOfFreq[j];
+        shelfF[j] = shelfFreq[j] * shelfFreqOfGain[j];
+        out[j] = &m_frameCoefs[6][k.frame[j]];
     }
-    m_biquads[6][0].setCoefficients(shelf.coefficients());
+    shelfFrames<false>(fs(), shelfG, shelfF, S, out, n);
+    m_biquads[6][0].setCoefficients(*out[n - 1]);
     // The two companion peaks.
     static constexpr struct {
         eCurve freq, gain, gainOfFreq;
@@ -720,12 +764,15 @@ void G_EQ::designLPF() {
                                     cLP1_Gain_Curve_192, cLP2_Freq_Curve_192, cLP2_Q_Curve_192, false};
     const Family& fam = rate < 46000.0 ? k44 : rate < 60000.0 ? k48 : rate < 120000.0 ? k96 : k192;
 
-    highShelf(m_biquads[11][0], shelfA(T(fam.gain1, x)), T(fam.freq1, x), T(fam.q1, x));
+    // Every curve over the shared knots: the position's interval and weights found once.
+    const Spline<11>::Weights w = curveSpline(fam.gain1).weightsAt(x);
+    const auto at = [&w](eCurve c) { return curveSpline(c).valueAt(w); };
+    highShelf(m_biquads[11][0], shelfA(at(fam.gain1)), at(fam.freq1), at(fam.q1));
     copyToChannels(11);
     if (fam.peak) {
-        peak(12, T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
+        peak(12, at(fam.freq2), at(fam.gain2), at(fam.q2));
     } else {
-        pass2(m_biquads[12][0], T(fam.freq2, x), T(fam.q2, x), false);
+        pass2(m_biquads[12][0], at(fam.freq2), at(fam.q2), false);
         copyToChannels(12);
     }
 }
