@@ -116,6 +116,15 @@ ZT_LANE_INLINE vd load(const double* a) {
     for (int k = 0; k < kQuads; ++k) r.q[k] = v4d{a[4 * k], a[4 * k + 1], a[4 * k + 2], a[4 * k + 3]};
     return r;
 }
+// All sixteen lanes to memory in whole vectors (a lane-by-lane copy leaves the next vector load
+// waiting on sixteen small stores).
+ZT_LANE_INLINE void store(const vd& v, double* a) { __builtin_memcpy(a, v.q, sizeof v.q); }
+ZT_LANE_INLINE void store(const vi& v, long long* a) { __builtin_memcpy(a, v.q, sizeof v.q); }
+ZT_LANE_INLINE vi loadInt(const long long* a) {
+    vi r;
+    __builtin_memcpy(r.q, a, sizeof r.q);
+    return r;
+}
 ZT_LANE_INLINE vd select(const vi& m, const vd& a, const vd& b) {
     vd r;
     for (int k = 0; k < kQuads; ++k) r.q[k] = m.q[k] ? a.q[k] : b.q[k];

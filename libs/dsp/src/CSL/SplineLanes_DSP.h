@@ -65,10 +65,8 @@ ZT_LANE_INLINE void weightsLanes(const Spline<N>& knots, const LaneMath::vd& t, 
         h = gather(knots.h2over6, hi);
     }
     const vd ca = a * a * a - a, cb = b * b * b - b;
-    for (int l = 0; l < kLanes; ++l) {
-        w.lo[l] = lo[l];
-        w.a[l] = a[l], w.b[l] = b[l], w.ca[l] = ca[l], w.cb[l] = cb[l], w.h[l] = h[l];
-    }
+    store(lo, w.lo);
+    store(a, w.a), store(b, w.b), store(ca, w.ca), store(cb, w.cb), store(h, w.h);
 }
 
 template <int N>
@@ -79,8 +77,7 @@ ZT_LANE_INLINE LaneMath::vd valueLanes(const Spline<N>& s, const SplineLaneWeigh
         const std::size_t i = static_cast<std::size_t>(w.lo[0]);
         return a * s.y[i] + b * s.y[i + 1] + (ca * s.y2[i] + cb * s.y2[i + 1]) * h;
     }
-    vi lo;
-    for (int k = 0; k < kQuads; ++k) lo.q[k] = v4i{w.lo[4 * k], w.lo[4 * k + 1], w.lo[4 * k + 2], w.lo[4 * k + 3]};
+    const vi lo = loadInt(w.lo);
     const vi hi = lo + 1LL;
     return a * gather(s.y, lo) + b * gather(s.y, hi) + (ca * gather(s.y2, lo) + cb * gather(s.y2, hi)) * h;
 }

@@ -494,16 +494,15 @@ ZT_LANE_LOOP void knobOf(const Spline<11>& s, const double* t, int n, Knob& k) {
         weightsLanes(s, v, k.lanes);
 }
 
-// A curve (clamped for a record's curve) at the knob's positions.
+// A curve (clamped for a record's curve) at the knob's positions, into out[0 .. kLanes - 1]
+// (the lanes past the knob's count hold padding).
 ZT_LANE_LOOP void knobCurve(const Knob& k, const Spline<11>& s, bool clamped, double* out) {
     if (!k.inRange) return curveLanes(s, clamped, k.t, out, k.n);
     if (k.same) {
-        const double v = s.valueAt(k.one);
-        for (int j = 0; j < k.n; ++j) out[j] = v;
+        LaneMath::store(LaneMath::splat(s.valueAt(k.one)), out);
         return;
     }
-    const LaneMath::vd v = valueLanes(s, k.lanes);
-    for (int j = 0; j < k.n; ++j) out[j] = v[j];
+    LaneMath::store(valueLanes(s, k.lanes), out);
 }
 
 // A record's natural values at the knob's positions: its curve clamped, or its range.
@@ -517,6 +516,7 @@ void knobRecord(const Knob& k, const FXParameter<11>& rec, double* out) {
 } // namespace
 
 void G_EQ::flushHmf() {
+    static_assert(kChunk == LaneMath::kLanes, "a chunk's knob positions fill one lane group; knobCurve writes all its lanes");
     BandQueue& h = m_hmfQueue;
     const int n = h.n;
     if (n == 0) return;
