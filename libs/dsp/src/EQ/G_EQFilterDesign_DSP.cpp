@@ -23,7 +23,7 @@ inline double positivePart(double x) { return std::max(0.0, x); }
 ZT_LANE_INLINE LaneMath::vd positivePart(const LaneMath::vd& x) { return LaneMath::select(x > 0.0, x, LaneMath::splat(0.0)); }
 
 template <bool High, class T>
-ZT_LANE_INLINE void shelfCoefficients(const T& A, const T& t, double S, T c[5]) {
+ZT_LANE_INLINE void shelfCoefficients(const T& A, const T& t, const T& S, T c[5]) {
     const T i1 = 1.0 / (1.0 + t * t);
     const T cw = (1.0 - t * t) * i1;
     const T sw = 2.0 * t * i1;
@@ -66,42 +66,68 @@ double passSafe(const Biquad& bq, double f) { return std::min(f, Biquad::kNyquis
 
 // ln 2 / 2: turns a bandwidth in octaves into the sinh argument.
 constexpr double kHalfLn2 = 0.34657359027997264;
+constexpr double kLog2e = 1.4426950408889634074;
 
-// Second-order high-pass (highPass) or low-pass, bandwidth bw in octaves.
-void pass2(Biquad& bq, double f, double bw, bool highPass) {
+// sinh y = (e^y - e^-y) / 2: PairMath::sinh, and on lanes the same steps (lanes with |y| from
+// 700 up, where the single design takes the library's, are the caller's to test).
+inline double sinhOf(double y) { return PairMath::sinh(y); }
+ZT_LANE_INLINE LaneMath::vd sinhOf(const LaneMath::vd& y) {
+    return 0.5 * (LaneMath::exp2(y * kLog2e) - LaneMath::exp2(-y * kLog2e));
+}
+
+// Second-order high-pass (High) or low-pass at angle w = 2 pi f / rate with t = tan(w / 2),
+// bandwidth bw in octaves; as the shelves, for one design or its lanes. cos w, sin w and
+// w / sin w come from t; y is the sinh argument.
+template <bool High, class T>
+ZT_LANE_INLINE void pass2Coefficients(const T& w, const T& t, const T& bw, T c[5], T& y) {
+    const T i1 = 1.0 / (1.0 + t * t);
+    const T cw = (1.0 - t * t) * i1;
+    const T sw = 2.0 * t * i1;
+    y = kHalfLn2 * bw * w * (1.0 + t * t) / (2.0 * t);
+    const T alpha = sw * sinhOf(y);
+    const T ia0 = 1.0 / (1.0 + alpha);
+    if constexpr (High) {
+        c[0] = (1.0 + cw) * 0.5 * ia0;
+        c[1] = -(1.0 + cw) * ia0;
+    } else {
+        c[0] = (1.0 - cw) * 0.5 * ia0;
+        c[1] = (1.0 - cw) * ia0;
+    }
+    c[2] = c[0];
+    c[3] = -2.0 * cw * ia0;
+    c[4] = (1.0 - alpha) * ia0;
+}
+
+// First-order high-pass at f (rate-safe), with c = cot(pi f / rate).
+template <class T>
+ZT_LANE_INLINE void highPass1Coefficients(const T& f, const T& c, T out[5]) {
+    const T W = 2.0 * CSL_PI * f;
+    const T K = W * c;
+    const T inv = 1.0 / (W + K);
+    out[0] = K * inv;
+    out[1] = -K * inv;
+    out[2] = T{};
+    out[3] = (W - K) * inv;
+    out[4] = T{};
+}
+
+template <bool High>
+void pass2(Biquad& bq, double f, double bw) {
     if (f == 0.0) return bq.setIdentity();
     f = passSafe(bq, f);
     const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    // cos w, sin w and w / sin w from the half-angle tangent, as cosSin.
-    const double t = TrigMath::tan(0.5 * w);
-    const double inv = 1.0 / (1.0 + t * t);
-    const double cw = (1.0 - t * t) * inv;
-    const double sw = 2.0 * t * inv;
-    const double alpha = sw * PairMath::sinh(kHalfLn2 * bw * w * (1.0 + t * t) / (2.0 * t));
-    const double ia0 = 1.0 / (1.0 + alpha);
-    if (highPass) {
-        bq.b0 = (1.0 + cw) * 0.5 * ia0;
-        bq.b1 = -(1.0 + cw) * ia0;
-    } else {
-        bq.b0 = (1.0 - cw) * 0.5 * ia0;
-        bq.b1 = (1.0 - cw) * ia0;
-    }
-    bq.b2 = bq.b0;
-    bq.a1 = -2.0 * cw * ia0;
-    bq.a2 = (1.0 - alpha) * ia0;
+    double c[5], y;
+    pass2Coefficients<High>(w, TrigMath::tan(0.5 * w), bw, c, y);
+    bq.setCoefficients({c[0], c[1], c[2], c[3], c[4]});
 }
+void pass2(Biquad& bq, double f, double bw, bool highPass) { highPass ? pass2<true>(bq, f, bw) : pass2<false>(bq, f, bw); }
 
 void highPass1(Biquad& bq, double f) {
     if (f == 0.0) return bq.setIdentity();
     f = passSafe(bq, f);
-    const double W = 2.0 * CSL_PI * f;
-    const double K = W * TrigMath::cot(CSL_PI * f / bq.sampleRate);
-    const double inv = 1.0 / (W + K);
-    bq.b0 = K * inv;
-    bq.b1 = -K * inv;
-    bq.b2 = 0.0;
-    bq.a1 = (W - K) * inv;
-    bq.a2 = 0.0;
+    double c[5];
+    highPass1Coefficients(f, TrigMath::cot(CSL_PI * f / bq.sampleRate), c);
+    bq.setCoefficients({c[0], c[1], c[2], c[3], c[4]});
 }
 
 // 10^(dB / 40); the library's power where the pair's exponent range ends.
@@ -111,27 +137,28 @@ double shelfA(double gainDb) {
     return PairMath::exp2(PairMath::splat(gainDb * kLog2TenOver40))[0];
 }
 
-// n shelf designs at one rate, design j (shelf(shelfA(gainDb[j]), f[j], S)) into *out[j]: the
+// n shelf designs at one rate, design j (shelf(shelfA(gainDb[j]), f[j], S[j])) into *out[j]: the
 // single designs bit for bit, sixteen at a time in vector lanes; lanes the single design makes
 // the identity or takes to the library are designed alone.
 template <bool High>
-ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f, double S, Biquad::Coefficients* const* out,
+ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f, const double* S, Biquad::Coefficients* const* out,
                               int n) {
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        double ga[LM::kLanes], fa[LM::kLanes];
+        double ga[LM::kLanes], fa[LM::kLanes], sa[LM::kLanes];
         for (int l = 0; l < LM::kLanes; ++l) {
             const int j = j0 + (l < m ? l : 0);
             ga[l] = gainDb[j];
             fa[l] = f[j];
+            sa[l] = S[j];
         }
         const LM::vd g = LM::load(ga), fr = LM::load(fa);
         const LM::vd safe = LM::select(fr < 0.5 * rate, fr, LM::splat(Biquad::kNyquistMargin * rate));
         const LM::vd half = 0.5 * (2.0 * CSL_PI * safe / rate);
         const LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0) & LM::tanInDomain(half);
         LM::vd c[5];
-        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tan(half), S, c);
+        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tan(half), LM::load(sa), c);
         for (int l = 0; l < m; ++l) {
             const int j = j0 + l;
             if (ok[l]) {
@@ -140,7 +167,69 @@ ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f
             }
             Biquad b;
             b.sampleRate = rate;
-            shelf<High>(b, shelfA(gainDb[j]), f[j], S);
+            shelf<High>(b, shelfA(gainDb[j]), f[j], S[j]);
+            *out[j] = b.coefficients();
+        }
+    }
+}
+
+// The pass designs of n frames at one rate, as shelfFrames: second order from f[j] and bw[j],
+// first-order high-pass from f[j].
+template <bool High>
+ZT_LANE_LOOP void pass2Frames(double rate, const double* f, const double* bw, Biquad::Coefficients* const* out, int n) {
+    namespace LM = LaneMath;
+    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
+        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        double fa[LM::kLanes], ba[LM::kLanes];
+        for (int l = 0; l < LM::kLanes; ++l) {
+            const int j = j0 + (l < m ? l : 0);
+            fa[l] = f[j];
+            ba[l] = bw[j];
+        }
+        const LM::vd fr = LM::load(fa);
+        const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
+        const LM::vd safe = LM::select(margin < fr, margin, fr); // passSafe
+        const LM::vd w = 2.0 * CSL_PI * safe / rate;
+        LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & LM::tanInDomain(0.5 * w);
+        LM::vd c[5], y;
+        pass2Coefficients<High>(w, LM::tan(0.5 * w), LM::load(ba), c, y);
+        ok &= LM::abs(y) < 700.0;
+        for (int l = 0; l < m; ++l) {
+            const int j = j0 + l;
+            if (ok[l]) {
+                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
+                continue;
+            }
+            Biquad b;
+            b.sampleRate = rate;
+            pass2<High>(b, f[j], bw[j]);
+            *out[j] = b.coefficients();
+        }
+    }
+}
+
+ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coefficients* const* out, int n) {
+    namespace LM = LaneMath;
+    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
+        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        double fa[LM::kLanes];
+        for (int l = 0; l < LM::kLanes; ++l) fa[l] = f[j0 + (l < m ? l : 0)];
+        const LM::vd fr = LM::load(fa);
+        const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
+        const LM::vd safe = LM::select(margin < fr, margin, fr);
+        const LM::vd arg = CSL_PI * safe / rate;
+        const LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & LM::tanInDomain(arg);
+        LM::vd c[5];
+        highPass1Coefficients(safe, LM::cot(arg), c);
+        for (int l = 0; l < m; ++l) {
+            const int j = j0 + l;
+            if (ok[l]) {
+                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
+                continue;
+            }
+            Biquad b;
+            b.sampleRate = rate;
+            highPass1(b, f[j]);
             *out[j] = b.coefficients();
         }
     }
@@ -208,8 +297,8 @@ void G_EQ::calcAllFilters() {
     m_params[m_bBankE][LF_Mode].value = m_bLFMode ? 1.0 : 0.0;
     m_params[m_bBankE][HF_Mode].value = m_bHFMode ? 1.0 : 0.0;
     // Inside the smoothing pass the bands join their chunk's queues.
-    if (bands & kHPF) designHPF();
-    if (bands & kLPF) designLPF();
+    if (bands & kHPF) designHPFMoving();
+    if (bands & kLPF) designLPFMoving();
     designHFMoving();
     if (bands & kHMF) designHMFMoving();
     if (bands & kLMF) designLMFMoving();
@@ -230,8 +319,8 @@ void G_EQ::designMovingLanes() {
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
     }
-    if (bands & kHPF) designHPF();
-    if (bands & kLPF) designLPF();
+    if (bands & kHPF) designHPFMoving();
+    if (bands & kLPF) designLPFMoving();
     if (bands & kHF) designHFMoving();
     if (bands & kHMF) designHMFMoving();
     if (bands & kLMF) designLMFMoving();
@@ -273,6 +362,8 @@ void G_EQ::flushPeaks() {
     flushLmf();
     flushHf();
     flushLf();
+    flushHpf();
+    flushLpf();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -581,10 +672,10 @@ void G_EQ::flushHf() {
     knobCurve(knobGain, bank(cHShelf1_Gain_Curve_G), false, shelfGain);
     knobCurve(knobFreq, curveSpline(cHShelf2_Freq_Curve_G), false, f);
     knobCurve(knobGain, curveSpline(cHShelf2_Gain_Curve_G), false, g);
-    const double S = m_bBankE ? 0.49 : 0.55;
-    double shelfF[kChunk];
+    double shelfF[kChunk], S[kChunk];
     for (int j = 0; j < n; ++j) {
         shelfF[j] = shelfFreq[j] * shelfFreqOfGain[j];
+        S[j] = m_bBankE ? 0.49 : 0.55;
         out[j] = &m_frameCoefs[1][k.frame[j]];
     }
     shelfFrames<true>(fs(), shelfGain, shelfF, S, out, n);
@@ -631,11 +722,11 @@ void G_EQ::flushLf() {
     knobCurve(knobGain, bank(cLShelf1_F_G_Curve_G), false, shelfFreqOfGain);
     knobCurve(knobGain, bank(cLShelf1_Gain_Curve_G), false, shelfGain);
     knobCurve(knobFreq, bank(cLShelf1_G_F_Curve_G), false, shelfGainOfFreq);
-    const double S = m_bBankE ? 0.49 : 0.5;
-    double shelfG[kChunk], shelfF[kChunk];
+    double shelfG[kChunk], shelfF[kChunk], S[kChunk];
     for (int j = 0; j < n; ++j) {
         shelfG[j] = shelfGain[j] * shelfGainOfFreq[j];
         shelfF[j] = shelfFreq[j] * shelfFreqOfGain[j];
+        S[j] = m_bBankE ? 0.49 : 0.5;
         out[j] = &m_frameCoefs[6][k.frame[j]];
     }
     shelfFrames<false>(fs(), shelfG, shelfF, S, out, n);
@@ -747,23 +838,21 @@ void G_EQ::designHPF() {
 
 // Low-pass: a family of tables per rate range; a lowering high shelf plus a peak below 60 kHz, a
 // raising high shelf plus a second-order low-pass from 60 kHz.
+const G_EQ::LpfFamily& G_EQ::lpfFamily(double rate) {
+    static constexpr LpfFamily k44 = {cLP1_Gain_Curve_44, cLP1_Freq_Curve_44, cLP1_Q_Curve_44,
+                                      cLP2_Gain_Curve_44, cLP2_Freq_Curve_44, cLP2_Q_Curve_44, true};
+    static constexpr LpfFamily k48 = {cLP1_Gain_Curve_48, cLP1_Freq_Curve_48, cLP1_Q_Curve_48,
+                                      cLP2_Gain_Curve_48, cLP2_Freq_Curve_48, cLP2_Q_Curve_48, true};
+    static constexpr LpfFamily k96 = {cLP1_Gain_Curve_96, cLP1_Freq_Curve_96, cLP1_Q_Curve_96,
+                                      cLP1_Gain_Curve_96, cLP2_Freq_Curve_96, cLP2_Q_Curve_96, false};
+    static constexpr LpfFamily k192 = {cLP1_Gain_Curve_192, cLP1_Freq_Curve_192, cLP1_Q_Curve_192,
+                                       cLP1_Gain_Curve_192, cLP2_Freq_Curve_192, cLP2_Q_Curve_192, false};
+    return rate < 46000.0 ? k44 : rate < 60000.0 ? k48 : rate < 120000.0 ? k96 : k192;
+}
+
 void G_EQ::designLPF() {
     const double x = u(LPF_Freq);
-    const double rate = fs();
-    struct Family {
-        eCurve gain1, freq1, q1, gain2, freq2, q2;
-        bool peak;
-    };
-    static constexpr Family k44 = {cLP1_Gain_Curve_44, cLP1_Freq_Curve_44, cLP1_Q_Curve_44,
-                                   cLP2_Gain_Curve_44, cLP2_Freq_Curve_44, cLP2_Q_Curve_44, true};
-    static constexpr Family k48 = {cLP1_Gain_Curve_48, cLP1_Freq_Curve_48, cLP1_Q_Curve_48,
-                                   cLP2_Gain_Curve_48, cLP2_Freq_Curve_48, cLP2_Q_Curve_48, true};
-    static constexpr Family k96 = {cLP1_Gain_Curve_96, cLP1_Freq_Curve_96, cLP1_Q_Curve_96,
-                                   cLP1_Gain_Curve_96, cLP2_Freq_Curve_96, cLP2_Q_Curve_96, false};
-    static constexpr Family k192 = {cLP1_Gain_Curve_192, cLP1_Freq_Curve_192, cLP1_Q_Curve_192,
-                                    cLP1_Gain_Curve_192, cLP2_Freq_Curve_192, cLP2_Q_Curve_192, false};
-    const Family& fam = rate < 46000.0 ? k44 : rate < 60000.0 ? k48 : rate < 120000.0 ? k96 : k192;
-
+    const LpfFamily& fam = lpfFamily(fs());
     // Every curve over the shared knots: the position's interval and weights found once.
     const Spline<11>::Weights w = curveSpline(fam.gain1).weightsAt(x);
     const auto at = [&w](eCurve c) { return curveSpline(c).valueAt(w); };
@@ -775,6 +864,76 @@ void G_EQ::designLPF() {
         pass2(m_biquads[12][0], at(fam.freq2), at(fam.q2), false);
         copyToChannels(12);
     }
+}
+
+void G_EQ::queuePosition(KnobQueue& k, unsigned int slot) {
+    k.freq[k.n] = u(static_cast<int>(slot));
+    k.frame[k.n] = static_cast<unsigned char>(m_uFrame);
+    ++k.n;
+}
+
+void G_EQ::designHPFMoving() {
+    if (!m_bDeferPeaks) return designHPF();
+    if (m_hpfQueue.n == static_cast<int>(kChunk)) flushHpf();
+    queuePosition(m_hpfQueue, HPF_Freq);
+    copyToChannels(9);
+    copyToChannels(10);
+}
+
+void G_EQ::designLPFMoving() {
+    if (!m_bDeferPeaks) return designLPF();
+    if (m_lpfQueue.n == static_cast<int>(kChunk)) flushLpf();
+    queuePosition(m_lpfQueue, LPF_Freq);
+    copyToChannels(11);
+    copyToChannels(12);
+}
+
+// designHPF for each queued frame: the curve terms and both stages in lanes.
+void G_EQ::flushHpf() {
+    KnobQueue& k = m_hpfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    Knob knob;
+    knobOf(curveSpline(cHP_Q_Curve), k.freq, n, knob);
+    double f[kChunk], bw[kChunk];
+    knobRecord(knob, m_params[m_bBankE][HPF_Freq], f);
+    knobCurve(knob, curveSpline(cHP_Q_Curve), false, bw);
+    Biquad::Coefficients* out[kChunk];
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[9][k.frame[j]];
+    pass2Frames<true>(fs(), f, bw, out, n);
+    m_biquads[9][0].setCoefficients(*out[n - 1]);
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[10][k.frame[j]];
+    highPass1Frames(fs(), f, out, n);
+    m_biquads[10][0].setCoefficients(*out[n - 1]);
+}
+
+// designLPF for each queued frame, as flushHpf.
+void G_EQ::flushLpf() {
+    KnobQueue& k = m_lpfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    const LpfFamily& fam = lpfFamily(fs());
+    Knob knob;
+    knobOf(curveSpline(fam.gain1), k.freq, n, knob);
+    double gain1[kChunk], freq1[kChunk], q1[kChunk], gain2[kChunk], freq2[kChunk], q2[kChunk];
+    knobCurve(knob, curveSpline(fam.gain1), false, gain1);
+    knobCurve(knob, curveSpline(fam.freq1), false, freq1);
+    knobCurve(knob, curveSpline(fam.q1), false, q1);
+    knobCurve(knob, curveSpline(fam.gain2), false, gain2);
+    knobCurve(knob, curveSpline(fam.freq2), false, freq2);
+    knobCurve(knob, curveSpline(fam.q2), false, q2);
+    Biquad::Coefficients* out[kChunk];
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[11][k.frame[j]];
+    shelfFrames<true>(fs(), gain1, freq1, q1, out, n);
+    m_biquads[11][0].setCoefficients(*out[n - 1]);
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[12][k.frame[j]];
+    if (fam.peak)
+        Biquad::setPEQFrames(fs(), freq2, gain2, q2, out, n);
+    else
+        pass2Frames<false>(fs(), freq2, q2, out, n);
+    m_biquads[12][0].setCoefficients(*out[n - 1]);
 }
 
 } // namespace ZT::DSP::CSL
