@@ -206,8 +206,7 @@ ZT_LANE_INLINE vd asinhLanes(const vd& x) { return LM::log2(x + LM::sqrt(x * x +
 ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
     vd w0, x;
     startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
-    ok &= LM::tanInDomain(w0 / 2.0);
-    const vd t = LM::tan(w0 / 2.0);
+    const vd t = LM::tanChecked(w0 / 2.0, ok);
     const vd alpha = asinhLanes(x);
     // PairMath::sinh
     constexpr double kLog2e = 1.4426950408889634074;
@@ -215,31 +214,26 @@ ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, cons
     ok &= LM::abs(y) < 700.0;
     const vd sinhY = 0.5 * (LM::exp2(y * kLog2e) - LM::exp2(-y * kLog2e));
     const vd dw = 2.0 * w0 * sinhY;
-    ok &= LM::tanInDomain(dw / 2.0);
-    designPeakLanes(gainDb, w0, dw, t, LM::tan(dw / 2.0), c, ok);
+    designPeakLanes(gainDb, w0, dw, t, LM::tanChecked(dw / 2.0, ok), c, ok);
 }
 
 ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
     vd w0, x;
     startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
     const vd alpha = asinhLanes(x);
-    ok &= LM::tanInDomain(w0 / 2.0);
-    const vd T = LM::tan(w0 / 2.0);
+    const vd T = LM::tanChecked(w0 / 2.0, ok);
     const vd onePlusT2 = 1.0 + T * T;
     const vd P = alpha * w0 * onePlusT2 / T;
     ok &= LM::exp2InDomain(2.0 * alpha) & LM::exp2InDomain(P / 2.0);
     const vd invE = LM::exp2(-2.0 * alpha);
     vd A = LM::exp2(P / 2.0);
     for (int k = 0; k < kPeak2Steps; ++k) {
-        const vd at = A * T;
-        ok &= LM::atanInDomain(at);
-        const vd arg = LM::atan(at) * invE;
-        ok &= LM::tanInDomain(arg);
-        A = T * LM::cot(arg);
+        // The equaliser's arguments stay within the short forms' ranges.
+        const vd arg = LM::atanChecked(A * T, ok) * invE;
+        A = T * LM::cotChecked(arg, ok);
     }
     const vd s = (A * A - 1.0) * T / (A * onePlusT2);
-    ok &= LM::atanInDomain(s);
-    designPeakLanes(gainDb, w0, 2.0 * LM::atan(s), T, s, c, ok);
+    designPeakLanes(gainDb, w0, 2.0 * LM::atanChecked(s, ok), T, s, c, ok);
 }
 
 // Sixteen designs at a time; a lane the vector path does not cover (identity, a range the single

@@ -283,4 +283,58 @@ ZT_LANE_INLINE vd tan(const vd& x) { return tanOrCot(x, splatInt(0)); }
 ZT_LANE_INLINE vd cot(const vd& x) { return tanOrCot(x, splatInt(-1)); }
 ZT_LANE_INLINE vi tanInDomain(const vd& x) { return abs(x) < 1e5; }
 
+// atan for lanes that all lie in 0 .. 1 and cot for lanes that all lie in 0 .. pi/4: the steps of
+// atan and cot that such arguments take (no inversion, sign or period reduction), bit for bit
+// the same, for the loops whose arguments mostly stay there. The caller checks the range.
+ZT_LANE_INLINE vi inUnit(const vd& x) { return (x >= 0.0) & (x <= 1.0); }
+ZT_LANE_INLINE vi inQuarterPi(const vd& x) { return (x >= 0.0) & (x <= 0.78539816339744830962); }
+ZT_LANE_INLINE bool all(const vi& m) { return !any(m ^ splatInt(-1)); }
+
+ZT_LANE_INLINE vd atanUnit(const vd& z) {
+    using TrigMath::DETAIL::kAtanTable;
+    using TrigMath::DETAIL::kSteps;
+    const vd zi = z * kSteps + 0.5;
+    const vd nearest = (zi + DETAIL::kRound) - DETAIL::kRound;
+    const vd i = nearest - select(nearest > zi, splat(1.0), splat(0.0));
+    const vd c = i * (1.0 / kSteps);
+    const vd tab = gather(kAtanTable.data(), DETAIL::toInt(i));
+    const vd t = (z - c) / (1.0 + z * c);
+    const vd t2 = t * t;
+    const vd p = t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7)));
+    return tab + (t + t * p);
+}
+
+template <bool Cot>
+ZT_LANE_INLINE vd tanOrCotQuarterPi(const vd& x) {
+    using namespace TrigMath::DETAIL;
+    const vd ci = (x * kSteps + kRound) - kRound;
+    const vd t = x - ci * (1.0 / kSteps);
+    const vd t2 = t * t;
+    const vd tt = t + t * t2 * (1.0 / 3 + t2 * (2.0 / 15 + t2 * (17.0 / 315)));
+    const vd tc = gather(kTanTable.data(), DETAIL::toInt(ci));
+    if constexpr (Cot)
+        return (1.0 - tc * tt) / (tc + tt);
+    else
+        return (tc + tt) / (1.0 - tc * tt);
+}
+ZT_LANE_INLINE vd cotQuarterPi(const vd& x) { return tanOrCotQuarterPi<true>(x); }
+
+// tan, cot and atan taking the short forms when every lane allows; ok clears the lanes outside
+// the general forms' domains.
+ZT_LANE_INLINE vd tanChecked(const vd& x, vi& ok) {
+    if (all(inQuarterPi(x))) return tanOrCotQuarterPi<false>(x);
+    ok &= tanInDomain(x);
+    return tan(x);
+}
+ZT_LANE_INLINE vd cotChecked(const vd& x, vi& ok) {
+    if (all(inQuarterPi(x))) return tanOrCotQuarterPi<true>(x);
+    ok &= tanInDomain(x);
+    return cot(x);
+}
+ZT_LANE_INLINE vd atanChecked(const vd& x, vi& ok) {
+    if (all(inUnit(x))) return atanUnit(x);
+    ok &= atanInDomain(x);
+    return atan(x);
+}
+
 } // namespace ZT::DSP::CSL::LaneMath

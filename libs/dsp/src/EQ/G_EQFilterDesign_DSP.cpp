@@ -156,9 +156,9 @@ ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f
         const LM::vd g = LM::load(ga), fr = LM::load(fa);
         const LM::vd safe = LM::select(fr < 0.5 * rate, fr, LM::splat(Biquad::kNyquistMargin * rate));
         const LM::vd half = 0.5 * (2.0 * CSL_PI * safe / rate);
-        const LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0) & LM::tanInDomain(half);
+        LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0);
         LM::vd c[5];
-        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tan(half), LM::load(sa), c);
+        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tanChecked(half, ok), LM::load(sa), c);
         for (int l = 0; l < m; ++l) {
             const int j = j0 + l;
             if (ok[l]) {
@@ -190,9 +190,9 @@ ZT_LANE_LOOP void pass2Frames(double rate, const double* f, const double* bw, Bi
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr); // passSafe
         const LM::vd w = 2.0 * CSL_PI * safe / rate;
-        LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & LM::tanInDomain(0.5 * w);
+        LM::vi ok = (fr == 0.0) ^ LM::splatInt(-1);
         LM::vd c[5], y;
-        pass2Coefficients<High>(w, LM::tan(0.5 * w), LM::load(ba), c, y);
+        pass2Coefficients<High>(w, LM::tanChecked(0.5 * w, ok), LM::load(ba), c, y);
         ok &= LM::abs(y) < 700.0;
         for (int l = 0; l < m; ++l) {
             const int j = j0 + l;
@@ -218,9 +218,9 @@ ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coeffici
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr);
         const LM::vd arg = CSL_PI * safe / rate;
-        const LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & LM::tanInDomain(arg);
+        LM::vi ok = (fr == 0.0) ^ LM::splatInt(-1);
         LM::vd c[5];
-        highPass1Coefficients(safe, LM::cot(arg), c);
+        highPass1Coefficients(safe, LM::cotChecked(arg, ok), c);
         for (int l = 0; l < m; ++l) {
             const int j = j0 + l;
             if (ok[l]) {
