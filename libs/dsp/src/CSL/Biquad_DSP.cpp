@@ -257,15 +257,8 @@ ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* ga
             }
             break;
         }
-        double fa[LM::kLanes], ga[LM::kLanes], qa[LM::kLanes];
         // Unused lanes repeat the first.
-        for (int l = 0; l < LM::kLanes; ++l) {
-            const int j = j0 + (l < m ? l : 0);
-            fa[l] = freq[j];
-            ga[l] = gainDb[j];
-            qa[l] = q[j];
-        }
-        const vd f = LM::load(fa), g = LM::load(ga), qq = LM::load(qa);
+        const vd f = LM::loadPadded(freq + j0, m), g = LM::loadPadded(gainDb + j0, m), qq = LM::loadPadded(q + j0, m);
         vd c[5];
         vi ok;
         if constexpr (Second)

@@ -125,6 +125,14 @@ ZT_LANE_INLINE vi loadInt(const long long* a) {
     __builtin_memcpy(r.q, a, sizeof r.q);
     return r;
 }
+// a[0 .. m - 1] in the first lanes and a[0] in the rest (m >= 1): a whole group loads in vectors
+// straight from a, without the copy whose small stores a vector load would wait on.
+ZT_LANE_INLINE vd loadPadded(const double* a, int m) {
+    if (m >= kLanes) return load(a);
+    double in[kLanes];
+    for (int l = 0; l < kLanes; ++l) in[l] = a[l < m ? l : 0];
+    return load(in);
+}
 ZT_LANE_INLINE vd select(const vi& m, const vd& a, const vd& b) {
     vd r;
     for (int k = 0; k < kQuads; ++k) r.q[k] = m.q[k] ? a.q[k] : b.q[k];

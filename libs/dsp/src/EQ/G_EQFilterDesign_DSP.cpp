@@ -146,19 +146,12 @@ ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        double ga[LM::kLanes], fa[LM::kLanes], sa[LM::kLanes];
-        for (int l = 0; l < LM::kLanes; ++l) {
-            const int j = j0 + (l < m ? l : 0);
-            ga[l] = gainDb[j];
-            fa[l] = f[j];
-            sa[l] = S[j];
-        }
-        const LM::vd g = LM::load(ga), fr = LM::load(fa);
+        const LM::vd g = LM::loadPadded(gainDb + j0, m), fr = LM::loadPadded(f + j0, m);
         const LM::vd safe = LM::select(fr < 0.5 * rate, fr, LM::splat(Biquad::kNyquistMargin * rate));
         const LM::vd half = 0.5 * (2.0 * CSL_PI * safe / rate);
         LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0);
         LM::vd c[5];
-        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tanChecked(half, ok), LM::load(sa), c);
+        shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tanChecked(half, ok), LM::loadPadded(S + j0, m), c);
         for (int l = 0; l < m; ++l) {
             const int j = j0 + l;
             if (ok[l]) {
@@ -180,19 +173,13 @@ ZT_LANE_LOOP void pass2Frames(double rate, const double* f, const double* bw, Bi
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        double fa[LM::kLanes], ba[LM::kLanes];
-        for (int l = 0; l < LM::kLanes; ++l) {
-            const int j = j0 + (l < m ? l : 0);
-            fa[l] = f[j];
-            ba[l] = bw[j];
-        }
-        const LM::vd fr = LM::load(fa);
+        const LM::vd fr = LM::loadPadded(f + j0, m);
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr); // passSafe
         const LM::vd w = 2.0 * CSL_PI * safe / rate;
         LM::vi ok = (fr == 0.0) ^ LM::splatInt(-1);
         LM::vd c[5], y;
-        pass2Coefficients<High>(w, LM::tanChecked(0.5 * w, ok), LM::load(ba), c, y);
+        pass2Coefficients<High>(w, LM::tanChecked(0.5 * w, ok), LM::loadPadded(bw + j0, m), c, y);
         ok &= LM::abs(y) < 700.0;
         for (int l = 0; l < m; ++l) {
             const int j = j0 + l;
@@ -212,9 +199,7 @@ ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coeffici
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        double fa[LM::kLanes];
-        for (int l = 0; l < LM::kLanes; ++l) fa[l] = f[j0 + (l < m ? l : 0)];
-        const LM::vd fr = LM::load(fa);
+        const LM::vd fr = LM::loadPadded(f + j0, m);
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr);
         const LM::vd arg = CSL_PI * safe / rate;
@@ -544,9 +529,7 @@ ZT_LANE_LOOP void curveLanes(const Spline<11>& s, bool clamped, const double* t,
         return;
     }
     for (int j0 = 0; j0 < n; j0 += LaneMath::kLanes) {
-        double in[LaneMath::kLanes];
-        for (int l = 0; l < LaneMath::kLanes; ++l) in[l] = t[j0 + l < n ? j0 + l : j0];
-        const LaneMath::vd v = evaluateLanes(s, LaneMath::load(in), clamped);
+        const LaneMath::vd v = evaluateLanes(s, LaneMath::loadPadded(t + j0, n - j0), clamped);
         for (int l = 0; l < LaneMath::kLanes && j0 + l < n; ++l) out[j0 + l] = v[l];
     }
 }
@@ -572,15 +555,13 @@ ZT_LANE_LOOP void knobOf(const Spline<11>& s, const double* t, int n, Knob& k) {
     k.inRange = false;
     if (n > kLanes) return;
     // Compared in lanes: a loop of scalar tests and branches costs more than the weights.
-    double in[kLanes];
-    for (int l = 0; l < kLanes; ++l) in[l] = t[l < n ? l : 0];
-    const vd v = load(in);
+    const vd v = loadPadded(t, n);
     const vi all = splatInt(-1);
-    k.same = !any((v == in[0]) ^ all);
+    k.same = !any((v == t[0]) ^ all);
     k.inRange = !any(((v >= s.x[0]) & (v <= s.x[10])) ^ all);
     if (!k.inRange) return;
     if (k.same)
-        k.one = s.weightsAt(in[0]);
+        k.one = s.weightsAt(t[0]);
     else
         weightsLanes(s, v, k.lanes);
 }
