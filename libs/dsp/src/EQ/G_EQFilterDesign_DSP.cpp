@@ -137,6 +137,10 @@ double shelfA(double gainDb) {
     return PairMath::exp2(PairMath::splat(gainDb * kLog2TenOver40))[0];
 }
 
+// A lane group costs the same however few of its lanes are used: this many designs or fewer are
+// made alone.
+constexpr int kAlone = 2;
+
 // n shelf designs at one rate, design j (shelf(shelfA(gainDb[j]), f[j], S[j])) into *out[j]: the
 // single designs bit for bit, sixteen at a time in vector lanes; lanes the single design makes
 // the identity or takes to the library are designed alone.
@@ -146,6 +150,15 @@ ZT_LANE_LOOP void shelfFrames(double rate, const double* gainDb, const double* f
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        if (m <= kAlone) {
+            for (int j = j0; j < n; ++j) {
+                Biquad b;
+                b.sampleRate = rate;
+                shelf<High>(b, shelfA(gainDb[j]), f[j], S[j]);
+                *out[j] = b.coefficients();
+            }
+            break;
+        }
         const LM::vd g = LM::loadPadded(gainDb + j0, m), fr = LM::loadPadded(f + j0, m);
         const LM::vd safe = LM::select(fr < 0.5 * rate, fr, LM::splat(Biquad::kNyquistMargin * rate));
         const LM::vd half = 0.5 * (2.0 * CSL_PI * safe / rate);
@@ -173,6 +186,15 @@ ZT_LANE_LOOP void pass2Frames(double rate, const double* f, const double* bw, Bi
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        if (m <= kAlone) {
+            for (int j = j0; j < n; ++j) {
+                Biquad b;
+                b.sampleRate = rate;
+                pass2<High>(b, f[j], bw[j]);
+                *out[j] = b.coefficients();
+            }
+            break;
+        }
         const LM::vd fr = LM::loadPadded(f + j0, m);
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr); // passSafe
@@ -199,6 +221,15 @@ ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coeffici
     namespace LM = LaneMath;
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
+        if (m <= kAlone) {
+            for (int j = j0; j < n; ++j) {
+                Biquad b;
+                b.sampleRate = rate;
+                highPass1(b, f[j]);
+                *out[j] = b.coefficients();
+            }
+            break;
+        }
         const LM::vd fr = LM::loadPadded(f + j0, m);
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr);
@@ -554,6 +585,13 @@ ZT_LANE_LOOP void knobOf(const Spline<11>& s, const double* t, int n, Knob& k) {
     k.n = n;
     k.inRange = false;
     if (n > kLanes) return;
+    if (n == 1) {
+        // A band designed once in the chunk (the pass's first frame): no lanes.
+        k.same = true;
+        k.inRange = t[0] >= s.x[0] && t[0] <= s.x[10];
+        if (k.inRange) k.one = s.weightsAt(t[0]);
+        return;
+    }
     // Compared in lanes: a loop of scalar tests and branches costs more than the weights.
     const vd v = loadPadded(t, n);
     const vi all = splatInt(-1);
