@@ -189,25 +189,33 @@ ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw
     for (int k = 0; k < 5; ++k) ok &= (c[k] - c[k]) == 0.0;
 }
 
-// The start of both designs on the lanes: the rate-safe angle and 1 / (2 q); ok clears the
-// lanes the single design makes the identity or sends to the library.
-ZT_LANE_INLINE void startPeakLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd& w0, vd& x, vi& ok) {
+ZT_LANE_INLINE vd asinhLanes(const vd& x) { return LM::log2(x + LM::sqrt(x * x + 1.0)) * 0.69314718055994530942; }
+
+// The start of both designs on the lanes: the rate-safe angle and alpha = asinh(1 / (2 q)); ok
+// clears the lanes the single design makes the identity or sends to the library. A q shared by
+// every lane (a companion peak's constant, a knob that does not move) takes one scalar asinh.
+ZT_LANE_INLINE void startPeakLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd& w0, vd& alpha, vi& ok) {
     // !(a > b) also holds for NaN, as in peakIsIdentity.
     ok = (freq > kEps) & (LM::abs(gainDb) > kEps) & (q > 0.0) & ((q - q) == 0.0) & ((freq - freq) == 0.0) &
          ((gainDb - gainDb) == 0.0);
     const vd safe = LM::select(freq < 0.5 * rate, freq, LM::splat(Biquad::kNyquistMargin * rate));
     w0 = safe / rate * 2.0 * CSL_PI;
-    x = 1.0 / (2.0 * q);
+    const double q0 = q[0];
+    if (LM::all(q == q0)) {
+        const double x = 1.0 / (2.0 * q0);
+        if (!asinhInRange(x)) ok = LM::splatInt(0);
+        alpha = LM::splat(asinhInRange(x) ? asinhPair(x) : 0.0);
+        return;
+    }
+    const vd x = 1.0 / (2.0 * q);
     ok &= (x > 1e-3) & (x < 1e150); // asinhInRange
+    alpha = asinhLanes(x);
 }
 
-ZT_LANE_INLINE vd asinhLanes(const vd& x) { return LM::log2(x + LM::sqrt(x * x + 1.0)) * 0.69314718055994530942; }
-
 ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
-    vd w0, x;
-    startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
+    vd w0, alpha;
+    startPeakLanes(rate, freq, gainDb, q, w0, alpha, ok);
     const vd t = LM::tanChecked(w0 / 2.0, ok);
-    const vd alpha = asinhLanes(x);
     // PairMath::sinh
     constexpr double kLog2e = 1.4426950408889634074;
     const vd y = alpha * (2.0 * t) / ((1.0 + t * t) * w0);
@@ -218,9 +226,8 @@ ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, cons
 }
 
 ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
-    vd w0, x;
-    startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
-    const vd alpha = asinhLanes(x);
+    vd w0, alpha;
+    startPeakLanes(rate, freq, gainDb, q, w0, alpha, ok);
     const vd T = LM::tanChecked(w0 / 2.0, ok);
     const vd onePlusT2 = 1.0 + T * T;
     const vd P = alpha * w0 * onePlusT2 / T;
