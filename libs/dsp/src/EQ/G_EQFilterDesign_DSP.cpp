@@ -298,7 +298,7 @@ void G_EQ::designLFMoving() {
 }
 
 void G_EQ::designHMFMoving() {
-    if (fs() >= 60000.0 || !m_bDeferPeaks) return designHMF();
+    if (!m_bDeferPeaks) return designHMF();
     if (m_hmfQueue.n == static_cast<int>(kChunk)) flushHmf();
     queueBand(m_hmfQueue, 3, HMF_Gain);
 }
@@ -404,7 +404,13 @@ void G_EQ::flushHmf() {
     knobCurve(knobGain, bank(cHMF_Q_G_Curve_G), false, qOfGain);
     knobCurve(knobFreq, bank(cHMF_G_F_Curve_G), false, gainOfFreq);
     knobCurve(knobQ, bank(cHMF_G_Q_Curve_G), false, gainOfQ);
-    knobCurve(knobQ, bank(cHMF_Q_Curve_44_G), false, q);
+    // Below 60 kHz the second design with the q table's curve, from there the first with the
+    // q record (designHMF).
+    const bool second = fs() < 60000.0;
+    if (second)
+        knobCurve(knobQ, bank(cHMF_Q_Curve_44_G), false, q);
+    else
+        knobRecord(knobQ, m_params[m_bBankE][HMF_Q], q);
     knobRecord(knobGain, m_params[m_bBankE][HMF_Gain], gain);
     knobRecord(knobFreq, m_params[m_bBankE][HMF_Freq], freq);
     double f[kChunk], g[kChunk], qq[kChunk];
@@ -412,12 +418,14 @@ void G_EQ::flushHmf() {
         const Hmf2Terms t{freqOfGain[j], gain[j], qOfGain[j], freq[j], gainOfFreq[j], gainOfQ[j], q[j]};
         t.combine(f[j], g[j], qq[j]);
     }
-    Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
+    if (second)
+        Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
+    else
+        Biquad::setPEQFrames(fs(), f, g, qq, h.out, n);
     m_biquads[3][0].setCoefficients(*h.out[n - 1]);
 }
 
-// designHF for each queued frame: the curve terms in lanes, the peaks in lanes, the shelf one
-// frame at a time.
+// designHF for each queued frame: the curve terms, the shelf and the peaks in lanes.
 void G_EQ::flushHf() {
     KnobQueue& k = m_hfQueue;
     const int n = k.n;

@@ -242,11 +242,10 @@ private:
     void hmfGainTerms(double gG, Hmf2Terms& t) const;
     void hmfFreqTerms(double gF, Hmf2Terms& t) const;
     void hmfQTerms(double gQ, Hmf2Terms& t) const;
-    // HMF in the smoothing pass: below 60 kHz the frame's knob positions are queued, and
-    // flushHmf evaluates the chunk's curve terms in vector lanes and designs its peaks.
+    // HMF in the smoothing pass: the frame's knob positions are queued, and flushHmf evaluates
+    // the chunk's curve terms in vector lanes and designs its peaks.
     void designHMFMoving();
-    // LMF, HF and LF in the smoothing pass the same way (the shelves designed one frame at a
-    // time from the lanes' terms).
+    // LMF, HF and LF in the smoothing pass the same way.
     void designLMFMoving();
     void designHFMoving();
     void designLFMoving();
