@@ -118,6 +118,12 @@ TEST(Biquad, PeakDesignsInVectorLanesEqualTheSingleOnes) {
     std::uniform_real_distribution<double> logF(std::log(20.0), std::log(40000.0)), gain(-24.0, 24.0),
         logQ(std::log(0.05), std::log(20.0));
     std::vector<std::array<double, 3>> cases;
+    // First two whole groups in the mid band's ranges, where every lane of the bandwidth
+    // iteration takes the short arc tangent and cotangent.
+    std::uniform_real_distribution<double> midF(std::log(600.0), std::log(8000.0)), midQ(0.05, 0.5);
+    for (int i = 0; i < 32; ++i) cases.push_back({std::exp(midF(rng)), gain(rng), midQ(rng)});
+    // A whole group sharing one q (a companion peak's), whose asinh is taken once.
+    for (int i = 0; i < 16; ++i) cases.push_back({std::exp(logF(rng)), gain(rng), 0.5});
     for (int i = 0; i < 397; ++i) cases.push_back({std::exp(logF(rng)), gain(rng), std::exp(logQ(rng))});
     const double edge[][3] = {{1000, 0, 1},      {0, 12, 1},    {1000, 12, -1}, {1000, 12, NAN}, {NAN, 3, 1},
                               {30000, 6, 0.7},   {1000, 6, 1e4}, {1000, 6, 1e-160}, {1000, 5000, 1}, {1000, 1e-17, 1},

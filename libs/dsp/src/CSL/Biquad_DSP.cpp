@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
 constexpr double kLog2TenOver20 = 0.16609640474436813; // log2(10) / 20
-constexpr double kLog2TenOver40 = 0.083048202372184065;
 
 // Two double lanes, one per channel; SSE2 on x86-64, exact IEEE arithmetic per lane.
 typedef double v2d __attribute__((vector_size(16)));
@@ -22,57 +21,79 @@ bool finiteAll(double a, double b, double c, double d, double e) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e);
 }
 
-// The shared part of both peaking designs (steps 2 and 5 to 12 of the design); t = tan(w0 / 2) and
-// tdw = tan(dw / 2), which the callers have at hand.
-void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, double tdw) {
+// Square root and magnitude of one design or of a design's lanes, so that one formula serves both.
+inline double sqrtOf(double x) { return std::sqrt(x); }
+inline double absOf(double x) { return std::fabs(x); }
+ZT_LANE_INLINE LaneMath::vd sqrtOf(const LaneMath::vd& x) { return LaneMath::sqrt(x); }
+ZT_LANE_INLINE LaneMath::vd absOf(const LaneMath::vd& x) { return LaneMath::abs(x); }
+
+// The shared part of both peaking designs (steps 2 and 5 to 12 of the design), for one design
+// (double) or sixteen in vector lanes (LaneMath::vd), each lane bit for bit the single design.
+// g = 10^(dB / 20), t = tan(w0 / 2) and tdw = tan(dw / 2), which the callers have at hand.
+// The bandwidth gain squared, GB^2, is G itself, so with e = |G - 1|: F = G e, G00 = e (G + 1),
+// F00 = e, and F00 / F = 1 / G leaves G1^2 = G (d + G K) / (G d + K) with K = (pi dw)^2. The
+// square roots sqrt(G11 / G00) and sqrt(F00 / F11) are sqrt(G00 G11) / G00 and
+// sqrt(F00 F11) / F11, whose roots step 10 takes anyway; 1 / G00, 1 / F11 and 1 / F come
+// from one division. Three divisions and five roots in all.
+template <class T>
+ZT_LANE_INLINE void designPeak(const T& g, const T& w0, const T& dw, const T& t, const T& tdw, T c[5]) {
     const double pi = CSL_PI;
-    // 10^(dB / 20) and 10^(dB / 40) in one pair (the smoothing pass designs every frame); the
-    // library's power where the pair's exponent range ends.
-    const PairMath::v2d gains = PairMath::exp2(PairMath::splat(gainDb) * PairMath::v2d{kLog2TenOver20, kLog2TenOver40});
-    const bool inRange = std::fabs(gainDb) < 4000.0;
-    const double g = inRange ? gains[0] : std::pow(10.0, gainDb / 20.0);
-    const double gb = inRange ? gains[1] : std::pow(10.0, gainDb / 40.0);
-    const double G2 = g * g;
-    const double GB2 = gb * gb;
+    const T G2 = g * g;
+    const T e = absOf(g - 1.0);
+    const T G00 = e * (g + 1.0);
+    const T F = g * e;
 
-    const double F = std::fabs(G2 - GB2);
-    const double G00 = std::fabs(G2 - 1.0);
-    const double F00 = std::fabs(GB2 - 1.0);
+    const T w = w0 * w0 - pi * pi;
+    const T d = w * w;
+    const T K = pi * pi * dw * dw;
+    const T X = g * (d + g * K) / (g * d + K); // G1^2
+    const T G1 = sqrtOf(X);
 
-    const double d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    // One division by F and one by N, the rest products.
-    const double invF = 1.0 / F;
-    const double G1 = std::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
+    const T G01 = absOf(G2 - G1);
+    const T G11 = absOf(G2 - X);
+    const T F01 = absOf(g - G1);
+    const T F11 = absOf(g - X);
+    const T rG = sqrtOf(G00 * G11);
+    const T rF = sqrtOf(e * F11);
 
-    const double G01 = std::fabs(G2 - G1);
-    const double G11 = std::fabs(G2 - G1 * G1);
-    const double F01 = std::fabs(GB2 - G1);
-    const double F11 = std::fabs(GB2 - G1 * G1);
+    const T inv = 1.0 / (G00 * F11 * F);
+    const T W2 = rG * (F11 * F * inv) * t * t;
+    const T DW = (1.0 + rF * (G00 * F * inv) * W2) * tdw;
 
-    const double W2 = std::sqrt(G11 / G00) * t * t;
-    const double DW = (1.0 + std::sqrt(F00 / F11) * W2) * tdw;
+    const T C = F11 * DW * DW - 2.0 * W2 * (F01 - rF);
+    const T D = 2.0 * W2 * (G01 - rG);
+    const T invF = G00 * F11 * inv;
+    const T A = sqrtOf((C + D) * invF);
+    const T B = sqrtOf((G2 * C + g * D) * invF);
 
-    const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F00 * F11));
-    const double D = 2.0 * W2 * (G01 - std::sqrt(G00 * G11));
-    const double A = std::sqrt((C + D) * invF);
-    const double B = std::sqrt((G2 * C + GB2 * D) * invF);
+    const T invN = 1.0 / (1.0 + W2 + A);
+    c[0] = (G1 + W2 + B) * invN;
+    c[1] = -2.0 * (G1 - W2) * invN;
+    c[2] = (G1 + W2 - B) * invN;
+    c[3] = -2.0 * (1.0 - W2) * invN;
+    c[4] = (1.0 + W2 - A) * invN;
+}
 
-    const double invN = 1.0 / (1.0 + W2 + A);
-    const double b0 = (G1 + W2 + B) * invN;
-    const double b1 = -2.0 * (G1 - W2) * invN;
-    const double b2 = (G1 + W2 - B) * invN;
-    const double a1 = -2.0 * (1.0 - W2) * invN;
-    const double a2 = (1.0 + W2 - A) * invN;
-    // Rounding can drive C + D just below 0 for gains within a few ulps of 0 dB.
-    if (!finiteAll(b0, b1, b2, a1, a2)) {
+// 10^(dB / 20): the pair exponential, the library's power where its exponent range ends.
+bool gainInRange(double gainDb) { return std::fabs(gainDb) < 4000.0; }
+double gainOf(double gainDb) {
+    return gainInRange(gainDb) ? PairMath::exp2(PairMath::splat(gainDb * kLog2TenOver20))[0] : std::pow(10.0, gainDb / 20.0);
+}
+
+// The single design into the record; rounding can drive C + D just below 0 for gains within a
+// few ulps of 0 dB, and a result that is not finite gives the identity.
+void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, double tdw) {
+    double c[5];
+    designPeak(gainOf(gainDb), w0, dw, t, tdw, c);
+    if (!finiteAll(c[0], c[1], c[2], c[3], c[4])) {
         bq.setIdentity();
         return;
     }
-    bq.b0 = b0;
-    bq.b1 = b1;
-    bq.b2 = b2;
-    bq.a1 = a1;
-    bq.a2 = a2;
+    bq.b0 = c[0];
+    bq.b1 = c[1];
+    bq.b2 = c[2];
+    bq.a1 = c[3];
+    bq.a2 = c[4];
 }
 
 // asinh x as ln(x + sqrt(x^2 + 1)) through the pair logarithm, for x where the sum neither
@@ -80,14 +101,6 @@ void designPeak(Biquad& bq, double gainDb, double w0, double dw, double t, doubl
 bool asinhInRange(double x) { return x > 1e-3 && x < 1e150; }
 double asinhPair(double x) {
     return PairMath::log2(PairMath::splat(x + std::sqrt(x * x + 1.0)))[0] * 0.69314718055994530942;
-}
-
-// sinh y as (e^y - e^-y) / 2, both powers in one pair; the library beyond the pair's range.
-double sinhOf(double y) {
-    constexpr double kLog2e = 1.4426950408889634074;
-    if (!(std::fabs(y) < 700.0)) return std::sinh(y);
-    const PairMath::v2d e = PairMath::exp2(PairMath::v2d{y * kLog2e, -y * kLog2e});
-    return 0.5 * (e[0] - e[1]);
 }
 
 bool peakIsIdentity(double freq, double gainDb, double q) {
@@ -104,21 +117,20 @@ void Biquad::setPEQ(double freq, double gainDb, double q) {
     }
     freq = nyquistSafe(freq);
     const double w0 = freq / sampleRate * 2.0 * CSL_PI;
-    // sin w0 from the half-angle tangent the design needs anyway.
+    // sin w0 = 2 t / (1 + t^2) from the half-angle tangent the design needs anyway.
     const double t = TrigMath::tan(w0 / 2.0);
-    const double sw = 2.0 * t / (1.0 + t * t);
     const double x = 1.0 / (2.0 * q);
     const double alpha = asinhInRange(x) ? asinhPair(x) : std::log(std::sqrt(x * x + 1.0) + x);
-    const double dw = 2.0 * w0 * sinhOf(alpha * sw / w0);
+    const double dw = 2.0 * w0 * PairMath::sinh(alpha * (2.0 * t) / ((1.0 + t * t) * w0));
     designPeak(*this, gainDb, w0, dw, t, TrigMath::tan(dw / 2.0));
 }
 
 namespace {
 
-// The second peak design up to its bandwidth iteration: the angle, its half-angle tangent and
-// sine, and the iteration's divisor E and start value A.
+// The second peak design up to its bandwidth iteration: the angle, its half-angle tangent T and
+// 1 + T^2 (sin w0 = 2 T / (1 + T^2)), and the iteration's 1 / E and start value A.
 struct Peak2 {
-    double gainDb, w0, T, sw, invE, A;
+    double gainDb, w0, T, onePlusT2, invE, A;
 };
 
 Peak2 startPeak2(const Biquad& bq, double freq, double gainDb, double q) {
@@ -128,21 +140,22 @@ Peak2 startPeak2(const Biquad& bq, double freq, double gainDb, double q) {
     const double x = 1.0 / (2.0 * q);
     const double alpha = asinhInRange(x) ? asinhPair(x) : std::asinh(x);
     const double T = TrigMath::tan(w0 / 2.0);
-    const double sw = 2.0 * T / (1.0 + T * T);
-    const double P = 2.0 * alpha * w0 / sw;
-    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{2.0 * alpha, P / 2.0});
+    const double onePlusT2 = 1.0 + T * T;
+    const double P = alpha * w0 * onePlusT2 / T; // 2 alpha w0 / sin w0
+    const PairMath::v2d powers = PairMath::exp2(PairMath::v2d{-2.0 * alpha, P / 2.0});
     const bool inRange = std::fabs(2.0 * alpha) < 1000.0 && std::fabs(P / 2.0) < 1000.0;
-    const double E = inRange ? powers[0] : std::pow(2.0, 2.0 * alpha);
+    const double invE = inRange ? powers[0] : std::pow(2.0, -2.0 * alpha);
     const double A = inRange ? powers[1] : std::pow(2.0, P / 2.0);
-    return {gainDb, w0, T, sw, 1.0 / E, A};
+    return {gainDb, w0, T, onePlusT2, invE, A};
 }
 
 // One step of the bandwidth iteration, A = T / tan(atan(A T) / E).
 double stepPeak2(const Peak2& p, double A) { return p.T * TrigMath::cot(TrigMath::atan(A * p.T) * p.invE); }
 
 void finishPeak2(Biquad& bq, const Peak2& p, double A) {
-    // sinh(ln A) = (A - 1/A) / 2, and tan(dw / 2) is the arc tangent's argument.
-    const double s = 0.5 * (A - 1.0 / A) * p.sw;
+    // sinh(ln A) sin w0 = (A^2 - 1) / (2 A) * 2 T / (1 + T^2), and tan(dw / 2) is the arc
+    // tangent's argument.
+    const double s = (A * A - 1.0) * p.T / (A * p.onePlusT2);
     designPeak(bq, p.gainDb, p.w0, 2.0 * TrigMath::atan(s), p.T, s);
 }
 
@@ -167,99 +180,67 @@ namespace LM = LaneMath;
 using LM::vd;
 using LM::vi;
 
-// designPeak on the lanes; ok clears the lanes whose result is not finite (the identity there).
+// designPeak on the lanes; ok clears the lanes whose result is not finite (the identity there)
+// or whose gain the single design takes from the library.
 ZT_LANE_INLINE void designPeakLanes(const vd& gainDb, const vd& w0, const vd& dw, const vd& t, const vd& tdw, vd c[5], vi& ok) {
-    const double pi = CSL_PI;
-    const vd g = LM::exp2(gainDb * kLog2TenOver20);
-    const vd gb = LM::exp2(gainDb * kLog2TenOver40);
     ok &= LM::abs(gainDb) < 4000.0;
-    const vd G2 = g * g;
-    const vd GB2 = gb * gb;
-
-    const vd F = LM::abs(G2 - GB2);
-    const vd G00 = LM::abs(G2 - 1.0);
-    const vd F00 = LM::abs(GB2 - 1.0);
-
-    const vd d = (w0 * w0 - pi * pi) * (w0 * w0 - pi * pi);
-    // One division by F and one by N, the rest products.
-    const vd invF = 1.0 / F;
-    const vd G1 = LM::sqrt((d + G2 * F00 * pi * pi * dw * dw * invF) / (d + F00 * pi * pi * dw * dw * invF));
-
-    const vd G01 = LM::abs(G2 - G1);
-    const vd G11 = LM::abs(G2 - G1 * G1);
-    const vd F01 = LM::abs(GB2 - G1);
-    const vd F11 = LM::abs(GB2 - G1 * G1);
-
-    const vd W2 = LM::sqrt(G11 / G00) * t * t;
-    const vd DW = (1.0 + LM::sqrt(F00 / F11) * W2) * tdw;
-
-    const vd C = F11 * DW * DW - 2.0 * W2 * (F01 - LM::sqrt(F00 * F11));
-    const vd D = 2.0 * W2 * (G01 - LM::sqrt(G00 * G11));
-    const vd A = LM::sqrt((C + D) * invF);
-    const vd B = LM::sqrt((G2 * C + GB2 * D) * invF);
-
-    const vd invN = 1.0 / (1.0 + W2 + A);
-    c[0] = (G1 + W2 + B) * invN;
-    c[1] = -2.0 * (G1 - W2) * invN;
-    c[2] = (G1 + W2 - B) * invN;
-    c[3] = -2.0 * (1.0 - W2) * invN;
-    c[4] = (1.0 + W2 - A) * invN;
+    designPeak(LM::exp2(gainDb * kLog2TenOver20), w0, dw, t, tdw, c);
     // x - x is 0 only for finite x.
     for (int k = 0; k < 5; ++k) ok &= (c[k] - c[k]) == 0.0;
 }
 
-// The start of both designs on the lanes: the rate-safe angle and 1 / (2 q); ok clears the
-// lanes the single design makes the identity or sends to the library.
-ZT_LANE_INLINE void startPeakLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd& w0, vd& x, vi& ok) {
+ZT_LANE_INLINE vd asinhLanes(const vd& x) { return LM::log2(x + LM::sqrt(x * x + 1.0)) * 0.69314718055994530942; }
+
+// The start of both designs on the lanes: the rate-safe angle and alpha = asinh(1 / (2 q)); ok
+// clears the lanes the single design makes the identity or sends to the library. A q shared by
+// every lane (a companion peak's constant, a knob that does not move) takes one scalar asinh.
+ZT_LANE_INLINE void startPeakLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd& w0, vd& alpha, vi& ok) {
     // !(a > b) also holds for NaN, as in peakIsIdentity.
     ok = (freq > kEps) & (LM::abs(gainDb) > kEps) & (q > 0.0) & ((q - q) == 0.0) & ((freq - freq) == 0.0) &
          ((gainDb - gainDb) == 0.0);
     const vd safe = LM::select(freq < 0.5 * rate, freq, LM::splat(Biquad::kNyquistMargin * rate));
     w0 = safe / rate * 2.0 * CSL_PI;
-    x = 1.0 / (2.0 * q);
+    const double q0 = q[0];
+    if (LM::all(q == q0)) {
+        const double x = 1.0 / (2.0 * q0);
+        if (!asinhInRange(x)) ok = LM::splatInt(0);
+        alpha = LM::splat(asinhInRange(x) ? asinhPair(x) : 0.0);
+        return;
+    }
+    const vd x = 1.0 / (2.0 * q);
     ok &= (x > 1e-3) & (x < 1e150); // asinhInRange
+    alpha = asinhLanes(x);
 }
 
-ZT_LANE_INLINE vd asinhLanes(const vd& x) { return LM::log2(x + LM::sqrt(x * x + 1.0)) * 0.69314718055994530942; }
-
 ZT_LANE_INLINE void peqLanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
-    vd w0, x;
-    startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
-    ok &= LM::tanInDomain(w0 / 2.0);
-    const vd t = LM::tan(w0 / 2.0);
-    const vd sw = 2.0 * t / (1.0 + t * t);
-    const vd alpha = asinhLanes(x);
-    // sinhOf
+    vd w0, alpha;
+    startPeakLanes(rate, freq, gainDb, q, w0, alpha, ok);
+    const vd t = LM::tanChecked(w0 / 2.0, ok);
+    // PairMath::sinh
     constexpr double kLog2e = 1.4426950408889634074;
-    const vd y = alpha * sw / w0;
+    const vd y = alpha * (2.0 * t) / ((1.0 + t * t) * w0);
     ok &= LM::abs(y) < 700.0;
     const vd sinhY = 0.5 * (LM::exp2(y * kLog2e) - LM::exp2(-y * kLog2e));
     const vd dw = 2.0 * w0 * sinhY;
-    ok &= LM::tanInDomain(dw / 2.0);
-    designPeakLanes(gainDb, w0, dw, t, LM::tan(dw / 2.0), c, ok);
+    designPeakLanes(gainDb, w0, dw, t, LM::tanChecked(dw / 2.0, ok), c, ok);
 }
 
 ZT_LANE_INLINE void peq2Lanes(double rate, const vd& freq, const vd& gainDb, const vd& q, vd c[5], vi& ok) {
-    vd w0, x;
-    startPeakLanes(rate, freq, gainDb, q, w0, x, ok);
-    const vd alpha = asinhLanes(x);
-    ok &= LM::tanInDomain(w0 / 2.0);
-    const vd T = LM::tan(w0 / 2.0);
-    const vd sw = 2.0 * T / (1.0 + T * T);
-    const vd P = 2.0 * alpha * w0 / sw;
+    vd w0, alpha;
+    startPeakLanes(rate, freq, gainDb, q, w0, alpha, ok);
+    const vd T = LM::tanChecked(w0 / 2.0, ok);
+    const vd onePlusT2 = 1.0 + T * T;
+    const vd P = alpha * w0 * onePlusT2 / T;
     ok &= LM::exp2InDomain(2.0 * alpha) & LM::exp2InDomain(P / 2.0);
-    const vd invE = 1.0 / LM::exp2(2.0 * alpha);
+    const vd invE = LM::exp2(-2.0 * alpha);
     vd A = LM::exp2(P / 2.0);
     for (int k = 0; k < kPeak2Steps; ++k) {
-        const vd at = A * T;
-        ok &= LM::atanInDomain(at);
-        const vd arg = LM::atan(at) * invE;
-        ok &= LM::tanInDomain(arg);
-        A = T * LM::cot(arg);
+        // The equaliser's arguments stay within the short forms' ranges.
+        const vd arg = LM::atanChecked(A * T, ok) * invE;
+        A = T * LM::cotChecked(arg, ok);
     }
-    const vd s = 0.5 * (A - 1.0 / A) * sw;
-    ok &= LM::atanInDomain(s);
-    designPeakLanes(gainDb, w0, 2.0 * LM::atan(s), T, s, c, ok);
+    const vd s = (A * A - 1.0) * T / (A * onePlusT2);
+    designPeakLanes(gainDb, w0, 2.0 * LM::atanChecked(s, ok), T, s, c, ok);
 }
 
 // Sixteen designs at a time; a lane the vector path does not cover (identity, a range the single
@@ -283,15 +264,8 @@ ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* ga
             }
             break;
         }
-        double fa[LM::kLanes], ga[LM::kLanes], qa[LM::kLanes];
         // Unused lanes repeat the first.
-        for (int l = 0; l < LM::kLanes; ++l) {
-            const int j = j0 + (l < m ? l : 0);
-            fa[l] = freq[j];
-            ga[l] = gainDb[j];
-            qa[l] = q[j];
-        }
-        const vd f = LM::load(fa), g = LM::load(ga), qq = LM::load(qa);
+        const vd f = LM::loadPadded(freq + j0, m), g = LM::loadPadded(gainDb + j0, m), qq = LM::loadPadded(q + j0, m);
         vd c[5];
         vi ok;
         if constexpr (Second)

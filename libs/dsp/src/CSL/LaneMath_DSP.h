@@ -116,6 +116,23 @@ ZT_LANE_INLINE vd load(const double* a) {
     for (int k = 0; k < kQuads; ++k) r.q[k] = v4d{a[4 * k], a[4 * k + 1], a[4 * k + 2], a[4 * k + 3]};
     return r;
 }
+// All sixteen lanes to memory in whole vectors (a lane-by-lane copy leaves the next vector load
+// waiting on sixteen small stores).
+ZT_LANE_INLINE void store(const vd& v, double* a) { __builtin_memcpy(a, v.q, sizeof v.q); }
+ZT_LANE_INLINE void store(const vi& v, long long* a) { __builtin_memcpy(a, v.q, sizeof v.q); }
+ZT_LANE_INLINE vi loadInt(const long long* a) {
+    vi r;
+    __builtin_memcpy(r.q, a, sizeof r.q);
+    return r;
+}
+// a[0 .. m - 1] in the first lanes and a[0] in the rest (m >= 1): a whole group loads in vectors
+// straight from a, without the copy whose small stores a vector load would wait on.
+ZT_LANE_INLINE vd loadPadded(const double* a, int m) {
+    if (m >= kLanes) return load(a);
+    double in[kLanes];
+    for (int l = 0; l < kLanes; ++l) in[l] = a[l < m ? l : 0];
+    return load(in);
+}
 ZT_LANE_INLINE vd select(const vi& m, const vd& a, const vd& b) {
     vd r;
     for (int k = 0; k < kQuads; ++k) r.q[k] = m.q[k] ? a.q[k] : b.q[k];
@@ -273,5 +290,59 @@ ZT_LANE_INLINE vd tanOrCot(const vd& x, const vi& cot) {
 ZT_LANE_INLINE vd tan(const vd& x) { return tanOrCot(x, splatInt(0)); }
 ZT_LANE_INLINE vd cot(const vd& x) { return tanOrCot(x, splatInt(-1)); }
 ZT_LANE_INLINE vi tanInDomain(const vd& x) { return abs(x) < 1e5; }
+
+// atan for lanes that all lie in 0 .. 1 and cot for lanes that all lie in 0 .. pi/4: the steps of
+// atan and cot that such arguments take (no inversion, sign or period reduction), bit for bit
+// the same, for the loops whose arguments mostly stay there. The caller checks the range.
+ZT_LANE_INLINE vi inUnit(const vd& x) { return (x >= 0.0) & (x <= 1.0); }
+ZT_LANE_INLINE vi inQuarterPi(const vd& x) { return (x >= 0.0) & (x <= 0.78539816339744830962); }
+ZT_LANE_INLINE bool all(const vi& m) { return !any(m ^ splatInt(-1)); }
+
+ZT_LANE_INLINE vd atanUnit(const vd& z) {
+    using TrigMath::DETAIL::kAtanTable;
+    using TrigMath::DETAIL::kSteps;
+    const vd zi = z * kSteps + 0.5;
+    const vd nearest = (zi + DETAIL::kRound) - DETAIL::kRound;
+    const vd i = nearest - select(nearest > zi, splat(1.0), splat(0.0));
+    const vd c = i * (1.0 / kSteps);
+    const vd tab = gather(kAtanTable.data(), DETAIL::toInt(i));
+    const vd t = (z - c) / (1.0 + z * c);
+    const vd t2 = t * t;
+    const vd p = t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7)));
+    return tab + (t + t * p);
+}
+
+template <bool Cot>
+ZT_LANE_INLINE vd tanOrCotQuarterPi(const vd& x) {
+    using namespace TrigMath::DETAIL;
+    const vd ci = (x * kSteps + kRound) - kRound;
+    const vd t = x - ci * (1.0 / kSteps);
+    const vd t2 = t * t;
+    const vd tt = t + t * t2 * (1.0 / 3 + t2 * (2.0 / 15 + t2 * (17.0 / 315)));
+    const vd tc = gather(kTanTable.data(), DETAIL::toInt(ci));
+    if constexpr (Cot)
+        return (1.0 - tc * tt) / (tc + tt);
+    else
+        return (tc + tt) / (1.0 - tc * tt);
+}
+ZT_LANE_INLINE vd cotQuarterPi(const vd& x) { return tanOrCotQuarterPi<true>(x); }
+
+// tan, cot and atan taking the short forms when every lane allows; ok clears the lanes outside
+// the general forms' domains.
+ZT_LANE_INLINE vd tanChecked(const vd& x, vi& ok) {
+    if (all(inQuarterPi(x))) return tanOrCotQuarterPi<false>(x);
+    ok &= tanInDomain(x);
+    return tan(x);
+}
+ZT_LANE_INLINE vd cotChecked(const vd& x, vi& ok) {
+    if (all(inQuarterPi(x))) return tanOrCotQuarterPi<true>(x);
+    ok &= tanInDomain(x);
+    return cot(x);
+}
+ZT_LANE_INLINE vd atanChecked(const vd& x, vi& ok) {
+    if (all(inUnit(x))) return atanUnit(x);
+    ok &= atanInDomain(x);
+    return atan(x);
+}
 
 } // namespace ZT::DSP::CSL::LaneMath

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 
 namespace ZT::DSP::CSL::PairMath {
@@ -134,6 +135,14 @@ inline v2d exp2(v2d x) {
     const v2d scale = (v2d)(((ki >> DETAIL::kExpBits) + 1023) << 52);
     const v2d table = {DETAIL::kExpTable[static_cast<std::size_t>(j[0])], DETAIL::kExpTable[static_cast<std::size_t>(j[1])]};
     return (p * table) * scale;
+}
+
+// sinh y as (e^y - e^-y) / 2, both powers in one pair; the library beyond the pair's range.
+inline double sinh(double y) {
+    constexpr double kLog2e = 1.4426950408889634074;
+    if (!(std::fabs(y) < 700.0)) return std::sinh(y);
+    const v2d e = exp2(v2d{y * kLog2e, -y * kLog2e});
+    return 0.5 * (e[0] - e[1]);
 }
 
 } // namespace ZT::DSP::CSL::PairMath

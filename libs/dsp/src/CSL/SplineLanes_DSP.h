@@ -36,4 +36,50 @@ ZT_LANE_INLINE LaneMath::vd evaluateLanes(const Spline<N>& s, const LaneMath::vd
            ((a * a * a - a) * gather(s.y2, lo) + (b * b * b - b) * gather(s.y2, hi)) * gather(s.h2over6, hi);
 }
 
+// evaluateLanes' intervals and weights of sixteen positions, which every spline over the same
+// knots shares: valueLanes then costs a spline its knot values alone, bit for bit evaluateLanes.
+struct SplineLaneWeights {
+    long long lo[LaneMath::kLanes];
+    double a[LaneMath::kLanes], b[LaneMath::kLanes], ca[LaneMath::kLanes], cb[LaneMath::kLanes], h[LaneMath::kLanes];
+    bool oneInterval; // every lane in interval lo[0]
+};
+
+template <int N>
+ZT_LANE_INLINE void weightsLanes(const Spline<N>& knots, const LaneMath::vd& t, SplineLaneWeights& w) {
+    using namespace LaneMath;
+    vi lo = splatInt(0);
+    for (int k = 1; k < N - 1; ++k) lo = lo - (splatInt(-1) ^ (t < knots.x[k])); // +1 unless x[k] > t
+    const long long first = lo[0];
+    w.oneInterval = !any(lo ^ splatInt(first));
+    vd a, b, h;
+    if (w.oneInterval) {
+        const std::size_t i = static_cast<std::size_t>(first);
+        a = (knots.x[i + 1] - t) * knots.invH[i];
+        b = (t - knots.x[i]) * knots.invH[i];
+        h = splat(knots.h2over6[i + 1]);
+    } else {
+        const vi hi = lo + 1LL;
+        const vd inv = gather(knots.invH, lo);
+        a = (gather(knots.x, hi) - t) * inv;
+        b = (t - gather(knots.x, lo)) * inv;
+        h = gather(knots.h2over6, hi);
+    }
+    const vd ca = a * a * a - a, cb = b * b * b - b;
+    store(lo, w.lo);
+    store(a, w.a), store(b, w.b), store(ca, w.ca), store(cb, w.cb), store(h, w.h);
+}
+
+template <int N>
+ZT_LANE_INLINE LaneMath::vd valueLanes(const Spline<N>& s, const SplineLaneWeights& w) {
+    using namespace LaneMath;
+    const vd a = load(w.a), b = load(w.b), ca = load(w.ca), cb = load(w.cb), h = load(w.h);
+    if (w.oneInterval) {
+        const std::size_t i = static_cast<std::size_t>(w.lo[0]);
+        return a * s.y[i] + b * s.y[i + 1] + (ca * s.y2[i] + cb * s.y2[i + 1]) * h;
+    }
+    const vi lo = loadInt(w.lo);
+    const vi hi = lo + 1LL;
+    return a * gather(s.y, lo) + b * gather(s.y, hi) + (ca * gather(s.y2, lo) + cb * gather(s.y2, hi)) * h;
+}
+
 } // namespace ZT::DSP::CSL

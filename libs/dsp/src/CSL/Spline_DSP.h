@@ -63,9 +63,13 @@ struct Spline {
         for (int k = N - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
     }
 
-    // The spline at t, not clamped: positions outside the knots extrapolate the end cubics.
-    // A t equal to a knot falls into the interval starting there (the last knot into the last).
-    constexpr double evaluate(double t) const {
+    // The interval of a position and its weights: the same for every spline over these knots, so
+    // that splines sharing knots find a position once and each combine only their own values.
+    struct Weights {
+        int lo;
+        double a, b, ca, cb, h; // a, b, a^3 - a, b^3 - b and h^2 / 6 of the interval
+    };
+    constexpr Weights weightsAt(double t) const {
         // The interval starting at the last inner knot not above t (0 if none; the last for a
         // NaN): guessed as if the knots were even, then moved to the knots that bound t.
         const double g = (t - x[0]) * guessScale;
@@ -75,8 +79,15 @@ struct Spline {
         const int hi = lo + 1;
         const double a = (x[hi] - t) * invH[lo];
         const double b = (t - x[lo]) * invH[lo];
-        return a * y[lo] + b * y[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * h2over6[hi];
+        return {lo, a, b, a * a * a - a, b * b * b - b, h2over6[hi]};
     }
+    constexpr double valueAt(const Weights& w) const {
+        return w.a * y[w.lo] + w.b * y[w.lo + 1] + (w.ca * y2[w.lo] + w.cb * y2[w.lo + 1]) * w.h;
+    }
+
+    // The spline at t, not clamped: positions outside the knots extrapolate the end cubics.
+    // A t equal to a knot falls into the interval starting there (the last knot into the last).
+    constexpr double evaluate(double t) const { return valueAt(weightsAt(t)); }
 
     // The spline at t clamped to the knot range.
     constexpr double evaluateClamped(double t) const {

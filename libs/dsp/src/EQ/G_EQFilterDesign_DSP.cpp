@@ -1,8 +1,11 @@
 #include "G_EQ_DSP.h"
 
+#include "G_EQShelfPass_DSP.h"
+
 #include "Constants_DSP.h"
 #include "PairMath_DSP.h"
 #include "SplineLanes_DSP.h"
+#include "TrigMath_DSP.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,87 +13,7 @@
 
 namespace ZT::DSP::CSL {
 
-namespace {
-
-// The pass and shelf designs. Each writes the five coefficients of one record; a frequency of
-// exactly 0 gives the identity, one at or above the Nyquist frequency is moved below it.
-
-void highShelf(Biquad& bq, double A, double f, double S) {
-    if (f == 0.0) return bq.setIdentity();
-    f = bq.nyquistSafe(f);
-    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    const double cw = std::cos(w);
-    // Slopes above the steepest monotonic one can make the radicand negative.
-    const double beta = std::sin(w) * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
-    const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
-    bq.b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0;
-    bq.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0;
-    bq.b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
-    bq.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0;
-    bq.a2 = ((A + 1.0) - (A - 1.0) * cw - beta) / a0;
-}
-
-void lowShelf(Biquad& bq, double A, double f, double S) {
-    if (f == 0.0) return bq.setIdentity();
-    f = bq.nyquistSafe(f);
-    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    const double cw = std::cos(w);
-    const double beta = std::sin(w) * std::sqrt(std::max(0.0, (A * A + 1.0) / S - (A - 1.0) * (A - 1.0)));
-    const double a0 = (A + 1.0) + (A - 1.0) * cw + beta;
-    bq.b0 = A * ((A + 1.0) - (A - 1.0) * cw + beta) / a0;
-    bq.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw) / a0;
-    bq.b2 = A * ((A + 1.0) - (A - 1.0) * cw - beta) / a0;
-    bq.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw) / a0;
-    bq.a2 = ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
-}
-
-// The pass designs degenerate well before the Nyquist frequency (alpha grows without bound as
-// sin w goes to 0, leaving a pole on the unit circle), so they are held at or below 0.45 of the rate.
-double passSafe(const Biquad& bq, double f) { return std::min(f, Biquad::kNyquistMargin * bq.sampleRate); }
-
-// ln 2 / 2: turns a bandwidth in octaves into the sinh argument.
-constexpr double kHalfLn2 = 0.34657359027997264;
-
-// Second-order high-pass (highPass) or low-pass, bandwidth bw in octaves.
-void pass2(Biquad& bq, double f, double bw, bool highPass) {
-    if (f == 0.0) return bq.setIdentity();
-    f = passSafe(bq, f);
-    const double w = 2.0 * CSL_PI * f / bq.sampleRate;
-    const double cw = std::cos(w);
-    const double sw = std::sin(w);
-    const double alpha = sw * std::sinh(kHalfLn2 * bw * w / sw);
-    const double a0 = 1.0 + alpha;
-    if (highPass) {
-        bq.b0 = (1.0 + cw) * 0.5 / a0;
-        bq.b1 = -(1.0 + cw) / a0;
-    } else {
-        bq.b0 = (1.0 - cw) * 0.5 / a0;
-        bq.b1 = (1.0 - cw) / a0;
-    }
-    bq.b2 = bq.b0;
-    bq.a1 = -2.0 * cw / a0;
-    bq.a2 = (1.0 - alpha) / a0;
-}
-
-void highPass1(Biquad& bq, double f) {
-    if (f == 0.0) return bq.setIdentity();
-    f = passSafe(bq, f);
-    const double W = 2.0 * CSL_PI * f;
-    const double K = W / std::tan(CSL_PI * f / bq.sampleRate);
-    bq.b0 = K / (W + K);
-    bq.b1 = -K / (W + K);
-    bq.b2 = 0.0;
-    bq.a1 = (W - K) / (W + K);
-    bq.a2 = 0.0;
-}
-
-// 10^(dB / 40); the library's power where the pair's exponent range ends.
-double shelfA(double gainDb) {
-    if (!(std::fabs(gainDb) < 4000.0)) return std::pow(10.0, gainDb / 40.0);
-    return PairMath::exp2(PairMath::splat(gainDb * 0.083048202372184065))[0];
-}
-
-} // namespace
+using namespace ShelfPass;
 
 void G_EQ::copyToChannels(int stage) {
     if (m_bDeferCopies) {
@@ -152,8 +75,8 @@ void G_EQ::calcAllFilters() {
     m_params[m_bBankE][LF_Mode].value = m_bLFMode ? 1.0 : 0.0;
     m_params[m_bBankE][HF_Mode].value = m_bHFMode ? 1.0 : 0.0;
     // Inside the smoothing pass the bands join their chunk's queues.
-    if (bands & kHPF) designHPF();
-    if (bands & kLPF) designLPF();
+    if (bands & kHPF) designHPFMoving();
+    if (bands & kLPF) designLPFMoving();
     designHFMoving();
     if (bands & kHMF) designHMFMoving();
     if (bands & kLMF) designLMFMoving();
@@ -174,8 +97,8 @@ void G_EQ::designMovingLanes() {
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
     }
-    if (bands & kHPF) designHPF();
-    if (bands & kLPF) designLPF();
+    if (bands & kHPF) designHPFMoving();
+    if (bands & kLPF) designLPFMoving();
     if (bands & kHF) designHFMoving();
     if (bands & kHMF) designHMFMoving();
     if (bands & kLMF) designLMFMoving();
@@ -217,6 +140,8 @@ void G_EQ::flushPeaks() {
     flushLmf();
     flushHf();
     flushLf();
+    flushHpf();
+    flushLpf();
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
@@ -373,7 +298,7 @@ void G_EQ::designLFMoving() {
 }
 
 void G_EQ::designHMFMoving() {
-    if (fs() >= 60000.0 || !m_bDeferPeaks) return designHMF();
+    if (!m_bDeferPeaks) return designHMF();
     if (m_hmfQueue.n == static_cast<int>(kChunk)) flushHmf();
     queueBand(m_hmfQueue, 3, HMF_Gain);
 }
@@ -397,65 +322,129 @@ ZT_LANE_LOOP void curveLanes(const Spline<11>& s, bool clamped, const double* t,
         return;
     }
     for (int j0 = 0; j0 < n; j0 += LaneMath::kLanes) {
-        double in[LaneMath::kLanes];
-        for (int l = 0; l < LaneMath::kLanes; ++l) in[l] = t[j0 + l < n ? j0 + l : j0];
-        const LaneMath::vd v = evaluateLanes(s, LaneMath::load(in), clamped);
+        const LaneMath::vd v = evaluateLanes(s, LaneMath::loadPadded(t + j0, n - j0), clamped);
         for (int l = 0; l < LaneMath::kLanes && j0 + l < n; ++l) out[j0 + l] = v[l];
     }
 }
 
-// A record's natural values at n positions: its curve clamped, or its range.
-void recordLanes(const FXParameter<11>& rec, const double* t, double* out, int n) {
-    if (rec.useCurve)
-        curveLanes(rec.curve, true, t, out, n);
+// One knob's positions in a chunk (at most one lane group), with the spline intervals and weights
+// that every curve over the shared knots (those of s in knobOf) reads at them: found once per
+// knob, not once per curve.
+// Positions inside the knot range make clamped and unclamped curves the same; others take
+// curveLanes.
+struct Knob {
+    const double* t;
+    int n;
+    bool same;    // a knob that does not move: one scalar position
+    bool inRange; // every position within the knots
+    Spline<11>::Weights one;
+    SplineLaneWeights lanes;
+};
+
+ZT_LANE_LOOP void knobOf(const Spline<11>& s, const double* t, int n, Knob& k) {
+    using namespace LaneMath;
+    k.t = t;
+    k.n = n;
+    k.inRange = false;
+    if (n > kLanes) return;
+    if (n == 1) {
+        // A band designed once in the chunk (the pass's first frame): no lanes.
+        k.same = true;
+        k.inRange = t[0] >= s.x[0] && t[0] <= s.x[10];
+        if (k.inRange) k.one = s.weightsAt(t[0]);
+        return;
+    }
+    // Compared in lanes: a loop of scalar tests and branches costs more than the weights.
+    const vd v = loadPadded(t, n);
+    const vi all = splatInt(-1);
+    k.same = !any((v == t[0]) ^ all);
+    k.inRange = !any(((v >= s.x[0]) & (v <= s.x[10])) ^ all);
+    if (!k.inRange) return;
+    if (k.same)
+        k.one = s.weightsAt(t[0]);
     else
-        for (int j = 0; j < n; ++j) out[j] = rec.actualValueAt(t[j]);
+        weightsLanes(s, v, k.lanes);
+}
+
+// A curve (clamped for a record's curve) at the knob's positions, into out[0 .. kLanes - 1]
+// (the lanes past the knob's count hold padding).
+ZT_LANE_LOOP void knobCurve(const Knob& k, const Spline<11>& s, bool clamped, double* out) {
+    if (!k.inRange) return curveLanes(s, clamped, k.t, out, k.n);
+    if (k.same) {
+        LaneMath::store(LaneMath::splat(s.valueAt(k.one)), out);
+        return;
+    }
+    LaneMath::store(valueLanes(s, k.lanes), out);
+}
+
+// A record's natural values at the knob's positions: its curve clamped, or its range.
+void knobRecord(const Knob& k, const FXParameter<11>& rec, double* out) {
+    if (rec.useCurve)
+        knobCurve(k, rec.curve, true, out);
+    else
+        for (int j = 0; j < k.n; ++j) out[j] = rec.actualValueAt(k.t[j]);
 }
 
 } // namespace
 
 void G_EQ::flushHmf() {
+    static_assert(kChunk == LaneMath::kLanes, "a chunk's knob positions fill one lane group; knobCurve writes all its lanes");
     BandQueue& h = m_hmfQueue;
     const int n = h.n;
     if (n == 0) return;
     h.n = 0;
+    Knob knobGain, knobFreq, knobQ;
+    knobOf(curveSpline(cHP_Q_Curve), h.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), h.freq, n, knobFreq);
+    knobOf(curveSpline(cHP_Q_Curve), h.q, n, knobQ);
     // The terms of hmfGainTerms, hmfFreqTerms and hmfQTerms for each frame.
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double freqOfGain[kChunk], gain[kChunk], qOfGain[kChunk], freq[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk];
-    curveLanes(bank(cHMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
-    curveLanes(bank(cHMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
-    curveLanes(bank(cHMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
-    curveLanes(bank(cHMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
-    curveLanes(bank(cHMF_Q_Curve_44_G), false, h.q, q, n);
-    recordLanes(m_params[m_bBankE][HMF_Gain], h.gain, gain, n);
-    recordLanes(m_params[m_bBankE][HMF_Freq], h.freq, freq, n);
+    knobCurve(knobGain, bank(cHMF_F_G_Curve_G), false, freqOfGain);
+    knobCurve(knobGain, bank(cHMF_Q_G_Curve_G), false, qOfGain);
+    knobCurve(knobFreq, bank(cHMF_G_F_Curve_G), false, gainOfFreq);
+    knobCurve(knobQ, bank(cHMF_G_Q_Curve_G), false, gainOfQ);
+    // Below 60 kHz the second design with the q table's curve, from there the first with the
+    // q record (designHMF).
+    const bool second = fs() < 60000.0;
+    if (second)
+        knobCurve(knobQ, bank(cHMF_Q_Curve_44_G), false, q);
+    else
+        knobRecord(knobQ, m_params[m_bBankE][HMF_Q], q);
+    knobRecord(knobGain, m_params[m_bBankE][HMF_Gain], gain);
+    knobRecord(knobFreq, m_params[m_bBankE][HMF_Freq], freq);
     double f[kChunk], g[kChunk], qq[kChunk];
     for (int j = 0; j < n; ++j) {
         const Hmf2Terms t{freqOfGain[j], gain[j], qOfGain[j], freq[j], gainOfFreq[j], gainOfQ[j], q[j]};
         t.combine(f[j], g[j], qq[j]);
     }
-    Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
+    if (second)
+        Biquad::setPEQ2Frames(fs(), f, g, qq, h.out, n);
+    else
+        Biquad::setPEQFrames(fs(), f, g, qq, h.out, n);
     m_biquads[3][0].setCoefficients(*h.out[n - 1]);
 }
 
-// designHF for each queued frame: the curve terms in lanes, the peaks in lanes, the shelf one
-// frame at a time.
+// designHF for each queued frame: the curve terms, the shelf and the peaks in lanes.
 void G_EQ::flushHf() {
     KnobQueue& k = m_hfQueue;
     const int n = k.n;
     if (n == 0) return;
     k.n = 0;
+    Knob knobGain, knobFreq;
+    knobOf(curveSpline(cHP_Q_Curve), k.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), k.freq, n, knobFreq);
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double f[kChunk], g[kChunk], q[kChunk];
     Biquad::Coefficients* out[kChunk];
     if (m_bHFMode) {
         double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfFreq[kChunk], qOfGain[kChunk];
-        recordLanes(m_params[m_bBankE][HF_Freq], k.freq, freq, n);
-        curveLanes(bank(cHF_F_G_Curve_G), false, k.gain, freqOfGain, n);
-        recordLanes(m_params[m_bBankE][HF_Gain], k.gain, gain, n);
-        curveLanes(bank(cHF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
-        curveLanes(bank(fs() < 60000.0 ? cHF_Q_F_Curve_44_G : cHF_Q_F_Curve_G), false, k.freq, qOfFreq, n);
-        curveLanes(bank(cHF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        knobRecord(knobFreq, m_params[m_bBankE][HF_Freq], freq);
+        knobCurve(knobGain, bank(cHF_F_G_Curve_G), false, freqOfGain);
+        knobRecord(knobGain, m_params[m_bBankE][HF_Gain], gain);
+        knobCurve(knobFreq, bank(cHF_G_F_Curve_G), false, gainOfFreq);
+        knobCurve(knobFreq, bank(fs() < 60000.0 ? cHF_Q_F_Curve_44_G : cHF_Q_F_Curve_G), false, qOfFreq);
+        knobCurve(knobGain, bank(cHF_Q_G_Curve_G), false, qOfGain);
         for (int j = 0; j < n; ++j) {
             f[j] = freq[j] * freqOfGain[j];
             g[j] = gain[j] * gainOfFreq[j];
@@ -467,21 +456,23 @@ void G_EQ::flushHf() {
         return;
     }
     double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk];
-    curveLanes(bank(cHShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
-    curveLanes(bank(cHShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
-    curveLanes(bank(cHShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
-    curveLanes(curveSpline(cHShelf2_Freq_Curve_G), false, k.freq, f, n);
-    curveLanes(curveSpline(cHShelf2_Gain_Curve_G), false, k.gain, g, n);
-    const double S = m_bBankE ? 0.49 : 0.55;
-    Biquad shelf;
-    shelf.sampleRate = fs();
+    knobCurve(knobFreq, bank(cHShelf1_Freq_Curve_G), false, shelfFreq);
+    knobCurve(knobGain, bank(cHShelf1_F_G_Curve_G), false, shelfFreqOfGain);
+    knobCurve(knobGain, bank(cHShelf1_Gain_Curve_G), false, shelfGain);
+    knobCurve(knobFreq, curveSpline(cHShelf2_Freq_Curve_G), false, f);
+    knobCurve(knobGain, curveSpline(cHShelf2_Gain_Curve_G), false, g);
+    double shelfF[kChunk], S[kChunk];
     for (int j = 0; j < n; ++j) {
-        highShelf(shelf, shelfA(shelfGain[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
-        m_frameCoefs[1][k.frame[j]] = shelf.coefficients();
+        shelfF[j] = shelfFreq[j] * shelfFreqOfGain[j];
+        S[j] = m_bBankE ? 0.49 : 0.55;
+        out[j] = &m_frameCoefs[1][k.frame[j]];
+    }
+    shelfFrames(true, fs(), shelfGain, shelfF, S, out, n);
+    m_biquads[1][0].setCoefficients(*out[n - 1]);
+    for (int j = 0; j < n; ++j) {
         q[j] = 0.7;
         out[j] = &m_frameCoefs[2][k.frame[j]];
     }
-    m_biquads[1][0].setCoefficients(shelf.coefficients());
     Biquad::setPEQFrames(fs(), f, g, q, out, n);
     m_biquads[2][0].setCoefficients(*out[n - 1]);
 }
@@ -492,16 +483,19 @@ void G_EQ::flushLf() {
     const int n = k.n;
     if (n == 0) return;
     k.n = 0;
+    Knob knobGain, knobFreq;
+    knobOf(curveSpline(cHP_Q_Curve), k.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), k.freq, n, knobFreq);
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double f[kChunk], g[kChunk], q[kChunk];
     Biquad::Coefficients* out[kChunk];
     if (u(LF_Mode) > 0.5) {
         double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], qOfGain[kChunk];
-        recordLanes(m_params[m_bBankE][LF_Freq], k.freq, freq, n);
-        curveLanes(bank(cLF_F_G_Curve_G), false, k.gain, freqOfGain, n);
-        recordLanes(m_params[m_bBankE][LF_Gain], k.gain, gain, n);
-        curveLanes(bank(cLF_G_F_Curve_G), false, k.freq, gainOfFreq, n);
-        curveLanes(bank(cLF_Q_G_Curve_G), false, k.gain, qOfGain, n);
+        knobRecord(knobFreq, m_params[m_bBankE][LF_Freq], freq);
+        knobCurve(knobGain, bank(cLF_F_G_Curve_G), false, freqOfGain);
+        knobRecord(knobGain, m_params[m_bBankE][LF_Gain], gain);
+        knobCurve(knobFreq, bank(cLF_G_F_Curve_G), false, gainOfFreq);
+        knobCurve(knobGain, bank(cLF_Q_G_Curve_G), false, qOfGain);
         for (int j = 0; j < n; ++j) {
             f[j] = freq[j] * (1.0 + (1.0 - freqOfGain[j]) * (-0.5) * k.freq[j]);
             g[j] = gain[j] * gainOfFreq[j];
@@ -513,18 +507,19 @@ void G_EQ::flushLf() {
         return;
     }
     double shelfFreq[kChunk], shelfFreqOfGain[kChunk], shelfGain[kChunk], shelfGainOfFreq[kChunk];
-    curveLanes(bank(cLShelf1_Freq_Curve_G), false, k.freq, shelfFreq, n);
-    curveLanes(bank(cLShelf1_F_G_Curve_G), false, k.gain, shelfFreqOfGain, n);
-    curveLanes(bank(cLShelf1_Gain_Curve_G), false, k.gain, shelfGain, n);
-    curveLanes(bank(cLShelf1_G_F_Curve_G), false, k.freq, shelfGainOfFreq, n);
-    const double S = m_bBankE ? 0.49 : 0.5;
-    Biquad shelf;
-    shelf.sampleRate = fs();
+    knobCurve(knobFreq, bank(cLShelf1_Freq_Curve_G), false, shelfFreq);
+    knobCurve(knobGain, bank(cLShelf1_F_G_Curve_G), false, shelfFreqOfGain);
+    knobCurve(knobGain, bank(cLShelf1_Gain_Curve_G), false, shelfGain);
+    knobCurve(knobFreq, bank(cLShelf1_G_F_Curve_G), false, shelfGainOfFreq);
+    double shelfG[kChunk], shelfF[kChunk], S[kChunk];
     for (int j = 0; j < n; ++j) {
-        lowShelf(shelf, shelfA(shelfGain[j] * shelfGainOfFreq[j]), shelfFreq[j] * shelfFreqOfGain[j], S);
-        m_frameCoefs[6][k.frame[j]] = shelf.coefficients();
+        shelfG[j] = shelfGain[j] * shelfGainOfFreq[j];
+        shelfF[j] = shelfFreq[j] * shelfFreqOfGain[j];
+        S[j] = m_bBankE ? 0.49 : 0.5;
+        out[j] = &m_frameCoefs[6][k.frame[j]];
     }
-    m_biquads[6][0].setCoefficients(shelf.coefficients());
+    shelfFrames(false, fs(), shelfG, shelfF, S, out, n);
+    m_biquads[6][0].setCoefficients(*out[n - 1]);
     // The two companion peaks.
     static constexpr struct {
         eCurve freq, gain, gainOfFreq;
@@ -533,9 +528,9 @@ void G_EQ::flushLf() {
                   {cLShelf3_Freq_Curve_G, cLShelf3_Gain_Curve_G, cLShelf3_G_F_Curve_G, 8}};
     for (const auto& c : kPeaks) {
         double gain[kChunk], gainOfFreq[kChunk];
-        curveLanes(curveSpline(c.freq), false, k.freq, f, n);
-        curveLanes(curveSpline(c.gain), false, k.gain, gain, n);
-        curveLanes(curveSpline(c.gainOfFreq), false, k.freq, gainOfFreq, n);
+        knobCurve(knobFreq, curveSpline(c.freq), false, f);
+        knobCurve(knobGain, curveSpline(c.gain), false, gain);
+        knobCurve(knobFreq, curveSpline(c.gainOfFreq), false, gainOfFreq);
         for (int j = 0; j < n; ++j) {
             g[j] = gain[j] * gainOfFreq[j];
             q[j] = 0.5;
@@ -552,15 +547,19 @@ void G_EQ::flushLmf() {
     const int n = h.n;
     if (n == 0) return;
     h.n = 0;
+    Knob knobGain, knobFreq, knobQ;
+    knobOf(curveSpline(cHP_Q_Curve), h.gain, n, knobGain);
+    knobOf(curveSpline(cHP_Q_Curve), h.freq, n, knobFreq);
+    knobOf(curveSpline(cHP_Q_Curve), h.q, n, knobQ);
     const auto bank = [this](eCurve c) -> const Spline<11>& { return curveSpline(static_cast<eCurve>(c + m_bBankE)); };
     double freq[kChunk], freqOfGain[kChunk], gain[kChunk], gainOfFreq[kChunk], gainOfQ[kChunk], q[kChunk], qOfGain[kChunk];
-    recordLanes(m_params[m_bBankE][LMF_Freq], h.freq, freq, n);
-    curveLanes(bank(cLMF_F_G_Curve_G), false, h.gain, freqOfGain, n);
-    recordLanes(m_params[m_bBankE][LMF_Gain], h.gain, gain, n);
-    curveLanes(bank(cLMF_G_F_Curve_G), false, h.freq, gainOfFreq, n);
-    curveLanes(bank(cLMF_G_Q_Curve_G), false, h.q, gainOfQ, n);
-    recordLanes(m_params[m_bBankE][LMF_Q], h.q, q, n);
-    curveLanes(bank(cLMF_Q_G_Curve_G), false, h.gain, qOfGain, n);
+    knobRecord(knobFreq, m_params[m_bBankE][LMF_Freq], freq);
+    knobCurve(knobGain, bank(cLMF_F_G_Curve_G), false, freqOfGain);
+    knobRecord(knobGain, m_params[m_bBankE][LMF_Gain], gain);
+    knobCurve(knobFreq, bank(cLMF_G_F_Curve_G), false, gainOfFreq);
+    knobCurve(knobQ, bank(cLMF_G_Q_Curve_G), false, gainOfQ);
+    knobRecord(knobQ, m_params[m_bBankE][LMF_Q], q);
+    knobCurve(knobGain, bank(cLMF_Q_G_Curve_G), false, qOfGain);
     double f[kChunk], g[kChunk], qq[kChunk];
     for (int j = 0; j < n; ++j) {
         f[j] = freq[j] * freqOfGain[j];
@@ -628,31 +627,102 @@ void G_EQ::designHPF() {
 
 // Low-pass: a family of tables per rate range; a lowering high shelf plus a peak below 60 kHz, a
 // raising high shelf plus a second-order low-pass from 60 kHz.
+const G_EQ::LpfFamily& G_EQ::lpfFamily(double rate) {
+    static constexpr LpfFamily k44 = {cLP1_Gain_Curve_44, cLP1_Freq_Curve_44, cLP1_Q_Curve_44,
+                                      cLP2_Gain_Curve_44, cLP2_Freq_Curve_44, cLP2_Q_Curve_44, true};
+    static constexpr LpfFamily k48 = {cLP1_Gain_Curve_48, cLP1_Freq_Curve_48, cLP1_Q_Curve_48,
+                                      cLP2_Gain_Curve_48, cLP2_Freq_Curve_48, cLP2_Q_Curve_48, true};
+    static constexpr LpfFamily k96 = {cLP1_Gain_Curve_96, cLP1_Freq_Curve_96, cLP1_Q_Curve_96,
+                                      cLP1_Gain_Curve_96, cLP2_Freq_Curve_96, cLP2_Q_Curve_96, false};
+    static constexpr LpfFamily k192 = {cLP1_Gain_Curve_192, cLP1_Freq_Curve_192, cLP1_Q_Curve_192,
+                                       cLP1_Gain_Curve_192, cLP2_Freq_Curve_192, cLP2_Q_Curve_192, false};
+    return rate < 46000.0 ? k44 : rate < 60000.0 ? k48 : rate < 120000.0 ? k96 : k192;
+}
+
 void G_EQ::designLPF() {
     const double x = u(LPF_Freq);
-    const double rate = fs();
-    struct Family {
-        eCurve gain1, freq1, q1, gain2, freq2, q2;
-        bool peak;
-    };
-    static constexpr Family k44 = {cLP1_Gain_Curve_44, cLP1_Freq_Curve_44, cLP1_Q_Curve_44,
-                                   cLP2_Gain_Curve_44, cLP2_Freq_Curve_44, cLP2_Q_Curve_44, true};
-    static constexpr Family k48 = {cLP1_Gain_Curve_48, cLP1_Freq_Curve_48, cLP1_Q_Curve_48,
-                                   cLP2_Gain_Curve_48, cLP2_Freq_Curve_48, cLP2_Q_Curve_48, true};
-    static constexpr Family k96 = {cLP1_Gain_Curve_96, cLP1_Freq_Curve_96, cLP1_Q_Curve_96,
-                                   cLP1_Gain_Curve_96, cLP2_Freq_Curve_96, cLP2_Q_Curve_96, false};
-    static constexpr Family k192 = {cLP1_Gain_Curve_192, cLP1_Freq_Curve_192, cLP1_Q_Curve_192,
-                                    cLP1_Gain_Curve_192, cLP2_Freq_Curve_192, cLP2_Q_Curve_192, false};
-    const Family& fam = rate < 46000.0 ? k44 : rate < 60000.0 ? k48 : rate < 120000.0 ? k96 : k192;
-
-    highShelf(m_biquads[11][0], shelfA(T(fam.gain1, x)), T(fam.freq1, x), T(fam.q1, x));
+    const LpfFamily& fam = lpfFamily(fs());
+    // Every curve over the shared knots: the position's interval and weights found once.
+    const Spline<11>::Weights w = curveSpline(fam.gain1).weightsAt(x);
+    const auto at = [&w](eCurve c) { return curveSpline(c).valueAt(w); };
+    highShelf(m_biquads[11][0], shelfA(at(fam.gain1)), at(fam.freq1), at(fam.q1));
     copyToChannels(11);
     if (fam.peak) {
-        peak(12, T(fam.freq2, x), T(fam.gain2, x), T(fam.q2, x));
+        peak(12, at(fam.freq2), at(fam.gain2), at(fam.q2));
     } else {
-        pass2(m_biquads[12][0], T(fam.freq2, x), T(fam.q2, x), false);
+        pass2(m_biquads[12][0], at(fam.freq2), at(fam.q2), false);
         copyToChannels(12);
     }
+}
+
+void G_EQ::queuePosition(KnobQueue& k, unsigned int slot) {
+    k.freq[k.n] = u(static_cast<int>(slot));
+    k.frame[k.n] = static_cast<unsigned char>(m_uFrame);
+    ++k.n;
+}
+
+void G_EQ::designHPFMoving() {
+    if (!m_bDeferPeaks) return designHPF();
+    if (m_hpfQueue.n == static_cast<int>(kChunk)) flushHpf();
+    queuePosition(m_hpfQueue, HPF_Freq);
+    copyToChannels(9);
+    copyToChannels(10);
+}
+
+void G_EQ::designLPFMoving() {
+    if (!m_bDeferPeaks) return designLPF();
+    if (m_lpfQueue.n == static_cast<int>(kChunk)) flushLpf();
+    queuePosition(m_lpfQueue, LPF_Freq);
+    copyToChannels(11);
+    copyToChannels(12);
+}
+
+// designHPF for each queued frame: the curve terms and both stages in lanes.
+void G_EQ::flushHpf() {
+    KnobQueue& k = m_hpfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    Knob knob;
+    knobOf(curveSpline(cHP_Q_Curve), k.freq, n, knob);
+    double f[kChunk], bw[kChunk];
+    knobRecord(knob, m_params[m_bBankE][HPF_Freq], f);
+    knobCurve(knob, curveSpline(cHP_Q_Curve), false, bw);
+    Biquad::Coefficients* out[kChunk];
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[9][k.frame[j]];
+    pass2Frames(true, fs(), f, bw, out, n);
+    m_biquads[9][0].setCoefficients(*out[n - 1]);
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[10][k.frame[j]];
+    highPass1Frames(fs(), f, out, n);
+    m_biquads[10][0].setCoefficients(*out[n - 1]);
+}
+
+// designLPF for each queued frame, as flushHpf.
+void G_EQ::flushLpf() {
+    KnobQueue& k = m_lpfQueue;
+    const int n = k.n;
+    if (n == 0) return;
+    k.n = 0;
+    const LpfFamily& fam = lpfFamily(fs());
+    Knob knob;
+    knobOf(curveSpline(fam.gain1), k.freq, n, knob);
+    double gain1[kChunk], freq1[kChunk], q1[kChunk], gain2[kChunk], freq2[kChunk], q2[kChunk];
+    knobCurve(knob, curveSpline(fam.gain1), false, gain1);
+    knobCurve(knob, curveSpline(fam.freq1), false, freq1);
+    knobCurve(knob, curveSpline(fam.q1), false, q1);
+    knobCurve(knob, curveSpline(fam.gain2), false, gain2);
+    knobCurve(knob, curveSpline(fam.freq2), false, freq2);
+    knobCurve(knob, curveSpline(fam.q2), false, q2);
+    Biquad::Coefficients* out[kChunk];
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[11][k.frame[j]];
+    shelfFrames(true, fs(), gain1, freq1, q1, out, n);
+    m_biquads[11][0].setCoefficients(*out[n - 1]);
+    for (int j = 0; j < n; ++j) out[j] = &m_frameCoefs[12][k.frame[j]];
+    if (fam.peak)
+        Biquad::setPEQFrames(fs(), freq2, gain2, q2, out, n);
+    else
+        pass2Frames(false, fs(), freq2, q2, out, n);
+    m_biquads[12][0].setCoefficients(*out[n - 1]);
 }
 
 } // namespace ZT::DSP::CSL

@@ -242,11 +242,10 @@ private:
     void hmfGainTerms(double gG, Hmf2Terms& t) const;
     void hmfFreqTerms(double gF, Hmf2Terms& t) const;
     void hmfQTerms(double gQ, Hmf2Terms& t) const;
-    // HMF in the smoothing pass: below 60 kHz the frame's knob positions are queued, and
-    // flushHmf evaluates the chunk's curve terms in vector lanes and designs its peaks.
+    // HMF in the smoothing pass: the frame's knob positions are queued, and flushHmf evaluates
+    // the chunk's curve terms in vector lanes and designs its peaks.
     void designHMFMoving();
-    // LMF, HF and LF in the smoothing pass the same way (the shelves designed one frame at a
-    // time from the lanes' terms).
+    // LMF, HF and LF in the smoothing pass the same way.
     void designLMFMoving();
     void designHFMoving();
     void designLFMoving();
@@ -258,6 +257,17 @@ private:
     void designLF();
     void designHPF();
     void designLPF();
+    // The low-pass tables of a rate range.
+    struct LpfFamily {
+        eCurve gain1, freq1, q1, gain2, freq2, q2;
+        bool peak; // a peak below 60 kHz, a second-order low-pass from there
+    };
+    static const LpfFamily& lpfFamily(double rate);
+    // The pass filters in the smoothing pass, queued as the shelving bands.
+    void designHPFMoving();
+    void designLPFMoving();
+    void flushHpf();
+    void flushLpf();
     double u(int slot) const { return m_params[m_bBankE][slot].value; }
     double N(int slot) const { return m_params[m_bBankE][slot].getCurrentActualValue(); }
     // Bank-dependent curve: the _G table in bank G, its _E twin (next enumerator) in bank E.
@@ -309,6 +319,9 @@ private:
     };
     KnobQueue m_hfQueue, m_lfQueue;
     void queueKnobs(KnobQueue& k, unsigned int gainSlot);
+    // A pass filter's one knob, in the queue's freq positions.
+    KnobQueue m_hpfQueue, m_lpfQueue;
+    void queuePosition(KnobQueue& k, unsigned int slot);
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
 };
