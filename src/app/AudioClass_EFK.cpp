@@ -290,7 +290,7 @@ void AudioClass::processAudio() {
                                              dstL, dstR, n);
     int next = -1;
     for (int p = 0; p < n;) {
-        next = applyEventsUpTo(events, cursor, p);
+        next = applyEventsUpTo(*a, events, cursor, p);
         int len = (next != -1 && next >= p ? next : n) - p;
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
         float* m0 = inOutput ? dstL + p : w0;
@@ -318,17 +318,20 @@ void AudioClass::processAudio() {
         p += len;
     }
     // An event stamped past the block's end still takes effect, for the next block.
-    if (next != -1) applyEventsUpTo(events, cursor, INT32_MAX);
+    if (next != -1) applyEventsUpTo(*a, events, cursor, INT32_MAX);
 }
 
-int AudioClass::applyEventsUpTo(ZT::AB::EventBuffer& events, ZT::AB::BufferedEvent*& cursor, int frame) {
+int AudioClass::applyEventsUpTo(ZT::EFK::COMP::IComponentAudio& a, ZT::AB::EventBuffer& events,
+                                ZT::AB::BufferedEvent*& cursor, int frame) {
     // The list is sorted, so an event before `frame` was stamped out of reach: it is taken now.
     for (ZT::AB::BufferedEvent* b = cursor ? cursor->m_pNext : events.getFirst(); b; b = b->m_pNext) {
         const ZT::AB::Event& e = b->m_event;
         if (int(e.m_iFrame) > frame) return int(e.m_iFrame);
         cursor = b;
-        if (e.m_iType == ZT::AB::Event::eParameter)
-            AudioClass::setParameterValue(e.m_param.m_iIndex, e.m_param.m_fValue, ZT::AB::eThreadOther);
+        // As setParameterValue, with the block's audio component.
+        if (e.m_iType != ZT::AB::Event::eParameter) continue;
+        if (ZT::EFK::COMP::ParameterBase* p = a.getAutomationParameter(e.m_param.m_iIndex))
+            p->setHostNormedValue(e.m_param.m_fValue);
     }
     return -1;
 }

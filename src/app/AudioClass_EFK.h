@@ -90,7 +90,8 @@ private:
     void setupRobot();
     // Audio thread: applies every queued event due at or before frame; returns the frame of the
     // next event still queued, or -1.
-    int applyEventsUpTo(ZT::AB::EventBuffer& events, ZT::AB::BufferedEvent*& cursor, int frame);
+    int applyEventsUpTo(ZT::EFK::COMP::IComponentAudio& a, ZT::AB::EventBuffer& events,
+                        ZT::AB::BufferedEvent*& cursor, int frame);
 
     std::unique_ptr<ZT::EFK::COMP::Component> m_pComponent;
     std::unique_ptr<ZT::EFK::COMP::Manager> m_pManager;

@@ -70,7 +70,12 @@ bool Parameter<T>::same(const T& a, const T& b) {
 
 template <class T>
 T Parameter<T>::dspSideValue() const {
-    const float n = m_pAdaptor->real2Normed(m_pAdaptor->getRealValue(getDSPCore()));
+    return dspSideValue(getDSPCore());
+}
+
+template <class T>
+T Parameter<T>::dspSideValue(const ZT::DSP::EffectBase* dsp) const {
+    const float n = m_pAdaptor->real2Normed(m_pAdaptor->getRealValue(dsp));
     return m_pAdaptor->normed2Real(std::clamp(n, 0.0f, 1.0f));
 }
 
@@ -80,9 +85,8 @@ T Parameter<T>::roundTrip(const T& v) const {
 }
 
 template <class T>
-void Parameter<T>::deliver(const T& v) {
+void Parameter<T>::deliver(const T& v, ZT::DSP::EffectBase* dsp) {
     const bool send = !(getFlags() & eFlagNotSentToDSP);
-    ZT::DSP::EffectBase* dsp = getDSPCore();
     if (send && mustQueueToAudioThread()) {
         // The adaptor keeps the value now (the host reads it back at once); the DSP gets it from
         // the audio thread at the top of the next block.
@@ -95,7 +99,12 @@ void Parameter<T>::deliver(const T& v) {
 
 template <class T>
 void Parameter<T>::applyChange(const T& v, bool echo) {
-    deliver(roundTrip(v));
+    applyChange(v, getDSPCore(), echo);
+}
+
+template <class T>
+void Parameter<T>::applyChange(const T& v, ZT::DSP::EffectBase* dsp, bool echo) {
+    deliver(roundTrip(v), dsp);
     notifyValueChanged(echo);
 }
 
@@ -103,9 +112,11 @@ template <class T>
 void Parameter<T>::setValueIfChanged(const T& v, bool echo) {
     if (getFlags() & eFlagFixed) return;
     // The held value first: it is one load, the DSP-side value is two conversions.
-    if (same(v, m_value.load(std::memory_order_relaxed)) && same(v, dspSideValue())) return;
+    // The DSP object is looked up once for the comparison and the delivery.
+    ZT::DSP::EffectBase* dsp = getDSPCore();
+    if (same(v, m_value.load(std::memory_order_relaxed)) && same(v, dspSideValue(dsp))) return;
     m_value.store(v, std::memory_order_relaxed);
-    applyChange(v, echo);
+    applyChange(v, dsp, echo);
 }
 
 template <class T>
@@ -316,7 +327,8 @@ void Parameter<T>::getLastLoadedValue(int& v) const { v = static_cast<int>(lastL
 
 template <class T>
 void Parameter<T>::sendValueToAudioEngine() {
-    deliver(roundTrip(dspSideValue()));
+    ZT::DSP::EffectBase* dsp = getDSPCore();
+    deliver(roundTrip(dspSideValue(dsp)), dsp);
 }
 
 // These two hand the DSP a value the parameter does not hold, so they cannot travel as host

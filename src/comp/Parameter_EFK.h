@@ -74,12 +74,14 @@ private:
     static bool same(const T& a, const T& b);
     // The adaptor's value, clamped to the normalised range: what the DSP was last given.
     T dspSideValue() const;
+    T dspSideValue(const ZT::DSP::EffectBase* dsp) const;
     T roundTrip(const T& v) const;
     void setValueIfChanged(const T& v, bool echo = true);
     // The adaptor delivery of a value change (direct, or queued for the audio thread), then
     // notifyValueChanged.
     void applyChange(const T& v, bool echo = true);
-    void deliver(const T& v);
+    void applyChange(const T& v, ZT::DSP::EffectBase* dsp, bool echo);
+    void deliver(const T& v, ZT::DSP::EffectBase* dsp);
     const T& lastLoadedOrDefault() const { return m_bHasLastLoaded ? m_lastLoaded : m_default; }
 
     std::atomic<T> m_value;
