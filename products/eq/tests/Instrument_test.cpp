@@ -328,7 +328,7 @@ TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
         srcL[size_t(i)] = std::sin(float(i) * 0.05f) * 0.5f;
         srcR[size_t(i)] = std::cos(float(i) * 0.13f) * 0.4f;
     }
-    enum Layout { eSeparate, eInPlace, eCrossed };
+    enum Layout { eSeparate, eInPlace, eCrossed, eShiftedBack };
     auto render = [&](Layout layout) {
         EqInstance eq;
         eq.start();
@@ -343,9 +343,15 @@ TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
             } else if (layout == eInPlace) {
                 eq.process(a.data(), b.data(), a.data(), b.data(), kFrames);
                 c = a, d = b;
-            } else {  // each output is the other channel's input
+            } else if (layout == eCrossed) {  // each output is the other channel's input
                 eq.process(a.data(), b.data(), b.data(), a.data(), kFrames);
                 c = b, d = a;
+            } else {  // each output starts three frames before its input, in the same memory
+                std::vector<float> l(kFrames + 3), r(kFrames + 3);
+                std::copy(a.begin(), a.end(), l.begin() + 3);
+                std::copy(b.begin(), b.end(), r.begin() + 3);
+                eq.process(l.data() + 3, r.data() + 3, l.data(), r.data(), kFrames);
+                c.assign(l.begin(), l.begin() + kFrames), d.assign(r.begin(), r.begin() + kFrames);
             }
             outL.insert(outL.end(), c.begin(), c.end());
             outR.insert(outR.end(), d.begin(), d.end());
@@ -354,7 +360,7 @@ TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
     };
     const auto separate = render(eSeparate);
     EXPECT_NE(separate.first, std::vector<float>(srcL.begin(), srcL.end()));  // the equaliser acts
-    for (Layout layout : {eInPlace, eCrossed}) {
+    for (Layout layout : {eInPlace, eCrossed, eShiftedBack}) {
         const auto other = render(layout);
         EXPECT_EQ(std::memcmp(other.first.data(), separate.first.data(), separate.first.size() * sizeof(float)), 0)
             << layout;
