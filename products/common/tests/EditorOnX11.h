@@ -33,16 +33,14 @@
 #include "ParameterPoller_EFK.h"
 #include "PlugIn_EFK.h"
 #include "PngFile_LINUX.h"
+#include "CommandRun.h"
 #include "XvfbServer.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
 namespace ZT::EFK::TEST {
 
-struct HostRun {
-    int status = -1;
-    std::string output;
-};
+using HostRun = ZT::TEST::CommandRun;
 
 // What ztvsthost's --report-input printed under one "settled N": the automation calls since the
 // report before ('a' automate with its value, 'b' begin edit, 'e' end edit) and every value.
@@ -193,14 +191,7 @@ protected:
     HostRun host(const std::string& bundle, const std::string& args) {
         const std::string cmd = "DISPLAY=" + m_server.display + " " + ZT_VSTHOST_EXE + " " + ZT_BUNDLE_DIR + "/" +
                                 bundle + " " + args + " 2>&1";
-        HostRun run;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 512> buffer;
-        while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return ZT::TEST::runCommand(cmd);
     }
 
     // The X11 screenshot of the editor equals the headless render pixel for pixel.

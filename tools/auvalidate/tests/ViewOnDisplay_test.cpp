@@ -12,16 +12,14 @@
 #include <regex>
 #include <string>
 
+#include "CommandRun.h"
 #include "XvfbServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ValidatorRun {
-    int status = -1;
-    std::string output;
-};
+using ValidatorRun = ZT::TEST::CommandRun;
 
 class ViewOnDisplay : public ::testing::Test {
 protected:
@@ -46,14 +44,7 @@ protected:
                                 " ZT_SYSTEM_DATA_DIR=" + ZT_SYSTEM_DATA_DIR_BUILD +
                                 " DISPLAY=" + (withDisplay ? s_server->display : std::string());
         const std::string cmd = env + " " + ZT_AUVALIDATE_EXE + " " + args + " " + ZT_BUNDLE_DIR + "/" + bundle + " 2>&1";
-        ValidatorRun run;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 512> buffer;
-        while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return ZT::TEST::runCommand(cmd);
     }
 
     static inline std::unique_ptr<ZT::UIA::TEST::XvfbServer> s_server;

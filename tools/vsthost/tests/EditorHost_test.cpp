@@ -9,16 +9,14 @@
 #include <string>
 
 #include "PngFile_LINUX.h"
+#include "CommandRun.h"
 #include "XvfbServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string output;
-};
+using HostRun = ZT::TEST::CommandRun;
 
 class EditorHost : public ::testing::Test {
 protected:
@@ -41,14 +39,7 @@ protected:
                                 " XDG_DATA_HOME=" + (m_home / "data").string() +
                                 (withDisplay ? " DISPLAY=" + s_server->display : std::string(" DISPLAY="));
         const std::string cmd = env + " " + ZT_VSTHOST_EXE + " " + ZT_BUNDLE_DIR + "/" + bundle + " " + args + " 2>&1";
-        HostRun run;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 512> buffer;
-        while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return ZT::TEST::runCommand(cmd);
     }
 
     static inline std::unique_ptr<ZT::UIA::TEST::XvfbServer> s_server;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandRun.h"
 #include "XvfbServer.h"
 
 namespace fs = std::filesystem;
@@ -31,10 +32,7 @@ constexpr const char* kNextButtonCentre = "394,15";
 // fourth of them.
 constexpr const char* kPresetMenuDrag = "418,15,450,78";
 
-struct HostRun {
-    int status = -1;
-    std::string output;
-};
+using HostRun = ZT::TEST::CommandRun;
 
 std::vector<char> readFile(const fs::path& path)
 {
@@ -95,16 +93,7 @@ protected:
                                 " XDG_DATA_HOME=" + (m_home / "data").string() +
                                 " ZT_SYSTEM_DATA_DIR=" + ZT_SYSTEM_DATA_DIR_BUILD + " DISPLAY=" + m_server.display +
                                 " " + ZT_VSTHOST_EXE + " " + ZT_BUNDLE_DIR + "/MirelEQ.vst " + args + " 2>&1";
-        HostRun run;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        if (!pipe)
-            return run;
-        std::array<char, 512> buffer;
-        while (fgets(buffer.data(), int(buffer.size()), pipe))
-            run.output += buffer.data();
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return ZT::TEST::runCommand(cmd);
     }
     // The "param" lines of a run.
     static std::string parameters(const std::string& output)
