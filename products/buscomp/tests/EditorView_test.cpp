@@ -317,14 +317,8 @@ TEST_F(BusCompView, KnobsDrawTheStripFrameOfTheirValue) {
         SCOPED_TRACE(b.id);
         auto* knob = dynamic_cast<SelectorControlEFK*>(v->getControl(b.control));
         ASSERT_NE(knob, nullptr);
-        EXPECT_TRUE(knob->isStripMode());
-        const ZT::UIA::Picture* strip = knob->getSliderPicture();
+        const ZT::UIA::Picture* strip = expectKnobOnStrip(*knob);
         ASSERT_NE(strip, nullptr);
-        EXPECT_EQ(strip->getNumAnimations(), kKnobFrames);
-        EXPECT_EQ(strip->getAnimationWidth(), unsigned(kKnobSize));
-        EXPECT_EQ(strip->getAnimationHeight(), unsigned(kKnobSize));
-        EXPECT_EQ(knob->getPosition().right - knob->getPosition().left, kKnobSize);
-        EXPECT_EQ(knob->getPosition().bottom - knob->getPosition().top, kKnobSize);
         if (b.control == 84) meterStrip = strip;
     }
     ASSERT_NE(meterStrip, nullptr);

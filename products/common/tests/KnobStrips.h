@@ -151,4 +151,19 @@ inline bool pointerAt(const ZT::UIA::Picture& render, const ZT::GP::Rect& at, do
     return ((p >> 16) & 0xFF) >= 0xD0 && ((p >> 8) & 0xFF) >= 0xD0 && (p & 0xFF) >= 0xD0;
 }
 
+// A knob draws from one of the products' strips and keeps the size the form gives it; the strip,
+// or null when it has none.
+inline const ZT::UIA::Picture* expectKnobOnStrip(const ZT::TGK::SelectorControl& knob) {
+    EXPECT_TRUE(knob.isStripMode());
+    const ZT::UIA::Picture* strip = knob.getSliderPicture();
+    EXPECT_NE(strip, nullptr);
+    if (strip == nullptr) return nullptr;
+    EXPECT_EQ(strip->getNumAnimations(), kKnobFrames);
+    EXPECT_EQ(strip->getAnimationWidth(), unsigned(kKnobSize));
+    EXPECT_EQ(strip->getAnimationHeight(), unsigned(kKnobSize));
+    EXPECT_EQ(knob.getPosition().right - knob.getPosition().left, kKnobSize);
+    EXPECT_EQ(knob.getPosition().bottom - knob.getPosition().top, kKnobSize);
+    return strip;
+}
+
 }  // namespace ZT::EFK::TEST

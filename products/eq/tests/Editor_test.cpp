@@ -324,15 +324,7 @@ TEST_F(EqEditor, KnobsDrawTheStripFrameOfTheirValue)
         SCOPED_TRACE(b.id);
         auto* knob = dynamic_cast<SelectorControlEFK*>(view->getControl(b.control));
         ASSERT_NE(knob, nullptr);
-        EXPECT_TRUE(knob->isStripMode());
-        const ZT::UIA::Picture* strip = knob->getSliderPicture();
-        ASSERT_NE(strip, nullptr);
-        EXPECT_EQ(strip->getNumAnimations(), kKnobFrames);
-        EXPECT_EQ(strip->getAnimationWidth(), unsigned(kKnobSize));
-        EXPECT_EQ(strip->getAnimationHeight(), unsigned(kKnobSize));
-        // The strip keeps the knob where the form puts it, at its size.
-        EXPECT_EQ(knob->getPosition().right - knob->getPosition().left, kKnobSize);
-        EXPECT_EQ(knob->getPosition().bottom - knob->getPosition().top, kKnobSize);
+        expectKnobOnStrip(*knob);
     }
 
     const struct {
