@@ -250,18 +250,19 @@ ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* ga
                        Biquad::Coefficients* const* out, int n) {
     // A group costs the same however few of its lanes are used: a few designs are made alone.
     constexpr int kAlone = Second ? 2 : 4;
+    const auto alone = [&](int j) {
+        Biquad b;
+        b.sampleRate = rate;
+        if constexpr (Second)
+            b.setPEQ2(freq[j], gainDb[j], q[j]);
+        else
+            b.setPEQ(freq[j], gainDb[j], q[j]);
+        return b.coefficients();
+    };
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
         if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) {
-                Biquad b;
-                b.sampleRate = rate;
-                if constexpr (Second)
-                    b.setPEQ2(freq[j], gainDb[j], q[j]);
-                else
-                    b.setPEQ(freq[j], gainDb[j], q[j]);
-                *out[j] = b.coefficients();
-            }
+            for (int j = j0; j < n; ++j) *out[j] = alone(j);
             break;
         }
         // Unused lanes repeat the first.
@@ -272,20 +273,7 @@ ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* ga
             peq2Lanes(rate, f, g, qq, c, ok);
         else
             peqLanes(rate, f, g, qq, c, ok);
-        for (int l = 0; l < m; ++l) {
-            const int j = j0 + l;
-            if (ok[l]) {
-                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
-                continue;
-            }
-            Biquad b;
-            b.sampleRate = rate;
-            if constexpr (Second)
-                b.setPEQ2(freq[j], gainDb[j], q[j]);
-            else
-                b.setPEQ(freq[j], gainDb[j], q[j]);
-            *out[j] = b.coefficients();
-        }
+        LM::storeDesigns(c, ok, j0, m, out, alone);
     }
 }
 

@@ -345,4 +345,18 @@ ZT_LANE_INLINE vd atanChecked(const vd& x, vi& ok) {
     return atan(x);
 }
 
+// A group's designs into out[j0 + l] for its m lanes used, from the five coefficient rows; a lane
+// the vector path does not cover (ok 0) takes alone(j), frame j designed alone.
+template <class Coefficients, class Alone>
+ZT_LANE_INLINE void storeDesigns(const vd (&c)[5], const vi& ok, int j0, int m, Coefficients* const* out,
+                                 const Alone& alone) {
+    for (int l = 0; l < m; ++l) {
+        const int j = j0 + l;
+        if (ok[l])
+            *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
+        else
+            *out[j] = alone(j);
+    }
+}
+
 } // namespace ZT::DSP::CSL::LaneMath

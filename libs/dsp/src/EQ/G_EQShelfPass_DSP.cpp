@@ -155,15 +155,16 @@ template <bool High>
 ZT_LANE_LOOP void shelfFramesOf(double rate, const double* gainDb, const double* f, const double* S, Biquad::Coefficients* const* out,
                    int n) {
     namespace LM = LaneMath;
+    const auto alone = [&](int j) {
+        Biquad b;
+        b.sampleRate = rate;
+        shelf<High>(b, shelfA(gainDb[j]), f[j], S[j]);
+        return b.coefficients();
+    };
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
         if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) {
-                Biquad b;
-                b.sampleRate = rate;
-                shelf<High>(b, shelfA(gainDb[j]), f[j], S[j]);
-                *out[j] = b.coefficients();
-            }
+            for (int j = j0; j < n; ++j) *out[j] = alone(j);
             break;
         }
         const LM::vd g = LM::loadPadded(gainDb + j0, m), fr = LM::loadPadded(f + j0, m);
@@ -172,17 +173,7 @@ ZT_LANE_LOOP void shelfFramesOf(double rate, const double* gainDb, const double*
         LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0);
         LM::vd c[5];
         shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tanChecked(half, ok), LM::loadPadded(S + j0, m), c);
-        for (int l = 0; l < m; ++l) {
-            const int j = j0 + l;
-            if (ok[l]) {
-                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
-                continue;
-            }
-            Biquad b;
-            b.sampleRate = rate;
-            shelf<High>(b, shelfA(gainDb[j]), f[j], S[j]);
-            *out[j] = b.coefficients();
-        }
+        LM::storeDesigns(c, ok, j0, m, out, alone);
     }
 }
 
@@ -191,15 +182,16 @@ ZT_LANE_LOOP void shelfFramesOf(double rate, const double* gainDb, const double*
 template <bool High>
 ZT_LANE_LOOP void pass2FramesOf(double rate, const double* f, const double* bw, Biquad::Coefficients* const* out, int n) {
     namespace LM = LaneMath;
+    const auto alone = [&](int j) {
+        Biquad b;
+        b.sampleRate = rate;
+        pass2<High>(b, f[j], bw[j]);
+        return b.coefficients();
+    };
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
         if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) {
-                Biquad b;
-                b.sampleRate = rate;
-                pass2<High>(b, f[j], bw[j]);
-                *out[j] = b.coefficients();
-            }
+            for (int j = j0; j < n; ++j) *out[j] = alone(j);
             break;
         }
         const LM::vd fr = LM::loadPadded(f + j0, m);
@@ -210,17 +202,7 @@ ZT_LANE_LOOP void pass2FramesOf(double rate, const double* f, const double* bw, 
         LM::vd c[5], y;
         pass2Coefficients<High>(w, LM::tanChecked(0.5 * w, ok), LM::loadPadded(bw + j0, m), c, y);
         ok &= LM::abs(y) < 700.0;
-        for (int l = 0; l < m; ++l) {
-            const int j = j0 + l;
-            if (ok[l]) {
-                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
-                continue;
-            }
-            Biquad b;
-            b.sampleRate = rate;
-            pass2<High>(b, f[j], bw[j]);
-            *out[j] = b.coefficients();
-        }
+        LM::storeDesigns(c, ok, j0, m, out, alone);
     }
 }
 
@@ -228,15 +210,16 @@ ZT_LANE_LOOP void pass2FramesOf(double rate, const double* f, const double* bw, 
 
 ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coefficients* const* out, int n) {
     namespace LM = LaneMath;
+    const auto alone = [&](int j) {
+        Biquad b;
+        b.sampleRate = rate;
+        highPass1(b, f[j]);
+        return b.coefficients();
+    };
     for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
         const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
         if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) {
-                Biquad b;
-                b.sampleRate = rate;
-                highPass1(b, f[j]);
-                *out[j] = b.coefficients();
-            }
+            for (int j = j0; j < n; ++j) *out[j] = alone(j);
             break;
         }
         const LM::vd fr = LM::loadPadded(f + j0, m);
@@ -246,17 +229,7 @@ ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coeffici
         LM::vi ok = (fr == 0.0) ^ LM::splatInt(-1);
         LM::vd c[5];
         highPass1Coefficients(safe, LM::cotChecked(arg, ok), c);
-        for (int l = 0; l < m; ++l) {
-            const int j = j0 + l;
-            if (ok[l]) {
-                *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
-                continue;
-            }
-            Biquad b;
-            b.sampleRate = rate;
-            highPass1(b, f[j]);
-            *out[j] = b.coefficients();
-        }
+        LM::storeDesigns(c, ok, j0, m, out, alone);
     }
 }
 
