@@ -31,6 +31,7 @@
 #include "ResourceFacade_UIA.h"
 #include "SelectorControlEFK_EFK.h"
 #include "SwitchControlEFK_EFK.h"
+#include "ProductLibraries.h"
 
 using namespace ZT::MIRELBUSCOMP::TEST;
 using ZT::EFK::DB::PresetDatabase;
@@ -50,29 +51,11 @@ protected:
     static void SetUpTestSuite() {
         s_root = std::filesystem::temp_directory_path() / ("mirelbuscomp_view_" + std::to_string(::getpid()));
         ZT::EFK::TEST::redirectFoldersInto(s_root);
-        s_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();
-        if (s_bOwnFileTypes) ZT::GP::FileTypeManager::init();
-        ZT::EFK::Lib::Config config;
-        config.productName = "Mirel Bus Comp";
-        config.systemProductName = "Mirel Bus Comp FX";
-        config.vendor = "Velmora Audioworks";
-        config.appSignature = 0x5A742436;
-        config.presetFormat = ZT::EFK::Lib::kPresetFormatZTFX;
-        ASSERT_TRUE(ZT::EFK::Lib::init(config));
-        ZT::EFK::DB::LocationManager::init("Mirel Bus Comp", "Mirel Bus Comp FX", false);
-        ZT::SOUND::AuthoringApplicationInfo::getInstance().set(17, ZT::GP::VersionNumber(1, 4, 1, 0, true));
-        ASSERT_TRUE(PresetDatabase::getDatabase().init(
-            ZT::EFK::EffectTraits::getFactoryPresetsOrder(), ZT::EFK::EffectTraits::getPresetBankChain(),
-            ZT::EFK::EffectTraits::getPresetCategoryType(), ZT::EFK::EffectTraits::getPresetCategorySubType(), 17,
-            PresetDatabase::ePresetFormatZTS));
-        ZT::GP::Message::s_showMessageFunctor = [](ZT::GP::CharSequence<char>, auto, auto, auto, const char*) {
-            return ZT::GP::Message::eButtonOk;
-        };
+        ASSERT_NO_FATAL_FAILURE(s_libraries.start());
+        ASSERT_TRUE(ZT::EFK::TEST::ProductLibraries::initPresetDatabase());
     }
     static void TearDownTestSuite() {
-        ZT::GP::Message::s_showMessageFunctor = nullptr;
-        ZT::EFK::Lib::deInit();
-        if (s_bOwnFileTypes) ZT::GP::FileTypeManager::deInit();
+        s_libraries.stop();
         std::filesystem::remove_all(s_root);
     }
     void SetUp() override {
@@ -128,7 +111,7 @@ protected:
     }
 
     static inline std::filesystem::path s_root;
-    static inline bool s_bOwnFileTypes = false;
+    static inline ZT::EFK::TEST::ProductLibraries s_libraries;
     ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
     ZT::WINSYS::ScopedWindowSystem scope{ws};
     TestModule m_module;

@@ -38,6 +38,7 @@
 #include "ResourceFacade_UIA.h"
 #include "SelectorControlEFK_EFK.h"
 #include "SwitchControlEFK_EFK.h"
+#include "ProductLibraries.h"
 
 using namespace ZT::MIRELEQ::TEST;
 using ZT::EFK::DB::PresetDatabase;
@@ -61,34 +62,13 @@ protected:
         ZT::EFK::TEST::redirectFoldersInto(s_root);
         // The factory presets the build made for this product.
         setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
-        s_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();
-        if (s_bOwnFileTypes)
-            ZT::GP::FileTypeManager::init();
-        const ZT::EFK::APP::ProductConfig& product = ZT::EFK::APP::getProductConfig();
-        ZT::EFK::Lib::Config config;
-        config.productName = product.productName;
-        config.systemProductName = product.systemProductName;
-        config.vendor = product.vendor;
-        config.appSignature = product.uniqueId;
-        config.presetFormat = product.presetFormat;
-        ASSERT_TRUE(ZT::EFK::Lib::init(config));
-        ZT::EFK::DB::LocationManager::init(product.productName, product.systemProductName, false);
-        ZT::SOUND::AuthoringApplicationInfo::getInstance().set(product.authoringAppId, product.authoringAppVersion);
-        using Traits = ZT::EFK::EffectTraits;
-        ASSERT_TRUE(PresetDatabase::getDatabase().init(
-            Traits::getFactoryPresetsOrder(), Traits::getPresetBankChain(), Traits::getPresetCategoryType(),
-            Traits::getPresetCategorySubType(), product.authoringAppId, PresetDatabase::ePresetFormatZTS));
+        ASSERT_NO_FATAL_FAILURE(s_libraries.start());
+        ASSERT_TRUE(ZT::EFK::TEST::ProductLibraries::initPresetDatabase());
         ASSERT_GT(PresetDatabase::getDatabase().getFactoryPresets().size(), 1u);
-        ZT::GP::Message::s_showMessageFunctor = [](ZT::GP::CharSequence<char>, auto, auto, auto, const char*) {
-            return ZT::GP::Message::eButtonOk;
-        };
     }
     static void TearDownTestSuite()
     {
-        ZT::GP::Message::s_showMessageFunctor = nullptr;
-        ZT::EFK::Lib::deInit();
-        if (s_bOwnFileTypes)
-            ZT::GP::FileTypeManager::deInit();
+        s_libraries.stop();
         std::filesystem::remove_all(s_root);
         if (s_bHadData)
             setenv("ZT_SYSTEM_DATA_DIR", s_oldData.c_str(), 1);
@@ -135,7 +115,7 @@ protected:
     }
 
     static inline std::filesystem::path s_root;
-    static inline bool s_bOwnFileTypes = false;
+    static inline ZT::EFK::TEST::ProductLibraries s_libraries;
     static inline std::string s_oldData;
     static inline bool s_bHadData = false;
     TestModule m_module;

@@ -20,6 +20,7 @@
 #include "Message_GP.h"
 #include "PresetDatabase_EFK.h"
 #include "ZTSPresetManager_EFK.h"
+#include "ProductLibraries.h"
 
 using namespace ZT::MIRELEQ::TEST;
 using ZT::EFK::DB::Preset;
@@ -68,34 +69,18 @@ protected:
         s_root = std::filesystem::temp_directory_path() / ("mireleq_presets_" + std::to_string(::getpid()));
         ZT::EFK::TEST::redirectFoldersInto(s_root);
 
-        // What the module's start-up sets for the equaliser; the preset file type needs the
-        // file-type registry.
-        s_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();
-        if (s_bOwnFileTypes) ZT::GP::FileTypeManager::init();
-        ZT::EFK::Lib::Config config;
-        config.productName = "Mirel EQ";
-        config.systemProductName = "Mirel EQ FX";
-        config.vendor = "Velmora Audioworks";
-        config.appSignature = 0x5A742438;
-        config.presetFormat = ZT::EFK::Lib::kPresetFormatZTFX;
-        ASSERT_TRUE(ZT::EFK::Lib::init(config));
-        ZT::EFK::DB::LocationManager::init("Mirel EQ", "Mirel EQ FX", false);
-        ZT::SOUND::AuthoringApplicationInfo::getInstance().set(19, ZT::GP::VersionNumber(1, 4, 1, 0, true));
+        ASSERT_NO_FATAL_FAILURE(s_libraries.start());
+        // A factory list of one preset of this test's own.
         ASSERT_TRUE(PresetDatabase::getDatabase().init({kFactoryName}, {"Mirel EQ"}, "Filter/EQ", "Parametric EQ", 19,
                                                        PresetDatabase::ePresetFormatZTS));
-        ZT::GP::Message::s_showMessageFunctor = [](ZT::GP::CharSequence<char>, auto, auto, auto, const char*) {
-            return ZT::GP::Message::eButtonOk;
-        };
     }
     static void TearDownTestSuite() {
-        ZT::GP::Message::s_showMessageFunctor = nullptr;
-        ZT::EFK::Lib::deInit();
-        if (s_bOwnFileTypes) ZT::GP::FileTypeManager::deInit();
+        s_libraries.stop();
         std::filesystem::remove_all(s_root);
     }
 
     static inline std::filesystem::path s_root;
-    static inline bool s_bOwnFileTypes = false;
+    static inline ZT::EFK::TEST::ProductLibraries s_libraries;
 };
 
 }  // namespace
