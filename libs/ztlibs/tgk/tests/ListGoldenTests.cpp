@@ -26,12 +26,7 @@ protected:
     {
         ResourceTest::SetUp();
         ASSERT_TRUE(Lib::init());
-        addDejaVu(1);
-        FontRecord text;
-        text.pixelHeight = 10;
-        text.textColor = 0xFF1A2B4C;
-        add("FNT ", 1, text.bytes());
-        add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}}));
+        addDejaVuTextFont(0xFF1A2B4C);
         // Strip 31: two 6 x 6 frames, red and green; strip 32: two 4 x 4 frames, blue and yellow,
         // with a transparent corner.
         Props six;

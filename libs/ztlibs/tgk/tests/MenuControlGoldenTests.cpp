@@ -28,12 +28,7 @@ protected:
     {
         ResourceTest::SetUp();
         ASSERT_TRUE(Lib::init());
-        addDejaVu(1);
-        FontRecord text;
-        text.pixelHeight = 10;
-        text.textColor = 0xFF101828;
-        add("FNT ", 1, text.bytes());
-        add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}}));
+        addDejaVuTextFont(0xFF101828);
         // Icon strips: 41 has two 8 x 8 frames (red, green), 42 one 5 x 5 frame (blue).
         Props eight;
         eight.alpha = true;

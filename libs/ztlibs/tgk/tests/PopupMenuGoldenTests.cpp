@@ -25,12 +25,7 @@ protected:
         ASSERT_TRUE(Lib::init());
         resetMenuState();
         PopupMenu::init(1, 0xFFC2C2C2, 0xFFFFFFFF, 0xFF000000, 0xFF646464, false);
-        addDejaVu(1);
-        FontRecord text;
-        text.pixelHeight = 10;
-        text.textColor = 0xFF101828;
-        add("FNT ", 1, text.bytes());
-        add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}}));
+        addDejaVuTextFont(0xFF101828);
         add("PM  ", 1, tableRecord(3, {}));
         install();
         ASSERT_TRUE(rm.init(1, 1));

@@ -219,6 +219,17 @@ protected:
         ASSERT_FALSE(font.empty()) << kDejaVuSans << " (package fonts-dejavu-core)";
         add("TTFd", id, font);
     }
+    // DejaVu Sans as TrueType data 1 and font 1 drawn from it at 10 px in textColor, listed in
+    // font table 1: the text of the golden renders.
+    void addDejaVuTextFont(uint32_t textColor)
+    {
+        addDejaVu(1);
+        FontRecord text;
+        text.pixelHeight = 10;
+        text.textColor = textColor;
+        add("FNT ", 1, text.bytes());
+        add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}}));
+    }
     void install()
     {
         ASSERT_TRUE(m_writer.writeFile(m_resources / (m_name + ".zrc"), GP::Endian::eLittleEndian));

@@ -31,12 +31,7 @@ protected:
     {
         ResourceTest::SetUp();
         ASSERT_TRUE(Lib::init());
-        addDejaVu(1);
-        FontRecord text;
-        text.pixelHeight = 10;
-        text.textColor = 0xFF1A2B4C;
-        add("FNT ", 1, text.bytes());
-        add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}}));
+        addDejaVuTextFont(0xFF1A2B4C);
         // Icons 10 x 10 stacked: closed folder, open folder, document; soft edges test the
         // compositing.
         Props icons;
