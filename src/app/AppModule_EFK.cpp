@@ -1,6 +1,6 @@
 #include "AppModule_EFK.h"
 
-#include "App_EFK.h"
+#include "ApplicationShell_EFK.h"
 #include "Control_TGK.h"
 #include "Features_EFK.h"
 #include "Init_EFK.h"
@@ -11,7 +11,6 @@
 #include "ProductConfig_EFK.h"
 #include "Registry_GP.h"
 #include "RepositoryFactory_SOUND.h"
-#include "StartupComponent_EFK.h"
 
 namespace ZT::EFK::APP {
 
@@ -23,8 +22,8 @@ AppModule& AppModule::getInstance() {
 }
 
 AppModule::~AppModule() {
-    StartupComponent::onImageEnd();
-    if (StartupComponent::s_iInstanceCount > 0) abandonApplication();
+    SHELL::onImageEnd();
+    if (SHELL::openInstances() > 0) abandonApplication();
 }
 
 bool AppModule::init() {
@@ -58,7 +57,7 @@ bool AppModule::initSteps() {
     config.userPresetsInSharedFolder = product.userPresetsInSharedFolder;
     if (!ZT::EFK::Lib::init(config)) return false;
     Features::initFeatures();
-    return attachApplication(new App());
+    return attachApplication(SHELL::createApplication());
 }
 
 // Every step tolerates a library that never started, so this also undoes a partial start-up.

@@ -2,15 +2,17 @@
 
 #include <string>
 
+#include "ApplicationShell_EFK.h"
 #include "AudioClass_EFK.h"
 #include "CreateEditorEventData_AB.h"
 #include "EditorFactory_EFK.h"
+#include "Editor_AB.h"
 #include "Editor_EFK.h"
 #include "EffectTraits_EFK.h"
-#include "Editor_AB.h"
 #include "Init_EFK.h"
 #include "PresetDatabase_EFK.h"
 #include "ProductConfig_EFK.h"
+#include "StartupComponent_EFK.h"
 #include "UsageDataTracking_EFK.h"
 #include "VersionNumber_COMMONS.h"
 
@@ -57,5 +59,13 @@ void App::deInit(bool initResult) {
     ZT::EFK::usage_data_tracking::deInit();
     ZT::TGK::App::deInit(initResult);
 }
+
+namespace SHELL {
+
+ZT::UIA::IApplication* createApplication() { return new App(); }
+void onImageEnd() { StartupComponent::onImageEnd(); }
+int32_t openInstances() { return StartupComponent::s_iInstanceCount; }
+
+}  // namespace SHELL
 
 }  // namespace ZT::EFK::APP

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ApplicationShell_EFK.h"
 #include "AudioClass_EFK.h"
 #include "EditorFactory_EFK.h"
 #include "EditorUIA_AB.h"
@@ -10,6 +11,7 @@
 #include "Init_EFK.h"
 #include "PresetDatabase_EFK.h"
 #include "ProductConfig_EFK.h"
+#include "StartupComponentAU_EFK.h"
 #include "UsageDataTracking_EFK.h"
 #include "VersionNumber_COMMONS.h"
 
@@ -57,5 +59,13 @@ ZT::AB::EditorUIA* App::createEditorFor(ZT::AB::IInstrument* instrument) {
     if (!ui) delete editor;
     return ui;
 }
+
+namespace SHELL {
+
+ZT::UIA::IApplication* createApplication() { return new App(); }
+void onImageEnd() { StartupComponent::onImageEnd(); }
+int32_t openInstances() { return StartupComponent::s_iInstanceCount; }
+
+}  // namespace SHELL
 
 }  // namespace ZT::EFK::APP
