@@ -466,6 +466,21 @@ bool ListControlBase::calcDragDropTargetCell(Cell& cell, const GP::Point& local)
     return true;
 }
 
+bool ListControlBase::dragTargetEventAt(const GP::Point& p, uint32_t id, UIA::EventData* data, ListEventData& e)
+{
+    const GP::Rect& pos = getPosition();
+    Cell cell = getCellUnderPoint(p);
+    const GP::Point local(sat(int64_t(p.x) - m_origin.x - pos.left), sat(int64_t(p.y) - m_origin.y - pos.top));
+    if (!calcDragDropTargetCell(cell, local))
+        return false;
+    m_iLastDragTargetRow = cell.first;
+    e.event = id;
+    e.data = data;
+    e.row = cell.first;
+    e.column = cell.second;
+    return true;
+}
+
 bool ListControlBase::onDragDropEvent(uint32_t id, UIA::EventData* data)
 {
     m_iAutoScrollDX = m_iAutoScrollDY = 0;
@@ -476,16 +491,10 @@ bool ListControlBase::onDragDropEvent(uint32_t id, UIA::EventData* data)
     case UIA::kEventDragOver: {
         auto& drag = *static_cast<UIA::DragDropRequestEventData*>(data);
         const GP::Point p(drag.point.x, drag.point.y);
-        Cell cell = getCellUnderPoint(p);
-        const GP::Point local(sat(int64_t(p.x) - m_origin.x - pos.left), sat(int64_t(p.y) - m_origin.y - pos.top));
-        if (!calcDragDropTargetCell(cell, local))
-            return false;
-        m_iLastDragTargetRow = cell.first;
         ListEventData e;
-        e.event = id;
-        e.data = data;
-        e.row = cell.first;
-        e.column = cell.second;
+        if (!dragTargetEventAt(p, id, data, e))
+            return false;
+        const Cell cell(e.row, e.column);
         if (fireEvent(kListDragOver, &e) && drag.effect != 0) {
             const GP::Point lt = getCellLeftTop(cell.first, cell.second);
             const int64_t x = int64_t(lt.x) + pos.left + m_origin.x, y = int64_t(lt.y) + pos.top + m_origin.y;
@@ -523,17 +532,8 @@ bool ListControlBase::onDragDropEvent(uint32_t id, UIA::EventData* data)
         if (Form* form = getForm())
             form->translatePointToWindow(offset);
         const GP::Point p(sat(int64_t(drop.point.x) - offset.x), sat(int64_t(drop.point.y) - offset.y));
-        Cell cell = getCellUnderPoint(p);
-        const GP::Point local(sat(int64_t(p.x) - m_origin.x - pos.left), sat(int64_t(p.y) - m_origin.y - pos.top));
-        if (!calcDragDropTargetCell(cell, local))
-            return false;
-        m_iLastDragTargetRow = cell.first;
         ListEventData e;
-        e.event = id;
-        e.data = data;
-        e.row = cell.first;
-        e.column = cell.second;
-        return fireEvent(kListDrop, &e);
+        return dragTargetEventAt(p, id, data, e) && fireEvent(kListDrop, &e);
     }
     case UIA::kEventDragGetData: {
         ListEventData e;

@@ -159,6 +159,9 @@ public:
     bool doSelectionOnMouseDown(UIA::MouseButtonEventData& data);
     bool doSelectionOnMouseUp(UIA::MouseButtonEventData& data);
     bool calcDragDropTargetCell(Cell& cell, const GP::Point& local) const;
+    // The drop target under p (in the form's coordinates) as a list event of the drag event id,
+    // remembered as the last target row; false when p gives no target.
+    bool dragTargetEventAt(const GP::Point& p, uint32_t id, UIA::EventData* data, ListEventData& e);
 
     // Content geometry: the left edge of a column and the column at a content x, and the same
     // for rows.
