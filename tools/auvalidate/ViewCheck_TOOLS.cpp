@@ -13,86 +13,29 @@
 
 #include "CFString_LINUX.h"
 #include "CFURL_LINUX.h"
+#include "HostWindow_TOOLS.h"
 
 namespace ZT::TOOLS {
 
 namespace {
 
-// A top-level window of the host on its own connection, as a host's plug-in window.
-class HostWindow {
-public:
-    // A colour no view draws with (on a TrueColor screen): what the view leaves uncovered shows.
-    static constexpr uint32_t kBackground = 0xFF00FF;
 
-    HostWindow(xcb_connection_t* c, int width, int height) : m_c(c) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        m_id = xcb_generate_id(c);
-        const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, screen->root, 0, 0, uint16_t(width), uint16_t(height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                          values);
-        static const char kTitle[] = "ztauvalidate view";
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kTitle - 1,
-                            kTitle);
-        xcb_map_window(c, m_id);
-        sync();
+// The window's pixels as the server shows them (0x00RRGGBB words), children included.
+bool readBack(HostWindow& window, xcb_connection_t* c, int width, int height, std::vector<uint32_t>& pixels) {
+    std::vector<uint8_t> bytes;
+    uint8_t depth = 0;
+    if (!window.readImage(width, height, bytes, depth) || depth != 24) return false;
+    const size_t count = size_t(width) * size_t(height);
+    pixels.resize(count);
+    // 32 bits per pixel in the server's byte order (least significant first on Xvfb here).
+    const bool lsb = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = bytes.data() + i * 4;
+        pixels[i] = lsb ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                        : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16;
     }
-    ~HostWindow() {
-        xcb_destroy_window(m_c, m_id);
-        sync();
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    uint32_t id() const { return m_id; }
-
-    // A round trip: everything sent so far has reached the server; the host's events are dropped.
-    void sync() {
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) std::free(e);
-    }
-
-    void resize(int width, int height) {
-        const uint32_t size[] = {uint32_t(width), uint32_t(height)};
-        xcb_configure_window(m_c, m_id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-        sync();
-    }
-
-    int childCount() {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_id), nullptr);
-        if (!tree) return -1;
-        const int n = tree->children_len;
-        std::free(tree);
-        return n;
-    }
-
-    // The window's pixels as the server shows them (0x00RRGGBB words), children included.
-    bool readBack(int width, int height, std::vector<uint32_t>& pixels) {
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-            nullptr);
-        if (!image) return false;
-        const size_t count = size_t(width) * size_t(height);
-        const bool ok = image->depth == 24 && size_t(xcb_get_image_data_length(image)) >= count * 4;
-        if (ok) {
-            const uint8_t* bytes = xcb_get_image_data(image);
-            pixels.resize(count);
-            // 32 bits per pixel in the server's byte order (least significant first on Xvfb here).
-            const bool lsb = xcb_get_setup(m_c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-            for (size_t i = 0; i < count; ++i) {
-                const uint8_t* p = bytes + i * 4;
-                pixels[i] = lsb ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
-                                : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16;
-            }
-        }
-        std::free(image);
-        return ok;
-    }
-
-private:
-    xcb_connection_t* m_c;
-    uint32_t m_id = 0;
-};
+    return true;
+}
 
 // The host's main loop for a while: the unit runs its ready main-loop work inside the host's
 // calls on the main thread (a property read here), and the host drains its own connection.
@@ -168,7 +111,7 @@ void checkViewOnX11(const Unit& unit, const AUCocoaViewFactoryClass& cls, int se
     }
     {
         // A provisional size: the host fits its window to the view once it has one.
-        HostWindow window(c, 64, 48);
+        HostWindow window(c, 64, 48, "ztauvalidate view");
         void* view = cls.uiViewForAudioUnit(unit.pi, window.id());
         int32_t width = 0, height = 0;
         const bool sized = view && cls.viewSize(view, &width, &height) && width > 0 && height > 0 && width <= 4096 &&
@@ -184,7 +127,7 @@ void checkViewOnX11(const Unit& unit, const AUCocoaViewFactoryClass& cls, int se
             const int children = window.childCount();
             check(children == 1, "view is one child window of the host's window", std::to_string(children) + " children");
             std::vector<uint32_t> shown, drawn(size_t(width) * size_t(height));
-            const bool read = window.readBack(width, height, shown);
+            const bool read = readBack(window, c, width, height, shown);
             const bool rendered = cls.cacheDisplay(view, drawn.data(), width, height);
             if (check(read && rendered, "view read back from the server and rendered headless",
                       read ? "the view does not draw at its own size" : "the server gave no 24-bit image"))

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AEffEditor_VST2.h"
+#include "HostWindow_TOOLS.h"
 #include "PngFile_LINUX.h"
 
 namespace ZT::TOOLS {
@@ -32,80 +33,13 @@ bool parseInts(const std::string& text, int* out, int count) {
     return *p == '\0';
 }
 
-class HostWindow {
-public:
-    // A colour no editor draws with (on a TrueColor screen): what the editor leaves unpainted
-    // shows in the screenshot.
-    static constexpr uint32_t kHostBackground = 0xFF00FF;
-
-    explicit HostWindow(xcb_connection_t* c, int width, int height) : m_c(c) {
-        m_screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        m_id = xcb_generate_id(c);
-        const uint32_t values[] = {kHostBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, m_screen->root, 0, 0, uint16_t(width), uint16_t(height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                          values);
-        static const char kTitle[] = "ztvsthost editor";
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kTitle - 1,
-                            kTitle);
-        xcb_map_window(c, m_id);
-        sync();
-    }
-    ~HostWindow() { destroy(); }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    uint32_t id() const { return m_id; }
-    uint32_t root() const { return m_screen->root; }
-
-    void destroy() {
-        if (!m_id) return;
-        xcb_destroy_window(m_c, m_id);
-        m_id = 0;
-        sync();
-    }
-
-    // A round trip: everything sent so far has reached the server.
-    void sync() {
-        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) free(e);
-    }
-
-    int childCount() {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_id), nullptr);
-        if (!tree) return 0;
-        const int n = tree->children_len;
-        free(tree);
-        return n;
-    }
-
-    bool toRoot(EditorPoint p, int16_t& x, int16_t& y) {
-        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
-            m_c, xcb_translate_coordinates(m_c, m_id, root(), int16_t(p.x), int16_t(p.y)), nullptr);
-        if (!r) return false;
-        x = r->dst_x;
-        y = r->dst_y;
-        free(r);
-        return true;
-    }
-
-    bool screenshot(const std::string& path, int width, int height) {
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-            nullptr);
-        if (!image) return false;
-        const int length = xcb_get_image_data_length(image);
-        const bool ok = length >= width * height * 4 &&
-                        WINSYS::writePNG(path, xcb_get_image_data(image), width, height, size_t(width) * 4, false);
-        free(image);
-        return ok;
-    }
-
-private:
-    xcb_connection_t* m_c;
-    xcb_screen_t* m_screen = nullptr;
-    uint32_t m_id = 0;
-};
+// The window's picture, children included, as a PNG file.
+bool screenshot(HostWindow& window, const std::string& path, int width, int height) {
+    std::vector<uint8_t> bytes;
+    uint8_t depth = 0;
+    return window.readImage(width, height, bytes, depth) &&
+           WINSYS::writePNG(path, bytes.data(), width, height, size_t(width) * 4, false);
+}
 
 // The host's idle loop for a while: the editor gets its idle calls, the host's own
 // connection is drained.
@@ -133,7 +67,7 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
     for (const EditorInput& input : options.inputs) {
         const EditorDrag& d = input.points;
         int16_t x = 0, y = 0;
-        if (!window.toRoot(d.from, x, y)) return error = "cannot place the pointer", false;
+        if (!window.toRoot(d.from.x, d.from.y, x, y)) return error = "cannot place the pointer", false;
         fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
         idleFor(fx, window, 30);
         fake(c, XCB_BUTTON_PRESS, 1, XCB_NONE, 0, 0);
@@ -196,7 +130,7 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
     bool ok = true;
     for (int round = 1; ok && round <= options.cycles; ++round) {
         const bool last = round == options.cycles;
-        HostWindow window(c, width, height);
+        HostWindow window(c, width, height, "ztvsthost editor");
         if (!fx->dispatcher(fx, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(window.id())), 0.f)) {
             error = "the editor did not open in the host's window";
             ok = false;
@@ -207,7 +141,7 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
             std::printf("editor open: %d child window(s) in host window 0x%x\n", window.childCount(), window.id());
             if (options.onSettled) options.onSettled(0);
             if (!options.screenshot.empty()) {
-                if (!window.screenshot(options.screenshot, width, height)) {
+                if (!screenshot(window, options.screenshot, width, height)) {
                     error = "cannot write the screenshot " + options.screenshot;
                     ok = false;
                 } else {

@@ -1,0 +1,102 @@
+#pragma once
+// A host's top-level window for a plug-in's editor or view, on the host's own XCB connection:
+// what the test hosts open a window in, inject input through and read the picture back from.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace ZT::TOOLS {
+
+class HostWindow {
+public:
+    // A colour no editor draws with (on a TrueColor screen): what the plug-in leaves uncovered
+    // shows in the picture.
+    static constexpr uint32_t kBackground = 0xFF00FF;
+
+    HostWindow(xcb_connection_t* c, int width, int height, const char* title) : m_c(c) {
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_id = xcb_generate_id(c);
+        const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, m_screen->root, 0, 0, uint16_t(width), uint16_t(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                          values);
+        std::vector<char> name;
+        for (const char* p = title; *p; ++p) name.push_back(*p);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(name.size()), name.data());
+        xcb_map_window(c, m_id);
+        sync();
+    }
+    ~HostWindow() { destroy(); }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    uint32_t id() const { return m_id; }
+    uint32_t root() const { return m_screen->root; }
+
+    void destroy() {
+        if (!m_id) return;
+        xcb_destroy_window(m_c, m_id);
+        m_id = 0;
+        sync();
+    }
+
+    // A round trip: everything sent so far has reached the server; the host's events are dropped.
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) std::free(e);
+    }
+
+    void resize(int width, int height) {
+        const uint32_t size[] = {uint32_t(width), uint32_t(height)};
+        xcb_configure_window(m_c, m_id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        sync();
+    }
+
+    // The plug-in's windows in this one; -1 when the server does not answer.
+    int childCount() {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_id), nullptr);
+        if (!tree) return -1;
+        const int n = tree->children_len;
+        std::free(tree);
+        return n;
+    }
+
+    // A point of the window on the root window, for injected input.
+    bool toRoot(int px, int py, int16_t& x, int16_t& y) {
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            m_c, xcb_translate_coordinates(m_c, m_id, root(), int16_t(px), int16_t(py)), nullptr);
+        if (!r) return false;
+        x = r->dst_x;
+        y = r->dst_y;
+        std::free(r);
+        return true;
+    }
+
+    // The window's pixels as the server shows them, children included: 32 bits a pixel in the
+    // server's byte order, and the image's depth. False when the server sends fewer.
+    bool readImage(int width, int height, std::vector<uint8_t>& bytes, uint8_t& depth) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+            nullptr);
+        if (!image) return false;
+        const size_t need = size_t(width) * size_t(height) * 4;
+        const bool ok = size_t(xcb_get_image_data_length(image)) >= need;
+        if (ok) {
+            const uint8_t* data = xcb_get_image_data(image);
+            bytes.assign(data, data + need);
+            depth = image->depth;
+        }
+        std::free(image);
+        return ok;
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_screen_t* m_screen = nullptr;
+    uint32_t m_id = 0;
+};
+
+}  // namespace ZT::TOOLS
