@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ContainedFormTest.h"
 #include "FormTestSupport.h"
 #include "ListControl2_TGK.h"
 #include "PngFile_LINUX.h"
@@ -20,7 +21,7 @@ namespace {
 
 using DETAIL::PanelItem;
 
-class ListGolden : public ResourceTest {
+class ListGolden : public ContainedFormTest {
 protected:
     void SetUp() override
     {
@@ -40,19 +41,7 @@ protected:
                     return 0x00000000u;
                 return y < 4 ? 0xFF2040E0u : 0xFFE0D020u;
             }));
-        install();
-        ASSERT_TRUE(rm.init(1, 1));
-        form.setResourceManager(&rm);
-        container.resourceManager = &rm;
-        container.addForm(&form, true);
-        form.init();
-    }
-    void TearDown() override
-    {
-        container.removeForm(&form);
-        rm.deInit();
-        Lib::deInit();
-        ResourceTest::TearDown();
+        installAndOpenForm(1, 1);
     }
     ListControl2* makeList(uint32_t strip1, uint32_t strip2, const GP::Rect& rect)
     {
@@ -72,9 +61,6 @@ protected:
         return p.getData()[size_t(y) * size_t(p.getWidth()) + size_t(x)];
     }
 
-    ResourceManager rm;
-    TestContainer container;
-    Form form;
 };
 
 TEST_F(ListGolden, IconCellsShowOnlyIconsTheSecondAfterTheFirstsWidthAndTheGap)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ContainedFormTest.h"
 #include "FormTestSupport.h"
 #include "PngFile_LINUX.h"
 #include "PopupMenuTestSupport.h"
@@ -17,7 +18,7 @@
 namespace ZT::TGK::TEST {
 namespace {
 
-class PopupMenuGolden : public ResourceTest {
+class PopupMenuGolden : public ContainedFormTest {
 protected:
     void SetUp() override
     {
@@ -27,20 +28,12 @@ protected:
         PopupMenu::init(1, 0xFFC2C2C2, 0xFFFFFFFF, 0xFF000000, 0xFF646464, false);
         addDejaVuTextFont(0xFF101828);
         add("PM  ", 1, tableRecord(3, {}));
-        install();
-        ASSERT_TRUE(rm.init(1, 1));
-        form.setResourceManager(&rm);
-        container.resourceManager = &rm;
-        container.addForm(&form, true);
-        form.init();
+        installAndOpenForm(1, 1);
     }
     void TearDown() override
     {
         resetMenuState();
-        container.removeForm(&form);
-        rm.deInit();
-        Lib::deInit();
-        ResourceTest::TearDown();
+        ContainedFormTest::TearDown();
     }
     void expectGolden(const UIA::Picture& picture, const char* name)
     {
@@ -57,9 +50,6 @@ protected:
         menu.onEvent(UIA::kEventMouseMove, &d);
     }
 
-    ResourceManager rm;
-    TestContainer container;
-    Form form;
 };
 
 TEST_F(PopupMenuGolden, ScrolledMenuWithItsBarAndAHighlightedRow)

@@ -4,6 +4,7 @@
 
 #include "Assertion_GP.h"
 #include "FontManager_TGK.h"
+#include "ContainedFormTest.h"
 #include "FormTestSupport.h"
 #include "PictureManager_TGK.h"
 #include "ResourceManager_TGK.h"
@@ -126,7 +127,7 @@ TEST(TreeRecordTest, VersionSevenFailsTheAssertion)
 }
 
 // A tree attached to a form whose resource manager serves fonts 1 and 2 and picture 30.
-class TreeResourceTest : public ResourceTest {
+class TreeResourceTest : public ContainedFormTest {
 protected:
     void SetUp() override
     {
@@ -141,19 +142,7 @@ protected:
         add("FNT ", 2, large.bytes());
         add("FM  ", 1, tableRecord(3, {{1, Le().u32(0).b}, {2, Le().u32(0).b}}));
         add("XTGA", 30, tgaFile(4, 8, [](int, int) { return 0x80FF0000u; }));
-        install();
-        ASSERT_TRUE(rm.init(0, 1));
-        form.setResourceManager(&rm);
-        container.resourceManager = &rm;
-        container.addForm(&form, true);
-        form.init();
-    }
-    void TearDown() override
-    {
-        container.removeForm(&form);
-        rm.deInit();
-        Lib::deInit();
-        ResourceTest::TearDown();
+        installAndOpenForm(0, 1);
     }
     int fontUses(uint32_t id) { return rm.getFontManager()->getEntry(id)->getUseCount(); }
     static Bytes record(uint32_t version, uint32_t fontID)
@@ -167,9 +156,6 @@ protected:
         return le.b;
     }
 
-    ResourceManager rm;
-    TestContainer container;
-    Form form;
 };
 
 TEST_F(TreeResourceTest, OldRecordReadWhileAttachedSwapsTheRowFont)

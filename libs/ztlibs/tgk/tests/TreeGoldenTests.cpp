@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DragDropSupport_UIA.h"
+#include "ContainedFormTest.h"
 #include "FormTestSupport.h"
 #include "PngFile_LINUX.h"
 #include "ResourceManager_TGK.h"
@@ -25,7 +26,7 @@ struct AcceptAll : ControlListener {
     bool onControlEvent(uint32_t, uint32_t, ControlEventData*) override { return true; }
 };
 
-class TreeGolden : public ResourceTest {
+class TreeGolden : public ContainedFormTest {
 protected:
     void SetUp() override
     {
@@ -48,24 +49,9 @@ protected:
                 const uint32_t body = frame == 0 ? 0xFFE0A030u : 0xFFF0C860u;
                 return edge ? 0x80603000u : body;
             }));
-        install();
-        ASSERT_TRUE(rm.init(1, 1));
-        form.setResourceManager(&rm);
-        container.resourceManager = &rm;
-        container.addForm(&form, true);
-        form.init();
-    }
-    void TearDown() override
-    {
-        container.removeForm(&form);
-        rm.deInit();
-        Lib::deInit();
-        ResourceTest::TearDown();
+        installAndOpenForm(1, 1);
     }
 
-    ResourceManager rm;
-    TestContainer container;
-    Form form;
 };
 
 TEST_F(TreeGolden, TreeWithBarsIconsSelectionAndDropNode)
