@@ -10,6 +10,7 @@
 
 #include "ContainedFormTest.h"
 #include "FormTestSupport.h"
+#include "GoldenPicture.h"
 #include "ListControl2_TGK.h"
 #include "PngFile_LINUX.h"
 #include "ResourceManager_TGK.h"
@@ -160,11 +161,7 @@ TEST_F(ListGolden, ListWithHeaderIconsSelectionADisabledRowAndAnOpenEditor)
     picture.clear(0xFFD8D4CC);
     GP::Region region(list->getPosition());
     list->onDraw(picture, region);
-    const std::string path = std::string(ZT_TEST_DATA_DIR) + "/list_dejavu10.png";
-    std::string message;
-    EXPECT_TRUE(WINSYS::matchGoldenPNG(path, reinterpret_cast<const uint8_t*>(picture.getData()), picture.getWidth(),
-                                       picture.getHeight(), size_t(picture.getWidth()) * 4, message))
-        << message;
+    expectGolden(picture, "list_dejavu10.png");
     form.removeControl(9);
 }
 

@@ -11,6 +11,7 @@
 #include "EasyPopupMenuControl_TGK.h"
 #include "FormManager_TGK.h"
 #include "FormTestSupport.h"
+#include "GoldenPicture.h"
 #include "ObjectBoxControl_TGK.h"
 #include "PngFile_LINUX.h"
 #include "ResourceManager_TGK.h"
@@ -54,16 +55,6 @@ protected:
         rm.deInit();
         Lib::deInit();
         ResourceTest::TearDown();
-    }
-
-    void expectGolden(const UIA::Picture& picture, const char* name)
-    {
-        const std::string path = std::string(ZT_TEST_DATA_DIR) + "/" + name;
-        std::string message;
-        EXPECT_TRUE(WINSYS::matchGoldenPNG(path, reinterpret_cast<const uint8_t*>(picture.getData()),
-                                           picture.getWidth(), picture.getHeight(),
-                                           size_t(picture.getWidth()) * 4, message))
-            << message;
     }
 
     static constexpr uint32_t kRed = 0xFFE02020, kGreen = 0xFF20C040, kBlue = 0xFF2040E0;

@@ -10,6 +10,7 @@
 
 #include "ContainedFormTest.h"
 #include "FormTestSupport.h"
+#include "GoldenPicture.h"
 #include "PngFile_LINUX.h"
 #include "PopupMenuTestSupport.h"
 #include "ResourceManager_TGK.h"
@@ -34,15 +35,6 @@ protected:
     {
         resetMenuState();
         ContainedFormTest::TearDown();
-    }
-    void expectGolden(const UIA::Picture& picture, const char* name)
-    {
-        const std::string path = std::string(ZT_TEST_DATA_DIR) + "/" + name;
-        std::string message;
-        EXPECT_TRUE(WINSYS::matchGoldenPNG(path, reinterpret_cast<const uint8_t*>(picture.getData()),
-                                           picture.getWidth(), picture.getHeight(), size_t(picture.getWidth()) * 4,
-                                           message))
-            << message;
     }
     void moveTo(PopupMenu& menu, GP::Point p)
     {

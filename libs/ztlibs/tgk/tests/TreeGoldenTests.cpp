@@ -11,6 +11,7 @@
 #include "DragDropSupport_UIA.h"
 #include "ContainedFormTest.h"
 #include "FormTestSupport.h"
+#include "GoldenPicture.h"
 #include "PngFile_LINUX.h"
 #include "ResourceManager_TGK.h"
 #include "TgkTestSupport.h"
@@ -108,11 +109,7 @@ TEST_F(TreeGolden, TreeWithBarsIconsSelectionAndDropNode)
     ASSERT_TRUE(picture.setSize(140, 92, false));
     picture.clear(0xFFD8D4CC);
     tree->onDraw(picture);
-    const std::string path = std::string(ZT_TEST_DATA_DIR) + "/tree_dejavu10.png";
-    std::string message;
-    EXPECT_TRUE(WINSYS::matchGoldenPNG(path, reinterpret_cast<const uint8_t*>(picture.getData()), picture.getWidth(),
-                                       picture.getHeight(), size_t(picture.getWidth()) * 4, message))
-        << message;
+    expectGolden(picture, "tree_dejavu10.png");
     tree->removeEventListener(&accept);
     form.removeControl(3);
 }
