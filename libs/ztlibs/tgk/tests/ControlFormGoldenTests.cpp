@@ -159,20 +159,8 @@ void everyControlForm(Bytes& record)
     record = out.bytes();
 }
 
-class ControlFormGolden : public ResourceTest {
+class ControlFormGolden : public ToolkitResourceTest {
 protected:
-    void SetUp() override
-    {
-        ResourceTest::SetUp();
-        UIA::DETAIL::Keys::init();
-        ASSERT_TRUE(Lib::init());
-    }
-    void TearDown() override
-    {
-        Lib::deInit();
-        UIA::DETAIL::Keys::deInit();
-        ResourceTest::TearDown();
-    }
     WINSYS::HeadlessWindowSystem ws{WINSYS::HeadlessWindowSystem::eClock::Virtual};
     WINSYS::ScopedWindowSystem scope{ws};
 };

@@ -197,20 +197,12 @@ TEST_F(DialogTest, AboutBoxWithoutItsControlsStillOpensAndOnlyItsCloseSwitchEnds
 }
 
 // The about box over a form resource holding its two labels and its close switch.
-class AboutResourceTest : public ResourceTest {
+class AboutResourceTest : public ToolkitResourceTest {
 protected:
-    void SetUp() override
-    {
-        ResourceTest::SetUp();
-        UIA::DETAIL::Keys::init();
-        ASSERT_TRUE(Lib::init());
-    }
     void TearDown() override
     {
         rm.deInit();
-        Lib::deInit();
-        UIA::DETAIL::Keys::deInit();
-        ResourceTest::TearDown();
+        ToolkitResourceTest::TearDown();
     }
     void addAboutForm(const char* switchName)
     {

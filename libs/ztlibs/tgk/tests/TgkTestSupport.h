@@ -20,6 +20,8 @@
 #include "Bundle_LINUX.h"
 #include "CurrentDSOHandle_GP.h"
 #include "GenericControl_TGK.h"
+#include "Init_TGK.h"
+#include "Keys_UIA.h"
 #include "MemoryStream_GP.h"
 #include "Picture_UIA.h"
 #include "ResourceContainerWriter_UIA.h"
@@ -240,6 +242,23 @@ protected:
     UIA::ResourceContainerWriter m_writer;
     std::filesystem::path m_resources;
     std::string m_name;
+};
+
+// A resource test with the toolkit and the key table started for each test.
+class ToolkitResourceTest : public ResourceTest {
+protected:
+    void SetUp() override
+    {
+        ResourceTest::SetUp();
+        UIA::DETAIL::Keys::init();
+        ASSERT_TRUE(Lib::init());
+    }
+    void TearDown() override
+    {
+        Lib::deInit();
+        UIA::DETAIL::Keys::deInit();
+        ResourceTest::TearDown();
+    }
 };
 
 }  // namespace ZT::TGK::TEST
