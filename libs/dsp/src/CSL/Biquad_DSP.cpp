@@ -289,7 +289,7 @@ ZT_LANE_LOOP void Biquad::setPEQ2Frames(double rate, const double* freq, const d
     peakFrames<true>(rate, freq, gainDb, q, out, n);
 }
 
-void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left,
+ZT_PAIR_LOOP void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left,
                           Biquad& right, unsigned int frames) {
     if (frames == 0) return;
     const v2d b0 = {left.b0, right.b0}, b1 = {left.b1, right.b1}, b2 = {left.b2, right.b2};
@@ -312,7 +312,7 @@ void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float
     left.y2 = y2[0], right.y2 = y2[1];
 }
 
-void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left1,
+ZT_PAIR_LOOP void Biquad::applyBiquads(const float* inL, const float* inR, float* outL, float* outR, Biquad& left1,
                           Biquad& right1, Biquad& left2, Biquad& right2, unsigned int frames) {
     if (frames == 0) return;
     const v2d p0 = {left1.b0, right1.b0}, p1 = {left1.b1, right1.b1}, p2 = {left1.b2, right1.b2};
