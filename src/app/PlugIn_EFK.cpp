@@ -5,6 +5,7 @@
 #include "AppModule_UIA.h"
 #include "Application_UIA.h"
 #include "ProductConfig_EFK.h"
+#include "ProductProperties_EFK.h"
 
 namespace ZT::EFK::APP {
 
@@ -44,35 +45,19 @@ bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& wr
     switch (id) {
         case ePropViewModeMask: size = 4, writable = false; return true;
         case ePropViewMode: size = 4, writable = true; return true;
-        case ePropProductName: size = std::strlen(getProductConfig().productName) + 1, writable = false; return true;
-        case ePropFlag18: size = 1, writable = false; return true;
-        default: return PlugInBase::getVendorSpecificPropertyInfo(id, size, writable);
+        default:
+            return productPropertyInfo(id, size, writable) || PlugInBase::getVendorSpecificPropertyInfo(id, size, writable);
     }
 }
 
 uint64_t PlugIn::getVendorSpecificRecordSize(uint32_t id) const {
-    switch (id) {
-        case ePropProductName: return std::strlen(getProductConfig().productName) + 1;
-        case ePropFlag18: return 1;
-        default: return PlugInBase::getVendorSpecificRecordSize(id);
-    }
+    uint64_t size = 0;
+    return productPropertyRecordSize(id, size) ? size : PlugInBase::getVendorSpecificRecordSize(id);
 }
 
 bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
-    switch (id) {
-        case ePropProductName: {
-            if (!data) return false;
-            // The product name and its terminating zero: the size the info call announces.
-            const char* product = getProductConfig().productName;
-            std::memcpy(data, product, std::strlen(product) + 1);
-            return true;
-        }
-        case ePropFlag18:
-            if (!data) return false;
-            *static_cast<uint8_t*>(data) = 0;
-            return true;
-        default: return PlugInBase::getVendorSpecificProperty(id, data);
-    }
+    bool written = false;
+    return productProperty(id, data, written) ? written : PlugInBase::getVendorSpecificProperty(id, data);
 }
 
 }  // namespace ZT::EFK::APP

@@ -14,8 +14,6 @@ using PlugInBase = ZT::AB::InterfaceVST;
 
 class PlugIn : public PlugInBase {
 public:
-    // Vendor-specific properties answered here.
-    enum eProductProperty : uint32_t { ePropProductName = 14, ePropFlag18 = 18 };
     static constexpr uint32_t kViewModeMask = 2;
     // The most channels one bus carries.
     static constexpr uint32_t kMaxChannels = 512;

@@ -1,11 +1,10 @@
 #include "PlugInAU_EFK.h"
 
-#include <cstring>
-
 #include "Application_UIA.h"
 #include "CursorStatics_EFK.h"
 #include "HostInfo_EFK.h"
 #include "ProductConfig_EFK.h"
+#include "ProductProperties_EFK.h"
 #include "WindowSystem_LINUX.h"
 
 namespace ZT::EFK::APP {
@@ -49,36 +48,17 @@ OSStatus PlugIn::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {
-    switch (id) {
-        case ePropProductName: size = std::strlen(getProductConfig().productName) + 1, writable = false; return true;
-        case ePropFlag18: size = 1, writable = false; return true;
-        default: return InterfaceAU::getVendorSpecificPropertyInfo(id, size, writable);
-    }
+    return productPropertyInfo(id, size, writable) || InterfaceAU::getVendorSpecificPropertyInfo(id, size, writable);
 }
 
 uint64_t PlugIn::getVendorSpecificRecordSize(uint32_t id) const {
-    switch (id) {
-        case ePropProductName: return std::strlen(getProductConfig().productName) + 1;
-        case ePropFlag18: return 1;
-        default: return InterfaceAU::getVendorSpecificRecordSize(id);
-    }
+    uint64_t size = 0;
+    return productPropertyRecordSize(id, size) ? size : InterfaceAU::getVendorSpecificRecordSize(id);
 }
 
 bool PlugIn::getVendorSpecificProperty(uint32_t id, void* data) {
-    switch (id) {
-        case ePropProductName: {
-            if (!data) return false;
-            // The product name and its terminating zero: the size the info call announces.
-            const char* product = getProductConfig().productName;
-            std::memcpy(data, product, std::strlen(product) + 1);
-            return true;
-        }
-        case ePropFlag18:
-            if (!data) return false;
-            *static_cast<uint8_t*>(data) = 0;
-            return true;
-        default: return InterfaceAU::getVendorSpecificProperty(id, data);
-    }
+    bool written = false;
+    return productProperty(id, data, written) ? written : InterfaceAU::getVendorSpecificProperty(id, data);
 }
 
 }  // namespace ZT::EFK::APP

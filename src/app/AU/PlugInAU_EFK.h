@@ -10,8 +10,6 @@ namespace ZT::EFK::APP {
 
 class PlugIn : public ZT::AB::InterfaceAU {
 public:
-    // Vendor-specific properties answered here.
-    enum eProductProperty : uint32_t { ePropProductName = 14, ePropFlag18 = 18 };
     static constexpr uint32_t kNumChannels = 2;
     static constexpr uint32_t kNumPrograms = 128;
     static constexpr uint32_t kNumInputBuses = 2;  // main input and sidechain
