@@ -110,18 +110,7 @@ void InterfaceAU::applyIOConfiguration(uint32_t inputs, uint32_t outputs) {
     // The audio base rebuilds only when the instrument's buses change; a format change on a
     // bus changes the blocks too.
     if (!m_pInstrument || !m_pInstrumentInputs || !m_pInstrumentOutputs) return;
-    setupInputAudioBlocks(m_hostInputs);
-    setupOutputAudioBlocks(m_hostOutputs);
-    setupInputAudioBlocks(*m_pInstrumentInputs);
-    setupOutputAudioBlocks(*m_pInstrumentOutputs);
-    updateConnectedStates();
-    setupAudioBlocks();
-    if (m_bResampling) {
-        m_converters.m_in.init(float(m_iHostRate), float(m_iInternalRate), m_iNumInputs, SampleRateConverter::eQuality2);
-        m_converters.m_out.init(float(m_iInternalRate), float(m_iHostRate), m_iNumOutputs, SampleRateConverter::eQuality2);
-        m_iConvInChannels = m_iNumInputs;
-        m_iConvOutChannels = m_iNumOutputs;
-    }
+    rebuildAudioBlocks();
     m_pInstrument->onIOConfigChanged();
 }
 

@@ -132,6 +132,11 @@ bool InterfaceBase::setupIO() {
     if (busPropsDiffer(true) || first) recreateBusProps(true), changed = true;
     if (busPropsDiffer(false) || first) recreateBusProps(false), changed = true;
     if (!changed) return false;
+    rebuildAudioBlocks();
+    return true;
+}
+
+void InterfaceBase::rebuildAudioBlocks() {
     setupInputAudioBlocks(m_hostInputs);
     setupOutputAudioBlocks(m_hostOutputs);
     setupInputAudioBlocks(*m_pInstrumentInputs);
@@ -144,7 +149,6 @@ bool InterfaceBase::setupIO() {
         m_iConvInChannels = m_iNumInputs;
         m_iConvOutChannels = m_iNumOutputs;
     }
-    return true;
 }
 
 void InterfaceBase::setupBlocks(AudioBlockArray& array, bool input) {

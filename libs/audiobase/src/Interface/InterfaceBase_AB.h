@@ -104,6 +104,9 @@ public:
     void prepareProcessAudio(uint32_t frames);
     bool setupIO();
     void setupAudioBlocks();
+    // The host's and the instrument's blocks built again from the present buses, with the
+    // rate converters when resampling.
+    void rebuildAudioBlocks();
     // Any thread but the audio thread (may grow the pool; throws std::bad_alloc).
     void nonGUIAutomationChange(uint32_t index, float value);
     void queueAutomationGesture(uint32_t index, float value, uint32_t gesture);

@@ -9,21 +9,8 @@
 namespace ZT::TGK::TEST {
 namespace {
 
-class RoutingTest : public ToolkitTest {
+class RoutingTest : public FormInContainerTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        form = std::make_unique<Form>();
-        container.addForm(form.get(), true);
-        form->init();
-    }
-    void TearDown() override
-    {
-        container.removeForm(form.get());
-        form.reset();
-        ToolkitTest::TearDown();
-    }
     ProbeControl* add(const char* name, GP::Rect rect, uint32_t id = 0)
     {
         auto* c = new ProbeControl(name, &log, rect);
@@ -32,8 +19,6 @@ protected:
         return c;
     }
     EventLog log;
-    TestContainer container;
-    std::unique_ptr<Form> form;
 };
 
 TEST_F(RoutingTest, PressGoesFrontFirstThenBehindAndFrontBecomesHover)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,26 @@ class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Lib::init()); }
     void TearDown() override { Lib::deInit(); }
+};
+
+// The toolkit started and an empty form open in a test container; TearDown closes and deletes it.
+class FormInContainerTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        form = std::make_unique<Form>();
+        container.addForm(form.get(), true);
+        form->init();
+    }
+    void TearDown() override
+    {
+        container.removeForm(form.get());
+        form.reset();
+        ToolkitTest::TearDown();
+    }
+    TestContainer container;
+    std::unique_ptr<Form> form;
 };
 
 inline UIA::MouseButtonEventData press(int x, int y, UIA::eMouseButton button = UIA::kMouseLeft,

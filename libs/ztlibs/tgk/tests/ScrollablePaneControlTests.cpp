@@ -37,21 +37,8 @@ public:
     int* alive = nullptr;
 };
 
-class PaneControlTest : public ToolkitTest {
+class PaneControlTest : public FormInContainerTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        form = std::make_unique<Form>();
-        container.addForm(form.get(), true);
-        form->init();
-    }
-    void TearDown() override
-    {
-        container.removeForm(form.get());
-        form.reset();
-        ToolkitTest::TearDown();
-    }
     ContentControl* add(int w, int h, GP::Rect rect, uint32_t id = 1)
     {
         auto* c = new ContentControl(w, h);
@@ -62,8 +49,6 @@ protected:
         form->addControl(c);
         return c;
     }
-    TestContainer container;
-    std::unique_ptr<Form> form;
 };
 
 TEST_F(PaneControlTest, LaysOutOnMovesAndBeforeEveryDraw)
