@@ -1,5 +1,6 @@
 #include "E_Dynamics_DSP.h"
 
+#include "LaneMath_DSP.h"
 #include "PairMath_DSP.h"
 
 #include <algorithm>
@@ -266,14 +267,16 @@ void E_Dynamics::apply(double* frame) {
     }
 }
 
-// Both channels at once in the two lanes of a vector, with evaluate's and apply's arithmetic.
-// The logarithm of the detector level and the two powers of ten hang off the short chains that
-// run from frame to frame (mean square, envelope, gate level and attenuation), so the frames'
-// copies of them run side by side. The meters follow their gains at once, so only the last
-// frame's readings are kept.
+// Both channels at once in the two lanes of a vector, with evaluate's and apply's arithmetic,
+// in chunks of eight frames: the short chains that run from frame to frame (mean square,
+// envelope, gate level and attenuation) go frame by frame, while the logarithm of the detector
+// levels and the two powers of ten, which hang off them, are taken for the whole chunk at once
+// in vector lanes (each lane bit for bit the pair function). The meters follow their gains at
+// once, so only the last frame's readings are kept.
 template <bool Sidechain, bool Gate, bool LinearRelease>
-ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const* out, unsigned int frames) {
+ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const* out, unsigned int frames) {
     using namespace PairMath;
+    namespace LM = LaneMath;
     // A host without a sidechain bus may hand no buffers for it: the detector then hears silence.
     const float* sc0 = Sidechain ? in[2] : nullptr;
     const float* sc1 = Sidechain ? in[3] : nullptr;
@@ -321,57 +324,85 @@ ZT_PAIR_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
     float* out0 = out[0];
     float* out1 = out[1];
 
-    for (unsigned int i = 0; i < frames; ++i) {
-        const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
-        v2d det = main;
-        if constexpr (Sidechain) {
-            const float a = sc0 ? sc0[i] : 0.0f;
-            const float b = sc1 ? sc1[i] : 0.0f;
-            det = splat(static_cast<double>((a + b) * 0.5f)); // mono sidechain, single precision
+    // Per chunk, frame j's two channels in lanes 2j and 2j + 1; lanes past the chunk's frames
+    // hold values inside the functions' domains.
+    constexpr unsigned int kChunk = LM::kLanes / 2;
+    static_assert(sizeof(v2d) == 2 * sizeof(double));
+    v2d lanesA[kChunk], lanesB[kChunk];
+    for (unsigned int i0 = 0; i0 < frames; i0 += kChunk) {
+        const unsigned int n = std::min(frames - i0, kChunk);
+        for (unsigned int j = n; j < kChunk; ++j) lanesA[j] = splat(1.0), lanesB[j] = splat(0.0);
+        // The detector's mean squares.
+        for (unsigned int j = 0; j < n; ++j) {
+            const unsigned int i = i0 + j;
+            v2d det = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
+            if constexpr (Sidechain) {
+                const float a = sc0 ? sc0[i] : 0.0f;
+                const float b = sc1 ? sc1[i] : 0.0f;
+                det = splat(static_cast<double>((a + b) * 0.5f)); // mono sidechain, single precision
+            }
+            const v2d x = det * boost;
+            ms = oneMinusDc * min(splat(1.0), x * x) + ms * dc;
+            lanesA[j] = ms;
         }
-        const v2d x = det * boost;
-        ms = oneMinusDc * min(splat(1.0), x * x) + ms * dc;
         // 10 log10(ms) = log2(ms) 10 log10(2), with the floor at -72 dB
-        level = select(ms > kMeanSquareFloor, log2(ms) * 3.0102999566398120, splat(kLevelFloorDb));
-
-        v2d o = level - thresholdSum;
-        const v2d ok = (o + knee) * (o + knee) * invFourKnee;
-        o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
-        const v2d t = max(splat(0.0), o);
-        const v2d up = env * att + t * oneMinusAtt;
-        const v2d down = LinearRelease ? env - min(linStep, env - t) : env * rel + t * oneMinusRel;
-        env = select(t > env, up, down);
-        // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
-        compDb = env * slope;
-        compGain = exp2(compDb * kLog2TenOver20);
-
-        // Gate / expander (E_Dyn_State::updateGEGainFactor).
-        const v2d lc = select(level > geLevel, geAtt, geRel);
-        const v2d oneMinusLc = select(level > geLevel, oneMinusGeAtt, oneMinusGeRel);
-        geLevel = geLevel * lc + level * oneMinusLc;
-        const v2i closed = geThr - hyst > geLevel;
-        hyst = select(expand, hyst, select(closed, splat(3.0), hystOpen));
-        if constexpr (Gate) {
-            const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
-            const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
-            const v2d target = min(select(expand, d, gateTarget), splat(180.0));
-            const v2i attack = geAtten > target;
-            const v2d ac = select(attack, geAttackAtten, geRel);
-            const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
-            geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
-            // 10^(atten / -20) = 2^(atten / -20 * log2 10)
-            geGain = exp2(geAtten * -kLog2TenOver20);
-        } else {
-            geGain = splat(1.0);
+        {
+            const LM::vd m = LM::load(reinterpret_cast<const double*>(lanesA));
+            LM::store(LM::select(m > kMeanSquareFloor, LM::log2(m) * 3.0102999566398120, LM::splat(kLevelFloorDb)),
+                      reinterpret_cast<double*>(lanesA));
         }
+        // The envelope and the gate from the levels; lanesA keeps the levels, lanesB the gain
+        // exponents, compressor then gate.
+        v2d geExp[kChunk];
+        for (unsigned int j = 0; j < n; ++j) {
+            level = lanesA[j];
+            v2d o = level - thresholdSum;
+            const v2d ok = (o + knee) * (o + knee) * invFourKnee;
+            o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
+            const v2d t = max(splat(0.0), o);
+            const v2d up = env * att + t * oneMinusAtt;
+            const v2d down = LinearRelease ? env - min(linStep, env - t) : env * rel + t * oneMinusRel;
+            env = select(t > env, up, down);
+            // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
+            compDb = env * slope;
+            lanesB[j] = compDb * kLog2TenOver20;
 
-        const v2d gain = min(geGain, compGain);
-        const double linked = min(min(splat(100.0), gain), __builtin_shuffle(gain, v2i{1, 0}))[0];
+            // Gate / expander (E_Dyn_State::updateGEGainFactor).
+            const v2d lc = select(level > geLevel, geAtt, geRel);
+            const v2d oneMinusLc = select(level > geLevel, oneMinusGeAtt, oneMinusGeRel);
+            geLevel = geLevel * lc + level * oneMinusLc;
+            const v2i closed = geThr - hyst > geLevel;
+            hyst = select(expand, hyst, select(closed, splat(3.0), hystOpen));
+            if constexpr (Gate) {
+                const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
+                const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
+                const v2d target = min(select(expand, d, gateTarget), splat(180.0));
+                const v2i attack = geAtten > target;
+                const v2d ac = select(attack, geAttackAtten, geRel);
+                const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
+                geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
+                // 10^(atten / -20) = 2^(atten / -20 * log2 10)
+                geExp[j] = geAtten * -kLog2TenOver20;
+            }
+        }
+        LM::store(LM::exp2(LM::load(reinterpret_cast<const double*>(lanesB))), reinterpret_cast<double*>(lanesB));
+        if constexpr (Gate) {
+            for (unsigned int j = n; j < kChunk; ++j) geExp[j] = splat(0.0);
+            LM::store(LM::exp2(LM::load(reinterpret_cast<const double*>(geExp))), reinterpret_cast<double*>(geExp));
+        }
         // apply: boost, gain, make-up and wet level on the signal; the dry signal is taken
         // before the boost
-        const v2d y = main * (link ? splat(linked) : gain) * wetScale + main * dry;
-        out0[i] = static_cast<float>(y[0]);
-        out1[i] = static_cast<float>(y[1]);
+        for (unsigned int j = 0; j < n; ++j) {
+            const unsigned int i = i0 + j;
+            compGain = lanesB[j];
+            geGain = Gate ? geExp[j] : splat(1.0);
+            const v2d gain = min(geGain, compGain);
+            const double linked = min(min(splat(100.0), gain), __builtin_shuffle(gain, v2i{1, 0}))[0];
+            const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
+            const v2d y = main * (link ? splat(linked) : gain) * wetScale + main * dry;
+            out0[i] = static_cast<float>(y[0]);
+            out1[i] = static_cast<float>(y[1]);
+        }
     }
 
     s0.m_fMeanSquare = ms[0], s1.m_fMeanSquare = ms[1];
