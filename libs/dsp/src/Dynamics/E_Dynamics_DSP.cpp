@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ZT::DSP::CSL {
 
@@ -327,11 +328,16 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
     // Per chunk, frame j's two channels in lanes 2j and 2j + 1; lanes past the chunk's frames
     // hold values inside the functions' domains.
     constexpr unsigned int kChunk = LM::kLanes / 2;
-    static_assert(sizeof(v2d) == 2 * sizeof(double));
-    v2d lanesA[kChunk], lanesB[kChunk];
+    const auto get = [](const double* lanes, unsigned int j) {
+        v2d v;
+        std::memcpy(&v, lanes + 2 * j, sizeof v);
+        return v;
+    };
+    const auto put = [](double* lanes, unsigned int j, const v2d& v) { std::memcpy(lanes + 2 * j, &v, sizeof v); };
+    double levels[LM::kLanes], compExp[LM::kLanes], geExp[LM::kLanes];
     for (unsigned int i0 = 0; i0 < frames; i0 += kChunk) {
         const unsigned int n = std::min(frames - i0, kChunk);
-        for (unsigned int j = n; j < kChunk; ++j) lanesA[j] = splat(1.0), lanesB[j] = splat(0.0);
+        for (unsigned int j = n; j < kChunk; ++j) put(levels, j, splat(1.0)), put(compExp, j, splat(0.0));
         // The detector's mean squares.
         for (unsigned int j = 0; j < n; ++j) {
             const unsigned int i = i0 + j;
@@ -343,19 +349,16 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
             }
             const v2d x = det * boost;
             ms = oneMinusDc * min(splat(1.0), x * x) + ms * dc;
-            lanesA[j] = ms;
+            put(levels, j, ms);
         }
         // 10 log10(ms) = log2(ms) 10 log10(2), with the floor at -72 dB
         {
-            const LM::vd m = LM::load(reinterpret_cast<const double*>(lanesA));
-            LM::store(LM::select(m > kMeanSquareFloor, LM::log2(m) * 3.0102999566398120, LM::splat(kLevelFloorDb)),
-                      reinterpret_cast<double*>(lanesA));
+            const LM::vd m = LM::load(levels);
+            LM::store(LM::select(m > kMeanSquareFloor, LM::log2(m) * 3.0102999566398120, LM::splat(kLevelFloorDb)), levels);
         }
-        // The envelope and the gate from the levels; lanesA keeps the levels, lanesB the gain
-        // exponents, compressor then gate.
-        v2d geExp[kChunk];
+        // The envelope and the gate from the levels, then the exponents of their gains.
         for (unsigned int j = 0; j < n; ++j) {
-            level = lanesA[j];
+            level = get(levels, j);
             v2d o = level - thresholdSum;
             const v2d ok = (o + knee) * (o + knee) * invFourKnee;
             o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
@@ -365,7 +368,7 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
             env = select(t > env, up, down);
             // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
             compDb = env * slope;
-            lanesB[j] = compDb * kLog2TenOver20;
+            put(compExp, j, compDb * kLog2TenOver20);
 
             // Gate / expander (E_Dyn_State::updateGEGainFactor).
             const v2d lc = select(level > geLevel, geAtt, geRel);
@@ -382,20 +385,20 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
                 const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
                 geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
                 // 10^(atten / -20) = 2^(atten / -20 * log2 10)
-                geExp[j] = geAtten * -kLog2TenOver20;
+                put(geExp, j, geAtten * -kLog2TenOver20);
             }
         }
-        LM::store(LM::exp2(LM::load(reinterpret_cast<const double*>(lanesB))), reinterpret_cast<double*>(lanesB));
+        LM::store(LM::exp2(LM::load(compExp)), compExp);
         if constexpr (Gate) {
-            for (unsigned int j = n; j < kChunk; ++j) geExp[j] = splat(0.0);
-            LM::store(LM::exp2(LM::load(reinterpret_cast<const double*>(geExp))), reinterpret_cast<double*>(geExp));
+            for (unsigned int j = n; j < kChunk; ++j) put(geExp, j, splat(0.0));
+            LM::store(LM::exp2(LM::load(geExp)), geExp);
         }
         // apply: boost, gain, make-up and wet level on the signal; the dry signal is taken
         // before the boost
         for (unsigned int j = 0; j < n; ++j) {
             const unsigned int i = i0 + j;
-            compGain = lanesB[j];
-            geGain = Gate ? geExp[j] : splat(1.0);
+            compGain = get(compExp, j);
+            geGain = Gate ? get(geExp, j) : splat(1.0);
             const v2d gain = min(geGain, compGain);
             const double linked = min(min(splat(100.0), gain), __builtin_shuffle(gain, v2i{1, 0}))[0];
             const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
