@@ -81,6 +81,14 @@ inline void copyOrSilence(float* dst, const float* src, int n) {
     else std::memset(dst, 0, sizeof(float) * size_t(n));
 }
 
+// A whole host block of a channel into the output it is processed in (apart from it, or the
+// same buffer); a missing channel is silence.
+inline void copyBlockOrSilence(float* dst, const float* src, int n) {
+    if (src == dst) return;
+    if (src) std::memcpy(dst, src, sizeof(float) * size_t(n));
+    else std::memset(dst, 0, sizeof(float) * size_t(n));
+}
+
 // Whether n frames at a and at b share no sample (a missing channel shares none).
 bool apart(const float* a, const float* b, int n) {
     if (!a || !b) return true;
@@ -292,6 +300,12 @@ void AudioClass::processAudio() {
     const int n = int(in0->getFrames());
     const bool inOutput = canProcessInOutput(srcL, srcR, sidechain ? scL : nullptr, sidechain ? scR : nullptr,
                                              dstL, dstR, n);
+    // Processed in the host's output, the input moves there once for the whole block: each
+    // sub-block then writes only its own frames (left before right, as the sub-blocks would).
+    if (inOutput) {
+        copyBlockOrSilence(dstL, srcL, n);
+        copyBlockOrSilence(dstR, srcR, n);
+    }
     int next = -1;
     for (int p = 0; p < n;) {
         next = applyEventsUpTo(*a, events, cursor, p);
@@ -299,8 +313,10 @@ void AudioClass::processAudio() {
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
         float* m0 = inOutput ? dstL + p : w0;
         float* m1 = inOutput ? dstR + p : w1;
-        copyOrSilence(m0, srcL ? srcL + p : nullptr, len);
-        copyOrSilence(m1, srcR ? srcR + p : nullptr, len);
+        if (!inOutput) {
+            copyOrSilence(m0, srcL ? srcL + p : nullptr, len);
+            copyOrSilence(m1, srcR ? srcR + p : nullptr, len);
+        }
         if (sidechain && w2 && w3) {
             copyOrSilence(w2, scL ? scL + p : nullptr, len);
             copyOrSilence(w3, scR ? scR + p : nullptr, len);

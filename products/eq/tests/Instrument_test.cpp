@@ -328,7 +328,7 @@ TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
         srcL[size_t(i)] = std::sin(float(i) * 0.05f) * 0.5f;
         srcR[size_t(i)] = std::cos(float(i) * 0.13f) * 0.4f;
     }
-    enum Layout { eSeparate, eInPlace, eCrossed, eShiftedBack };
+    enum Layout { eSeparate, eInPlace, eCrossed, eShiftedBack, eRightOverLeftInput };
     auto render = [&](Layout layout) {
         EqInstance eq;
         eq.start();
@@ -346,6 +346,9 @@ TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
             } else if (layout == eCrossed) {  // each output is the other channel's input
                 eq.process(a.data(), b.data(), b.data(), a.data(), kFrames);
                 c = b, d = a;
+            } else if (layout == eRightOverLeftInput) {  // the right output is the left input
+                eq.process(a.data(), b.data(), c.data(), a.data(), kFrames);
+                d = a;
             } else {  // each output starts three frames before its input, in the same memory
                 std::vector<float> l(kFrames + 3), r(kFrames + 3);
                 std::copy(a.begin(), a.end(), l.begin() + 3);
@@ -360,7 +363,7 @@ TEST(Instrument, AliasedHostBuffersGiveTheOutputOfSeparateOnes) {
     };
     const auto separate = render(eSeparate);
     EXPECT_NE(separate.first, std::vector<float>(srcL.begin(), srcL.end()));  // the equaliser acts
-    for (Layout layout : {eInPlace, eCrossed, eShiftedBack}) {
+    for (Layout layout : {eInPlace, eCrossed, eShiftedBack, eRightOverLeftInput}) {
         const auto other = render(layout);
         EXPECT_EQ(std::memcmp(other.first.data(), separate.first.data(), separate.first.size() * sizeof(float)), 0)
             << layout;
