@@ -307,28 +307,15 @@ TEST_F(BusCompView, KnobsDrawTheStripFrameOfTheirValue) {
     ASSERT_NE(meterStrip, nullptr);
     EXPECT_NE(meterStrip, static_cast<SelectorControlEFK*>(v->getControl(60))->getSliderPicture());
 
-    const struct {
-        float value;
-        unsigned frame;
-    } kCases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.value);
-        for (const ViewBinding& b : kBusView)
-            if (b.steps != 0) bus.setParameter(b.index, c.value);
-        tick(*v);
-        ZT::UIA::Picture render;
-        ASSERT_TRUE(renderEditor(editor, render));
-        for (const ViewBinding& b : kBusView) {
-            if (b.steps == 0) continue;
-            SCOPED_TRACE(b.id);
-            auto& knob = static_cast<SelectorControlEFK&>(*v->getControl(b.control));
-            ASSERT_NEAR(knob.getPositionValue(), c.value, 1e-6f);
-            const ZT::GP::Rect at = windowRect(knob);
-            std::string first;
-            EXPECT_EQ(frameDifferences(render, at, *knob.getSliderPicture(), c.frame, first), 0u) << first;
-            for (const auto& other : kCases)
-                EXPECT_EQ(pointerAt(render, at, other.value), other.value == c.value) << "pointer at " << other.value;
-        }
-    }
+    std::vector<NamedKnob> stepped;
+    for (const ViewBinding& b : kBusView)
+        if (b.steps != 0) stepped.push_back({b.id, static_cast<SelectorControlEFK*>(v->getControl(b.control))});
+    expectKnobsDrawTheFrameOfTheirValue(
+        editor, stepped,
+        [&](float value) {
+            for (const ViewBinding& b : kBusView)
+                if (b.steps != 0) bus.setParameter(b.index, value);
+        },
+        [&] { tick(*v); });
     editor.onViewClosed();
 }

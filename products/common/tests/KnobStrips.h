@@ -151,6 +151,41 @@ inline bool pointerAt(const ZT::UIA::Picture& render, const ZT::GP::Rect& at, do
     return ((p >> 16) & 0xFF) >= 0xD0 && ((p >> 8) & 0xFF) >= 0xD0 && (p & 0xFF) >= 0xD0;
 }
 
+// A knob of an open editor, with the name failures give it.
+struct NamedKnob {
+    const char* id;
+    ZT::TGK::SelectorControl* knob;
+};
+
+// At the ends and the middle of the travel (frames 0, 50 and 100), with every knob's parameter
+// set there by setAll(value) and the view brought up to date by refresh(): each knob sits at the
+// value, and the render shows the strip frame it selects, with its pointer there and at none of
+// the other values' places.
+template <class SetAll, class Refresh>
+void expectKnobsDrawTheFrameOfTheirValue(ZT::AB::EditorUIA& editor, const std::vector<NamedKnob>& knobs,
+                                         SetAll setAll, Refresh refresh) {
+    const struct {
+        float value;
+        unsigned frame;
+    } kCases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        setAll(c.value);
+        refresh();
+        ZT::UIA::Picture render;
+        ASSERT_TRUE(renderEditor(editor, render));
+        for (const NamedKnob& k : knobs) {
+            SCOPED_TRACE(k.id);
+            ASSERT_NEAR(k.knob->getPositionValue(), c.value, 1e-6f);
+            const ZT::GP::Rect at = windowRect(*k.knob);
+            std::string first;
+            EXPECT_EQ(frameDifferences(render, at, *k.knob->getSliderPicture(), c.frame, first), 0u) << first;
+            for (const auto& other : kCases)
+                EXPECT_EQ(pointerAt(render, at, other.value), other.value == c.value) << "pointer at " << other.value;
+        }
+    }
+}
+
 // A knob draws from one of the products' strips and keeps the size the form gives it; the strip,
 // or null when it has none.
 inline const ZT::UIA::Picture* expectKnobOnStrip(const ZT::TGK::SelectorControl& knob) {

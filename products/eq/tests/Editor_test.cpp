@@ -307,30 +307,17 @@ TEST_F(EqEditor, KnobsDrawTheStripFrameOfTheirValue)
         expectKnobOnStrip(*knob);
     }
 
-    const struct {
-        float value;
-        unsigned frame;
-    } kCases[] = {{0.0f, 0}, {0.5f, 50}, {1.0f, 100}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.value);
-        for (const ViewBinding& b : kEqView)
-            if (b.steps != 0)
-                eq.setParameter(b.index, c.value);
-        tickControls(*view);
-        ZT::UIA::Picture render;
-        ASSERT_TRUE(renderEditor(editor, render));
-        for (const ViewBinding& b : kEqView) {
-            if (b.steps == 0)
-                continue;
-            SCOPED_TRACE(b.id);
-            auto& knob = static_cast<SelectorControlEFK&>(*view->getControl(b.control));
-            ASSERT_NEAR(knob.getPositionValue(), c.value, 1e-6f);
-            const ZT::GP::Rect at = windowRect(knob);
-            std::string first;
-            EXPECT_EQ(frameDifferences(render, at, *knob.getSliderPicture(), c.frame, first), 0u) << first;
-            for (const auto& other : kCases)
-                EXPECT_EQ(pointerAt(render, at, other.value), other.value == c.value) << "pointer at " << other.value;
-        }
-    }
+    std::vector<NamedKnob> stepped;
+    for (const ViewBinding& b : kEqView)
+        if (b.steps != 0)
+            stepped.push_back({b.id, static_cast<SelectorControlEFK*>(view->getControl(b.control))});
+    expectKnobsDrawTheFrameOfTheirValue(
+        editor, stepped,
+        [&](float value) {
+            for (const ViewBinding& b : kEqView)
+                if (b.steps != 0)
+                    eq.setParameter(b.index, value);
+        },
+        [&] { tickControls(*view); });
     editor.onViewClosed();
 }
