@@ -259,22 +259,14 @@ ZT_LANE_INLINE void peakFrames(double rate, const double* freq, const double* ga
             b.setPEQ(freq[j], gainDb[j], q[j]);
         return b.coefficients();
     };
-    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
-        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) *out[j] = alone(j);
-            break;
-        }
+    LM::designFrames(n, kAlone, out, alone, [&](int j0, int m, vd (&c)[5], vi& ok) ZT_LANE_LAMBDA {
         // Unused lanes repeat the first.
         const vd f = LM::loadPadded(freq + j0, m), g = LM::loadPadded(gainDb + j0, m), qq = LM::loadPadded(q + j0, m);
-        vd c[5];
-        vi ok;
         if constexpr (Second)
             peq2Lanes(rate, f, g, qq, c, ok);
         else
             peqLanes(rate, f, g, qq, c, ok);
-        LM::storeDesigns(c, ok, j0, m, out, alone);
-    }
+    });
 }
 
 } // namespace

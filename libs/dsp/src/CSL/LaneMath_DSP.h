@@ -27,6 +27,8 @@ namespace ZT::DSP::CSL::LaneMath {
 
 // Always inlined into the loops that use them.
 #define ZT_LANE_INLINE [[gnu::always_inline]] inline
+// The same for a lambda (after its parameter list), so that its body takes the loop's clone.
+#define ZT_LANE_LAMBDA __attribute__((always_inline))
 
 // A loop over lanes: compiled for AVX2 (256-bit integer operations for the masks and the
 // exponent bits, no fused multiply-add), AVX and the baseline, picked at load time. GCC only,
@@ -356,6 +358,25 @@ ZT_LANE_INLINE void storeDesigns(const vd (&c)[5], const vi& ok, int j0, int m, 
             *out[j] = {c[0][l], c[1][l], c[2][l], c[3][l], c[4][l]};
         else
             *out[j] = alone(j);
+    }
+}
+
+// n designs into out[0 .. n - 1], sixteen frames at a time: group(j0, m, c, ok) fills the five
+// coefficient rows for the m frames from j0 and sets ok to the lanes it covers; the others, and
+// a last group of at most `few` frames (a group costs the same however few of its lanes are
+// used), take alone(j), frame j designed by itself.
+template <class Coefficients, class Alone, class Group>
+ZT_LANE_INLINE void designFrames(int n, int few, Coefficients* const* out, const Alone& alone, const Group& group) {
+    for (int j0 = 0; j0 < n; j0 += kLanes) {
+        const int m = n - j0 < kLanes ? n - j0 : kLanes;
+        if (m <= few) {
+            for (int j = j0; j < n; ++j) *out[j] = alone(j);
+            return;
+        }
+        vd c[5];
+        vi ok;
+        group(j0, m, c, ok);
+        storeDesigns(c, ok, j0, m, out, alone);
     }
 }
 

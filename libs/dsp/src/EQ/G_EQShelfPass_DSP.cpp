@@ -161,20 +161,13 @@ ZT_LANE_LOOP void shelfFramesOf(double rate, const double* gainDb, const double*
         shelf<High>(b, shelfA(gainDb[j]), f[j], S[j]);
         return b.coefficients();
     };
-    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
-        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) *out[j] = alone(j);
-            break;
-        }
+    LM::designFrames(n, kAlone, out, alone, [&](int j0, int m, LM::vd (&c)[5], LM::vi& ok) ZT_LANE_LAMBDA {
         const LM::vd g = LM::loadPadded(gainDb + j0, m), fr = LM::loadPadded(f + j0, m);
         const LM::vd safe = LM::select(fr < 0.5 * rate, fr, LM::splat(Biquad::kNyquistMargin * rate));
         const LM::vd half = 0.5 * (2.0 * CSL_PI * safe / rate);
-        LM::vi ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0);
-        LM::vd c[5];
+        ok = ((fr == 0.0) ^ LM::splatInt(-1)) & (LM::abs(g) < 4000.0);
         shelfCoefficients<High>(LM::exp2(g * kLog2TenOver40), LM::tanChecked(half, ok), LM::loadPadded(S + j0, m), c);
-        LM::storeDesigns(c, ok, j0, m, out, alone);
-    }
+    });
 }
 
 // The pass designs of n frames at one rate, as shelfFrames: second order from f[j] and bw[j],
@@ -188,22 +181,16 @@ ZT_LANE_LOOP void pass2FramesOf(double rate, const double* f, const double* bw, 
         pass2<High>(b, f[j], bw[j]);
         return b.coefficients();
     };
-    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
-        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) *out[j] = alone(j);
-            break;
-        }
+    LM::designFrames(n, kAlone, out, alone, [&](int j0, int m, LM::vd (&c)[5], LM::vi& ok) ZT_LANE_LAMBDA {
         const LM::vd fr = LM::loadPadded(f + j0, m);
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr); // passSafe
         const LM::vd w = 2.0 * CSL_PI * safe / rate;
-        LM::vi ok = (fr == 0.0) ^ LM::splatInt(-1);
-        LM::vd c[5], y;
+        ok = (fr == 0.0) ^ LM::splatInt(-1);
+        LM::vd y;
         pass2Coefficients<High>(w, LM::tanChecked(0.5 * w, ok), LM::loadPadded(bw + j0, m), c, y);
         ok &= LM::abs(y) < 700.0;
-        LM::storeDesigns(c, ok, j0, m, out, alone);
-    }
+    });
 }
 
 } // namespace
@@ -216,21 +203,14 @@ ZT_LANE_LOOP void highPass1Frames(double rate, const double* f, Biquad::Coeffici
         highPass1(b, f[j]);
         return b.coefficients();
     };
-    for (int j0 = 0; j0 < n; j0 += LM::kLanes) {
-        const int m = n - j0 < LM::kLanes ? n - j0 : LM::kLanes;
-        if (m <= kAlone) {
-            for (int j = j0; j < n; ++j) *out[j] = alone(j);
-            break;
-        }
+    LM::designFrames(n, kAlone, out, alone, [&](int j0, int m, LM::vd (&c)[5], LM::vi& ok) ZT_LANE_LAMBDA {
         const LM::vd fr = LM::loadPadded(f + j0, m);
         const LM::vd margin = LM::splat(Biquad::kNyquistMargin * rate);
         const LM::vd safe = LM::select(margin < fr, margin, fr);
         const LM::vd arg = CSL_PI * safe / rate;
-        LM::vi ok = (fr == 0.0) ^ LM::splatInt(-1);
-        LM::vd c[5];
+        ok = (fr == 0.0) ^ LM::splatInt(-1);
         highPass1Coefficients(safe, LM::cotChecked(arg, ok), c);
-        LM::storeDesigns(c, ok, j0, m, out, alone);
-    }
+    });
 }
 
 void shelfFrames(bool high, double rate, const double* gainDb, const double* f, const double* S,
