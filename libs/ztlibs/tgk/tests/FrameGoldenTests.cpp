@@ -57,17 +57,19 @@ private:
 };
 
 // The resources of the two forms: DejaVu Sans at 12 pixels as font 1.
-class FrameResourceTest : public ResourceTest {
+// Base: the resource test these set up from (with or without the toolkit started).
+template <class Base>
+class FrameResourceTest : public Base {
 protected:
     void addResources()
     {
         FontRecord record;
         record.pixelHeight = 12;
         record.textColor = 0xFF1A2B6C;
-        addDejaVu(1);
-        add("FNT ", 1, record.bytes());
-        add("FM  ", 1, tableRecord(3, {}));
-        install();
+        this->addDejaVu(1);
+        this->add("FNT ", 1, record.bytes());
+        this->add("FM  ", 1, tableRecord(3, {}));
+        this->install();
     }
     static std::string goldenPath() { return std::string(ZT_TEST_DATA_DIR) + "/frame_two_forms.png"; }
 };
@@ -93,20 +95,8 @@ void addTwoForms(FormManager& manager, ResourceManager& rm)
     manager.addForm(bottom, true);
 }
 
-class FrameGolden : public FrameResourceTest {
+class FrameGolden : public FrameResourceTest<ToolkitResourceTest> {
 protected:
-    void SetUp() override
-    {
-        ResourceTest::SetUp();
-        UIA::DETAIL::Keys::init();
-        ASSERT_TRUE(Lib::init());
-    }
-    void TearDown() override
-    {
-        Lib::deInit();
-        UIA::DETAIL::Keys::deInit();
-        ResourceTest::TearDown();
-    }
     WINSYS::HeadlessWindowSystem ws{WINSYS::HeadlessWindowSystem::eClock::Virtual};
     WINSYS::ScopedWindowSystem scope{ws};
 };
@@ -183,7 +173,7 @@ public:
 
 // The dialog frame on the X11 backend of a private Xvfb (started once for the suite; the test
 // fails, never skips, when it cannot start). A second connection reads the window back.
-class FrameGoldenX11 : public FrameResourceTest {
+class FrameGoldenX11 : public FrameResourceTest<ResourceTest> {
 protected:
     static void SetUpTestSuite()
     {
