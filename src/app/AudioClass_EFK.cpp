@@ -99,9 +99,9 @@ bool apart(const float* a, const float* b, int n) {
 
 // The main pair may be processed in place in the host's stereo output instead of in the work
 // buffers (saving the copy back) when filling one output channel from its source cannot
-// overwrite a source sample not yet read: a sub-block fills left, then right, then reads the
-// sidechain, all before it is processed. An output that is its own source is not written; an
-// output overlapping a source at an offset would overwrite samples of later sub-blocks.
+// overwrite a source sample not yet read: the block fills left, then right, and the sidechain
+// is read sub-block by sub-block after them. An output that is its own source is not written;
+// an output overlapping a source at an offset would overwrite samples not yet read.
 bool canProcessInOutput(const float* srcL, const float* srcR, const float* scL, const float* scR,
                         const float* dstL, const float* dstR, int n) {
     if (!dstL || !dstR || !apart(dstL, dstR, n)) return false;
