@@ -48,14 +48,7 @@ bool AppModule::initSteps() {
     if (!ZT::SOUND::Lib::init(product.authoringAppId, product.authoringAppVersion,
                               ZT::SOUND::RepositoryFactory::getInstance()))
         return false;
-    ZT::EFK::Lib::Config config;
-    config.productName = product.productName;
-    config.systemProductName = product.systemProductName;
-    config.vendor = product.vendor;
-    config.appSignature = product.uniqueId;
-    config.presetFormat = product.presetFormat;
-    config.userPresetsInSharedFolder = product.userPresetsInSharedFolder;
-    if (!ZT::EFK::Lib::init(config)) return false;
+    if (!ZT::EFK::Lib::init(libraryConfigOf(product))) return false;
     Features::initFeatures();
     return attachApplication(SHELL::createApplication());
 }

@@ -3,6 +3,7 @@
 // getProductConfig() once.
 #include <cstdint>
 
+#include "Init_EFK.h"
 #include "VersionNumber_GP.h"
 
 namespace ZT::EFK::APP {
@@ -24,5 +25,8 @@ struct ProductConfig {
 };
 
 const ProductConfig& getProductConfig();
+
+// The framework library's start-up settings for this product.
+ZT::EFK::Lib::Config libraryConfigOf(const ProductConfig& product);
 
 }  // namespace ZT::EFK::APP

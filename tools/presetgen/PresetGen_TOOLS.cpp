@@ -136,14 +136,8 @@ int main(int argc, char** argv) {
         !ZT::SOUND::Lib::init(product.authoringAppId, product.authoringAppVersion,
                               ZT::SOUND::RepositoryFactory::getInstance()))
         return std::fprintf(stderr, "ztpresetgen: library start-up failed\n"), 1;
-    ZT::EFK::Lib::Config config;
-    config.productName = product.productName;
-    config.systemProductName = product.systemProductName;
-    config.vendor = product.vendor;
-    config.appSignature = product.uniqueId;
-    config.presetFormat = product.presetFormat;
-    config.userPresetsInSharedFolder = product.userPresetsInSharedFolder;
-    if (!ZT::EFK::Lib::init(config)) return std::fprintf(stderr, "ztpresetgen: framework start-up failed\n"), 1;
+    if (!ZT::EFK::Lib::init(ZT::EFK::APP::libraryConfigOf(product)))
+        return std::fprintf(stderr, "ztpresetgen: framework start-up failed\n"), 1;
     // The database supplies the bank chain and categories written into each preset's metadata.
     ZT::EFK::DB::PresetDatabase::getDatabase().init(
         order, ZT::EFK::EffectTraits::getPresetBankChain(), ZT::EFK::EffectTraits::getPresetCategoryType(),

@@ -23,13 +23,7 @@ public:
         m_bOwnFileTypes = !ZT::GP::FileTypeManager::isInitialized();
         if (m_bOwnFileTypes) ZT::GP::FileTypeManager::init();
         const ZT::EFK::APP::ProductConfig& product = ZT::EFK::APP::getProductConfig();
-        ZT::EFK::Lib::Config config;
-        config.productName = product.productName;
-        config.systemProductName = product.systemProductName;
-        config.vendor = product.vendor;
-        config.appSignature = product.uniqueId;
-        config.presetFormat = product.presetFormat;
-        ASSERT_TRUE(ZT::EFK::Lib::init(config));
+        ASSERT_TRUE(ZT::EFK::Lib::init(ZT::EFK::APP::libraryConfigOf(product)));
         ZT::EFK::DB::LocationManager::init(product.productName, product.systemProductName, false);
         ZT::SOUND::AuthoringApplicationInfo::getInstance().set(product.authoringAppId, product.authoringAppVersion);
         ZT::GP::Message::s_showMessageFunctor = [](ZT::GP::CharSequence<char>, auto, auto, auto, const char*) {
