@@ -9,6 +9,7 @@
 // choice; everything else on the main thread.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "AudioContext_EFK.h"
@@ -104,6 +105,7 @@ private:
     bool m_bFirstPresetLoaded = false;
     bool m_bMainInputAsSidechain = false;
     ZT::UIA::HEventTimer m_timer = nullptr;
+    std::recursive_mutex* m_pStateLock = nullptr;  // the VST 2 interface's, taken by the timer
     std::unique_ptr<ZT::EFK::ROBOT::EFKRobot> m_pRobot;
     ZT::AB::TimeInfo m_timeInfo;  // this block's transport, handed to the DSP listeners
 };

@@ -34,6 +34,19 @@ TEST_F(MirelEQBundle, HostChunkBeginsWithMagicAndVersionAndRestoresEveryParamete
         EXPECT_FLOAT_EQ(got[size_t(i)], want[size_t(i)]) << "parameter " << i;
     }
     EXPECT_NEAR(gainDb(b, 12000), gainDb(a, 12000), 0.01);
+
+    // A host may set the very buffer it was lent, and keep reading it after setting another chunk.
+    void* lent = nullptr;
+    const VstIntPtr n = a->dispatcher(a, effGetChunk, 0, 0, &lent, 0.f);
+    ASSERT_GT(n, 0);
+    const std::vector<uint8_t> lentBytes(static_cast<uint8_t*>(lent), static_cast<uint8_t*>(lent) + n);
+    EXPECT_EQ(a->dispatcher(a, effSetChunk, 0, n, lent, 0.f), n);
+    ZT::TOOLS::setParameter(b, 1, 0.6f);
+    runBlock(b);
+    ASSERT_TRUE(ZT::TOOLS::setChunk(a, ZT::TOOLS::getChunk(b, false), false));
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(lent), static_cast<uint8_t*>(lent) + n), lentBytes);
+    runBlock(a);
+    EXPECT_FLOAT_EQ(params(a)[1], 0.6f);
 }
 
 TEST_F(MirelEQBundle, RefusesChunkWithWrongMagicOrVersionAndChangesNothing) {
@@ -59,7 +72,7 @@ TEST_F(MirelEQBundle, RefusesChunkWithWrongMagicOrVersionAndChangesNothing) {
         ASSERT_FLOAT_EQ(before[1], 0.2f);
         auto bad = good;
         bad[c.offset] = c.byte;
-        ZT::TOOLS::setChunk(b, bad, false);
+        EXPECT_EQ(b->dispatcher(b, effSetChunk, 0, VstIntPtr(bad.size()), bad.data(), 0.f), 0) << c.what;
         runBlock(b);
         EXPECT_EQ(params(b), before) << c.what;
         m_host->closeInstance(b);

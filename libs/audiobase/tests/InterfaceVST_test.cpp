@@ -205,6 +205,34 @@ TEST(InterfaceVST, ChunkRoundTripsThroughTheDispatcher) {
     EXPECT_EQ(b.instrument->m_params[1], 0.75f);
 }
 
+// A host may hand back the buffer it was lent, or keep reading it after setting another chunk:
+// both stay valid until the next getChunk. A refused chunk answers 0.
+TEST(InterfaceVST, LentChunkStaysValidThroughSetChunkAndRefusalAnswersZero) {
+    Instance inst;
+    inst.instrument->m_params = {0.125f, 0.75f};
+    void* lent = nullptr;
+    const VstIntPtr n = inst.dispatch(effGetChunk, 0, 0, &lent);
+    ASSERT_EQ(n, 12);
+    const std::vector<uint8_t> before(static_cast<uint8_t*>(lent), static_cast<uint8_t*>(lent) + n);
+    inst.instrument->m_params = {0.f, 0.f};
+    EXPECT_EQ(inst.dispatch(effSetChunk, 0, n, lent), 12);
+    EXPECT_EQ(inst.instrument->m_params[0], 0.125f);
+    EXPECT_EQ(inst.instrument->m_params[1], 0.75f);
+
+    Instance other;
+    other.instrument->m_params = {0.25f, 1.f};
+    void* second = nullptr;
+    ASSERT_EQ(other.dispatch(effGetChunk, 0, 0, &second), 12);
+    EXPECT_EQ(inst.dispatch(effSetChunk, 0, 12, second), 12);
+    EXPECT_EQ(inst.instrument->m_params[0], 0.25f);
+    EXPECT_EQ(std::memcmp(lent, before.data(), before.size()), 0);  // still the first chunk
+
+    std::vector<uint8_t> wrongMagic(before);
+    wrongMagic[0] ^= 0xFF;
+    EXPECT_EQ(inst.dispatch(effSetChunk, 0, VstIntPtr(wrongMagic.size()), wrongMagic.data()), 0);
+    EXPECT_EQ(inst.instrument->m_params[0], 0.25f);
+}
+
 TEST(InterfaceVST, NamesAreCutToTheHostsBuffers) {
     ZT::VST2::s_pProductName = "A forty character product name, too long";
     Instance inst;

@@ -183,8 +183,7 @@ TEST_F(BusCompBundle, HostChunkCarriesThisBundlesMagicAndRefusesTheEqualisers) {
     EXPECT_GT(b.setChunk(chunk), 0);
     EXPECT_EQ(b.parameters(), shaped);
 
-    // The same payload under the equaliser's magic 'Zt$8' changes nothing. (The host entry
-    // answers the bytes it read, the header included, refused or not.)
+    // The same payload under the equaliser's magic 'Zt$8' changes nothing and answers 0.
     EffectDriver c = make();
     ASSERT_NE(c.e, nullptr);
     c.start();
@@ -192,9 +191,20 @@ TEST_F(BusCompBundle, HostChunkCarriesThisBundlesMagicAndRefusesTheEqualisers) {
     ASSERT_NE(before, shaped);
     std::vector<uint8_t> foreign = chunk;
     foreign[0] = 0x38;
-    c.setChunk(foreign);
+    EXPECT_EQ(c.setChunk(foreign), 0);
     c.runBlock();
     EXPECT_EQ(c.parameters(), before);
+
+    // The buffer the instance lends may come straight back, and stays readable after another
+    // chunk was set.
+    void* lent = nullptr;
+    const VstIntPtr n = a.dispatch(effGetChunk, 0, 0, &lent);
+    ASSERT_GT(n, 0);
+    const std::vector<uint8_t> lentBytes(static_cast<uint8_t*>(lent), static_cast<uint8_t*>(lent) + n);
+    EXPECT_EQ(a.dispatch(effSetChunk, 0, n, lent), n);
+    EXPECT_EQ(a.parameters(), shaped);
+    EXPECT_GT(a.setChunk(b.chunk()), 0);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(lent), static_cast<uint8_t*>(lent) + n), lentBytes);
 }
 
 #ifdef ZT_SYSTEM_DATA_DIR_BUILD

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Assertion_GP.h"
 #include "IInstrument_AB.h"
@@ -428,17 +429,22 @@ bool InterfaceVSTHeadless::getParameterProperties(VstInt32 index, VstParameterPr
 VstInt32 InterfaceVSTHeadless::getProgram() { return m_pInstrument ? VstInt32(m_pInstrument->getProgram()) : 0; }
 
 void InterfaceVSTHeadless::setProgram(VstInt32 program) {
-    if (m_pInstrument && program >= 0) m_pInstrument->setProgram(uint32_t(program), eThreadHost);
+    if (!m_pInstrument || program < 0) return;
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    m_pInstrument->setProgram(uint32_t(program), eThreadHost);
 }
 
 void InterfaceVSTHeadless::setProgramName(const char* name) {
-    if (m_pInstrument && name) m_pInstrument->setProgramName(-1, std::string(name, strnlen(name, kVstMaxProgNameLen)));
+    if (!m_pInstrument || !name) return;
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    m_pInstrument->setProgramName(-1, std::string(name, strnlen(name, kVstMaxProgNameLen)));
 }
 
 void InterfaceVSTHeadless::getProgramName(char* name) {
     if (!name) return;
     *name = 0;
     if (!m_pInstrument) return;
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
     std::string s;
     m_pInstrument->getProgramName(-1, s);
     copyText(name, s, kVstMaxProgNameLen);
@@ -446,6 +452,7 @@ void InterfaceVSTHeadless::getProgramName(char* name) {
 
 bool InterfaceVSTHeadless::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
     if (!m_pInstrument || !text) return false;
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
     std::string s;
     m_pInstrument->getProgramName(index, s);
     copyText(text, s, kVstMaxProgNameLen);
@@ -491,6 +498,7 @@ bool InterfaceVSTHeadless::getOutputProperties(VstInt32 index, VstPinProperties*
 
 VstInt32 InterfaceVSTHeadless::getChunk(void** data, bool isPreset) {
     if (!m_pInstrument || !data) return 0;
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
     m_chunkStream.m_storage.deInit();
     m_chunkStream.m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
     m_pInstrument->getChunk(m_chunkStream, isPreset);
@@ -500,19 +508,26 @@ VstInt32 InterfaceVSTHeadless::getChunk(void** data, bool isPreset) {
     return VstInt32(n);
 }
 
+// The host may pass back the very buffer getChunk lent it, and the instrument may call the host
+// while it reads (which may ask for a chunk again): the bytes are copied first, so nothing of
+// ours is freed or rewritten under the reader. A refused chunk answers 0.
 VstInt32 InterfaceVSTHeadless::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (!m_pInstrument || !data || byteSize <= 0) return 0;
-    m_chunkStream.m_storage.deInit();
-    m_chunkStream.m_storage.init(ZT::GP::IStorage::eRead, data, size_t(byteSize));
-    m_pInstrument->setChunk(m_chunkStream, isPreset);
-    const int64_t pos = m_chunkStream.m_storage.getPos64();
-    m_chunkStream.m_storage.deInit();  // the host's bytes are not ours to keep
-    return VstInt32(std::max<int64_t>(0, pos));
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const auto* first = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> bytes(first, first + byteSize);
+    ZT::GP::MemoryStream input;
+    input.m_storage.init(ZT::GP::IStorage::eRead, bytes.data(), bytes.size());
+    const bool accepted = m_pInstrument->setChunk(input, isPreset);
+    const int64_t pos = input.m_storage.getPos64();
+    input.m_storage.deInit();  // the bytes belong to the vector
+    return accepted ? VstInt32(std::clamp<int64_t>(pos, 0, byteSize)) : 0;
 }
 
 // ---- vendor-specific ----
 
 VstIntPtr InterfaceVSTHeadless::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float /*opt*/) {
+    std::lock_guard<std::recursive_mutex> state(m_stateLock);
     const uint32_t selector = uint32_t(index) >> 16;
     const uint32_t id = uint32_t(index) & 0xFFFF;
     // A read carries no size in the plain protocol; a host that passes one in value (above 0)

@@ -7,6 +7,7 @@
 // No exception leaves a host entry: a throwing call fails (0, false, silence).
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "AudioEffectX_VST2.h"
 #include "ConfigVST2_AB.h"
@@ -86,6 +87,9 @@ public:
     void prepareProcessAudio(uint32_t frames);
     bool isResumed() const { return m_bResumed.load(); }
     const ZT::VST2::HostInfo& getHostInfo() const { return m_hostInfo; }
+    // Held by the host calls on the instance's state (below); work of the instance's own that
+    // touches the same state from the event loop takes it too.
+    std::recursive_mutex& getStateLock() { return m_stateLock; }
 
 protected:
     // One pass of the application's event loop on the host's idle calls (editor idle and the
@@ -101,7 +105,12 @@ protected:
     std::atomic<bool> m_bResumed{false};
     VstEvents* m_pPendingEvents = nullptr;
     ZT::VST2::HostInfo m_hostInfo;
+    // The chunk getChunk lent the host: valid until the next getChunk or the close.
     ZT::GP::MemoryStream m_chunkStream;
+    // Calls that read or write the instance's state (chunks, programs and their names,
+    // vendor-specific properties) may come from two host threads at once (a save on a worker thread while the
+    // UI changes programs); they take turns here. The audio thread never takes it.
+    std::recursive_mutex m_stateLock;
 };
 
 }  // namespace ZT::AB
