@@ -59,8 +59,10 @@ ZTSPresetManager::~ZTSPresetManager() {
 }
 
 std::unique_ptr<ZT::SOUND::Repository> ZTSPresetManager::createRepository() {
-    // A repository takes its root from the current item factory.
-    ZT::SOUND::ItemFactory::setInstance(ZT::SOUND::RepositoryFactory::getInstance());
+    // A repository takes its root from the current item factory. The module's start-up made it
+    // the repository factory before any instance ran, so instances on other threads only read it.
+    ZT::SOUND::ItemFactory* factory = ZT::SOUND::RepositoryFactory::getInstance();
+    if (ZT::SOUND::ItemFactory::getInstance() != factory) ZT::SOUND::ItemFactory::setInstance(factory);
     return std::make_unique<ZT::SOUND::Repository>();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Creates the items of a sound container by type. One factory is current per process: readers
 // of children blocks, repositories and the items that build fixed children create through it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,11 +21,12 @@ public:
     // null when the factory keeps none (the base).
     virtual std::unique_ptr<Item> createGenericItem(const ItemFrameStack& frames);
 
-    // Main thread, at start-up and shut-down; null leaves no factory.
-    static void setInstance(ItemFactory* factory) { s_pItemFactory = factory; }
-    static ItemFactory* getInstance() { return s_pItemFactory; }
+    // Set at start-up, before any instance reads it; null leaves no factory. Instances on other
+    // threads read it while a later start-up may set it again, so it is atomic.
+    static void setInstance(ItemFactory* factory) { s_pItemFactory.store(factory, std::memory_order_release); }
+    static ItemFactory* getInstance() { return s_pItemFactory.load(std::memory_order_acquire); }
 
-    static inline ItemFactory* s_pItemFactory = nullptr;
+    static inline std::atomic<ItemFactory*> s_pItemFactory{nullptr};
 };
 
 }  // namespace ZT::SOUND
