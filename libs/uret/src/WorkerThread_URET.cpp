@@ -18,6 +18,7 @@ struct WorkerThread::Shared {
     std::mutex mutex;
     std::condition_variable condition;
     bool running = false;
+    bool finished = false;  // the worker's loop has returned
     Clock::time_point flushDeadline{};
     unsigned backOffMs = 0;
     std::atomic<bool> stopRequested{false};
@@ -50,6 +51,7 @@ void WorkerThread::start() {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     if (m_shared->stopRequested || m_shared->running || m_thread.joinable()) return;
     m_shared->running = true;
+    m_shared->finished = false;
     m_thread = std::thread(&WorkerThread::main, this);
 }
 
@@ -63,12 +65,14 @@ void WorkerThread::stop(unsigned graceMs) {
     const Settings s = settings();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(graceMs);
     {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
         m_shared->stopRequested = true;
         m_shared->notifyAll();
+        // The worker keeps sending while the grace period lasts; one that has finished (or was
+        // never started) is not waited for.
+        if (m_thread.joinable())
+            m_shared->condition.wait_until(lock, deadline, [this] { return m_shared->finished; });
     }
-    // The worker keeps sending while the grace period lasts.
-    std::this_thread::sleep_until(deadline);
     std::shared_ptr<AsyncHttpResult> current;
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
@@ -152,6 +156,8 @@ void WorkerThread::main() {
     // A configuration download that outlives the stop is not waited for beyond the settle time.
     const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(settings().stopSettleMs);
     sh.condition.wait_until(lock, settle, [&] { return !sh.configurationRequestOutstanding; });
+    sh.finished = true;
+    sh.condition.notify_all();
 }
 
 bool WorkerThread::transferRequest(std::unique_lock<std::mutex>& lock, const std::string& url,

@@ -148,7 +148,14 @@ TEST_F(ReportingFixture, AFreshHomeSendsNothingDownloadsNothingAndDerivesNoIdent
     EXPECT_EQ(queuedEventCount(), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(isWorkerRunning());
+    // No worker ever ran, so a stop has nobody to grant a grace period to: a minute of it
+    // must not hold up the shut-down (a plug-in's last close).
+    Settings longGrace = settings();
+    longGrace.stopGraceMs = 60000;
+    setSettings(longGrace);
+    const auto start = Clock::now();
     deInit();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_TRUE(r.server.requests().empty());
     for (const char* domain : {"Shared", kApp})
         for (const char* value : {"uret-machine-id", "uret-distinct-id", "uret-allow-transfer", "uret-configuration"})

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -289,6 +290,34 @@ TEST_F(ResourceFacadeTest, FallsBackToClassicResourcesAndKeepsStreamsValidAfterC
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->getByteOrder(), Endian::eBigEndian);
     EXPECT_EQ(readAll(*after), "classic");
+}
+
+// A module started and shut down again and again maps its container once per start: each
+// clear must give the mapping back as soon as no stream over it is left.
+TEST_F(ResourceFacadeTest, ClearingUnmapsContainersOnceNoStreamNeedsThem)
+{
+    ResourceContainerWriter w;
+    w.addResource("TSTr", 5, bytesOf("five"));
+    const std::filesystem::path file = m_resources / (m_name + ".zrc");
+    ASSERT_TRUE(w.writeFile(file, Endian::eLittleEndian));
+    auto mappings = [&file] {
+        std::ifstream maps("/proc/self/maps");
+        int n = 0;
+        for (std::string line; std::getline(maps, line);)
+            n += line.find(file.string()) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_TRUE(ResourceFacade::registerResourceContainer(m_name.c_str()));
+        EXPECT_EQ(mappings(), 1);
+        std::unique_ptr<GP::Stream> held = ResourceFacade::getResource(5, "TSTr", Endian::eLittleEndian);
+        ASSERT_NE(held, nullptr);
+        ResourceFacade::clearResourceMap();
+        EXPECT_EQ(mappings(), 1) << "a stream still reads it";
+        EXPECT_EQ(readAll(*held), "five");
+        held.reset();
+        EXPECT_EQ(mappings(), 0) << cycle;
+    }
 }
 
 TEST_F(ResourceFacadeTest, EarlierContainersTakePrecedenceAndFailuresKeepWhatWasAdded)

@@ -33,6 +33,12 @@ void traceMapFailure(const std::filesystem::path& path, int error)
 
 }  // namespace
 
+ResourceContainer::~ResourceContainer()
+{
+    if (m_pBase != nullptr)
+        ::munmap(const_cast<void*>(m_pBase), m_iLength);
+}
+
 bool ResourceContainer::openRead(const char* name)
 {
     if (name == nullptr)

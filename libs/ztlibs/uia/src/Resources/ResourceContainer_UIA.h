@@ -4,7 +4,8 @@
 //   U32       byte-order mark 0x72737263 in the writer's byte order
 //   U32       version 1
 //   records   U32 type, U32 id, U32 size, then size bytes, unaligned, up to the end of the file
-// The mapping is never removed: views registered from it live as long as the process.
+// The mapping lives as long as the container object; a map that registered views of it keeps
+// the container alive while it or a stream over one of its views needs it (ResourceMap_UIA.h).
 // Main thread.
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ public:
     ResourceContainer() = default;
     ResourceContainer(const ResourceContainer&) = delete;
     ResourceContainer& operator=(const ResourceContainer&) = delete;
-    ~ResourceContainer() = default;  // leaves the mapping in place
+    ~ResourceContainer();  // removes the mapping
 
     // "<name>.zrc" in the resources of the bundle holding this code; false when there is none.
     bool openRead(const char* name);

@@ -18,14 +18,19 @@ uint32_t resourceTypeCode(const char* type)
 
 bool ResourceMap::addResource(unsigned type, unsigned id, const void* data, unsigned long size)
 {
-    return m_types[type].try_emplace(id, View{data, static_cast<size_t>(size)}).second;
+    return m_types[type].try_emplace(id, View{data, static_cast<size_t>(size), m_pAdding}).second;
 }
 
 bool ResourceMap::addResourcesFromContainer(const char* name)
 {
-    // The container object goes; its mapping stays, since the views point into it.
-    ResourceContainer container;
-    return container.openRead(name) && container.mapResources(*this);
+    // The views added now own the container together; it is unmapped with the last of them.
+    auto container = std::make_shared<ResourceContainer>();
+    if (!container->openRead(name))
+        return false;
+    m_pAdding = container;
+    const bool ok = container->mapResources(*this);
+    m_pAdding.reset();
+    return ok;
 }
 
 const ResourceMap::View* ResourceMap::find(uint32_t type, uint32_t id) const

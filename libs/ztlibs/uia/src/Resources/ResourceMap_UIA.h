@@ -1,11 +1,13 @@
 #pragma once
 // The index of resource containers: four-character type and numeric id to a view of the
-// resource's bytes inside a mapped container. The map never owns the bytes: the mappings stay
-// in place for the life of the process, so views (and streams over them) outlive a clear.
-// Main thread only; no lock.
+// resource's bytes inside a mapped container. Each view shares the ownership of the container it
+// points into: a clear forgets the views, and a container is unmapped once neither the map nor a
+// stream that copied its view (ResourceFacade_UIA.h) needs it, so a module that starts and shuts
+// down again and again does not pile up mappings. Main thread only; no lock.
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace ZT::UIA {
 
@@ -18,6 +20,7 @@ public:
     struct View {
         const void* data = nullptr;
         size_t size = 0;
+        std::shared_ptr<const void> owner;  // keeps data valid; null for bytes the caller keeps
     };
     using IdMap = std::map<uint32_t, View>;
     using TypeMap = std::map<uint32_t, IdMap>;
@@ -28,7 +31,7 @@ public:
     // Maps "<name>.zrc" of the bundle's resources and adds its records. True only when the
     // container opened and every record was read; records added before a failure stay.
     bool addResourcesFromContainer(const char* name);
-    // Forgets every view; the mapped bytes stay where they are.
+    // Forgets every view; a container no stream needs any more is unmapped.
     void clear() { m_types.clear(); }
 
     bool isEmpty() const { return m_types.empty(); }
@@ -38,6 +41,7 @@ public:
 
 private:
     TypeMap m_types;
+    std::shared_ptr<const void> m_pAdding;  // the container whose records are being added
 };
 
 }  // namespace ZT::UIA
