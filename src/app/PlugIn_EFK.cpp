@@ -6,6 +6,7 @@
 #include "Application_UIA.h"
 #include "ProductConfig_EFK.h"
 #include "ProductProperties_EFK.h"
+#include "SharedEventLoop_EFK.h"
 
 namespace ZT::EFK::APP {
 
@@ -13,7 +14,9 @@ PlugIn::PlugIn(const ZT::AB::ConfigVST2& config) : PlugInBase(config) {
     isSynth(false);
     canProcessReplacing(true);
     programsAreChunks(true);
-    ZT::VST2::s_pProductName = getProductConfig().productName;
+    // Read by other instances' calls on other threads: written only while it changes.
+    if (ZT::VST2::s_pProductName != getProductConfig().productName)
+        ZT::VST2::s_pProductName = getProductConfig().productName;
     setViewModeMask(kViewModeMask);
 }
 
@@ -27,9 +30,7 @@ bool PlugIn::init() {
     return true;
 }
 
-void PlugIn::pollEventLoop() {
-    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
-}
+void PlugIn::pollEventLoop() { SharedEventLoop::pump(); }
 
 VstInt32 PlugIn::canDo(const char* text) {
     if (text && std::strcmp(text, "sendVstMidiEvent") == 0) return -1;

@@ -1,6 +1,7 @@
 #pragma once
-// Process-wide instance bookkeeping behind the exported entry points. Main thread only (hosts
-// create and close instances there), so the count needs no lock.
+// Process-wide instance bookkeeping behind the exported entry points. Hosts may create, drive
+// and close instances on several threads: the module's start-up and shut-down and the count
+// take turns under the lock of the event loop all instances share (SharedEventLoop_EFK.h).
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -21,17 +22,17 @@ public:
     static VstIntPtr myDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                   float opt);
 
-    // Instances created and not yet closed.
-    static inline int32_t s_iInstanceCount = 0;
+    // Instances created and not yet closed; changed under the shared loop's lock.
+    static inline std::atomic<int32_t> s_iInstanceCount{0};
     // The adapter's dispatcher; the same for every instance of the bundle.
-    static inline AEffectDispatcherProc s_pOldDispatcher = nullptr;
+    static inline std::atomic<AEffectDispatcherProc> s_pOldDispatcher{nullptr};
 
     // The image's static objects are being destroyed (the process ends, or the host unloads the
     // module): from then on no host call reaches the framework, whose objects are going.
     static void onImageEnd() { s_bImageEnded.store(true); }
 
 private:
-    // One instance is gone: the last one shuts the module down.
+    // One instance is gone: the last one shuts the module down. Under the shared loop's lock.
     static void closeOne();
 
     static inline std::atomic<bool> s_bImageEnded{false};

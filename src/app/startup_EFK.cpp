@@ -5,6 +5,7 @@
 #include "CurrentDSOHandle_GP.h"
 #include "EventTarget_UIA.h"
 #include "PlugIn_EFK.h"
+#include "SharedEventLoop_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "StartupComponent_EFK.h"
 #include "PlugInWindowSystem_LINUX.h"
@@ -27,8 +28,22 @@ struct ModuleAtLoad {
 // ready (timers, posts) runs after each dispatcher call the host makes on its main thread.
 void runReadyMainLoopWork(VstInt32 opcode) {
     if (opcode == effClose || opcode == effIdle || opcode == effEditIdle) return;  // gone, or run already
-    if (!ZT::WINSYS::windowSystem().isMainThread()) return;  // the audio thread never runs it
-    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
+    SharedEventLoop::pump();
+}
+
+// Opcodes that make, drive or remove an editor's windows and timers in the shared loop.
+bool touchesEventLoop(VstInt32 opcode) {
+    switch (opcode) {
+        case effEditGetRect:
+        case effEditOpen:
+        case effEditClose:
+        case effEditIdle:
+        case effIdle:
+        case effEditKeyDown:
+        case effEditKeyUp:
+        case effSetEditKnobMode: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -38,6 +53,9 @@ AEffect* StartupComponent::createInstance(audioMasterCallback host, uint32_t uni
     try {
         if (s_bImageEnded.load()) return nullptr;
         if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0) return nullptr;
+        // Two first instances on two threads start the module once; a last close on another
+        // thread cannot shut it down in between.
+        std::lock_guard<std::recursive_mutex> lock(SharedEventLoop::lock());
         if (s_iInstanceCount == 0) {
             bool started = false;
             try {
@@ -73,7 +91,7 @@ AEffect* StartupComponent::createInstance(audioMasterCallback host, uint32_t uni
             return nullptr;
         }
         AEffect* effect = record.plugIn->getAeffect();
-        s_pOldDispatcher = effect->dispatcher;
+        if (s_pOldDispatcher.load() != effect->dispatcher) s_pOldDispatcher.store(effect->dispatcher);
         effect->dispatcher = &StartupComponent::myDispatcher;
         return effect;
     } catch (...) {
@@ -87,7 +105,9 @@ void StartupComponent::closeOne() {
     } catch (...) {
     }
     if (s_iInstanceCount > 0) --s_iInstanceCount;
-    ZT::GP::releaseCurrentDSOHandle();
+    // The cached bundle goes with the last instance only: the others, on other threads, may be
+    // reading it.
+    if (s_iInstanceCount == 0) ZT::GP::releaseCurrentDSOHandle();
 }
 
 VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
@@ -99,16 +119,23 @@ VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstIn
         return 0;
     }
     VstIntPtr result = 0;
+    const AEffectDispatcherProc adapter = s_pOldDispatcher.load();
+    std::unique_lock<std::recursive_mutex> lock(SharedEventLoop::lock(), std::defer_lock);
+    if (opcode == effClose || touchesEventLoop(opcode)) lock.lock();
     try {
-        if (s_pOldDispatcher) result = s_pOldDispatcher(effect, opcode, index, value, ptr, opt);
+        if (adapter) result = adapter(effect, opcode, index, value, ptr, opt);
     } catch (...) {
         result = 0;
     }
+    if (opcode == effClose) {
+        closeOne();
+        return result;
+    }
+    if (lock.owns_lock()) lock.unlock();
     try {
         runReadyMainLoopWork(opcode);
     } catch (...) {
     }
-    if (opcode == effClose) closeOne();
     return result;
 }
 

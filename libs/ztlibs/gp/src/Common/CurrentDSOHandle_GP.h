@@ -4,8 +4,9 @@
 
 namespace ZT::GP {
 
-// Main thread. The cached bundle, resolved on first use; not owned by the caller. Null when the
-// module cannot be found.
+// Any thread. The cached bundle, resolved on first use; not owned by the caller, and valid until
+// releaseCurrentDSOHandle (the module's last instance closing). Null when the module cannot be
+// found.
 MACOS::Bundle* getCurrentDSOHandle();
 // A new reference each time; the caller releases it.
 MACOS::Bundle* resolveCurrentDSOHandle();
