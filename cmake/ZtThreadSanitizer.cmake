@@ -2,8 +2,8 @@
 # - tsan_build (fixture set-up) configures ${CMAKE_BINARY_DIR}/tsan with ZT_TSAN=ON and no tests
 #   and builds only the two bundles, the two-thread host (ztthreadload) and the spectrum display
 #   load (ztspectrumload);
-# - tsan_MirelEQ and tsan_MirelBusComp run the host on each bundle for a few seconds; any
-#   ThreadSanitizer report fails them.
+# - tsan_MirelEQ and tsan_MirelBusComp run the host on each bundle for a few seconds, and the
+#   _lifecycle and _cycles tests run its other modes; any ThreadSanitizer report fails them.
 # The factory presets come from this build's system data folder, so program changes load real
 # presets.
 if(NOT ZT_BUILD_TESTS OR ZT_TSAN)
@@ -12,6 +12,7 @@ endif()
 
 set(ZT_TSAN_DIR "${CMAKE_BINARY_DIR}/tsan")
 set(ZT_TSAN_SECONDS 3 CACHE STRING "Seconds of two-thread load per bundle under ThreadSanitizer")
+set(ZT_TSAN_CYCLES 200 CACHE STRING "Last-close and reopen cycles per bundle under ThreadSanitizer")
 set(zt_tsan_launcher "")
 if(CMAKE_CXX_COMPILER_LAUNCHER)
   set(zt_tsan_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}"
@@ -25,13 +26,25 @@ add_test(NAME tsan_build
 # A cold build of the framework takes minutes on two cores; it must not meet the default limit.
 set_tests_properties(tsan_build PROPERTIES FIXTURES_SETUP zt_tsan TIMEOUT 3600)
 
+# Per bundle: one instance under audio and two control threads (load); instances opened and
+# closed on one thread while the main thread drives another (lifecycle); the last instance
+# closed and opened again and again, with nothing left behind (cycles, a count rather than seconds).
 foreach(bundle MirelEQ MirelBusComp)
-  add_test(NAME tsan_${bundle}
-    COMMAND ${ZT_TSAN_DIR}/tools/ztthreadload ${ZT_TSAN_DIR}/bundles/${bundle}.vst ${ZT_TSAN_SECONDS})
-  set_tests_properties(tsan_${bundle} PROPERTIES
-    FIXTURES_REQUIRED zt_tsan TIMEOUT 300
-    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1;ZT_SYSTEM_DATA_DIR=${CMAKE_BINARY_DIR}/share"
-    FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
+  foreach(mode load lifecycle cycles)
+    set(amount ${ZT_TSAN_SECONDS})
+    set(name tsan_${bundle}_${mode})
+    if(mode STREQUAL "load")
+      set(name tsan_${bundle})
+    elseif(mode STREQUAL "cycles")
+      set(amount ${ZT_TSAN_CYCLES})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${ZT_TSAN_DIR}/tools/ztthreadload ${ZT_TSAN_DIR}/bundles/${bundle}.vst ${amount} ${mode})
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED zt_tsan TIMEOUT 300
+      ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1;ZT_SYSTEM_DATA_DIR=${CMAKE_BINARY_DIR}/share"
+      FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
+  endforeach()
 endforeach()
 
 # Spectrum displays destroyed mid-frame while the audio side keeps handing spectra over.

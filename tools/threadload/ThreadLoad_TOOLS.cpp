@@ -1,9 +1,18 @@
-// ztthreadload <bundle> [seconds]: loads a VST 2 bundle through VSTPluginMain and drives one
-// instance from two threads at once, as a host does: the audio thread runs processReplacing
-// without pause while a control thread sets and reads parameters, asks for their texts, selects
-// programs and takes and restores chunks. Built with ThreadSanitizer, any report fails the run.
-// Exits 0 after the given time (3 s by default), 1 when the bundle cannot be used, 2 when the
-// output turned non-finite.
+// ztthreadload <bundle> [seconds] [mode]: loads a VST 2 bundle through VSTPluginMain and drives
+// it from several threads at once, as hosts do. Built with ThreadSanitizer, any report fails the
+// run. Modes:
+// - load (the default): one instance; the audio thread runs processReplacing without pause while
+//   a control thread sets and reads parameters, asks for their texts and selects programs, and a
+//   second control thread saves and restores chunks (handing back the buffer it was just lent)
+//   and reads the vendor-specific preset chunk.
+// - lifecycle: first two threads create an instance each at the same moment and close them again
+//   (the module starts and shuts down on whichever thread comes first); then the main thread
+//   drives one instance with its idle calls while an audio thread processes it, and a second
+//   thread opens an instance, loads programs and chunks into it and closes it, in a loop.
+// - cycles: opens and closes the only instance [seconds] times (an integer here) and checks that
+//   the mappings of resource containers and the resident memory do not grow with the cycles.
+// Exits 0 when done, 1 when the bundle cannot be used, 2 when the output turned non-finite,
+// 3 when the cycles leave mappings or memory behind.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,7 +36,7 @@
 
 namespace {
 
-// Answers from constants only: the callback is called from both threads.
+// Answers from constants only: the callback is called from every thread.
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     switch (opcode) {
         case audioMasterVersion: return 2400;
@@ -67,94 +77,123 @@ VstIntPtr dispatch(AEffect* e, VstInt32 op, VstInt32 index = 0, VstIntPtr value 
     return e->dispatcher(e, op, index, value, ptr, opt);
 }
 
-}  // namespace
+VstPluginMainProc g_entry = nullptr;
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ztthreadload <bundle> [seconds]\n");
-        return 1;
-    }
-    const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
-    redirectFolders();
-    void* module = ::dlopen(moduleOf(argv[1]).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "ztthreadload: %s\n", ::dlerror());
-        return 1;
-    }
-    auto entry = reinterpret_cast<VstPluginMainProc>(::dlsym(module, "VSTPluginMain"));
-    AEffect* e = entry ? entry(&hostCallback) : nullptr;
-    if (!e || e->magic != kEffectMagic) {
-        std::fprintf(stderr, "ztthreadload: no instance\n");
-        return 1;
-    }
+AEffect* openInstance() {
+    AEffect* e = g_entry(&hostCallback);
+    if (!e || e->magic != kEffectMagic) return nullptr;
     dispatch(e, effOpen);
     dispatch(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
     dispatch(e, effSetBlockSize, 0, 256);
     dispatch(e, effMainsChanged, 0, 1);
     dispatch(e, effStartProcess);
+    return e;
+}
 
-    const int params = e->numParams;
+void closeInstance(AEffect* e) {
+    dispatch(e, effStopProcess);
+    dispatch(e, effMainsChanged, 0, 0);
+    dispatch(e, effClose);
+}
+
+// The vendor-specific read of the container preset chunk (selector 'ZT', property 9): a record
+// of data pointer, size and result.
+void readVendorChunk(AEffect* e) {
+    struct {
+        void* data;
+        int64_t size;
+        uint32_t result;
+    } record{};
+    static_assert(sizeof record == 24);
+    dispatch(e, effVendorSpecific, VstInt32((0x5A54u << 16) | 9u), VstIntPtr(sizeof record), &record);
+}
+
+// Saves a chunk and sets it again from the very buffer the instance lent; keeps a copy for
+// later restores. The lent bytes must still read the same after the set.
+void saveAndRestoreChunk(AEffect* e, std::vector<uint8_t>& copy) {
+    void* lent = nullptr;
+    const VstIntPtr size = dispatch(e, effGetChunk, 0, 0, &lent);
+    if (size <= 0 || !lent) return;
+    copy.assign(static_cast<uint8_t*>(lent), static_cast<uint8_t*>(lent) + size);
+    dispatch(e, effSetChunk, 0, size, lent);
+    if (std::memcmp(lent, copy.data(), copy.size()) != 0) {
+        std::fprintf(stderr, "ztthreadload: the lent chunk changed under the host\n");
+        std::abort();
+    }
+}
+
+// Processes blocks of a sine until stop; flags non-finite output.
+void audioLoop(AEffect* e, const std::atomic<bool>& stop, std::atomic<bool>& nonFinite, std::atomic<uint64_t>& blocks) {
+    const int n = 256;
+    const size_t ins = size_t(std::max(e->numInputs, 1)), outs = size_t(std::max(e->numOutputs, 1));
+    std::vector<std::vector<float>> in(ins, std::vector<float>(size_t(n)));
+    std::vector<std::vector<float>> out(outs, std::vector<float>(size_t(n)));
+    std::vector<float*> inPtr, outPtr;
+    for (auto& c : in) inPtr.push_back(c.data());
+    for (auto& c : out) outPtr.push_back(c.data());
+    uint64_t t = 0;
+    while (!stop.load()) {
+        for (int i = 0; i < n; ++i, ++t)
+            for (auto& c : in) c[size_t(i)] = 0.5f * float(std::sin(0.05 * double(t)));
+        e->processReplacing(e, inPtr.data(), outPtr.data(), n);
+        for (auto& c : out)
+            for (float v : c)
+                if (!std::isfinite(v)) nonFinite.store(true);
+        blocks.fetch_add(1);
+    }
+}
+
+// One round of a host's control calls on an instance: parameters, texts, now and then a program.
+void controlStep(AEffect* e, uint32_t step, std::set<std::string>* programNames) {
+    char text[256];
+    const int p = int(step % uint32_t(std::max(e->numParams, 1)));
+    e->setParameter(e, p, float((step * 37u) % 101u) / 100.f);
+    (void)e->getParameter(e, p);
+    dispatch(e, effGetParamDisplay, p, 0, text);
+    dispatch(e, effGetParamName, p, 0, text);
+    if (step % 16 == 0) {
+        dispatch(e, effSetProgram, 0, VstIntPtr((step / 16) % 4));
+        dispatch(e, effGetProgramName, 0, 0, text);
+        if (programNames) programNames->insert(text);
+    }
+}
+
+int runLoad(double seconds) {
+    AEffect* e = openInstance();
+    if (!e) {
+        std::fprintf(stderr, "ztthreadload: no instance\n");
+        return 1;
+    }
     std::atomic<bool> stop{false};
     std::atomic<bool> nonFinite{false};
     std::atomic<uint64_t> blocks{0};
     std::set<std::string> programNames;  // control thread only
 
-    std::thread audio([&] {
-        const int n = 256;
-        const size_t ins = size_t(std::max(e->numInputs, 1)), outs = size_t(std::max(e->numOutputs, 1));
-        std::vector<std::vector<float>> in(ins, std::vector<float>(size_t(n)));
-        std::vector<std::vector<float>> out(outs, std::vector<float>(size_t(n)));
-        std::vector<float*> inPtr, outPtr;
-        for (auto& c : in) inPtr.push_back(c.data());
-        for (auto& c : out) outPtr.push_back(c.data());
-        uint64_t t = 0;
-        while (!stop.load()) {
-            for (int i = 0; i < n; ++i, ++t)
-                for (auto& c : in) c[size_t(i)] = 0.5f * float(std::sin(0.05 * double(t)));
-            e->processReplacing(e, inPtr.data(), outPtr.data(), n);
-            for (auto& c : out)
-                for (float v : c)
-                    if (!std::isfinite(v)) nonFinite.store(true);
-            blocks.fetch_add(1);
+    std::thread audio([&] { audioLoop(e, stop, nonFinite, blocks); });
+    std::thread control([&] {
+        for (uint32_t step = 1; !stop.load(); ++step) {
+            controlStep(e, step, &programNames);
+            if (step % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-
-    std::thread control([&] {
-        uint32_t step = 0;
-        std::vector<uint8_t> chunk;
-        char text[256];
-        while (!stop.load()) {
-            ++step;
-            const int p = int(step % uint32_t(std::max(params, 1)));
-            e->setParameter(e, p, float((step * 37u) % 101u) / 100.f);
-            (void)e->getParameter(e, p);
-            dispatch(e, effGetParamDisplay, p, 0, text);
-            dispatch(e, effGetParamName, p, 0, text);
-            if (step % 16 == 0) {
-                dispatch(e, effSetProgram, 0, VstIntPtr((step / 16) % 4));
-                dispatch(e, effGetProgramName, 0, 0, text);
-                programNames.insert(text);
-            }
-            if (step % 24 == 0) {
-                void* data = nullptr;
-                const VstIntPtr size = dispatch(e, effGetChunk, 0, 0, &data);
-                if (size > 0 && data) chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-            }
-            if (step % 24 == 12 && !chunk.empty())
-                dispatch(e, effSetChunk, 0, VstIntPtr(chunk.size()), chunk.data());
-            if (step % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A host saving on a worker thread while its UI changes programs.
+    std::thread saver([&] {
+        std::vector<uint8_t> copy;
+        for (uint32_t step = 1; !stop.load(); ++step) {
+            saveAndRestoreChunk(e, copy);
+            readVendorChunk(e);
+            if (step % 2 == 0 && !copy.empty()) dispatch(e, effSetChunk, 0, VstIntPtr(copy.size()), copy.data());
+            dispatch(e, effSetProgram, 0, VstIntPtr(step % 4));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
 
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     stop.store(true);
+    saver.join();
     control.join();
     audio.join();
-
-    dispatch(e, effStopProcess);
-    dispatch(e, effMainsChanged, 0, 0);
-    dispatch(e, effClose);
-    ::dlclose(module);
+    closeInstance(e);
     std::printf("ztthreadload: %llu blocks, %zu program names seen\n", static_cast<unsigned long long>(blocks.load()),
                 programNames.size());
     if (nonFinite.load()) {
@@ -162,4 +201,164 @@ int main(int argc, char** argv) {
         return 2;
     }
     return 0;
+}
+
+int runLifecycle(double seconds) {
+    // Two first instances at once, and two last closes at once, a few times over.
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<int> ready{0};
+        AEffect* made[2] = {nullptr, nullptr};
+        auto both = [&](int i) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) std::this_thread::yield();
+            made[i] = openInstance();
+            ready.fetch_add(1);
+            while (ready.load() < 4) std::this_thread::yield();
+            if (made[i]) closeInstance(made[i]);
+        };
+        std::thread other(both, 1);
+        both(0);
+        other.join();
+        if (!made[0] || !made[1]) {
+            std::fprintf(stderr, "ztthreadload: an instance created beside another failed\n");
+            return 1;
+        }
+    }
+
+    AEffect* e = openInstance();  // this thread starts the module: its calls run the event loop
+    if (!e) {
+        std::fprintf(stderr, "ztthreadload: no instance\n");
+        return 1;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<bool> nonFinite{false};
+    std::atomic<uint64_t> blocks{0};
+    std::atomic<uint32_t> cycles{0};
+    std::atomic<bool> failed{false};
+    std::thread audio([&] { audioLoop(e, stop, nonFinite, blocks); });
+    std::thread lifecycle([&] {
+        std::vector<uint8_t> copy;
+        while (!stop.load()) {
+            AEffect* other = openInstance();
+            if (!other) {
+                failed.store(true);
+                return;
+            }
+            const uint32_t c = cycles.fetch_add(1);
+            dispatch(other, effSetProgram, 0, VstIntPtr(c % 4));
+            saveAndRestoreChunk(other, copy);
+            dispatch(other, effSetProgram, 0, VstIntPtr((c + 1) % 4));
+            closeInstance(other);
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<uint8_t> copy;
+    for (uint32_t step = 1; std::chrono::steady_clock::now() < end && !failed.load(); ++step) {
+        controlStep(e, step, nullptr);
+        dispatch(e, step % 2 ? effEditIdle : effIdle);
+        if (step % 24 == 0) saveAndRestoreChunk(e, copy);
+        if (step % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stop.store(true);
+    lifecycle.join();
+    audio.join();
+    closeInstance(e);
+    std::printf("ztthreadload: %llu blocks, %u instances opened and closed beside them\n",
+                static_cast<unsigned long long>(blocks.load()), cycles.load());
+    if (failed.load()) {
+        std::fprintf(stderr, "ztthreadload: an instance created beside another failed\n");
+        return 1;
+    }
+    if (nonFinite.load()) {
+        std::fprintf(stderr, "ztthreadload: non-finite output\n");
+        return 2;
+    }
+    return 0;
+}
+
+// Mappings of resource container files now.
+int containerMappings() {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, ".zrc") == 0) ++n;
+    return n;
+}
+
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+int runCycles(int count) {
+    // The first cycles warm what stays for the process (allocator arenas, caches that live as
+    // long as the image); growth is measured over the rest.
+    const int warmUp = std::min(count, 20);
+    std::vector<double> closeTimes;  // ms per last close, reported only
+    int mappingsAfterWarmUp = 0;
+    long residentAfterWarmUp = 0;
+    for (int i = 0; i < count; ++i) {
+        AEffect* e = openInstance();
+        if (!e) {
+            std::fprintf(stderr, "ztthreadload: no instance at cycle %d\n", i);
+            return 1;
+        }
+        if (i == 0 && containerMappings() == 0) {
+            std::fprintf(stderr, "ztthreadload: no resource container mapped\n");
+            return 1;
+        }
+        dispatch(e, effSetProgram, 0, VstIntPtr(i % 4));
+        const auto closing = std::chrono::steady_clock::now();
+        closeInstance(e);
+        closeTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count());
+        if (i + 1 == warmUp) {
+            mappingsAfterWarmUp = containerMappings();
+            residentAfterWarmUp = residentKiB();
+        }
+    }
+    const int mappings = containerMappings();
+    const long resident = residentKiB();
+    std::sort(closeTimes.begin(), closeTimes.end());
+    std::printf("ztthreadload: a last close takes %.1f ms (median)\n", closeTimes[closeTimes.size() / 2]);
+    std::printf("ztthreadload: %d cycles; container mappings %d after %d cycles, %d at the end; resident "
+                "%ld KiB after %d cycles, %ld KiB at the end\n",
+                count, mappingsAfterWarmUp, warmUp, mappings, residentAfterWarmUp, warmUp, resident);
+    // A container left mapped per cycle is 200 kB and more: 180 cycles of it would be tens of MB.
+    const long allowedKiB = 8 * 1024;
+    if (mappings != 0 || resident - residentAfterWarmUp > allowedKiB) {
+        std::fprintf(stderr, "ztthreadload: the cycles left mappings or memory behind\n");
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ztthreadload <bundle> [seconds] [load|lifecycle|cycles]\n");
+        return 1;
+    }
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+    const std::string mode = argc > 3 ? argv[3] : "load";
+    redirectFolders();
+    void* module = ::dlopen(moduleOf(argv[1]).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "ztthreadload: %s\n", ::dlerror());
+        return 1;
+    }
+    g_entry = reinterpret_cast<VstPluginMainProc>(::dlsym(module, "VSTPluginMain"));
+    if (!g_entry) {
+        std::fprintf(stderr, "ztthreadload: no entry point\n");
+        return 1;
+    }
+    int result = 1;
+    if (mode == "load") result = runLoad(seconds);
+    else if (mode == "lifecycle") result = runLifecycle(seconds);
+    else if (mode == "cycles") result = runCycles(int(seconds));
+    else std::fprintf(stderr, "ztthreadload: unknown mode %s\n", mode.c_str());
+    ::dlclose(module);
+    return result;
 }
