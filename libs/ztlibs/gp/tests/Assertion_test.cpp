@@ -294,6 +294,28 @@ TEST_F(DebugTraceTest, FiltersGroupsByModeAndDottedPrefix) {
     }
 }
 
+// Enabling a group makes it print: from the start mode it switches to the listed groups; the
+// mode of all groups stays, where enabling lets the group's '-' form through.
+TEST_F(DebugTraceTest, EnablingAGroupMakesItAndItsDottedSubgroupsPrint) {
+    DebugTrace::enableGroup("");
+    DebugTrace::enableGroup(nullptr);
+    EXPECT_EQ(DebugTrace::s_theMode.load(), DebugTrace::eModeNone);
+    EXPECT_TRUE(s_setDebugTraceGroups.empty());
+    DebugTrace::enableGroup("ZT.AB");
+    EXPECT_EQ(DebugTrace::s_theMode.load(), DebugTrace::eModeListed);
+    DebugTrace::printLine("ZT.AB.InterfaceAU", "shown");
+    DebugTrace::printLine("ZT.ABC", "hidden");
+    DebugTrace::printLine("ZTS", "hidden");
+    DebugTrace::s_theMode = DebugTrace::eModeAll;
+    DebugTrace::printLine("-ZTS", "hidden");
+    DebugTrace::enableGroup("ZTS");
+    EXPECT_EQ(DebugTrace::s_theMode.load(), DebugTrace::eModeAll);
+    DebugTrace::printLine("-ZTS", "now shown");
+    DebugTrace::clearGroupFilter();
+    DebugTrace::printLine("-ZTS", "hidden again");
+    EXPECT_EQ(traced(), "ZT.AB.InterfaceAU: shown\nZTS: now shown\n");
+}
+
 TEST_F(DebugTraceTest, StripsTheLeadingSignAndHonoursTheTextLength) {
     DebugTrace::s_theMode = DebugTrace::eModeAll;
     const char text[] = "abcdef";

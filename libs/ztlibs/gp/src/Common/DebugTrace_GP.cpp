@@ -1,6 +1,8 @@
 #include "DebugTrace_GP.h"
 
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 namespace ZT::GP {
 
@@ -9,8 +11,15 @@ FILE* s_fErr = nullptr;
 
 namespace {
 
+// Guards the group set: tracing threads read it while another may enable a group.
+std::shared_mutex& groupsLock() {
+    static std::shared_mutex s_lock;
+    return s_lock;
+}
+
 bool matchesSet(const char* group) {
     const size_t n = std::strlen(group);
+    std::shared_lock<std::shared_mutex> lock(groupsLock());
     for (const std::string& entry : s_setDebugTraceGroups) {
         if (entry.empty() || entry.size() > n) continue;
         if (std::memcmp(entry.data(), group, entry.size()) != 0) continue;
@@ -23,7 +32,7 @@ bool matchesSet(const char* group) {
 
 bool DebugTrace::isGroupEnabled(const char* group) {
     if (!group || !*group || *group == '+') return true;
-    switch (s_theMode) {
+    switch (s_theMode.load(std::memory_order_relaxed)) {
         case eModeListed:
             return matchesSet(*group == '-' ? group + 1 : group);
         case eModeAll:
@@ -47,7 +56,18 @@ void DebugTrace::printLine(const char* group, CharSequence<char> text) {
     if (s_fErr) std::fflush(s_fErr);
 }
 
+void DebugTrace::enableGroup(const char* group) {
+    if (!group || !*group) return;
+    {
+        std::unique_lock<std::shared_mutex> lock(groupsLock());
+        s_setDebugTraceGroups.insert(group);
+    }
+    int32_t none = eModeNone;
+    s_theMode.compare_exchange_strong(none, eModeListed);
+}
+
 void DebugTrace::clearGroupFilter() {
+    std::unique_lock<std::shared_mutex> lock(groupsLock());
     s_setDebugTraceGroups.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Named trace lines "<group>: <text>" on the trace file or standard error, filtered by group.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -22,14 +23,18 @@ public:
     static void printLine(const char* group, CharSequence<char> text);
     // Callers that build an expensive text ask first.
     static bool isGroupEnabled(const char* group);
-    // Start-up and shut-down only, while no other thread traces.
+    // Any thread. Enables a group (and every group it is a '.'-bounded prefix of); an empty or
+    // null name changes nothing. Enabling a group while nothing is printed switches to the listed
+    // mode, so that what is enabled prints; the mode of all groups stays as it is.
+    static void enableGroup(const char* group);
+    // Any thread: empties the group set.
     static void clearGroupFilter();
 
-    // Read without a lock: change only while no other thread traces.
-    static inline int32_t s_theMode = eModeNone;
+    static inline std::atomic<int32_t> s_theMode{eModeNone};
 };
 
 // Group names of the filter; an entry matches a group equal to it or starting with it and '.'.
+// Changed through enableGroup and clearGroupFilter; tests set it directly while nothing traces.
 extern std::set<std::string> s_setDebugTraceGroups;
 // The trace file; null sends trace lines to standard error.
 extern FILE* s_fErr;
