@@ -101,7 +101,9 @@ void ComponentAudioCommon::registerAutomationParameters() {
         ZT::AB::ParameterInfo& info = infos[s];
         info.m_sName = p.getName();
         info.m_sUnitLabel.clear();
-        info.m_bAutomatable = (p.getFlags() & ParameterBase::eFlagAutomatable) != 0;
+        // A placeholder keeps its slot (the host's indices stay) but takes no value: hosts are
+        // told it cannot be automated.
+        info.m_bAutomatable = !(p.getFlags() & ParameterBase::eFlagFixed);
         info.m_bFlag2 = (p.getFlags() & ParameterBase::eFlagInfo1) != 0;
         info.m_bFlag3 = true;
         info.m_iKind = ZT::AB::ParameterInfo::eContinuous;

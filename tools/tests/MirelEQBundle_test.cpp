@@ -49,6 +49,17 @@ TEST_F(MirelEQBundle, HostChunkBeginsWithMagicAndVersionAndRestoresEveryParamete
     EXPECT_FLOAT_EQ(params(a)[1], 0.6f);
 }
 
+// The placeholder ignores every value a host sets, and hosts are told it cannot be automated;
+// every other parameter can be.
+TEST_F(MirelEQBundle, OnlyThePlaceholderIsNotAutomatableAndItKeepsItsDefault) {
+    AEffect* a = open();
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < kParams; ++i)
+        EXPECT_EQ(a->dispatcher(a, effCanBeAutomated, i, 0, nullptr, 0.f), i == kDummy ? 0 : 1) << i;
+    ZT::TOOLS::setParameter(a, kDummy, 1.f);
+    EXPECT_EQ(a->getParameter(a, kDummy), 0.f);
+}
+
 TEST_F(MirelEQBundle, RefusesChunkWithWrongMagicOrVersionAndChangesNothing) {
     AEffect* a = open();
     ASSERT_NE(a, nullptr);

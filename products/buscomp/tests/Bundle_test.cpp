@@ -105,6 +105,8 @@ TEST_F(BusCompBundle, EntryPointMakesTheBusCompressorWithItsHostParameters) {
         ASSERT_EQ(d.dispatch(effGetParameterProperties, i, 0, &props), 1);
         const bool isSwitch = i == 3 || i == 8 || i == 10;
         EXPECT_EQ((props.flags & kVstParameterIsSwitch) != 0, isSwitch);
+        // The placeholder takes no value: hosts are told it cannot be automated.
+        EXPECT_EQ(d.dispatch(effCanBeAutomated, i, 0, nullptr), i == 3 ? 0 : 1);
         // The stepped controls travel as 0..1 and round to the nearest step.
         if (!isSwitch) {
             EXPECT_NE(props.flags & kVstParameterUsesFloatStep, 0);

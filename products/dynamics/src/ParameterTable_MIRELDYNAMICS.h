@@ -36,7 +36,7 @@ void getParamSidechainGainString(float, std::string&, ZT::EFK::COMP::Component*)
 
 enum class Kind : uint8_t {
     eCore,          // Parameter<float> sent to the core's setParameter(coreIndex)
-    ePlaceholder,   // Parameter<bool> kept by setDummy only
+    ePlaceholder,   // Parameter<bool>, fixed at its default; setDummy is never reached
     eSidechainGain, // ParameterSidechainGain, sent to the sidechain processor
     eCompMeter,     // read-only, reads the compressor meter's LED step
     eGateMeter,     // read-only, reads the gate meter's LED step
@@ -46,6 +46,9 @@ inline constexpr uint32_t kSwitch = 0x1;       // two steps for the host
 inline constexpr uint32_t kPreset = 0x4;       // stored in presets and chunks
 inline constexpr uint32_t kAutomatable = 0x40; // takes a host automation slot
 inline constexpr uint32_t kChunk1 = 0x800;     // also applied by preset-file loads
+// The placeholder keeps its default whatever is set, so no host write makes a state that no
+// chunk keeps; hosts are told it cannot be automated.
+inline constexpr uint32_t kFixed = ZT::EFK::COMP::ParameterBase::eFlagFixed;
 inline constexpr int kNoCore = -1;
 inline constexpr int kNoSlot = -1;
 
@@ -75,7 +78,7 @@ inline constexpr std::array<ParamDef, 20> kParams{{
     {"Dry", "D15", Kind::eCore, 14, 0.80442f, false, kCont, &getParamDryString, 7},
     {"Link L/R", "L14", Kind::eCore, 11, 1.0f, true, kSw, &getParamSwitchString, 8},
     {"Boost", "I12", Kind::eCore, 17, 0.0f, true, kSw, &getParamSwitchString, 9},
-    {"-", "D19", Kind::ePlaceholder, kNoCore, 0.0f, true, kSwitch | kAutomatable | kChunk1,
+    {"-", "D19", Kind::ePlaceholder, kNoCore, 0.0f, true, kSwitch | kFixed | kAutomatable | kChunk1,
      &ZT::EFK::COMP::CONV::dash, 10},
     {"Mode", "G7", Kind::eCore, 8, 0.0f, true, kSw, &getParamGateModeString, 11},
     {"Threshold G/E", "G9", Kind::eCore, 7, 0.75f, false, kCont, &getParamGateThresholdString, 12},

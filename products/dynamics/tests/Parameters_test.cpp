@@ -38,7 +38,7 @@ const Row kExpected[20] = {
     {"Dry", "D15", 0x844, 0.804419994354248f, 7, false},
     {"Link L/R", "L14", 0x845, 1.0f, 8, false},
     {"Boost", "I12", 0x845, 0.0f, 9, false},
-    {"-", "D19", 0x841, 0.0f, 10, true},
+    {"-", "D19", 0x843, 0.0f, 10, true},
     {"Mode", "G7", 0x845, 0.0f, 11, false},
     {"Threshold G/E", "G9", 0x844, 0.75f, 12, false},
     {"Range", "G8", 0x844, 0.0f, 13, false},
@@ -192,6 +192,7 @@ TEST(DynamicsParameters, ValueTextsAgreeWithWhatTheCoreAppliesAtZeroHalfOneAndDe
     for (float v : {0.0f, 0.5f, 1.0f}) {
         d.setParameter(10, v);
         EXPECT_EQ(d.display(10), "-");
+        EXPECT_EQ(d.getParameter(10), 0.0f);  // the placeholder keeps its default
     }
 }
 

@@ -155,7 +155,7 @@ TEST(Instrument, ExposesTheSixteenParametersOfTheTable) {
         ZT::AB::ParameterInfo info;
         eq.instrument->getParameterInfo(uint32_t(i), info);
         EXPECT_EQ(info.m_sName, expect[i].name);
-        EXPECT_TRUE(info.m_bAutomatable);
+        EXPECT_EQ(info.m_bAutomatable, i != 11);  // the placeholder takes no value
         EXPECT_EQ(info.m_fMin, 0.0f);
         EXPECT_EQ(info.m_fMax, 1.0f);
         EXPECT_FLOAT_EQ(info.m_fDefault, expect[i].def);

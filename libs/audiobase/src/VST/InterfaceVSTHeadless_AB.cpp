@@ -399,6 +399,17 @@ bool InterfaceVSTHeadless::string2parameter(VstInt32 index, char* text) {
     return true;
 }
 
+bool InterfaceVSTHeadless::canParameterBeAutomated(VstInt32 index) {
+    return guarded(
+        [&] {
+            if (!m_pInstrument || index < 0 || index >= getNumParams()) return false;
+            ParameterInfo info;
+            m_pInstrument->getParameterInfo(uint32_t(index), info);
+            return info.m_bAutomatable;
+        },
+        false);
+}
+
 bool InterfaceVSTHeadless::getParameterProperties(VstInt32 index, VstParameterProperties* props) {
     if (!m_pInstrument || !props || index < 0) return false;
     ParameterInfo info;

@@ -53,6 +53,9 @@ public:
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
     bool string2parameter(VstInt32 index, char* text) override;
     bool getParameterProperties(VstInt32 index, VstParameterProperties* props) override;
+    // What the instrument's parameter information says (a placeholder that ignores every value
+    // is not automatable).
+    bool canParameterBeAutomated(VstInt32 index) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     bool getInputProperties(VstInt32 index, VstPinProperties* props) override;
     bool getOutputProperties(VstInt32 index, VstPinProperties* props) override;
