@@ -89,10 +89,20 @@ void getParamRatioString(float value, std::string& out, ZT::EFK::COMP::Component
         out = format("%2.1f", double(float(core->naturalValueAt(E_Dynamics::Ratio, normalised(value, valueOf(c, E_Dynamics::Ratio))))));
 }
 
-// The compressor's release time in seconds as the core runs it (its spline setting / 3).
+// Exponential release: the time constant in seconds the core runs its envelope with (its spline
+// setting / 3). Linear release: the gain reduction comes back at a fixed rate whatever its depth,
+// so the text is that rate in dB per second at the present ratio.
 void getParamCompReleaseString(float value, std::string& out, ZT::EFK::COMP::Component* c) {
-    if (const E_Dynamics* core = coreOf(c))
-        out = format("%1.2f s", core->compReleaseMsAt(normalised(value, valueOf(c, E_Dynamics::ReleaseComp))) / 1000.0);
+    const E_Dynamics* core = coreOf(c);
+    if (!core) return;
+    const double release = normalised(value, valueOf(c, E_Dynamics::ReleaseComp));
+    if (valueOf(c, E_Dynamics::RelMode) <= 0.5) {
+        out = format("%1.2f s", core->compReleaseMsAt(release) / 1000.0);
+        return;
+    }
+    const double ratio = core->naturalValueAt(E_Dynamics::Ratio, valueOf(c, E_Dynamics::Ratio));
+    const double rate = core->compLinearReleaseDbPerSecondAt(release, ratio);
+    out = format(rate < 9.95 ? "%.1f dB/s" : "%.0f dB/s", rate);
 }
 
 void getParamWetString(float value, std::string& out, ZT::EFK::COMP::Component* c) {

@@ -2,7 +2,11 @@
 // pulls a steady tone on the main input down by the core's static reduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DynInstance.h"
@@ -85,4 +89,70 @@ TEST(DynamicsAudio, KickOnTheSidechainDucksTheToneByTheStaticCurve) {
         const double wet = std::pow(10.0, (-90.0 + 102.0 * double(0.80442f)) / 20);
         EXPECT_NEAR(open, 0.25 / std::sqrt(2.0) * makeup * wet, 1e-3);
     }
+}
+
+// Linear release: once the input steps down below the threshold, the gain reduction comes back
+// along a straight line in dB. The release text names that line's slope (dB per second at the
+// present ratio); the slope is measured on a rendered step, between 8 and 2 dB of reduction.
+// Settings: hard knee, fast attack, threshold -20 dB, dry off; a 1 kHz tone at 0.9 (about 12 dB
+// of reduction at ratio 6) after 0.3 s at 0.01, then back at 0.01, far under the knee.
+TEST(DynamicsAudio, LinearReleaseTextIsTheRateTheGainReductionRecoversAt) {
+    struct Case {
+        float releaseN, ratioN;
+    };
+    for (const Case c : {Case{0.0f, 1.0f}, Case{0.0f, 0.774f}, Case{0.5f, 1.0f}, Case{1.0f, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "release " << c.releaseN << " ratio " << c.ratioN);
+        DynInstance d;
+        d.setParameter(0, 1.0f);         // Knee hard
+        d.setParameter(3, 1.0f);         // fast attack
+        d.setParameter(5, 1.0f);         // linear release
+        d.setParameter(1, 1.0f / 3.0f);  // threshold -20 dB
+        d.setParameter(2, c.ratioN);
+        d.setParameter(4, c.releaseN);
+        d.setParameter(7, 0.0f);         // Dry off
+        const std::string text = d.display(4);
+        char unit[16] = {};
+        double named = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%lf %15s", &named, unit), 2) << text;
+        ASSERT_STREQ(unit, "dB/s");
+        d.start(float(kRate), 512);
+
+        // Long enough for the release to bring back 13 dB, and a little more.
+        const size_t quiet = size_t(0.2 * kRate), loud = size_t(0.3 * kRate);
+        const size_t n = quiet + loud + size_t((0.2 + 13.0 / named) * kRate);
+        std::vector<float> in(n), zero(n, 0.f), outL(n), outR(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double a = i >= quiet && i < quiet + loud ? 0.9 : 0.01;
+            in[i] = float(a * std::sin(2 * kPi * 1000.0 * double(i) / kRate));
+        }
+        for (size_t pos = 0; pos < n; pos += 512) {
+            const int len = int(std::min<size_t>(512, n - pos));
+            d.process(in.data() + pos, in.data() + pos, zero.data() + pos, zero.data() + pos, outL.data() + pos,
+                      outR.data() + pos, len);
+        }
+        // Reduction per 10 ms window (ten whole periods) against the open gain before the step.
+        const size_t w = 441;
+        const double open = rms(outL, quiet - 4 * w, quiet) / rms(in, quiet - 4 * w, quiet);
+        std::vector<std::pair<double, double>> points;  // (seconds, dB of reduction)
+        double deepest = 0;
+        for (size_t k = quiet + loud; k + w <= n; k += w) {
+            const double gr = -20 * std::log10(rms(outL, k, k + w) / rms(in, k, k + w) / open);
+            deepest = std::max(deepest, gr);
+            if (gr <= 8.0 && gr >= 2.0) points.push_back({(double(k) + 0.5 * double(w)) / kRate, gr});
+        }
+        ASSERT_GT(deepest, 9.0);
+        ASSERT_GE(points.size(), 3u);
+        // Least-squares slope of the reduction over time.
+        double st = 0, sg = 0, stt = 0, stg = 0;
+        for (const auto& [t, g] : points) st += t, sg += g, stt += t * t, stg += t * g;
+        const double m = double(points.size());
+        const double slope = (m * stg - st * sg) / (m * stt - st * st);
+        EXPECT_NEAR(-slope, named, 0.02 * named + 0.05);
+        // The line reaches no reduction: the tail is back at the open gain.
+        EXPECT_NEAR(rms(outL, n - 4 * w, n) / rms(in, n - 4 * w, n), open, open * 1e-3);
+    }
+    // The exponential release keeps its time constant's text.
+    DynInstance d;
+    d.setParameter(4, 1.0f);
+    EXPECT_EQ(d.display(4), "0.67 s");
 }

@@ -116,7 +116,7 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
         const double ms = compReleaseMsAt(n);
         both([&](E_Dyn_State& s) {
             s.m_fReleaseTime = ms;
-            s.m_fLinearReleaseStep = 1.0 / ((s.m_fReleaseTime / 3600.0) * s.m_fSampleRate);
+            s.m_fLinearReleaseStep = 1.0 / ((s.m_fReleaseTime / kLinearReleaseDbPerSecondMs) * s.m_fSampleRate);
             s.m_fReleaseCoeff = E_Dyn_State::timeCoeff(s.m_fReleaseTime / 1000.0, s.m_fSampleRate);
         });
         break;
@@ -190,6 +190,10 @@ double E_Dynamics::threshCompDbAt(double kneeType, double relMode) {
 
 double E_Dynamics::compReleaseMsAt(double release) const {
     return m_aParams[ReleaseComp]->actualValueAt(release) * 1000.0 / 3.0;
+}
+
+double E_Dynamics::compLinearReleaseDbPerSecondAt(double release, double ratio) const {
+    return (1.0 - 1.0 / ratio) * kLinearReleaseDbPerSecondMs / compReleaseMsAt(release);
 }
 
 double E_Dynamics::gateReleaseMsAt(double range, double release) const {

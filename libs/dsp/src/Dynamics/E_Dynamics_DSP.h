@@ -97,6 +97,11 @@ public:
     static double threshCompDbAt(double kneeType, double relMode);
     // The compressor's release time in ms.
     double compReleaseMsAt(double release) const;
+    // Linear release: the envelope falls kLinearReleaseDbPerSecondMs / (release time in ms) dB per
+    // second, and the gain reduction, the envelope times the ratio's slope, recovers at
+    // (1 - 1/ratio) of that; this is the recovery in dB per second at a ratio.
+    static constexpr double kLinearReleaseDbPerSecondMs = 3600.0;
+    double compLinearReleaseDbPerSecondAt(double release, double ratio) const;
     // The gate/expander threshold in dB, its largest attenuation in dB and its release in ms.
     static double gateThresholdDbAt(double threshold) { return 68.0 * threshold - 72.5; }
     static double gateRangeDbAt(double range, double release) { return (47.5 - 1.5 * release) * range; }
