@@ -149,10 +149,11 @@ OSStatus AUBase::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement eleme
 
 OSStatus AUBase::setStreamFormat(AudioUnitScope scope, AudioUnitElement element, const CAStreamBasicDescription& format) {
     AUIOElement* io = GetIOElement(scope, element);
-    if (!StreamFormatWritable(scope, element)) return kAudioUnitErr_PropertyNotWritable;
     if (!ValidFormat(scope, element, format)) return kAudioUnitErr_FormatNotSupported;
     const CAStreamBasicDescription prev = io->GetStreamFormat();
+    // Hosts re-send the format a bus already has, initialised or not: that changes nothing.
     if (prev == format) return noErr;
+    if (!StreamFormatWritable(scope, element)) return kAudioUnitErr_PropertyNotWritable;
     const OSStatus status = ChangeStreamFormat(scope, element, prev, format);
     if (status == noErr) {
         PropertyChanged(kAudioUnitProperty_StreamFormat, scope, element);

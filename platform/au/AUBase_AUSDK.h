@@ -126,6 +126,9 @@ public:
     void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
 
 protected:
+    // The present preset as it is: a factory preset number, or -1 for a user preset's name.
+    void setPresentPreset(SInt32 number, ZT::MACOS::CFStringRef name);
+
     HostCallbackInfo mHostCallbackInfo{};
 
 private:
@@ -142,7 +145,6 @@ private:
     void notifyRender(AudioUnitRenderActionFlags flags, const AudioTimeStamp& ts, UInt32 bus, UInt32 frames,
                       AudioBufferList& ioData);
     OSStatus setStreamFormat(AudioUnitScope scope, AudioUnitElement element, const CAStreamBasicDescription& format);
-    void setPresentPreset(SInt32 number, ZT::MACOS::CFStringRef name);
 
     UInt32 mInitialInputs, mInitialOutputs, mInitialGroups;
     bool mElementsCreated = false;

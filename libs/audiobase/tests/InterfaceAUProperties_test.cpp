@@ -1,6 +1,7 @@
 // The unit's properties, parameters, presets and state, through the SDK's entries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "CFArray_LINUX.h"
 #include "CFData_LINUX.h"
 #include "CFDictionary_LINUX.h"
+#include "DebugTrace_GP.h"
 #include "MemoryStream_GP.h"
 
 using namespace ZT::AB;
@@ -259,6 +261,46 @@ TEST(InterfaceAUProperties, HostIdentifierLiveModeMidiOutputAndTheInterfaceAddre
     void* self = nullptr;
     ASSERT_EQ(get(u, InterfaceAU::kPropertyInterface, self), 0);
     EXPECT_EQ(self, static_cast<InterfaceAU*>(&u));
+}
+
+// Every instance enables the live-mode property's trace group: gets and sets print under it, or
+// under the interface's group once that is enabled too, and nothing prints once the groups are
+// cleared.
+TEST(InterfaceAUProperties, LiveModeTraceLinesPrintUnderTheGroupEachInstanceEnables) {
+    using ZT::GP::DebugTrace;
+    DebugTrace::clearGroupFilter();
+    DebugTrace::s_theMode = DebugTrace::eModeNone;
+    ZT::GP::s_fErr = std::tmpfile();
+    ASSERT_NE(ZT::GP::s_fErr, nullptr);
+    std::string expected;
+    {
+        PropUnit u;
+        EXPECT_TRUE(DebugTrace::isGroupEnabled(InterfaceAU::kLiveModeTraceGroup));
+        EXPECT_FALSE(DebugTrace::isGroupEnabled("ZT.AB.InterfaceAU"));
+        auto line = [&](const char* group, const char* verb, int value) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s: %p: %s <kLogicCustomAudioUnitProperty_LogicLiveMode> = %d\n", group,
+                          static_cast<const void*>(static_cast<InterfaceAU*>(&u)), verb, value);
+            return std::string(text);
+        };
+        UInt32 live = 1, read = 0;
+        ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
+        ASSERT_EQ(get(u, InterfaceAU::kPropertyLiveMode, read), 0);
+        expected += line("PROPERTY_101110_TRACE", "SetProperty", 1) + line("PROPERTY_101110_TRACE", "GetProperty", 1);
+        DebugTrace::enableGroup("ZT.AB");
+        live = 0;
+        ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
+        expected += line("ZT.AB.InterfaceAU", "SetProperty", 0);
+        DebugTrace::clearGroupFilter();
+        ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
+        ASSERT_EQ(get(u, InterfaceAU::kPropertyLiveMode, read), 0);
+    }
+    std::string traced;
+    std::rewind(ZT::GP::s_fErr);
+    for (int c; (c = std::fgetc(ZT::GP::s_fErr)) != EOF;) traced.push_back(char(c));
+    ZT::GP::fcloseall();
+    DebugTrace::s_theMode = DebugTrace::eModeNone;
+    EXPECT_EQ(traced, expected);
 }
 
 TEST(InterfaceAUProperties, VendorRangeReachesTheChunkAccessorsAndTheAudioBase) {

@@ -8,6 +8,9 @@
 #include "AUGenericFactory_AUSDK.h"
 #include "AudioToolbox_COREAUDIO.h"
 #include "AUTestUnit.h"
+#include "CFData_LINUX.h"
+#include "CFDictionary_LINUX.h"
+#include "CFNumber_LINUX.h"
 #include "ChannelLayout_AB.h"
 
 using namespace ZT::AB;
@@ -133,6 +136,15 @@ TEST(InterfaceAUFormats, RefusesFormatsItCannotProcessAndChangesWhileInitialised
     EXPECT_EQ(f.setFormat(kAudioUnitScope_Input, 2, 48000, 2), kAudioUnitErr_InvalidElement);
     ASSERT_EQ(f.start(48000), 0);
     EXPECT_EQ(f.setFormat(kAudioUnitScope_Input, 0, 48000, 1), kAudioUnitErr_PropertyNotWritable);
+    // The format a bus already has, sent again while initialised, is no change: success, and
+    // neither the rate nor the instrument hears of it.
+    const uint32_t rateChanges = f.instrument->m_iRateChanges;
+    EXPECT_EQ(f.setFormat(kAudioUnitScope_Input, 0, 48000, 2), 0);
+    EXPECT_EQ(f.setFormat(kAudioUnitScope_Output, 0, 48000, 2), 0);
+    Float64 sameRate = 48000.0;
+    EXPECT_EQ(f.unit->DispatchSetProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &sameRate, 8), 0);
+    EXPECT_EQ(f.instrument->m_iRateChanges, rateChanges);
+    EXPECT_TRUE(f.unit->IsInitialized());
     UInt32 buses = 3;
     EXPECT_EQ(f.unit->DispatchSetProperty(kAudioUnitProperty_ElementCount, kAudioUnitScope_Input, 0, &buses, 4),
               kAudioUnitErr_PropertyNotWritable);
@@ -545,18 +557,54 @@ TEST(InterfaceAUFactory, OpenCloseCyclesLeaveNoCoreFoundationObjectBehind) {
     EXPECT_EQ(ZT::MACOS::CFTypeObject::liveObjects(), start);
 }
 
-// The SDK refuses another component's class information; the unit still restores the chunk,
-// whose own magic decides.
-TEST(InterfaceAUFactory, ClassInfoOfAnotherComponentIsRefusedByTheSdkButItsChunkIsRead) {
+// Class information of another component, or of another format version, is refused before
+// anything changes: the chunk under it is not read and the present preset stays.
+TEST(InterfaceAUFactory, ClassInfoOfAnotherComponentIsRefusedAndChangesNothing) {
     const AudioComponentDescription desc{kAudioUnitType_Effect, kTestSubtype, fourCC("-ZT-"), 0, 0};
     AudioComponentPlugInInterface* pi = Factory::Factory(&desc);
     ASSERT_EQ(pi->Open(pi, nullptr), 0);
-    auto* unit = static_cast<AUBase*>(ComponentBase::FromPlugInInstance(pi));
+    auto* unit = static_cast<FactoryUnit*>(ComponentBase::FromPlugInInstance(pi));
+    auto* instrument = static_cast<AUInstrument*>(unit->getInstrument());
+    instrument->m_params = {0.25f, 0.75f};
     ZT::MACOS::CFPropertyListRef state = nullptr;
     ASSERT_EQ(unit->SaveState(&state), 0);
-    unit->SetComponentDescription({kAudioUnitType_Effect, fourCC("Zt$7"), fourCC("-ZT-"), 0, 0});
-    EXPECT_EQ(unit->AUBase::RestoreState(state), kAudioUnitErr_InvalidPropertyValue);
+    auto* dict = ZT::MACOS::cfCast<ZT::MACOS::CFDictionaryObject>(state);
+    ASSERT_NE(dict, nullptr);
+    instrument->m_params = {1.f, 1.f};
+    ASSERT_EQ(unit->SetAFactoryPresetAsCurrent({0, nullptr}), 0);
+    const struct {
+        const char* key;
+        int64_t value;
+    } foreign[] = {{"type", int64_t(fourCC("aumu"))}, {"subtype", int64_t(fourCC("Zt$7"))},
+                   {"manufacturer", int64_t(fourCC("appl"))}, {"version", 1}};
+    for (const auto& f : foreign) {
+        SCOPED_TRACE(f.key);
+        ZT::MACOS::CFTypeRef kept = dict->getValue(f.key);
+        kept->retain();
+        ZT::MACOS::CFNumberRef n = ZT::MACOS::CFNumberObject::createInteger(f.value);
+        dict->setValue(f.key, n);
+        n->release();
+        EXPECT_EQ(unit->RestoreState(state), kAudioUnitErr_InvalidPropertyValue);
+        EXPECT_EQ(instrument->m_params, (std::array<float, 2>{1.f, 1.f}));
+        EXPECT_EQ(unit->GetCurrentPreset().presetNumber, 0);
+        dict->setValue(f.key, kept);
+        kept->release();
+    }
+    // A chunk the instrument refuses keeps the present preset too.
+    const uint8_t wrongMagic[12] = {1, 2, 3, 4};
+    ZT::MACOS::CFDataRef bad = ZT::MACOS::CFDataObject::create(wrongMagic, sizeof wrongMagic);
+    ZT::MACOS::CFTypeRef good = dict->getValue("vstdata");
+    good->retain();
+    dict->setValue("vstdata", bad);
+    bad->release();
+    EXPECT_EQ(unit->RestoreState(state), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(unit->GetCurrentPreset().presetNumber, 0);
+    EXPECT_EQ(instrument->m_params, (std::array<float, 2>{1.f, 1.f}));
+    // The record as this unit wrote it is taken.
+    dict->setValue("vstdata", good);
+    good->release();
     EXPECT_EQ(unit->RestoreState(state), 0);
+    EXPECT_EQ(instrument->m_params, (std::array<float, 2>{0.25f, 0.75f}));
     EXPECT_EQ(unit->RestoreState(nullptr), kAudioUnitErr_InvalidPropertyValue);
     state->release();
     ASSERT_EQ(pi->Close(pi), 0);

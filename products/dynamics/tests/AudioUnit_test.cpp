@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AUCocoaUIView_COREAUDIO.h"
@@ -23,6 +24,8 @@
 #include "CFArray_LINUX.h"
 #include "CFData_LINUX.h"
 #include "CFDictionary_LINUX.h"
+#include "CFNumber_LINUX.h"
+#include "CFPropertyList_LINUX.h"
 #include "CFString_LINUX.h"
 #include "CFURL_LINUX.h"
 #include "Components_COREAUDIO.h"
@@ -287,7 +290,8 @@ TEST(AudioUnitProduct, EighteenGenericParametersWithSwitchUnitsAndNoMeters) {
     for (AudioUnitParameterID id = 0; id < 18; ++id) {
         AudioUnitParameterInfo info{};
         ASSERT_EQ(u.get(kAudioUnitProperty_ParameterInfo, info, id), 0) << id;
-        EXPECT_EQ(info.flags, 0xC8200010u) << id;
+        // The placeholder takes no value: neither readable nor writable for automation.
+        EXPECT_EQ(info.flags, id == 10 ? 0x28200010u : 0xC8200010u) << id;
         EXPECT_STREQ(info.name, names[id]);
         const bool isSwitch = std::find(switches.begin(), switches.end(), int(id)) != switches.end();
         EXPECT_EQ(info.unit, isSwitch ? kAudioUnitParameterUnit_Boolean : kAudioUnitParameterUnit_Generic) << id;
@@ -487,4 +491,203 @@ TEST(AudioUnitView, TwoViewsGiveTwoControllersAndEitherSideTearsThemDown) {
     ASSERT_EQ(live.openStatus, noErr);
     EXPECT_EQ(cls->uiViewForAudioUnit(&foreign, hostView(100, 100)), nullptr);
     EXPECT_EQ(cls->uiViewForAudioUnit(live.pi, 0), nullptr);  // no host view to make it in
+}
+
+// ---- what a host relies on ----
+
+namespace {
+
+std::vector<float> parameters(const Unit& u) {
+    std::vector<float> v(18, -1.f);
+    for (AudioUnitParameterID id = 0; id < 18; ++id) u.param(id, v[id]);
+    return v;
+}
+
+std::pair<SInt32, std::string> presentPreset(const Unit& u) {
+    AUPreset p{};
+    u.get(kAudioUnitProperty_PresentPreset, p);
+    std::pair<SInt32, std::string> out{p.presetNumber, utf8(p.presetName)};
+    if (p.presetName) p.presetName->release();
+    return out;
+}
+
+// A separate copy of a saved state, as a host keeps it.
+CFDictionaryObject* copyOf(CFPropertyListRef state) {
+    std::string xml;
+    if (!writeXmlPropertyList(state, xml)) return nullptr;
+    return cfCast<CFDictionaryObject>(createFromPropertyListBytes(xml));
+}
+
+OSStatus setFormat(const Unit& u, AudioUnitScope scope, UInt32 bus, double rate) {
+    AudioStreamBasicDescription f{};
+    f.mSampleRate = rate;
+    f.mFormatID = kAudioFormatLinearPCM;
+    f.mFormatFlags = kAudioFormatFlagsNativeFloatPacked | kAudioFormatFlagIsNonInterleaved;
+    f.mBytesPerPacket = f.mBytesPerFrame = 4;
+    f.mFramesPerPacket = 1;
+    f.mChannelsPerFrame = 2;
+    f.mBitsPerChannel = 32;
+    return u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect)(u.pi, kAudioUnitProperty_StreamFormat, scope,
+                                                                           bus, &f, UInt32(sizeof f));
+}
+
+// The second instance at the first factory preset, the first at a preset far from it: a record
+// that half loads shows in the parameters or in the present preset.
+struct TwoUnits {
+    Unit a, b;
+    CFPropertyListRef state = nullptr;
+    TwoUnits() {
+        a.set(kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr});
+        b.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr});
+        a.get(kAudioUnitProperty_ClassInfo, state);
+    }
+    ~TwoUnits() {
+        if (state) state->release();
+    }
+};
+
+}  // namespace
+
+// The value a host sets is the parameter's value at once, on a running unit too: read back
+// before any render, and in the class information saved right after. The placeholder keeps its
+// default whatever is set.
+TEST(AudioUnitHostContract, SetParametersReadBackAtOnceAndTravelInTheClassInfoSavedNext) {
+    Unit a;
+    ASSERT_EQ(a.openStatus, noErr);
+    ASSERT_EQ(a.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(a.pi), noErr);
+    const struct {
+        AudioUnitParameterID id;
+        float value, readBack;
+    } sets[] = {{1, 0.25f, 0.25f}, {2, 0.5f, 0.5f}, {5, 1.f, 1.f}, {17, 0.875f, 0.875f}, {10, 1.f, 0.f}};
+    for (const auto& s : sets) {
+        float v = -1.f;
+        ASSERT_EQ(a.setParam(s.id, s.value), noErr);
+        ASSERT_EQ(a.param(s.id, v), noErr);
+        EXPECT_EQ(v, s.readBack) << s.id;
+    }
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(a.get(kAudioUnitProperty_ClassInfo, state), 0);
+    Unit b;
+    ASSERT_EQ(b.set(kAudioUnitProperty_ClassInfo, state), 0);
+    state->release();
+    EXPECT_EQ(parameters(b), parameters(a));
+    float v = -1.f;
+    b.param(1, v);
+    EXPECT_EQ(v, 0.25f);
+}
+
+// Class information of another component or format version is refused, and nothing changes:
+// neither the parameters nor the present preset.
+TEST(AudioUnitHostContract, ClassInfoOfAnotherUnitIsRefusedAndChangesNothing) {
+    TwoUnits u;
+    ASSERT_NE(u.state, nullptr);
+    const std::vector<float> before = parameters(u.b);
+    const auto preset = presentPreset(u.b);
+    ASSERT_NE(before, parameters(u.a));
+    const struct {
+        const char* key;
+        int64_t value;
+    } foreign[] = {{"type", SInt32(fourCC("aumf"))},
+                   {"subtype", SInt32(fourCC("Zt$6"))},
+                   {"manufacturer", SInt32(fourCC("-ZU-"))},
+                   {"version", 1}};
+    for (const auto& f : foreign) {
+        SCOPED_TRACE(f.key);
+        CFDictionaryObject* other = copyOf(u.state);
+        ASSERT_NE(other, nullptr);
+        CFNumberRef n = CFNumberObject::createInteger(f.value);
+        other->setValue(f.key, n);
+        n->release();
+        EXPECT_EQ(u.b.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(other)), kAudioUnitErr_InvalidPropertyValue);
+        other->release();
+        EXPECT_EQ(parameters(u.b), before);
+        EXPECT_EQ(presentPreset(u.b), preset);
+    }
+    // The record as this unit wrote it is taken.
+    ASSERT_EQ(u.b.set(kAudioUnitProperty_ClassInfo, u.state), 0);
+    EXPECT_EQ(parameters(u.b), parameters(u.a));
+}
+
+// A host chunk cut short or with a byte of its framing changed does not load: the class
+// information is refused and nothing changes, the present preset included.
+TEST(AudioUnitHostContract, TruncatedOrAlteredClassInfoIsRefusedAndChangesNothing) {
+    TwoUnits u;
+    ASSERT_NE(u.state, nullptr);
+    auto* dict = cfCast<CFDictionaryObject>(u.state);
+    auto* chunk = cfCast<CFDataObject>(dict->getValue("vstdata"));
+    ASSERT_NE(chunk, nullptr);
+    const std::vector<uint8_t> valid(chunk->bytes(), chunk->bytes() + chunk->length());
+    const size_t n = valid.size();
+    ASSERT_GT(n, 64u);
+    const std::vector<float> before = parameters(u.b);
+    const auto preset = presentPreset(u.b);
+    ASSERT_NE(before, parameters(u.a));
+
+    struct Case {
+        const char* what;
+        size_t length;     // the record cut to this length
+        size_t at;         // or this byte changed
+        uint8_t value;
+    };
+    constexpr size_t kNone = ~size_t(0);
+    const Case cases[] = {
+        {"one byte", 1, kNone, 0},
+        {"the magic only", 4, kNone, 0},
+        {"magic and version", 8, kNone, 0},
+        {"without the payload", 12, kNone, 0},
+        {"half", n / 2, kNone, 0},
+        {"all but two bytes", n - 2, kNone, 0},
+        {"all but the last byte", n - 1, kNone, 0},
+        {"magic, first byte", n, 0, 0x38},
+        {"magic, last byte", n, 3, 0x5B},
+        {"chunk version 2", n, 4, 0x02},
+        {"chunk version 0", n, 4, 0x00},
+        {"payload version 0", n, 8, 0x00},
+        {"sound container's magic", n, 24, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(valid.begin(), valid.begin() + std::ptrdiff_t(c.length));
+        if (c.at != kNone) bytes[c.at] = c.value;
+        ASSERT_NE(bytes, valid);
+        CFDictionaryObject* record = copyOf(u.state);
+        ASSERT_NE(record, nullptr);
+        CFDataRef data = CFDataObject::create(bytes.data(), bytes.size());
+        record->setValue("vstdata", data);
+        data->release();
+        EXPECT_EQ(u.b.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record)), kAudioUnitErr_InvalidPropertyValue);
+        record->release();
+        EXPECT_EQ(parameters(u.b), before);
+        EXPECT_EQ(presentPreset(u.b), preset);
+    }
+}
+
+// A host that sends the format a bus already has, to an initialised unit, gets success; a
+// different format still needs the unit uninitialised.
+TEST(AudioUnitHostContract, TheSameFormatSetAgainOnAnInitialisedUnitSucceeds) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+        ASSERT_EQ(setFormat(u, scope, 0, 48000.0), noErr);
+    ASSERT_EQ(setFormat(u, kAudioUnitScope_Input, 1, 48000.0), noErr);
+    ASSERT_EQ(u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi), noErr);
+    EXPECT_EQ(setFormat(u, kAudioUnitScope_Input, 0, 48000.0), noErr);
+    EXPECT_EQ(setFormat(u, kAudioUnitScope_Input, 1, 48000.0), noErr);
+    EXPECT_EQ(setFormat(u, kAudioUnitScope_Output, 0, 48000.0), noErr);
+    EXPECT_EQ(setFormat(u, kAudioUnitScope_Output, 0, 44100.0), kAudioUnitErr_PropertyNotWritable);
+}
+
+// Each instance enables its live-mode trace group: the host's gets and sets of the property print.
+TEST(AudioUnitHostContract, LiveModePropertyPrintsItsTraceLines) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    const std::string text = stderrOf([&] {
+        EXPECT_EQ(u.set(101110, UInt32(1)), 0);
+        UInt32 live = 0;
+        EXPECT_EQ(u.get(101110, live), 0);
+        EXPECT_EQ(live, 1u);
+    });
+    EXPECT_NE(text.find("PROPERTY_101110_TRACE: 0x"), std::string::npos) << text;
+    EXPECT_NE(text.find(": SetProperty <kLogicCustomAudioUnitProperty_LogicLiveMode> = 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(": GetProperty <kLogicCustomAudioUnitProperty_LogicLiveMode> = 1\n"), std::string::npos) << text;
 }

@@ -1,6 +1,7 @@
 // The unit's host-visible surface apart from audio: its own properties, the vendor range,
 // parameters, factory presets and the saved state.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -40,11 +41,15 @@ size_t utf8Cut(const std::string& s, size_t max) {
 }
 
 void traceLiveMode(const void* self, const char* verb, uint32_t value) {
-    if (!ZT::GP::DebugTrace::isGroupEnabled(kTraceGroup)) return;
+    using ZT::GP::DebugTrace;
+    const char* group = DebugTrace::isGroupEnabled(kTraceGroup)                       ? kTraceGroup
+                        : DebugTrace::isGroupEnabled(InterfaceAU::kLiveModeTraceGroup) ? InterfaceAU::kLiveModeTraceGroup
+                                                                                        : nullptr;
+    if (!group) return;
     char line[128];
     std::snprintf(line, sizeof line, "%p: %s <kLogicCustomAudioUnitProperty_LogicLiveMode> = %d", self, verb,
                   int(value));
-    ZT::GP::DebugTrace::printLine(kTraceGroup, line);
+    DebugTrace::printLine(group, line);
 }
 
 bool isVendorProperty(AudioUnitPropertyID id) {
@@ -372,6 +377,11 @@ OSStatus InterfaceAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope
     if (!(m_iEventFeatureMask & eFeatureParamEvents) || !m_pInstrument || id >= parameterCount()) return noErr;
     float v = value;
     if (!m_bGenericParameters) v = m_pInstrument->convertParameterUnscaledToScaled(id, value);
+    // The host reads back what it set at once (saving a project, generic views): an instrument
+    // that takes values from any thread holds it now and hands it to its processing through the
+    // audio thread; the event below then finds it in place.
+    if (m_pInstrument->takesParameterValuesAtOnce() && std::isfinite(v))
+        m_pInstrument->setParameterValue(id, v, eThreadHost);
     // Never grows the pool here (this may be the audio thread): when it is full the change
     // becomes the parameter's pending change for the next block.
     if (BufferedEvent* b = m_inputPool.allocateNoGrow()) {
@@ -432,7 +442,7 @@ bool InterfaceAU::prepareChunk(ZT::GP::MemoryStream& stream) {
     return true;
 }
 
-void InterfaceAU::setChunkInternal(ZT::GP::MemoryStream& stream) { m_pInstrument->setChunk(stream, false); }
+bool InterfaceAU::setChunkInternal(ZT::GP::MemoryStream& stream) { return m_pInstrument->setChunk(stream, false); }
 
 OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
     const OSStatus status = MusicDeviceBase::SaveState(outData);
@@ -448,30 +458,44 @@ OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
     return noErr;
 }
 
+// All or nothing: class information of another unit (type, subtype, manufacturer, format
+// version) is refused by the SDK's checks before it names the present preset, and a chunk the
+// instrument does not load (the instrument's loader changes nothing then) puts the present
+// preset back, so a refused record leaves the instance as it was.
 OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
-    const OSStatus status = MusicDeviceBase::RestoreState(inData);
-    if (status != noErr && status != kAudioUnitErr_InvalidPropertyValue) return status;
     CFDictionaryObject* d = cfCast<CFDictionaryObject>(inData);
     if (!d) return kAudioUnitErr_InvalidPropertyValue;
+    CFDataRef vstdata = cfCast<CFDataObject>(d->getValue("vstdata"));
+    CFDataRef data = cfCast<CFDataObject>(d->getValue("data"));
+    const bool hostChunk = vstdata && vstdata->length() > 0;
+    if (hostChunk && !m_pInstrument) return kAudioUnitErr_Unauthorized;
+    if (!hostChunk && !data) return kAudioUnitErr_InvalidPropertyValue;
+    CFDataRef chunk = hostChunk ? vstdata : (data->length() > 0 && m_pInstrument ? data : nullptr);
 
-    auto restoreChunk = [this](CFDataRef data) {
+    AUPreset saved = GetCurrentPreset();
+    if (saved.presetName) saved.presetName->retain();
+    struct Release {
+        AUPreset& p;
+        ~Release() {
+            if (p.presetName) p.presetName->release();
+        }
+    } const release{saved};
+    const OSStatus status = MusicDeviceBase::RestoreState(inData);
+    if (status != noErr) return status;
+
+    if (chunk) {
         // A private copy: the instrument reads it as its own stream.
         ZT::GP::MemoryStream s;
-        s.m_storage.init(ZT::GP::IStorage::eReadWrite, data->length() ? data->length() : 1, kChunkBlock);
+        s.m_storage.init(ZT::GP::IStorage::eReadWrite, chunk->length(), kChunkBlock);
         s.setByteOrder(ZT::GP::Endian::eLittleEndian);
-        s.m_storage.write(data->bytes(), data->length());
+        s.m_storage.write(chunk->bytes(), chunk->length());
         s.m_storage.seek64(0, ZT::GP::IStorage::eSeekStart);
-        setChunkInternal(s);
-    };
-    CFDataRef vstdata = cfCast<CFDataObject>(d->getValue("vstdata"));
-    if (vstdata && vstdata->length() > 0) {
-        if (!m_pInstrument) return kAudioUnitErr_Unauthorized;
-        restoreChunk(vstdata);
-        return noErr;
+        if (!setChunkInternal(s)) {
+            setPresentPreset(saved.presetNumber, saved.presetName);
+            return kAudioUnitErr_InvalidPropertyValue;
+        }
+        if (hostChunk) return noErr;
     }
-    CFDataRef data = cfCast<CFDataObject>(d->getValue("data"));
-    if (!data) return kAudioUnitErr_InvalidPropertyValue;
-    if (data->length() > 0 && m_pInstrument) restoreChunk(data);
     CFDataRef program = cfCast<CFDataObject>(d->getValue("program num"));
     if (program && program->length() >= 4 && m_pInstrument) {
         int32_t n;

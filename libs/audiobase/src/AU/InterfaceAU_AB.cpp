@@ -7,6 +7,7 @@
 #include "ABAUElement_AB.h"
 #include "AudioToolbox_COREAUDIO.h"
 #include "ChannelLayout_AB.h"
+#include "DebugTrace_GP.h"
 #include "IInstrument_AB.h"
 
 namespace ZT::AB {
@@ -39,6 +40,7 @@ InterfaceAU::InterfaceAU(AudioComponentInstance instance, uint32_t type, uint32_
       m_iProgramCount(numPrograms) {
     SetComponentDescription({type, subtype, kManufacturer, 0, 0});
     setTransport(std::make_shared<SyncedClock>(this, 120.f));
+    ZT::GP::DebugTrace::enableGroup(kLiveModeTraceGroup);
 }
 
 InterfaceAU::~InterfaceAU() = default;

@@ -31,6 +31,9 @@ public:
     // The host's live-mode property, the address of this object, and the vendor range whose
     // lower 16 bits are the audio base's vendor-specific property ids.
     static constexpr AudioUnitPropertyID kPropertyLiveMode = 101110;
+    // The live-mode property's trace group, which every instance enables; its get and set lines
+    // print under it, or under the interface's group "ZT.AB.InterfaceAU" when that is enabled.
+    static constexpr const char* kLiveModeTraceGroup = "PROPERTY_101110_TRACE";
     static constexpr AudioUnitPropertyID kPropertyInterface = fourCC("ZTIO");
     static constexpr AudioUnitPropertyID kVendorPropertyRange = 0x5A540000;  // 'ZT' << 16
     static constexpr uint32_t kVendorPropertySetPresetChunk = 8;
@@ -96,7 +99,8 @@ public:
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo) override;
     OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue& outValue) override;
-    // Any thread, the audio thread among them: only adds to the lock-free event buffer.
+    // Any thread, the audio thread among them: an instrument that takes values at once holds the
+    // value now (read back before any render); the change also goes to the lock-free event buffer.
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 bufferOffset) override;
     bool CanScheduleParameters() const override { return true; }
@@ -151,8 +155,9 @@ public:
     void setParametersGeneric() { m_bGenericParameters = true; }
     // Main thread: a fresh stream, read-write, ready for a chunk.
     virtual bool prepareChunk(ZT::GP::MemoryStream& stream);
-    // Main thread: the instrument restores the host chunk from the stream.
-    void setChunkInternal(ZT::GP::MemoryStream& stream);
+    // Main thread: the instrument restores the host chunk from the stream; false when it does not
+    // (and then changes nothing).
+    bool setChunkInternal(ZT::GP::MemoryStream& stream);
     uint32_t getLiveMode() const { return m_iLiveMode; }
     const std::string& getHostIdentifierName() const { return m_sHostIdentifierName; }
     uint32_t getHostIdentifierVersion() const { return m_iHostIdentifierVersion; }
