@@ -1,12 +1,15 @@
 // ztauvalidate <Bundle.component>: loads an Audio Unit bundle as a host's validator does and
 // checks it: the AudioComponents entry of Contents/Info.plist, the module and its factory, two
-// instances, channel configurations, bus counts and layouts, formats, initialisation, render at
-// 44.1, 48 and 96 kHz in blocks of 1 to 4096 frames (with a pull callback on every input bus and
-// the host's transport callbacks), the class information, reset and close. A unit with
-// parameters is checked as a product too: its parameters, factory presets and their selection,
-// its class information in a second instance and, given --set settings, a kick on its sidechain
-// bus ducking a tone. With --x11-view the unit's view is opened in a window of the validator on
-// $DISPLAY, read back from the X server and compared pixel for pixel with its headless render.
+// instances, channel configurations, bus counts and layouts, formats (and the same formats set
+// again while initialised), initialisation, render at 44.1, 48 and 96 kHz in blocks of 1 to 4096
+// frames (with a pull callback on every input bus and the host's transport callbacks), the class
+// information, reset and close. A unit with parameters is checked as a product too: its
+// parameters, factory presets and their selection, its class information in a second instance
+// and, given --set settings, a kick on its sidechain bus ducking a tone; then what a host relies
+// on: parameters read back at once, and class information of another unit, truncated or altered,
+// refused with nothing changed. With --x11-view the unit's view is opened in a window of the
+// validator on $DISPLAY, read back from the X server and compared pixel for pixel with its
+// headless render.
 // One line per check ("ok ..." or "FAIL ..."), then "ztauvalidate: N passed, M failed"; the exit
 // status is 0 only without failures. With --passthrough the main input must reach the output
 // bit for bit.
@@ -36,6 +39,7 @@
 #include "CFPropertyList_LINUX.h"
 #include "CFString_LINUX.h"
 #include "CFURL_LINUX.h"
+#include "HostContract_TOOLS.h"
 #include "HostUnit_TOOLS.h"
 #include "ProductChecks_TOOLS.h"
 #include "ViewCheck_TOOLS.h"
@@ -507,6 +511,8 @@ int main(int argc, char** argv) {
                 const OSStatus s = set ? unit.initialize() : -1;
                 if (!check(set && s == noErr, "initialise at " + std::to_string(int(rate)) + " Hz", "status " + std::to_string(s)))
                     continue;
+                // Hosts re-send the formats they set: on an initialised unit that is no change.
+                check(setFormats(unit, rate, inCh, outCh, ins), "the same formats set again while initialised");
                 checkRender(unit, inputs, passthrough, rate, outCh);
             }
             check(transport.calls > 0, "host transport callbacks consulted during render");
@@ -529,6 +535,7 @@ int main(int argc, char** argv) {
                 unit.uninitialize();
                 units[1].uninitialize();
                 checkProduct(unit, units[1], wav.settings);
+                checkHostContract(unit, units[1]);
             }
             const AUCocoaViewFactoryClass* view = checkViewClass(unit, module);
             if (x11View) {
