@@ -21,6 +21,9 @@ void ParameterPoller::setParameter(COMP::ParameterBase* parameter) {
 }
 
 void ParameterPoller::resetParameter() {
+    // A binding dropped mid-gesture (the view closing while a knob is held) still ends it, so
+    // that a host in touch mode lets go of the parameter.
+    while (m_iOpenGestures > 0) releaseAutomation();
     if (m_pParameter && m_iBit) m_pParameter->unsubscribe(m_iBit);
     m_pParameter = nullptr;
     m_iBit = 0;
@@ -61,10 +64,13 @@ COMP::AutomationHelper* helperOf(COMP::ParameterBase* parameter) {
 }  // namespace
 
 void ParameterPoller::touchAutomation() {
-    if (COMP::AutomationHelper* helper = helperOf(m_pParameter)) helper->touchAutomationParameter(*m_pParameter);
+    COMP::AutomationHelper* helper = helperOf(m_pParameter);
+    if (helper && helper->touchAutomationParameter(*m_pParameter)) ++m_iOpenGestures;
 }
 
 void ParameterPoller::releaseAutomation() {
+    if (m_iOpenGestures == 0) return;
+    --m_iOpenGestures;
     if (COMP::AutomationHelper* helper = helperOf(m_pParameter)) helper->releaseAutomationParameter(*m_pParameter);
 }
 

@@ -37,7 +37,9 @@ protected:
     // audio side sets meanwhile are never lost. True when the bit was set. Never true for the
     // empty mask of a poller that found no free bit.
     bool pollChangeBit();
-    // The host's automation gesture for the bound parameter; nothing when unbound.
+    // The host's automation gesture for the bound parameter; nothing when unbound. Each release
+    // ends one gesture this poller began (none left: nothing is sent); dropping the binding
+    // ends every gesture still open.
     void touchAutomation();
     void releaseAutomation();
     // The bound parameter's display text for its normalised value (its own value as a number
@@ -47,6 +49,7 @@ protected:
 private:
     COMP::ParameterBase* m_pParameter = nullptr;
     uint32_t m_iBit = 0;
+    uint32_t m_iOpenGestures = 0;  // begun and not yet ended
 };
 
 }  // namespace ZT::EFK::GUI
