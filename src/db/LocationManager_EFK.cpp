@@ -41,10 +41,13 @@ bool LocationManager::getUserPresetLocation(std::filesystem::path& out, bool cre
         return false;
     }
     if (!existsQuietly(out) && create) {
+        // On a fresh account the parent folders are missing too.
         std::error_code ec;
-        std::filesystem::create_directory(out, ec);
+        std::filesystem::create_directories(out, ec);
     }
-    return existsQuietly(out);
+    // Presets are written into it: a file of that name is no folder.
+    std::error_code ec;
+    return std::filesystem::is_directory(out, ec);
 }
 
 }  // namespace ZT::EFK::DB

@@ -16,8 +16,8 @@ public:
 
     // True when something exists at `out`; file-system errors count as absence.
     static bool getFactoryPresetLocation(std::filesystem::path& out);
-    // With `create`, a missing folder is made (one level only: a missing parent is not made).
-    // True when something exists at `out` afterwards.
+    // With `create`, a missing folder is made, with any missing folders above it.
+    // True when `out` is a folder afterwards.
     static bool getUserPresetLocation(std::filesystem::path& out, bool create);
 
     static inline std::string s_aUserDirName;

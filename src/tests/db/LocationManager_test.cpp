@@ -56,18 +56,26 @@ TEST_F(LocationManagerTest, FactoryLocationIsTheSystemMakerFolderAndTheFactoryNa
     EXPECT_TRUE(LocationManager::getFactoryPresetLocation(out));
 }
 
-TEST_F(LocationManagerTest, UserLocationIsCreatedOneLevelDeepOnly) {
+TEST_F(LocationManagerTest, UserLocationIsCreatedWithEveryMissingFolderAbove) {
     fs::path out;
-    // The maker's folder in the documents is missing: nothing is created.
-    EXPECT_FALSE(LocationManager::getUserPresetLocation(out, true));
+    // A fresh account: not even the documents folder exists. Without `create` nothing is made.
+    EXPECT_FALSE(LocationManager::getUserPresetLocation(out, false));
     EXPECT_EQ(out, m_root / "docs" / "Velmora Audioworks" / "Mirel EQ");
     EXPECT_FALSE(fs::exists(m_root / "docs"));
-
-    fs::create_directories(m_root / "docs" / "Velmora Audioworks");
-    EXPECT_FALSE(LocationManager::getUserPresetLocation(out, false));
-    EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(LocationManager::getUserPresetLocation(out, true));
     EXPECT_TRUE(fs::is_directory(out));
+    EXPECT_TRUE(LocationManager::getUserPresetLocation(out, false));
+}
+
+TEST_F(LocationManagerTest, AFileInPlaceOfTheUserFolderOrAboveItIsNoLocation) {
+    fs::path out;
+    fs::create_directories(m_root / "docs");
+    { std::ofstream(m_root / "docs" / "Velmora Audioworks") << "x"; }
+    EXPECT_FALSE(LocationManager::getUserPresetLocation(out, true));
+    fs::remove(m_root / "docs" / "Velmora Audioworks");
+    fs::create_directories(m_root / "docs" / "Velmora Audioworks");
+    { std::ofstream(m_root / "docs" / "Velmora Audioworks" / "Mirel EQ") << "x"; }
+    EXPECT_FALSE(LocationManager::getUserPresetLocation(out, true));
 }
 
 TEST_F(LocationManagerTest, SharedFlagPutsUserPresetsBelowTheUserContentFolder) {
