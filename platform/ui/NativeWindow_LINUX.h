@@ -160,6 +160,12 @@ public:
     virtual void update() = 0;  // paints what is dirty now
 
     virtual void makeKey() = 0;         // input focus
+    // Gives the input focus back to the window that had it before makeKey (a host's window that
+    // a child typed in for a while); nothing when this window does not hold it.
+    virtual void resignKey() {}
+    // The top-level window this one lies in (for a child, the host's window that holds it): what
+    // a dialog opened over it belongs to.
+    virtual uint64_t topLevelId() const { return nativeId(); }
     virtual void setCursor(uint64_t cursor) = 0;  // a handle of the window system; 0 arrow
     virtual bool hasAlpha() const = 0;  // transparent and given an alpha channel
 

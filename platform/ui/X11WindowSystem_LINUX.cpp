@@ -9,6 +9,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -351,7 +352,15 @@ void X11WindowSystem::deliverMouse(X11Window& w, PlatformEvent& e) {
 void X11WindowSystem::handleEvent(void* raw) {
     auto* ev = static_cast<xcb_generic_event_t*>(raw);
     const uint8_t type = ev->response_type & 0x7F;
-    if (type == 0) return;  // an error: dropped
+    if (type == 0) {
+        // An error of a request that was not checked: a fault of ours, told where a user (and a
+        // test) can see it, and otherwise dropped.
+        const auto* e = reinterpret_cast<const xcb_generic_error_t*>(ev);
+        ++m_iErrors;
+        std::fprintf(stderr, "X11 error %u on request %u.%u (resource 0x%x)\n", unsigned(e->error_code),
+                     unsigned(e->major_code), unsigned(e->minor_code), unsigned(e->resource_id));
+        return;
+    }
     if (!m_filters.empty()) {
         auto filters = m_filters;
         for (auto& [owner, fn] : filters)
@@ -374,7 +383,7 @@ void X11WindowSystem::handleEvent(void* raw) {
     }
     case XCB_MAP_NOTIFY: {
         auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
-        if (X11Window* w = find(e->window)) w->invalidateAll();
+        if (X11Window* w = find(e->window)) w->onMapped();
         break;
     }
     case XCB_DESTROY_NOTIFY: {

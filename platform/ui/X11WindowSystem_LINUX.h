@@ -90,6 +90,8 @@ public:
 
     // Atoms by name (interned once).
     uint32_t atom(const char* name);
+    // X errors of unchecked requests that reached the loop (each is also told on stderr).
+    uint32_t errorCount() const { return m_iErrors; }
 
     // Main thread. A filter sees every X event before the backend does (selection requests,
     // a running drag's pointer events); true consumes the event. Null fn removes the owner's.
@@ -124,6 +126,7 @@ private:
     xcb_cursor_context_t* m_pCursorContext = nullptr;
     uint32_t m_iArgbVisual = 0;
     uint8_t m_iRandrEvent = 0;  // first event code of RandR, 0 without it
+    uint32_t m_iErrors = 0;
     int m_iWakeFd = -1;
     HeadlessWindowSystem m_queue{HeadlessWindowSystem::eClock::Real, false};
     std::map<uint32_t, X11Window*> m_windows;

@@ -314,9 +314,75 @@ void X11Window::putImage(const SurfaceRect& r) {
     }
 }
 
+namespace {
+
+uint32_t focusWindow(xcb_connection_t* c) {
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const uint32_t focus = r ? r->focus : 0;
+    free(r);
+    return focus;
+}
+
+// Checked: a window the server cannot focus (not viewable yet under a window manager, or gone)
+// answers with an error that must not reach the connection's event queue. False then.
+bool setFocus(xcb_connection_t* c, uint32_t window) {
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME));
+    free(error);
+    return error == nullptr;
+}
+
+}  // namespace
+
 void X11Window::makeKey() {
     if (!m_pWs || !m_iWindow || !m_bMapped) return;
-    xcb_set_input_focus(m_pWs->connection(), XCB_INPUT_FOCUS_PARENT, m_iWindow, XCB_CURRENT_TIME);
+    xcb_connection_t* c = m_pWs->connection();
+    if (!c) return;
+    const uint32_t focus = focusWindow(c);
+    if (focus == m_iWindow) return;
+    // None and PointerRoot are no window to give the focus back to.
+    m_iFocusBefore = focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus : 0;
+    // A window manager maps a top-level window in its own time: the focus follows the map.
+    m_bFocusOnMap = !setFocus(c, m_iWindow);
+}
+
+void X11Window::onMapped() {
+    invalidateAll();
+    if (!m_bFocusOnMap || !m_pWs || !m_iWindow) return;
+    m_bFocusOnMap = false;
+    setFocus(m_pWs->connection(), m_iWindow);
+}
+
+uint64_t X11Window::topLevelId() const {
+    if (!m_pWs || !m_iWindow || !m_pWs->connection()) return m_iWindow;
+    xcb_connection_t* c = m_pWs->connection();
+    // Up to the root: the highest ancestor a window manager marked as a client (WM_STATE), or
+    // without one the ancestor just below the root.
+    uint32_t window = m_iWindow, belowRoot = m_iWindow, client = 0;
+    const uint32_t wmState = m_pWs->atom("WM_STATE");
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree) break;
+        const uint32_t parent = tree->parent, root = tree->root;
+        free(tree);
+        if (xcb_get_property_reply_t* p = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr)) {
+            if (p->type != XCB_NONE) client = window;
+            free(p);
+        }
+        if (parent == root || parent == XCB_NONE) break;
+        belowRoot = window = parent;
+    }
+    return client ? client : belowRoot;
+}
+
+void X11Window::resignKey() {
+    if (!m_pWs || !m_iWindow) return;
+    const uint32_t before = m_iFocusBefore;
+    m_iFocusBefore = 0;
+    xcb_connection_t* c = m_pWs->connection();
+    if (before == 0 || !c || focusWindow(c) != m_iWindow) return;
+    setFocus(c, before);
 }
 
 void X11Window::setCursor(uint64_t cursor) {
@@ -375,6 +441,8 @@ void X11Window::close() {
     if (!m_pWs) return;
     forget();
     xcb_connection_t* c = m_pWs->connection();
+    // The keyboard goes back to whoever had it, not to wherever the server reverts it.
+    resignKey();
     if (m_iHiddenCursor) m_pWs->releaseCursor(m_iHiddenCursor);
     if (m_iGC) xcb_free_gc(c, m_iGC);
     if (m_iWindow) xcb_destroy_window(c, m_iWindow);

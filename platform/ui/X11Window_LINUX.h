@@ -36,6 +36,8 @@ public:
     void invalidateAll() override;
     void update() override { paintIfNeeded(); }
     void makeKey() override;
+    void resignKey() override;
+    uint64_t topLevelId() const override;
     void setCursor(uint64_t cursor) override;
     bool hasAlpha() const override { return m_iDepth == 32; }
     void reparent(NativeWindow* parent, int32_t x, int32_t y) override;
@@ -46,6 +48,8 @@ public:
 
 private:
     friend class X11WindowSystem;
+    // MapNotify: repaint, and take the focus asked for before the window was viewable.
+    void onMapped();
     void setHints();
     void setSizeHints();
     void paintIfNeeded();
@@ -71,6 +75,8 @@ private:
     SurfaceBuffer m_buffer;
     uint64_t m_iCursor = 0;  // 0: the backend's current cursor
     uint32_t m_iHiddenCursor = 0;
+    uint32_t m_iFocusBefore = 0;  // the window that had the input focus before makeKey
+    bool m_bFocusOnMap = false;   // makeKey came before the window was viewable
     bool m_bMapped = false;
     bool m_bMiniaturized = false;
     bool m_bZoomed = false;

@@ -1,6 +1,7 @@
 #include "AboutScreen_EFK.h"
 
 #include "AppTarget_UIA.h"
+#include "Init_EFK.h"
 #include "LabelControl_TGK.h"
 #include "ResourceManager_TGK.h"
 #include "WindowBase_UIA.h"
@@ -12,8 +13,11 @@ constexpr uint32_t kTitleFontID = 10008;
 constexpr uint32_t kTextFontID = 10009;
 constexpr uint32_t kLogoLabelID = 14;
 constexpr uint32_t kTargetLabelID = 6;
-constexpr uint32_t kDialogFlags = 0x40;
-constexpr uint32_t kDialogStyle = 0x88;
+constexpr uint32_t kProductLabelID = 15;
+constexpr uint32_t kVendorLabelID = 16;
+constexpr uint32_t kDialogFlags = ZT::UIA::WindowBase::kCreateParent;
+// A titled window with a close button: a window manager shows whose box it is and can close it.
+constexpr uint32_t kDialogStyle = ZT::UIA::WindowBase::kStyleFixedSize | ZT::UIA::WindowBase::kStyleCloseButton;
 }  // namespace
 
 AboutScreen::~AboutScreen()
@@ -33,6 +37,31 @@ void AboutScreen::enableControls(ZT::TGK::Form* form)
         logo->setPictureID(kLogoPictureID);
     if (auto* target = dynamic_cast<ZT::TGK::LabelControl*>(form->getControl(kTargetLabelID)))
         target->setText(ZT::UIA::AppTarget::instance().asString());
+    if (auto* product = dynamic_cast<ZT::TGK::LabelControl*>(form->getControl(kProductLabelID)))
+        product->setText(ZT::EFK::Lib::getProductName());
+    if (auto* vendor = dynamic_cast<ZT::TGK::LabelControl*>(form->getControl(kVendorLabelID)))
+        vendor->setText(ZT::EFK::Lib::getProductVendor());
+}
+
+ZT::UIA::WindowBase::CreateData AboutScreen::createData(ZT::UIA::WindowBase* window)
+{
+    ZT::UIA::WindowBase::CreateData data;
+    data.flags = kDialogFlags;
+    data.style = kDialogStyle;
+    data.parent = window;
+    data.setTitle(("About " + ZT::EFK::Lib::getProductName()).c_str());
+    return data;
+}
+
+std::unique_ptr<AboutScreen> AboutScreen::open(ZT::UIA::WindowBase* window, ZT::TGK::ResourceManager& resources)
+{
+    if (window == nullptr)
+        return nullptr;
+    auto screen = std::make_unique<AboutScreen>();
+    screen->init(&resources);
+    if (!screen->openModeless(createData(window)))
+        return nullptr;
+    return screen;
 }
 
 bool AboutScreen::doShow(ZT::UIA::WindowBase* window)
@@ -45,11 +74,7 @@ bool AboutScreen::doShow(ZT::UIA::WindowBase* window)
     {
         AboutScreen screen;
         screen.init(&resources);
-        ZT::UIA::WindowBase::CreateData data;
-        data.flags = kDialogFlags;
-        data.style = kDialogStyle;
-        data.parent = window;
-        shown = screen.doDialog(data);
+        shown = screen.doDialog(createData(window));
         // Its fonts go back while the resources still exist.
         screen.m_fonts.releaseFonts(screen.m_pFontManager);
     }

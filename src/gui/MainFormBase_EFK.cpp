@@ -1,6 +1,9 @@
 #include "MainFormBase_EFK.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <list>
 #include <stdexcept>
@@ -44,6 +47,7 @@ namespace {
 
 constexpr int kHeaderFontHeight = 11;
 constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGrey = 0xFFB0B0B0u;
 constexpr int kAboutRightInset = 31;
 constexpr int kLabelTextBorderLeft = 24;
@@ -109,6 +113,22 @@ bool isInsideUserFolder(const fs::path& folder)
 }
 
 // Names that cannot become a preset file name: nothing is written for them.
+// Why nothing can be written into the folder, as the system words it; empty when a file can be
+// made there after all.
+std::string writeProblemOf(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return "the folder does not exist";
+    const fs::path probe = folder / ".preset-write-probe";
+    std::FILE* f = std::fopen(probe.c_str(), "wx");
+    if (f == nullptr)
+        return errno == EEXIST ? std::string() : std::string(std::strerror(errno));
+    std::fclose(f);
+    fs::remove(probe, ec);
+    return std::string();
+}
+
 bool isAcceptableName(const std::string& name)
 {
     return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
@@ -228,7 +248,9 @@ void MainFormBase::initHeader()
         m_pHeaderResources->init(kHeaderFormID, kHeaderFormID);
     }
     ZT::TGK::PopupMenu::init(kHeaderFontID, 0xFFDCDCDCu, 0xFFFFFFFFu, 0xFF404040u, 0xFF000000u, false);
-    initOstraFont(kHeaderFontID, kHeaderFontHeight, kBlack, kBlack, kBlack);
+    // Selected text (the proposed name in the save-as entry) is white on black: black on black
+    // would hide the name the user is about to replace.
+    initOstraFont(kHeaderFontID, kHeaderFontHeight, kBlack, kWhite, kBlack);
     initOstraFont(kHeaderGreyFontID, kHeaderFontHeight, kGrey, kGrey, kGrey);
 
     m_pHeaderForm = new ZT::TGK::Form();
@@ -405,6 +427,18 @@ bool MainFormBase::isSaveAsVisible() const
 
 bool MainFormBase::onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data)
 {
+    if (isInputBlocked()) {
+        // Presses and the wheel are the box's: they bring it forward. Moves and releases go on,
+        // so that a control holding the mouse from before (the button that opened the box) lets
+        // it go.
+        const bool press = id == ZT::UIA::kEventMouseButton && data != nullptr &&
+                           static_cast<const ZT::UIA::MouseButtonEventData*>(data)->state != ZT::UIA::kMouseUp;
+        if (press || id == ZT::UIA::kEventMouseWheel) {
+            if (press)
+                onBlockedPress();
+            return true;
+        }
+    }
     if (isSaveAsVisible() && data != nullptr) {
         const GP::Rect& r = m_pSaveAsContainer->getPosition();
         const bool inside =
@@ -528,7 +562,7 @@ void MainFormBase::hideSaveNewPresetControl()
     }
 }
 
-fs::path MainFormBase::saveAsFolder() const
+fs::path MainFormBase::saveAsFolder(std::string& problem) const
 {
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     if (presets == nullptr)
@@ -536,8 +570,14 @@ fs::path MainFormBase::saveAsFolder() const
     const ZT::EFK::DB::Preset& current = presets->getCurrentPreset();
     if (current.factory || current.none || current.path.empty()) {
         fs::path folder;
-        if (!ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(folder, true))
+        if (!ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(folder, true)) {
+            // What stands in the way: a file in the folder chain, a read-only disk.
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            const std::string why = ec ? ec.message() : "it is not a folder";
+            problem = concat({"The preset folder \"", sanitizeUtf8(folder.string()), "\" cannot be created: ", why, "."});
             return fs::path();
+        }
         return folder;
     }
     return current.path.parent_path();
@@ -546,9 +586,16 @@ fs::path MainFormBase::saveAsFolder() const
 void MainFormBase::onSaveAsFinshed()
 {
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    const fs::path folder = saveAsFolder();
-    if (presets == nullptr || folder.empty())
+    if (presets == nullptr)
         return;
+    std::string problem;
+    const fs::path folder = saveAsFolder(problem);
+    if (folder.empty()) {
+        // The entry stays open: the user can try again once the cause is mended.
+        if (!problem.empty())
+            inform(problem);
+        return;
+    }
     const std::string name = getNameEditText();
     if (name.empty()) {
         inform("Please enter a valid name!");
@@ -587,6 +634,14 @@ void MainFormBase::onSaveAsFinshed()
             notifyProgramChanged();
         }
         return;
+    }
+    if (acceptable) {
+        const std::string why = writeProblemOf(folder);
+        if (!why.empty()) {
+            inform(concat({"\"", sanitizeUtf8(name), "\" could not be saved in \"", sanitizeUtf8(folder.string()), "\": ", why,
+                           "."}));
+            return;
+        }
     }
     inform(concat({"\"", sanitizeUtf8(name),
                    "\" could not be saved. The name might contain illegal characters.\nPlease try saving it under a "

@@ -106,6 +106,10 @@ public:
     virtual void visitInfoURL() const {}
     virtual void setMouseCursorHiding(bool) {}
     virtual void onAboutClicked() {}
+    // True while a box modal to the editor is open: the form takes no presses then, and each
+    // press calls onBlockedPress (which brings the box forward).
+    virtual bool isInputBlocked() const { return false; }
+    virtual void onBlockedPress() {}
     virtual void onLoadClicked();
     virtual void onSaveClicked();
     virtual void onSaveAsClicked();
@@ -166,8 +170,8 @@ protected:
     void layoutHeader();
 
 private:
-    // The folder a new preset goes to; empty when none can be had.
-    std::filesystem::path saveAsFolder() const;
+    // The folder a new preset goes to; empty when none can be had, with `problem` saying why.
+    std::filesystem::path saveAsFolder(std::string& problem) const;
     void refreshPluginMenu();
     void styleMenuLevel(uint32_t menuId, ZT::TGK::Control* level);
     void listenTo(ZT::TGK::Form* form, uint32_t controlId);

@@ -3,8 +3,10 @@
 // what the test hosts open a window in, inject input through and read the picture back from.
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace ZT::TOOLS {
@@ -18,7 +20,7 @@ public:
     HostWindow(xcb_connection_t* c, int width, int height, const char* title) : m_c(c) {
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         m_id = xcb_generate_id(c);
-        const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, m_screen->root, 0, 0, uint16_t(width), uint16_t(height), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                           values);
@@ -43,10 +45,37 @@ public:
         sync();
     }
 
-    // A round trip: everything sent so far has reached the server; the host's events are dropped.
+    // A round trip: everything sent so far has reached the server; the host's events are
+    // handled: exposures counted (the host repaints its background), X errors counted, the rest
+    // dropped.
     void sync() {
         std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) std::free(e);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            const uint8_t type = e->response_type & 0x7F;
+            if (type == 0) ++m_iErrors;
+            if (type == XCB_EXPOSE && reinterpret_cast<xcb_expose_event_t*>(e)->window == m_id) ++m_iExposures;
+            std::free(e);
+        }
+    }
+    int exposures() const { return m_iExposures; }
+    int errors() const { return m_iErrors; }
+
+    // Takes the keyboard focus for the window (a host's window is focused when the user works in
+    // it).
+    // Under a window manager the window becomes viewable only once the manager mapped it.
+    bool focus() {
+        for (int i = 0; i < 200 && !viewable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!viewable()) return false;
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, m_id, XCB_CURRENT_TIME);
+        sync();
+        return true;
+    }
+    bool viewable() {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, m_id), nullptr);
+        const bool yes = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return yes;
     }
 
     void resize(int width, int height) {
@@ -97,6 +126,8 @@ private:
     xcb_connection_t* m_c;
     xcb_screen_t* m_screen = nullptr;
     uint32_t m_id = 0;
+    int m_iExposures = 0;
+    int m_iErrors = 0;
 };
 
 }  // namespace ZT::TOOLS

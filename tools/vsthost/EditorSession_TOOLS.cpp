@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "AEffEditor_VST2.h"
 #include "HostWindow_TOOLS.h"
@@ -57,6 +59,127 @@ void fake(xcb_connection_t* c, uint8_t type, uint8_t detail, uint32_t root, int1
     xcb_flush(c);
 }
 
+// Key codes of the X server's default (evdev) keyboard map; 0 for a key it cannot type.
+uint8_t keyCodeOf(char ch) {
+    static const char* const kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const uint8_t kRowStart[] = {24, 38, 52};
+    for (int r = 0; r < 3; ++r)
+        if (const char* at = std::strchr(kRows[r], ch); at && ch != '\0') return uint8_t(kRowStart[r] + (at - kRows[r]));
+    if (ch >= '1' && ch <= '9') return uint8_t(10 + (ch - '1'));
+    if (ch == '0') return 19;
+    if (ch == ' ') return 65;
+    return 0;
+}
+
+uint8_t keyCodeOfName(const std::string& name) {
+    if (name == "Return") return 36;
+    if (name == "Escape") return 9;
+    if (name == "BackSpace") return 22;
+    return 0;
+}
+
+uint32_t atomOf(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const uint32_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+std::vector<uint32_t> childrenOf(xcb_connection_t* c, uint32_t window) {
+    std::vector<uint32_t> out;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)) {
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        out.assign(kids, kids + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    return out;
+}
+
+std::string textProperty(xcb_connection_t* c, uint32_t window, uint32_t property) {
+    std::string out;
+    if (xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)) {
+        out.assign(static_cast<const char*>(xcb_get_property_value(p)), size_t(xcb_get_property_value_length(p)));
+        std::free(p);
+    }
+    return out;
+}
+
+// The viewable windows that declare themselves transient for the host's window, with their
+// titles: below the root, or one or two levels down inside a window manager's frames.
+std::vector<std::pair<uint32_t, std::string>> dialogsOf(xcb_connection_t* c, uint32_t root, uint32_t host) {
+    std::vector<std::pair<uint32_t, std::string>> out;
+    const uint32_t name = atomOf(c, "_NET_WM_NAME");
+    auto visit = [&](auto& self, uint32_t window, int depth) -> void {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool transient = p && xcb_get_property_value_length(p) == 4 &&
+                               *static_cast<const uint32_t*>(xcb_get_property_value(p)) == host;
+        std::free(p);
+        if (transient) {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) out.emplace_back(window, textProperty(c, window, name));
+            std::free(a);
+            return;
+        }
+        if (depth < 3)
+            for (uint32_t child : childrenOf(c, window)) self(self, child, depth + 1);
+    };
+    for (uint32_t top : childrenOf(c, root)) visit(visit, top, 1);
+    return out;
+}
+
+bool isInside(xcb_connection_t* c, uint32_t window, uint32_t ancestor) {
+    for (int depth = 0; depth < 64 && window != 0; ++depth) {
+        if (window == ancestor) return true;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree) return false;
+        window = tree->parent;
+        std::free(tree);
+    }
+    return false;
+}
+
+void printState(xcb_connection_t* c, HostWindow& window) {
+    window.sync();
+    const auto dialogs = dialogsOf(c, window.root(), window.id());
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const uint32_t focus = r ? r->focus : 0;
+    std::free(r);
+    const char* holder = focus == window.id() ? "host" : focus <= XCB_INPUT_FOCUS_POINTER_ROOT ? "none" : nullptr;
+    for (const auto& [id, title] : dialogs)
+        if (!holder && isInside(c, focus, id)) holder = "dialog";
+    if (!holder) holder = isInside(c, focus, window.id()) ? "editor" : "other";
+    std::printf("state focus %s dialogs %zu exposures %d errors %d\n", holder, dialogs.size(), window.exposures(),
+                window.errors());
+    for (const auto& [id, title] : dialogs) std::printf("dialog %s\n", title.c_str());
+}
+
+// Asks the window manager to close each dialog of the host's window (_NET_CLOSE_WINDOW, as a
+// pager or the close button does).
+void closeDialogs(xcb_connection_t* c, HostWindow& window) {
+    const uint32_t close = atomOf(c, "_NET_CLOSE_WINDOW");
+    for (const auto& [id, title] : dialogsOf(c, window.root(), window.id())) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = id;
+        e.type = close;
+        e.data.data32[0] = XCB_CURRENT_TIME;
+        e.data.data32[1] = 2;  // from a user's action
+        xcb_send_event(c, 0, window.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(c);
+}
+
+void tapKey(AEffect* fx, xcb_connection_t* c, HostWindow& window, uint8_t code) {
+    fake(c, XCB_KEY_PRESS, code, XCB_NONE, 0, 0);
+    fake(c, XCB_KEY_RELEASE, code, XCB_NONE, 0, 0);
+    idleFor(fx, window, 20);
+}
+
 bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOptions& options, std::string& error) {
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
     if (!options.inputs.empty() && !(xtest && xtest->present)) {
@@ -65,9 +188,37 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
     }
     int number = 0;
     for (const EditorInput& input : options.inputs) {
+        if (input.kind != EditorInput::Pointer) {
+            if (input.kind == EditorInput::Type) {
+                for (char ch : input.text) tapKey(fx, c, window, keyCodeOf(ch));
+                std::printf("type %s\n", input.text.c_str());
+            } else if (input.kind == EditorInput::Key) {
+                tapKey(fx, c, window, keyCodeOfName(input.text));
+                std::printf("key %s\n", input.text.c_str());
+            } else {
+                closeDialogs(c, window);
+                std::printf("close dialogs\n");
+            }
+            idleFor(fx, window, options.settleMs);
+            if (options.onSettled) options.onSettled(++number);
+            if (options.reportState) printState(c, window);
+            continue;
+        }
         const EditorDrag& d = input.points;
         int16_t x = 0, y = 0;
-        if (!window.toRoot(d.from.x, d.from.y, x, y)) return error = "cannot place the pointer", false;
+        if (input.inDialog) {
+            const auto dialogs = dialogsOf(c, window.root(), window.id());
+            if (dialogs.empty()) return error = "no dialog to click in", false;
+            xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, dialogs.front().first, window.root(), int16_t(d.from.x), int16_t(d.from.y)),
+                nullptr);
+            if (!r) return error = "cannot place the pointer", false;
+            x = r->dst_x;
+            y = r->dst_y;
+            std::free(r);
+        } else if (!window.toRoot(d.from.x, d.from.y, x, y)) {
+            return error = "cannot place the pointer", false;
+        }
         fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
         idleFor(fx, window, 30);
         fake(c, XCB_BUTTON_PRESS, 1, XCB_NONE, 0, 0);
@@ -85,13 +236,18 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
                 idleFor(fx, window, 20);
             }
         }
-        fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
+        if (input.release) fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
         idleFor(fx, window, options.settleMs);
-        if (input.drag)
+        if (input.inDialog)
+            std::printf("click dialog %d,%d\n", d.from.x, d.from.y);
+        else if (!input.release)
+            std::printf("hold %d,%d -> %d,%d\n", d.from.x, d.from.y, d.to.x, d.to.y);
+        else if (input.drag)
             std::printf("drag %d,%d -> %d,%d\n", d.from.x, d.from.y, d.to.x, d.to.y);
         else
             std::printf("click %d,%d\n", d.from.x, d.from.y);
         if (options.onSettled) options.onSettled(++number);
+        if (options.reportState) printState(c, window);
     }
     return true;
 }
@@ -110,6 +266,14 @@ bool parseEditorDrag(const std::string& text, EditorDrag& drag) {
     if (!parseInts(text, v, 4)) return false;
     drag = EditorDrag{{v[0], v[1]}, {v[2], v[3]}};
     return true;
+}
+
+bool canType(const EditorInput& input) {
+    if (input.kind == EditorInput::Key) return keyCodeOfName(input.text) != 0;
+    if (input.kind != EditorInput::Type) return true;
+    for (char ch : input.text)
+        if (keyCodeOf(ch) == 0) return false;
+    return !input.text.empty();
 }
 
 bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
@@ -131,6 +295,11 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
     for (int round = 1; ok && round <= options.cycles; ++round) {
         const bool last = round == options.cycles;
         HostWindow window(c, width, height, "ztvsthost editor");
+        if (options.focusHost && !window.focus()) {
+            error = "the host's window did not become viewable";
+            ok = false;
+            break;
+        }
         if (!fx->dispatcher(fx, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(window.id())), 0.f)) {
             error = "the editor did not open in the host's window";
             ok = false;
@@ -140,6 +309,7 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
         if (last) {
             std::printf("editor open: %d child window(s) in host window 0x%x\n", window.childCount(), window.id());
             if (options.onSettled) options.onSettled(0);
+            if (options.reportState) printState(c, window);
             if (!options.screenshot.empty()) {
                 if (!screenshot(window, options.screenshot, width, height)) {
                     error = "cannot write the screenshot " + options.screenshot;
@@ -155,7 +325,17 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
             idleFor(fx, window, 20);
         }
         fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.f);
+        if (last && options.reportState) {
+            std::printf("editor closed\n");
+            printState(c, window);
+        }
         window.destroy();
+        if (last) {
+            // A button still held goes up only now, after the editor closed.
+            bool held = false;
+            for (const EditorInput& input : options.inputs) held = held || !input.release;
+            if (held) fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
+        }
     }
     if (ok && options.cycles > 1) std::printf("editor cycles %d\n", options.cycles);
     xcb_disconnect(c);

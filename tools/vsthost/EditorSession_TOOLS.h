@@ -21,10 +21,19 @@ struct EditorDrag {
     EditorPoint to;
 };
 
-// A left click (from == to) or a left-button drag, in window coordinates.
+// A left click (from == to) or a left-button drag, in window coordinates. A drag without its
+// release leaves the button held: the editor closes mid-drag (the button is let go after).
+// Keys go where the keyboard focus is: text typed key by key (letters, digits, space), or one
+// named key (Return, Escape). The host can also ask the window manager to close the dialogs that
+// belong to its window, as a user's click on their close buttons does.
 struct EditorInput {
+    enum eKind { Pointer, Type, Key, CloseDialogs };
     EditorDrag points;
     bool drag = false;
+    bool release = true;
+    eKind kind = Pointer;
+    std::string text;  // Type: the text; Key: the key's name
+    bool inDialog = false;  // points in the first dialog of the host's window, not in the host's
 };
 
 struct EditorOptions {
@@ -33,6 +42,11 @@ struct EditorOptions {
     int cycles = 1;                    // open/close rounds; input and screenshot in the last
     bool destroyWindowFirst = false;   // the host destroys its window before effEditClose
     int settleMs = 300;                // idle time after opening and after each input
+    bool focusHost = false;            // the host's window has the keyboard before the editor opens
+    // Prints, once the editor settled and after each input, a "state" line: which window has the
+    // keyboard (host, editor, dialog, other), the dialogs that belong to the host's window, and
+    // the exposures and X errors the host's connection has had.
+    bool reportState = false;
     // Called once the editor has settled (with 0) and after each input has settled (with its
     // number from 1), while the editor is still open.
     std::function<void(int)> onSettled;
@@ -44,5 +58,7 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error);
 // "X,Y" and "X1,Y1,X2,Y2".
 bool parseEditorPoint(const std::string& text, EditorPoint& point);
 bool parseEditorDrag(const std::string& text, EditorDrag& drag);
+// False for a key name or text that cannot be typed.
+bool canType(const EditorInput& input);
 
 }  // namespace ZT::TOOLS

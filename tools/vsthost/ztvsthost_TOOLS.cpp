@@ -3,14 +3,23 @@
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
 //             [--serve SECONDS]
 //             [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...
-//              [--editor-cycles N] [--destroy-window-first] [--report-input]]
+//              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
+//              [--close-dialogs]...
+//              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
+//              [--report-state]]
 // --program selects the program of that name (after a loaded chunk, before --set).
 // --serve keeps the instance for that long (or until SIGINT/SIGTERM), running the main-thread
 // loop while an audio thread processes silent blocks; it prints "serving" when ready.
 // --editor opens the editor in a window of the host's on $DISPLAY (after --set), idles it, writes
-// the screenshot and injects the clicks and drags (XTest) in their order; --list then shows what
-// they changed. --report-input prints, once the editor has settled and after each input, the
-// automation calls the host received ("automate INDEX VALUE", "begin-edit INDEX", "end-edit
+// the screenshot and injects the clicks and drags (XTest) in their order; --hold is a drag whose
+// button stays down until the editor has closed; --click-dialog clicks in the first dialog of
+// the host's window; --type and --key press keys where the keyboard
+// is; --close-dialogs asks the window manager to close the dialogs of the host's window;
+// --focus-host gives the host's window the keyboard before the editor opens. --list then shows
+// what they changed. --report-state prints after each step which window has the keyboard, the
+// dialogs of the host's window and the host connection's exposures and X errors.
+// --report-input prints, once the editor has settled, after each input and once more after the
+// editor closed, the automation calls the host received ("automate INDEX VALUE", "begin-edit INDEX", "end-edit
 // INDEX") and every parameter's value ("value INDEX VALUE"), under "settled N".
 // Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
 #include <algorithm>
@@ -102,7 +111,10 @@ int usage() {
                  "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n"
                  "                 [--serve SECONDS]\n"
                  "                 [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...\n"
-                 "                  [--editor-cycles N] [--destroy-window-first] [--report-input]]\n");
+                 "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
+                 "                  [--close-dialogs]...\n"
+                 "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
+                 "                  [--report-state]]\n");
     return 2;
 }
 }  // namespace
@@ -125,19 +137,36 @@ int main(int argc, char** argv) {
         else if (a == "--editor") editor = true;
         else if (a == "--destroy-window-first") editorOptions.destroyWindowFirst = true;
         else if (a == "--report-input") reportInput = true;
-        else if (a == "--screenshot" || a == "--click" || a == "--drag" || a == "--editor-cycles") {
+        else if (a == "--report-state") editorOptions.reportState = true;
+        else if (a == "--focus-host") editorOptions.focusHost = true;
+        else if (a == "--close-dialogs") {
+            ZT::TOOLS::EditorInput input;
+            input.kind = ZT::TOOLS::EditorInput::CloseDialogs;
+            editorOptions.inputs.push_back(input);
+        } else if (a == "--type" || a == "--key") {
+            const char* v = next();
+            if (!v) return usage();
+            ZT::TOOLS::EditorInput input;
+            input.kind = a == "--type" ? ZT::TOOLS::EditorInput::Type : ZT::TOOLS::EditorInput::Key;
+            input.text = v;
+            if (!ZT::TOOLS::canType(input)) return usage();
+            editorOptions.inputs.push_back(input);
+        }
+        else if (a == "--screenshot" || a == "--click" || a == "--drag" || a == "--hold" || a == "--click-dialog" ||
+                   a == "--editor-cycles") {
             const char* v = next();
             if (!v) return usage();
             if (a == "--screenshot") {
                 editorOptions.screenshot = v;
-            } else if (a == "--click") {
+            } else if (a == "--click" || a == "--click-dialog") {
                 ZT::TOOLS::EditorPoint p;
                 if (!ZT::TOOLS::parseEditorPoint(v, p)) return usage();
-                editorOptions.inputs.push_back({{p, p}, false});
-            } else if (a == "--drag") {
+                editorOptions.inputs.push_back(
+                    {{p, p}, false, true, ZT::TOOLS::EditorInput::Pointer, {}, a == "--click-dialog"});
+            } else if (a == "--drag" || a == "--hold") {
                 ZT::TOOLS::EditorDrag d;
                 if (!ZT::TOOLS::parseEditorDrag(v, d)) return usage();
-                editorOptions.inputs.push_back({d, true});
+                editorOptions.inputs.push_back({d, true, a == "--drag", ZT::TOOLS::EditorInput::Pointer, {}, false});
             } else {
                 char* end = nullptr;
                 const long n = std::strtol(v, &end, 10);
@@ -179,7 +208,8 @@ int main(int argc, char** argv) {
     }
     if (inWav.empty() != outWav.empty() || block <= 0 || block > 65536) return usage();
     const bool editorDetails = !editorOptions.screenshot.empty() || !editorOptions.inputs.empty() ||
-                               editorOptions.cycles != 1 || editorOptions.destroyWindowFirst || reportInput;
+                               editorOptions.cycles != 1 || editorOptions.destroyWindowFirst || reportInput ||
+                               editorOptions.reportState || editorOptions.focusHost;
     if (editorDetails && !editor) return usage();
 
     ZT::TOOLS::PluginHost host;
@@ -228,6 +258,7 @@ int main(int argc, char** argv) {
         editorOptions.onSettled = [&host, fx](int number) { reportSettled(host, fx, number); };
     if (editor && !ZT::TOOLS::runEditor(fx, editorOptions, error))
         return std::fprintf(stderr, "ztvsthost: %s\n", error.c_str()), 1;
+    if (editor && reportInput) reportSettled(host, fx, int(editorOptions.inputs.size()) + 1);
     if (list)
         for (const auto& p : ZT::TOOLS::listParameters(fx))
             std::printf("param %d\t%s\t%s %s\t%.6f\n", p.index, p.name.c_str(), p.display.c_str(), p.label.c_str(),

@@ -61,7 +61,7 @@ TEST_F(EditorOnX11, BusCompThresholdDraggedDownDeepensTheGainReduction) {
                                          (m_home / "after.wav").string());
     ASSERT_EQ(after.status, 0) << after.output;
     const auto reports = ZT::EFK::TEST::parseReports(after.output);
-    ASSERT_EQ(reports.size(), 2u) << after.output;
+    ASSERT_EQ(reports.size(), 3u) << after.output;  // settled, after the drag, after the editor closed
     const float threshold = reports[1].values.at(kThreshold);
     ASSERT_LT(threshold, headless.values.at(kThreshold));
     float thresholdBefore = 0.f, thresholdAfter = 0.f, ratio = 0.f;
@@ -91,4 +91,16 @@ TEST_F(EditorOnX11, BusCompThresholdDraggedDownDeepensTheGainReduction) {
         ZT::EFK::TEST::processInProcess(tone, 2, {{kDry, 0.f}, {kThreshold, threshold}}, outs);
     ASSERT_EQ(outs, 2);
     EXPECT_NEAR(ZT::EFK::TEST::levelOfSecondHalf(b, 2, 0), ZT::EFK::TEST::levelOfSecondHalf(expected, 2, 0), 0.01);
+}
+
+TEST_F(EditorOnX11, BusCompClosingMidDragEndsTheGesture) {
+    expectClosingMidDragEndsTheGesture(kBundle, 60, kThreshold);
+}
+
+TEST_F(EditorOnX11, BusCompAboutBoxIsModalToTheEditorAlone) {
+    expectAboutBoxIsModalToTheEditorAlone(kBundle, "Mirel Bus Comp", 60, kThreshold);
+}
+
+TEST_F(EditorOnX11, BusCompSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack) {
+    expectSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack(kBundle, "Mirel Bus Comp");
 }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@
 #include "PlugIn_EFK.h"
 #include "PngFile_LINUX.h"
 #include "CommandRun.h"
+#include "WindowManager.h"
 #include "XvfbServer.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
@@ -52,6 +54,12 @@ struct SettledReport {
     };
     std::vector<Call> calls;
     std::vector<float> values;
+    // With --report-state: the window holding the keyboard, the host window's dialogs and their
+    // titles, and the X errors of the host's connection (-1 when not reported).
+    std::string focus;
+    int dialogs = -1;
+    std::vector<std::string> titles;
+    int errors = -1;
 };
 
 inline std::vector<SettledReport> parseReports(const std::string& output) {
@@ -61,8 +69,18 @@ inline std::vector<SettledReport> parseReports(const std::string& output) {
     while (std::getline(in, line)) {
         int index = 0;
         float value = 0.f;
-        if (line.rfind("settled ", 0) == 0) reports.emplace_back();
+        char focus[32] = {};
+        int dialogs = 0, exposures = 0, errors = 0;
+        // The state after the editor closed is a report of its own.
+        if (line.rfind("settled ", 0) == 0 || line == "editor closed") reports.emplace_back();
         else if (reports.empty()) continue;
+        else if (std::sscanf(line.c_str(), "state focus %31s dialogs %d exposures %d errors %d", focus, &dialogs,
+                             &exposures, &errors) == 4) {
+            reports.back().focus = focus;
+            reports.back().dialogs = dialogs;
+            reports.back().errors = errors;
+        } else if (line.rfind("dialog ", 0) == 0)
+            reports.back().titles.push_back(line.substr(7));
         else if (std::sscanf(line.c_str(), "automate %d %f", &index, &value) == 2)
             reports.back().calls.push_back({'a', index, value});
         else if (std::sscanf(line.c_str(), "begin-edit %d", &index) == 1)
@@ -153,6 +171,56 @@ inline HeadlessEditor renderHeadless() {
     return out;
 }
 
+// The host's begin- and end-edit calls of one instance, in their order ('b' or 'e', index).
+inline std::vector<std::pair<char, int>>& editCalls() {
+    static std::vector<std::pair<char, int>> calls;
+    return calls;
+}
+
+inline VstIntPtr editRecordingHost(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
+        editCalls().emplace_back(opcode == audioMasterBeginEdit ? 'b' : 'e', int(index));
+    return quietHost(e, opcode, index, value, ptr, opt);
+}
+
+enum class eMidDragEnd { CloseEditor, CloseInstance };
+
+// An instance made through the entry point with its editor on a headless host view: a press on
+// the control at `centre` (window coordinates) and a drag, never released, and then the host
+// closes the editor and the instance, or the instance alone with the editor still open. The
+// begin- and end-edit calls the host saw while the button was held and in all.
+inline void editsOfMidDragClose(const ZT::GP::Point& centre, eMidDragEnd end,
+                                std::vector<std::pair<char, int>>& whileHeld,
+                                std::vector<std::pair<char, int>>& all) {
+    editCalls().clear();
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+    AEffect* e = VSTPluginMain(&editRecordingHost);
+    ASSERT_NE(e, nullptr);
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+    ERect* rect = nullptr;
+    ASSERT_EQ(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.f), 1);
+    const uint64_t hostView = ws.createHostView({0, 0, rect->right - rect->left, rect->bottom - rect->top});
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(hostView)), 0.f), 1);
+    for (int i = 0; i < 5; ++i) {
+        e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+        ws.advance(40);
+    }
+    ASSERT_EQ(ws.windows().size(), 1u);
+    ZT::WINSYS::HeadlessWindow& w = *ws.windows()[0];
+    ws.pressButton(w, centre.x, centre.y, 0);
+    for (int dy = 10; dy <= 40; dy += 10) {
+        ws.moveMouse(w, centre.x, centre.y - dy);
+        ws.injectMouseDelta(0, -10);
+        e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+        ws.advance(40);
+    }
+    whileHeld = editCalls();
+    if (end == eMidDragEnd::CloseEditor) e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    all = editCalls();
+}
+
 // A control of the view, the host's parameter index it drives (-1: none) and whether it is a
 // switch.
 struct BoundControl {
@@ -173,6 +241,7 @@ protected:
         for (const auto& [name, value] : {std::pair<const char*, std::filesystem::path>{"HOME", m_home},
                                           {"XDG_CONFIG_HOME", m_home / "config"},
                                           {"XDG_DATA_HOME", m_home / "data"},
+                                          {"XDG_DOCUMENTS_DIR", m_home / "Documents"},
                                           {"ZT_SYSTEM_DATA_DIR", m_home / "system"}}) {
             const char* old = std::getenv(name);
             m_savedEnvironment.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
@@ -188,9 +257,9 @@ protected:
         std::filesystem::remove_all(m_home, ec);
     }
 
-    HostRun host(const std::string& bundle, const std::string& args) {
-        const std::string cmd = "DISPLAY=" + m_server.display + " " + ZT_VSTHOST_EXE + " " + ZT_BUNDLE_DIR + "/" +
-                                bundle + " " + args + " 2>&1";
+    HostRun host(const std::string& bundle, const std::string& args, const std::string& environment = "") {
+        const std::string cmd = environment + " DISPLAY=" + m_server.display + " " + ZT_VSTHOST_EXE + " " +
+                                ZT_BUNDLE_DIR + "/" + bundle + " " + args + " 2>&1";
         return ZT::TEST::runCommand(cmd);
     }
 
@@ -242,7 +311,7 @@ protected:
         const HostRun run = host(bundle, args);
         ASSERT_EQ(run.status, 0) << run.output;
         const std::vector<SettledReport> reports = parseReports(run.output);
-        ASSERT_EQ(reports.size(), table.size() + 1) << run.output;
+        ASSERT_EQ(reports.size(), table.size() + 2) << run.output;  // and one after the editor closed
         // The host's instance starts where this process's did.
         EXPECT_EQ(reports[0].values, headless.values);
         for (size_t k = 0; k < table.size(); ++k) {
@@ -286,6 +355,120 @@ protected:
         }
     }
 
+    // A knob held mid-drag when the editor or the instance closes: every begin-edit the host got
+    // is matched by an end-edit of the same parameter, sent as it closes, and nothing else ends.
+    // Headless in this process for both closes, and in the repository's host on X11 for the
+    // editor's.
+    void expectClosingMidDragEndsTheGesture(const std::string& bundle, uint32_t control, int index) {
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(headless.bound.count(control), 1u);
+        const ZT::GP::Rect& r = headless.bound.at(control);
+        const ZT::GP::Point middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        const std::vector<std::pair<char, int>> begun{{'b', index}}, ended{{'b', index}, {'e', index}};
+        for (eMidDragEnd end : {eMidDragEnd::CloseEditor, eMidDragEnd::CloseInstance}) {
+            SCOPED_TRACE(end == eMidDragEnd::CloseEditor ? "editor closed" : "instance closed");
+            std::vector<std::pair<char, int>> whileHeld, all;
+            editsOfMidDragClose(middle, end, whileHeld, all);
+            EXPECT_EQ(whileHeld, begun);
+            EXPECT_EQ(all, ended);
+        }
+
+        const HostRun run = host(bundle, "--editor --report-input --hold " + std::to_string(middle.x) + "," +
+                                             std::to_string(middle.y) + "," + std::to_string(middle.x) + "," +
+                                             std::to_string(middle.y - 40));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<SettledReport> reports = parseReports(run.output);
+        ASSERT_EQ(reports.size(), 3u) << run.output;
+        const std::vector<SettledReport::Call>& held = reports[1].calls;
+        ASSERT_FALSE(held.empty()) << run.output;
+        EXPECT_EQ(held.front().kind, 'b');
+        for (const SettledReport::Call& c : held) {
+            EXPECT_EQ(c.index, index);
+            EXPECT_NE(c.kind, 'e');
+        }
+        ASSERT_EQ(reports[2].calls.size(), 1u) << run.output;
+        EXPECT_EQ(reports[2].calls[0].kind, 'e');
+        EXPECT_EQ(reports[2].calls[0].index, index);
+    }
+
+    // The about box ("?" in the header) under a window manager: it belongs to the host's window,
+    // carries the product's name in its title and takes the keyboard; the host's loop keeps
+    // running and the editor takes no input while it is open; Escape, its Close switch and the
+    // window manager's close each end it; afterwards a knob drag moves the knob and opens
+    // nothing. No X error on either connection.
+    void expectAboutBoxIsModalToTheEditorAlone(const std::string& bundle, const std::string& product,
+                                               uint32_t knob, int index) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(headless.bound.count(knob), 1u);
+        const std::string about = " --click " + std::to_string(headless.width - 19) + ",15";
+        const std::string drag = dragArgs(headless.bound.at(knob), headless.values.at(size_t(index)) > 0.5f ? 40 : -40);
+        const HostRun run = host(bundle, "--editor --focus-host --report-input --report-state" + about + drag +
+                                             " --key Escape" + about + " --click-dialog 272,136" + about +
+                                             " --close-dialogs" + drag);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 11u) << run.output;  // opened, 8 steps, closed, after
+        const int open[] = {0, 1, 1, 0, 1, 0, 1, 0, 0, 0};
+        for (size_t k = 0; k < 10; ++k) {
+            SCOPED_TRACE("step " + std::to_string(k));
+            EXPECT_EQ(r[k].dialogs, open[k]) << run.output;
+            EXPECT_EQ(r[k].errors, 0);
+            if (open[k] == 1) {
+                EXPECT_EQ(r[k].titles, std::vector<std::string>{"About " + product});
+                EXPECT_EQ(r[k].focus, "dialog");
+            }
+        }
+        EXPECT_EQ(r[0].focus, "host");
+        // The drag while the box is open changes nothing and tells the host nothing.
+        EXPECT_TRUE(r[2].calls.empty());
+        EXPECT_EQ(r[2].values, r[1].values);
+        // The drag after it moves the knob's parameter in one gesture.
+        ASSERT_GE(r[8].calls.size(), 3u);
+        EXPECT_EQ(r[8].calls.front().kind, 'b');
+        EXPECT_EQ(r[8].calls.back().kind, 'e');
+        EXPECT_NE(r[8].values.at(size_t(index)), r[7].values.at(size_t(index)));
+    }
+
+    // A user on a fresh account (no documents folder yet) saves a preset through the header's
+    // menu and the inline name entry: the entry takes the keyboard while the name is typed, the
+    // preset lands in the user preset folder that the save made, and the keyboard goes back to
+    // the host's window.
+    void expectSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack(const std::string& bundle,
+                                                                          const std::string& product) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        ASSERT_FALSE(std::filesystem::exists(m_home / "Documents"));
+        // "Menu" at the header's left, its first entry ("Save as...") in the level below it.
+        // Saving normalises the name with ICU, whose process-wide normaliser goes unreachable when
+        // the host unloads the bundle (and ICU with it): no leak of ours, so leaks are not
+        // checked in this host run.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const HostRun run = host(bundle,
+                                 "--editor --focus-host --report-input --report-state --click 34,15 --click 60,44"
+                                 " --type lead --key Return",
+                                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 7u) << run.output;  // opened, 4 steps, closed, after
+        EXPECT_EQ(r[0].focus, "host");
+        EXPECT_EQ(r[2].focus, "editor") << run.output;
+        EXPECT_EQ(r[3].focus, "editor");
+        EXPECT_EQ(r[4].focus, "host") << run.output;
+        for (size_t k = 0; k < 6; ++k) EXPECT_EQ(r[k].errors, 0);
+        std::vector<std::filesystem::path> saved;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home))
+            if (entry.is_regular_file() && entry.path().stem() == "lead") saved.push_back(entry.path());
+        ASSERT_EQ(saved.size(), 1u) << run.output;
+        EXPECT_EQ(saved[0].parent_path(), m_home / "Documents" / "Velmora Audioworks" / product);
+    }
+
+    void startWindowManager() {
+        m_wm = std::make_unique<ZT::UIA::TEST::WindowManager>(m_server.display);
+        ASSERT_TRUE(m_wm->running()) << m_wm->error;
+    }
+
     std::string centre(const ZT::GP::Rect& r) {
         return std::to_string((r.left + r.right) / 2) + "," + std::to_string((r.top + r.bottom) / 2);
     }
@@ -297,6 +480,7 @@ protected:
     }
 
     ZT::UIA::TEST::XvfbServer m_server;
+    std::unique_ptr<ZT::UIA::TEST::WindowManager> m_wm;  // before the server goes
     std::filesystem::path m_home;
     std::vector<std::pair<const char*, std::optional<std::string>>> m_savedEnvironment;
 };

@@ -59,7 +59,7 @@ TEST_F(EditorOnX11, EqHfGainDraggedUpRaisesTheLevelAtTheBandsFrequency) {
                                          (m_home / "after.wav").string());
     ASSERT_EQ(after.status, 0) << after.output;
     const auto reports = ZT::EFK::TEST::parseReports(after.output);
-    ASSERT_EQ(reports.size(), 2u) << after.output;
+    ASSERT_EQ(reports.size(), 3u) << after.output;  // settled, after the drag, after the editor closed
     const float gain = reports[1].values.at(kHfGain);
     ASSERT_GT(gain, 0.5f);
     float gainDb = 0.f;
@@ -85,4 +85,16 @@ TEST_F(EditorOnX11, EqHfGainDraggedUpRaisesTheLevelAtTheBandsFrequency) {
     const std::vector<float> expected = ZT::EFK::TEST::processInProcess(sine, 1, {{kHfGain, gain}}, outs);
     ASSERT_EQ(outs, 2);
     EXPECT_NEAR(ZT::EFK::TEST::levelOfSecondHalf(b, 2, 0), ZT::EFK::TEST::levelOfSecondHalf(expected, 2, 0), 0.01);
+}
+
+TEST_F(EditorOnX11, EqClosingMidDragEndsTheGesture) {
+    expectClosingMidDragEndsTheGesture(kBundle, 54, kHfGain);
+}
+
+TEST_F(EditorOnX11, EqAboutBoxIsModalToTheEditorAlone) {
+    expectAboutBoxIsModalToTheEditorAlone(kBundle, "Mirel EQ", 54, kHfGain);
+}
+
+TEST_F(EditorOnX11, EqSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack) {
+    expectSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack(kBundle, "Mirel EQ");
 }

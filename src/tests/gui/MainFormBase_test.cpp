@@ -298,6 +298,32 @@ TEST_F(MainFormTest, EmptyNameAsksForANameAndKeepsTheEntryOpen)
     EXPECT_TRUE(form->isSaveAsVisible());
 }
 
+// A file in the user folder's chain keeps the folder from being made: the user is told which
+// folder and why, and the entry stays open to try again.
+TEST_F(MainFormTest, SaveIntoAFolderThatCannotBeMadeSaysWhyAndKeepsTheEntryOpen)
+{
+    auto& db = ZT::EFK::DB::PresetDatabase::getDatabase();
+    db.setLocations([this](fs::path& out) { out = m_tree.factory; return fs::exists(out); },
+                    [this](fs::path& out, bool create) {
+                        out = m_tree.user;
+                        std::error_code ec;
+                        if (create)
+                            fs::create_directories(out, ec);
+                        return fs::is_directory(out, ec);
+                    });
+    fs::remove_all(m_tree.user.parent_path());
+    ZT::EFK::DB::TEST::writeBytes(m_tree.user.parent_path(), "not a folder");
+    form->onSaveAsClicked();
+    form->setNameEditText("Lead");
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("The preset folder \"" + m_tree.user.string() + "\" cannot be created: "),
+              std::string::npos)
+        << messages[0].text;
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_EQ(filesInTree(), std::vector<fs::path>{m_tree.user.parent_path()});
+}
+
 TEST_F(MainFormTest, BadNamesAreReportedAndWriteNothing)
 {
     const std::string cases[] = {

@@ -608,3 +608,64 @@ TEST_F(X11Test, WorkerPostWakesTheLoopAndPollingReturnsAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(20));
     EXPECT_FALSE(m_ws->isModalRunning());
 }
+
+// A child in a host's window that takes the keyboard (a text field) gives it back to the host's
+// window when it lets go, and when it goes away while holding it; no request of either side
+// draws an error.
+TEST_F(X11Test, ChildGivesTheKeyboardBackToTheHostsWindow)
+{
+    std::vector<uint8_t> errors;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data;
+    const uint32_t host = xcb_generate_id(m_host);
+    xcb_create_window(m_host, XCB_COPY_FROM_PARENT, host, screen->root, 40, 40, 500, 300, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(m_host, host);
+    settle();
+    xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
+    settle();
+    auto focus = [&] {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_host, xcb_get_input_focus(m_host), nullptr);
+        const uint32_t f = r ? r->focus : 0;
+        free(r);
+        return f;
+    };
+    ASSERT_EQ(focus(), host);
+
+    for (bool closeWhileTyping : {false, true}) {
+        SCOPED_TRACE(closeWhileTyping ? "closed while typing" : "let go");
+        RecordingWindow w;
+        auto* impl = new COCOA::ChildWindowImpl(w);
+        w.setImpl(impl);
+        ASSERT_TRUE(impl->createAsChildOfView(COCOA::NSObjectRef{host}, GP::Point(200, 100)));
+        impl->show(true);
+        settle();
+        impl->setKeyFocus();
+        settle();
+        EXPECT_EQ(focus(), windowId(w));
+        if (closeWhileTyping) {
+            w.destroy();
+        } else {
+            impl->releaseKeyFocus();
+            settle();
+            EXPECT_EQ(focus(), host);
+            // Letting go twice, or without holding it, moves nothing.
+            xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, screen->root, XCB_CURRENT_TIME);
+            settle();
+            impl->releaseKeyFocus();
+            settle();
+            EXPECT_EQ(focus(), screen->root);
+            xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
+            w.destroy();
+        }
+        settle();
+        EXPECT_EQ(focus(), host);
+    }
+    xcb_destroy_window(m_host, host);
+    settle();
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_host)) {
+        if ((e->response_type & 0x7F) == 0) errors.push_back(reinterpret_cast<xcb_generic_error_t*>(e)->error_code);
+        free(e);
+    }
+    EXPECT_TRUE(errors.empty()) << "X error " << int(errors.front());
+    EXPECT_EQ(m_ws->errorCount(), 0u);
+}

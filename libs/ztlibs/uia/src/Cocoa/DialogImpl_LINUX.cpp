@@ -7,7 +7,7 @@
 
 namespace ZT::UIA::COCOA {
 
-bool DialogImpl::runModal(const Dialog::CreateData& data, bool windowOnly) {
+bool DialogImpl::create(const Dialog::CreateData& data, bool windowOnly) {
     if ((data.flags & 3) == WindowBase::kCreateSize) {
         Dialog::CreateData placed = data;
         GP::Rect r = data.rect;
@@ -29,7 +29,7 @@ bool DialogImpl::runModal(const Dialog::CreateData& data, bool windowOnly) {
         }
         placed.rect = r;
         placed.flags |= WindowBase::kCreatePosition;
-        return runModal(placed, windowOnly);
+        return create(placed, windowOnly);
     }
     if (windowOnly)
         createWindow(data, kDialog, false);
@@ -39,6 +39,16 @@ bool DialogImpl::runModal(const Dialog::CreateData& data, bool windowOnly) {
     show(true);
     invalidate();
     setKeyFocus();
+    return true;
+}
+
+bool DialogImpl::openModeless(const Dialog::CreateData& data) {
+    m_bModelessOpen = create(data, false);
+    return m_bModelessOpen;
+}
+
+bool DialogImpl::runModal(const Dialog::CreateData& data, bool windowOnly) {
+    if (!create(data, windowOnly)) return false;
     m_bModalRunning = true;
     const int32_t response = WINSYS::windowSystem().runModal(*m_pWindow->native());
     m_bModalRunning = false;
@@ -46,6 +56,12 @@ bool DialogImpl::runModal(const Dialog::CreateData& data, bool windowOnly) {
 }
 
 void DialogImpl::stopModal() {
+    if (m_bModelessOpen) {
+        // The owner destroys the window later, outside the event that ended it.
+        m_bModelessOpen = false;
+        show(false);
+        return;
+    }
     if (!m_bModalRunning) return;
     m_bModalRunning = false;
     WINSYS::windowSystem().stopModal();

@@ -289,7 +289,12 @@ void WindowImplBase::setKeyFocus() {
         m_pView->childNative()->makeKey();
 }
 
-bool WindowImplBase::releaseKeyFocus() { return true; }
+// A child in a host's window hands the keyboard back to the window that had it (the host's
+// shortcuts and transport keys work again); a window of our own keeps its key state.
+bool WindowImplBase::releaseKeyFocus() {
+    if (!m_pWindow && m_pView && m_pView->childNative()) m_pView->childNative()->resignKey();
+    return true;
+}
 
 void WindowImplBase::setTrackMouseGlobal(bool on) {
     if (m_pView) m_pView->setAlwaysInterceptMouse(on);

@@ -57,8 +57,12 @@ void WindowImpl::createWindow(const WindowBase::CreateData& data, eWindowClass w
     desc.level = level;
     if (data.flags & WindowBase::kCreateTitle) desc.title = data.getTitle();
     if ((data.flags & WindowBase::kCreateParent) && data.parent) {
-        if (auto* parentWindow = static_cast<ZTCocoaWindow*>(data.parent->getOSHandle()))
+        if (auto* parentWindow = static_cast<ZTCocoaWindow*>(data.parent->getOSHandle())) {
             if (parentWindow->native()) desc.transientFor = parentWindow->native()->nativeId();
+        } else if (auto* view = static_cast<ZTCocoaView*>(data.parent->getNSView()); view && view->childNative()) {
+            // A child in a host's window: the window belongs to the host's top-level window.
+            desc.transientFor = view->childNative()->topLevelId();
+        }
     }
 
     ZTCocoaWindow* window = nullptr;

@@ -31,6 +31,18 @@ bool Dialog::doDialog(const CreateData& data) {
     return result;
 }
 
+bool Dialog::open(const CreateData& data) {
+    if (m_pImpl) return false;
+    auto* impl = new COCOA::DialogImpl(*this);
+    m_pImpl = impl;
+    return impl->openModeless(data);
+}
+
+bool Dialog::isOpen() const {
+    const auto* impl = dynamic_cast<const COCOA::DialogImpl*>(m_pImpl);
+    return impl && !impl->hasEnded();
+}
+
 void Dialog::endDialog() {
     if (auto* impl = dynamic_cast<COCOA::DialogImpl*>(m_pImpl)) impl->stopModal();
 }

@@ -17,6 +17,12 @@ public:
 
     // Runs the dialog modally until it ends; false when the modal run was aborted.
     bool doDialog(const CreateData& data);
+    // Opens the dialog without a loop of its own: its input arrives from whatever runs the
+    // window system's loop (a host's idle calls). It ends as the modal run does (endDialog, the
+    // close button, Escape) and then hides; its owner sees !isOpen() and destroys it. False
+    // when no window could be made.
+    bool open(const CreateData& data);
+    bool isOpen() const;
     void endDialog();
 
     void setDialogFlags(uint32_t flags) { m_iFlags = flags; }

@@ -32,4 +32,9 @@ bool Dialog::doDialog(const UIA::Dialog::CreateData& createData)
     return UIA::Dialog::doDialog(completeCreateData(createData));
 }
 
+bool Dialog::openModeless(const UIA::Dialog::CreateData& createData)
+{
+    return UIA::Dialog::open(completeCreateData(createData));
+}
+
 }  // namespace ZT::TGK

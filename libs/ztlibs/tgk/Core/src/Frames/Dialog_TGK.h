@@ -17,6 +17,8 @@ public:
 
     // Runs the dialog modally; false when the modal run was aborted.
     bool doDialog(const UIA::Dialog::CreateData& createData);
+    // Opens it without a loop of its own (UIA::Dialog::open).
+    bool openModeless(const UIA::Dialog::CreateData& createData);
     // The create data doDialog passes on: parent window, size of the forms, resizable style.
     UIA::Dialog::CreateData completeCreateData(const UIA::Dialog::CreateData& createData) const;
 };
