@@ -1,5 +1,6 @@
 #include "RobotParameter_EFK.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "IComponentAudio_EFK.h"
@@ -35,7 +36,11 @@ void RobotParameter::addActionKeywords() {
     m_server.make_keyword()
         .name("Set Float Parameter Value")
         .doc("Set value of float parameter", {"Parameter identifier", "Value (-1 to 1)"})
-        .bind([this](std::string id, double value) { findParameterByID<float>(id).setValue(float(value)); });
+        .bind([this](std::string id, double value) {
+            // The conversion has refused non-finite values; a finite double may still overflow
+            // a float, so it is held to the documented range first.
+            findParameterByID<float>(id).setValue(float(std::clamp(value, -1.0, 1.0)));
+        });
     m_server.make_keyword()
         .name("Set Bool Parameter Value")
         .doc("Set value of bool parameter", {"Parameter identifier", "Value (true, false)"})

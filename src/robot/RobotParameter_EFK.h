@@ -1,7 +1,8 @@
 #pragma once
 // Keywords that set and read the instance's framework parameters by persistent id (letter case
 // ignored), each through the parameter's own setter, so that a change reaches the DSP, the host
-// and the editor as any other change of that parameter does. Main thread.
+// and the editor as any other change of that parameter does. A float value from the client is
+// held to the range its argument documents (-1 to 1); a non-finite one fails. Main thread.
 #include <string>
 
 #include "IRobot_EFK.h"

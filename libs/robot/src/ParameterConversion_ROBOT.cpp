@@ -1,6 +1,7 @@
 #include "ParameterConversion_ROBOT.h"
 
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 namespace zt::robot::detail {
@@ -43,7 +44,16 @@ double xmlrpc_parameter::as<double>(argument_array& args, size_t idx) {
     if (isType(v, xmlrpc_c::value::TYPE_INT)) return double(xmlrpc_c::value_int(v).cvalue());
     if (isType(v, xmlrpc_c::value::TYPE_I8)) return double(xmlrpc_c::value_i8(v).cvalue());
     // Anything else fails inside the library's own access.
-    return xmlrpc_c::value_double(v).cvalue();
+    const double d = xmlrpc_c::value_double(v).cvalue();
+    if (!std::isfinite(d))
+        throw std::runtime_error("Parameter conversion error: not a finite number at idx=" + std::to_string(idx));
+    return d;
+}
+
+xmlrpc_c::value to_xmlrpc_value<double>::get(double v) {
+    // The library cannot write an infinite or NaN double; such a result fails the keyword.
+    if (!std::isfinite(v)) throw std::runtime_error("Result conversion error: not a finite number");
+    return xmlrpc_c::value_double(v);
 }
 
 template <>

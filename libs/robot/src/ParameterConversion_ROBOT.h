@@ -2,9 +2,10 @@
 // Conversions between the XML-RPC values of a call and the typed parameters and results of a
 // keyword's callable.
 //
-// bool and int arguments that do not fit throw std::runtime_error (a "FAIL" result of the
-// keyword); double and string arguments of another type throw xmlrpc-c's own value-access
-// error (girerr::error), which the server answers as the library's type fault.
+// bool and int arguments that do not fit, and double arguments or results that are not finite,
+// throw std::runtime_error (a "FAIL" result of the keyword); double and string arguments of
+// another type throw xmlrpc-c's own value-access error (girerr::error), which the server
+// answers as the library's type fault.
 #include <string>
 
 #include "Keyword_ROBOT.h"
@@ -43,7 +44,7 @@ struct to_xmlrpc_value<int> {
 };
 template <>
 struct to_xmlrpc_value<double> {
-    static xmlrpc_c::value get(double v) { return xmlrpc_c::value_double(v); }
+    static xmlrpc_c::value get(double v);
 };
 template <>
 struct to_xmlrpc_value<std::string> {

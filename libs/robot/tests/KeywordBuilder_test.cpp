@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <stdexcept>
 
 #include "KeywordBuilder_ROBOT.h"
@@ -104,6 +105,35 @@ TEST(KeywordBuilder, ConvertsArgumentsAndResults) {
     EXPECT_NE(back, 0.1);
     const auto str7 = call(s, "run_keyword", paramList().add(value_string("S")).add(value_array(std::vector<xmlrpc_c::value>{value_int(7)})));
     EXPECT_EQ(str(member(str7.getResult(), "return")), "#7");
+}
+
+// A double argument that is not finite never reaches a callable, and a result that is not finite
+// fails the keyword instead of being written.
+TEST(KeywordBuilder, NonFiniteDoublesAreRefusedBothWays) {
+    server s;
+    int runs = 0;
+    s.make_keyword().name("SD").doc("").bind([&runs](std::string, double) { ++runs; });
+    s.make_keyword().name("Inf").doc("").bind([]() -> double { return std::numeric_limits<double>::infinity(); });
+    s.make_keyword().name("NaN").doc("").bind([]() -> double { return std::numeric_limits<double>::quiet_NaN(); });
+    for (const char* text : {"inf", "-inf", "nan", "NaN", "1e400", "-1e400"}) {
+        const std::string xml = std::string("<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>") +
+                                "<param><value><string>SD</string></value></param><param><value><array><data>" +
+                                "<value><string>p</string></value><value><double>" + text +
+                                "</double></value></data></array></value></param></params></methodCall>";
+        xmlrpc_c::rpcOutcome o;
+        xmlrpc_c::xml::parseResponse(s.answer(xml), &o);
+        if (o.succeeded()) {
+            EXPECT_EQ(str(member(o.getResult(), "status")), "FAIL") << text;
+            EXPECT_EQ(str(member(o.getResult(), "error")), "Parameter conversion error: not a finite number at idx=1") << text;
+        }
+    }
+    EXPECT_EQ(runs, 0);
+    for (const char* k : {"Inf", "NaN"}) {
+        const auto r = call(s, "run_keyword", paramList().add(value_string(k)).add(value_array(std::vector<xmlrpc_c::value>{})));
+        ASSERT_TRUE(r.succeeded()) << k;
+        EXPECT_EQ(str(member(r.getResult(), "status")), "FAIL") << k;
+        EXPECT_EQ(str(member(r.getResult(), "error")), "Result conversion error: not a finite number") << k;
+    }
 }
 
 }  // namespace

@@ -74,6 +74,47 @@ TEST(RobotParameter, SetsAndReadsParametersThroughTheirOwnSetters) {
     EXPECT_EQ(field(run(s, "Get Int Parameter Value", V{gain}), "error"), "Failed to find parameter gain");
 }
 
+// A float value from the client is held to the documented range (-1 to 1) before it is narrowed,
+// so that no double overflows into an infinite parameter value; a non-finite one fails and
+// changes nothing. Every value read back is finite.
+TEST(RobotParameter, FloatValuesAreHeldToTheDocumentedRange) {
+    ZT::EFK::TEST::Instance inst;
+    ASSERT_TRUE(inst.ok);
+    zt::robot::server s;
+    RobotParameter keywords(s, inst.au());
+    keywords.addKeywords();
+    using V = std::vector<xmlrpc_c::value>;
+    const xmlrpc_c::value_string gain("GAIN");
+    const struct {
+        double sent;
+        float stored;
+    } cases[] = {{1e39, 1.f}, {-1e39, -1.f}, {1.5, 1.f}, {-7.0, -1.f}, {0.25, 0.25f}, {1e300, 1.f}, {-0.0, 0.f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(field(run(s, "Set Float Parameter Value", V{gain, xmlrpc_c::value_double(c.sent)}), "status"), "PASS")
+            << c.sent;
+        float g = 0.f;
+        inst.param("GAIN").getValue(g);
+        EXPECT_EQ(g, c.stored) << c.sent;
+        EXPECT_EQ(field(run(s, "Get Float Parameter Value", V{gain}), "return"), std::to_string(double(c.stored)));
+    }
+    std::string xml;
+    xmlrpc_c::xml::generateCall("run_keyword",
+                                xmlrpc_c::paramList().add(xmlrpc_c::value_string("Set Float Parameter Value")).add(
+                                    xmlrpc_c::value_array(V{gain, xmlrpc_c::value_double(0.5)})),
+                                &xml);
+    const size_t at = xml.find("<double>");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* text : {"inf", "nan"}) {
+        const std::string bad = xml.substr(0, at + 8) + text + xml.substr(xml.find("</double>", at));
+        xmlrpc_c::rpcOutcome outcome;
+        xmlrpc_c::xml::parseResponse(s.answer(bad), &outcome);
+        if (outcome.succeeded()) EXPECT_EQ(field(outcome.getResult(), "status"), "FAIL") << text;
+        float g = 0.f;
+        inst.param("GAIN").getValue(g);
+        EXPECT_EQ(g, 0.f) << text << ": the last value stays";
+    }
+}
+
 TEST(RobotPreset, PresetPathsReplaceTheLastExtension) {
     ZT::EFK::DB::TEST::PresetTree tree;
     ASSERT_TRUE(tree.libOk());
