@@ -39,8 +39,9 @@ public:
     // Listens on 127.0.0.1 at port 8271, or at the port ZT_ROBOT_PORT names. Throws
     // zt::robot::start_error when the port cannot be bound; the robot then serves nothing.
     void startServer();
-    // Serves pending requests for at most 10 ms. A keyword's message for the user goes to the
-    // log instead: nothing modal may wait for a user while a remote client drives the instance.
+    // Serves pending requests for at most 10 ms; with no client busy it returns at once. A
+    // keyword's message for the user goes to the log instead: nothing modal may wait for a
+    // user while a remote client drives the instance.
     void processServer();
 
     // The product's name and version, "Mirel EQ 1.4.1 (R81)".

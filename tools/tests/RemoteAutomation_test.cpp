@@ -47,7 +47,8 @@ std::string callGetVersion(int port) {
         "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>"
         "<param><value><string>Get Version</string></value></param>"
         "<param><value><array><data></data></array></value></param></params></methodCall>";
-    const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+    const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};

@@ -44,8 +44,20 @@ struct http_acceptor::connection {
     bool peerClosed = false;
     size_t drained = 0;
     clock::time_point lastActivity;
-    clock::time_point requestStart;
-    bool requestStarted = false;
+    // Of the request under way (or of the draining once closing); bytes never move it.
+    clock::time_point deadline;
+
+    bool closing() const { return closeAfter || state == eDrain; }
+    bool open() const { return state != eClosed; }
+    // A request is arriving or its answer is being written.
+    bool busy() const {
+        return (state == eHead && !in.empty()) || state == eBody || (state == eWrite && !closeAfter);
+    }
+    // A complete request is buffered (left over from a call whose budget ran out).
+    bool hasRequest() const {
+        if (state == eBody) return in.size() >= head.content_length;
+        return state == eHead && in.find("\r\n\r\n") != std::string::npos;
+    }
 
     ~connection() { closeFd(fd); }
 };
@@ -85,22 +97,33 @@ void http_acceptor::listen(const std::string& address, int port, int backlog) {
 void http_acceptor::process(std::chrono::milliseconds budget) {
     const clock::time_point deadline = clock::now() + std::max(budget, std::chrono::milliseconds(0));
     m_deadline = deadline;
-    // Requests left buffered by the last call (its budget ran out) come first.
-    for (const auto& c : m_connections)
-        if ((c->state == connection::eHead || c->state == connection::eBody) && !c->in.empty()) advance(*c);
+    m_iAnswered = 0;
+    // Requests left buffered by the last call (its budget ran out) come first, starting with a
+    // different connection each call so that none is always last.
+    if (const size_t n = m_connections.size()) {
+        const size_t first = m_iRotate++ % n;
+        for (size_t k = 0; k < n; ++k) {
+            connection& c = *m_connections[(first + k) % n];
+            if (c.hasRequest()) advance(c);
+        }
+    }
     std::vector<pollfd> fds;
-    for (bool first = true;; first = false) {
-        clock::time_point now = clock::now();
-        if (!first && now >= deadline) break;
+    for (;;) {
         fds.clear();
         if (m_iListenFd >= 0) fds.push_back({m_iListenFd, POLLIN, 0});
         for (const auto& c : m_connections)
             fds.push_back({c->fd, short(c->state == connection::eWrite ? POLLOUT : POLLIN), 0});
         if (fds.empty()) break;  // nothing to serve: no reason to hold the caller
-        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, clock::duration(0)));
-        timespec ts{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+        // Waiting holds the owner's thread: only worth it while a request is on its way.
+        const bool wait = pending();
+        clock::time_point now = clock::now();
+        const auto left = wait ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::max(deadline - now, clock::duration(0)))
+                               : std::chrono::nanoseconds(0);
+        timespec ts{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
         const int ready = ::ppoll(fds.data(), nfds_t(fds.size()), &ts, nullptr);
         if (ready < 0 && errno != EINTR) break;
+        now = clock::now();
         if (ready > 0) {
             size_t k = 0;
             const bool canAccept = m_iListenFd >= 0 && (fds[k++].revents & POLLIN);
@@ -114,31 +137,47 @@ void http_acceptor::process(std::chrono::milliseconds budget) {
                 if (ev & (POLLIN | POLLHUP | POLLERR)) readFrom(c);
                 advance(c);
             }
-            if (canAccept) acceptPending();
+            if (canAccept) acceptPending(now);
+            now = clock::now();
         }
-        now = clock::now();
         expire(now);
         std::erase_if(m_connections, [](const auto& c) { return c->state == connection::eClosed; });
-        if (now >= deadline) break;
+        if (now >= deadline || (ready <= 0 && !wait)) break;
     }
 }
 
-void http_acceptor::acceptPending() {
-    size_t open = size_t(std::count_if(m_connections.begin(), m_connections.end(),
-                                       [](const auto& c) { return c->state != connection::eClosed; }));
+bool http_acceptor::pending() const {
+    if (m_iAnswered > 0) return true;  // the client's next request is likely on its way
+    return std::any_of(m_connections.begin(), m_connections.end(), [](const auto& c) { return c->busy(); });
+}
+
+void http_acceptor::acceptPending(clock::time_point now) {
+    size_t serving = 0, closing = 0;
+    for (const auto& c : m_connections)
+        if (c->open()) ++(c->closing() ? closing : serving);
     for (int n = 0; n < kMaxAcceptsPerPass; ++n) {
+        const bool full = serving >= m_limits.max_connections;
+        // With no room even to refuse, a client waits in the backlog rather than being reset.
+        if (full && closing >= m_limits.max_closing) return;
         const int fd = ::accept4(m_iListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // EAGAIN, or an aborted connection: nothing more now
-        if (open >= m_limits.max_connections) {
-            ::close(fd);
-            continue;
-        }
         auto c = std::make_unique<connection>();
         c->fd = fd;
-        c->lastActivity = clock::now();
+        awaitRequest(*c, now);
+        connection& added = *c;
         m_connections.push_back(std::move(c));
-        ++open;
+        if (full) {
+            refuse(added, 503);
+            ++closing;
+        } else {
+            ++serving;
+        }
     }
+}
+
+void http_acceptor::awaitRequest(connection& c, clock::time_point now) {
+    c.lastActivity = now;
+    c.deadline = now + m_limits.request;
 }
 
 void http_acceptor::readFrom(connection& c) {
@@ -160,10 +199,6 @@ void http_acceptor::readFrom(connection& c) {
                 c.drained += size_t(n);
                 if (c.drained > kMaxDrain) c.state = connection::eClosed;
                 continue;
-            }
-            if (!c.requestStarted) {
-                c.requestStarted = true;
-                c.requestStart = c.lastActivity;
             }
             c.in.append(buffer, size_t(n));
             continue;
@@ -198,17 +233,23 @@ void http_acceptor::writeTo(connection& c) {
     c.outPos = 0;
     if (c.closeAfter) {
         // The peer reads the whole answer before the connection goes: our side is shut, what it
-        // still sends is read and dropped until it closes or falls idle.
+        // still sends is read and dropped until it closes or the linger time is over, so that
+        // the close is not a reset.
         ::shutdown(c.fd, SHUT_WR);
         c.state = connection::eDrain;
         c.in.clear();
+        c.deadline = clock::now() + m_limits.linger;
         return;
     }
     c.state = c.next;
+    // The next request's time starts once this answer is out (not after an interim answer).
+    if (c.state == connection::eHead) awaitRequest(c, clock::now());
 }
 
 void http_acceptor::refuse(connection& c, int status) {
     c.out = make_http_response(status, http_reason(status), true);
+    // A refusal is short: it has the linger time to go out, not what is left of the request's.
+    c.deadline = clock::now() + m_limits.linger;
     closeAfterWrite(c);
 }
 
@@ -230,7 +271,7 @@ void http_acceptor::advance(connection& c) {
                 if (c.peerClosed) c.state = connection::eClosed;
                 return;
             }
-            c.head = http_request_head::parse(std::string_view(c.in).substr(0, end), m_limits.max_body);
+            c.head = http_request_head::parse(std::string_view(c.in).substr(0, end), m_limits.max_body, m_iPort);
             c.in.erase(0, end + 4);
             if (c.head.status != 0) return refuse(c, c.head.status);
             c.state = connection::eBody;
@@ -249,10 +290,11 @@ void http_acceptor::advance(connection& c) {
             if (c.peerClosed) c.state = connection::eClosed;
             return;
         }
+        // Once the budget is spent no further request is started; the first of a call always is.
+        if (m_iAnswered > 0 && clock::now() >= m_deadline) return;
         const std::string body = c.in.substr(0, c.head.content_length);
         c.in.erase(0, c.head.content_length);
-        c.requestStarted = !c.in.empty();
-        c.requestStart = clock::now();
+        ++m_iAnswered;
         const bool keepAlive = c.head.keep_alive && !c.peerClosed;
         std::string answer;
         try {
@@ -262,6 +304,8 @@ void http_acceptor::advance(connection& c) {
         }
         c.out = make_http_response(200, answer, !keepAlive);
         c.head = http_request_head();
+        // The answer has its own time to be taken, however long the keyword ran.
+        c.deadline = clock::now() + m_limits.request;
         if (!keepAlive) return closeAfterWrite(c);
         c.outPos = 0;
         c.next = connection::eHead;
@@ -274,15 +318,15 @@ void http_acceptor::advance(connection& c) {
 void http_acceptor::expire(clock::time_point now) {
     for (auto& cp : m_connections) {
         connection& c = *cp;
-        if (c.state == connection::eClosed) continue;
-        if (now - c.lastActivity >= m_limits.idle) {
-            c.state = connection::eClosed;
+        if (!c.open()) continue;
+        if (now >= c.deadline) {
+            // A request that trickles in is cut off even while bytes keep arriving.
+            if ((c.state == connection::eHead || c.state == connection::eBody) && !c.closeAfter) refuse(c, 408);
+            else c.state = connection::eClosed;
             continue;
         }
-        // A request that trickles in is cut off even while bytes keep arriving.
-        if ((c.state == connection::eHead || c.state == connection::eBody) && c.requestStarted &&
-            now - c.requestStart >= m_limits.request)
-            refuse(c, 408);
+        if (c.state != connection::eDrain && !c.closeAfter && now - c.lastActivity >= m_limits.idle)
+            c.state = connection::eClosed;
     }
 }
 

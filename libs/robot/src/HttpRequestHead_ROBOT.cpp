@@ -38,9 +38,21 @@ bool isToken(std::string_view s) {
     return true;
 }
 
+// True for "127.0.0.1:<port>" and "localhost:<port>" (the name in any letter case).
+bool isServedHost(std::string_view host, int port) {
+    const size_t colon = host.rfind(':');
+    if (colon == std::string_view::npos || host.substr(colon + 1) != std::to_string(port)) return false;
+    const std::string_view name = host.substr(0, colon);
+    return name == "127.0.0.1" || iequals(name, "localhost");
+}
+
+bool isXmlContentType(std::string_view value) {
+    return iequals(trim(value.substr(0, value.find(';'))), "text/xml");
+}
+
 }  // namespace
 
-http_request_head http_request_head::parse(std::string_view head, size_t max_body) {
+http_request_head http_request_head::parse(std::string_view head, size_t max_body, int port) {
     http_request_head r;
     auto refuse = [&r](int status) {
         r.status = status;
@@ -64,6 +76,8 @@ http_request_head http_request_head::parse(std::string_view head, size_t max_bod
     if (method != "POST") return refuse(405);
 
     bool haveLength = false, chunked = false, close = false, keepAlive = false;
+    bool origin = false, servedHost = false, xml = false;
+    int hosts = 0, contentTypes = 0;
     while (!head.empty()) {
         eol = head.find("\r\n");
         const std::string_view field = head.substr(0, eol);
@@ -88,11 +102,20 @@ http_request_head http_request_head::parse(std::string_view head, size_t max_bod
         } else if (iequals(name, "Connection")) {
             close = close || hasToken(value, "close");
             keepAlive = keepAlive || hasToken(value, "keep-alive");
+        } else if (iequals(name, "Host")) {
+            ++hosts;
+            servedHost = isServedHost(value, port);
+        } else if (iequals(name, "Origin")) {
+            origin = true;
+        } else if (iequals(name, "Content-Type")) {
+            xml = contentTypes++ == 0 && isXmlContentType(value);
         } else if (iequals(name, "Expect")) {
             if (!iequals(value, "100-continue")) return refuse(417);
             r.expect_continue = http11;
         }
     }
+    if (hosts > 1) return refuse(400);
+    if (origin || !servedHost || !xml) return refuse(403);
     // A body of unknown or ambiguous length is never read.
     if (chunked) return refuse(haveLength ? 400 : 411);
     if (!haveLength) return refuse(411);
@@ -106,12 +129,14 @@ const char* http_reason(int status) {
         case 100: return "Continue";
         case 200: return "OK";
         case 400: return "Bad Request";
+        case 403: return "Forbidden";
         case 405: return "Method Not Allowed";
         case 408: return "Request Timeout";
         case 411: return "Length Required";
         case 413: return "Content Too Large";
         case 417: return "Expectation Failed";
         case 431: return "Request Header Fields Too Large";
+        case 503: return "Service Unavailable";
         default: return "Internal Server Error";
     }
 }

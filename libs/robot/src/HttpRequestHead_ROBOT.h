@@ -1,5 +1,8 @@
 #pragma once
-// The header block of one HTTP request to the server: only POST with a Content-Length is taken.
+// The header block of one HTTP request to the server: only POST with a Content-Length is taken,
+// and only as a local client sends it. A browser's request (an Origin header, a Host other than
+// the loopback address or localhost with the served port, any Content-Type but text/xml) is
+// refused with 403, so that no web page can reach the server.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,8 +16,9 @@ struct http_request_head {
     bool expect_continue = false;
 
     // The block up to, not including, the blank line that ends it (lines end in CRLF).
-    // Bodies above max_body are refused with 413 before any of the body is read.
-    static http_request_head parse(std::string_view head, size_t max_body);
+    // Bodies above max_body are refused with 413 before any of the body is read; port is the
+    // one the server listens on.
+    static http_request_head parse(std::string_view head, size_t max_body, int port);
 };
 
 // A complete response; with close, the peer is told that the connection ends after it.

@@ -1,5 +1,7 @@
 #include "ServerImplementation_ROBOT.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <xmlrpc-c/girerr.hpp>
@@ -64,6 +66,16 @@ void throwIfFault(xmlrpc_env& env) {
     throw f;
 }
 
+// The client's text as far as it may be echoed: at most kMaxEchoBytes, cut on a character
+// boundary, "..." marking a cut.
+std::string clipped(std::string_view text) {
+    constexpr size_t max = server::implementation::kMaxEchoBytes;
+    if (text.size() <= max) return std::string(text);
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+    return std::string(text.substr(0, n)) + "...";
+}
+
 // The result struct of run_keyword, members in protocol order.
 xmlrpc_c::value resultStruct(bool pass, const xmlrpc_c::value& ret, const std::string& error) {
     xmlrpc_env env;
@@ -75,7 +87,10 @@ xmlrpc_c::value resultStruct(bool pass, const xmlrpc_c::value& ret, const std::s
         if (v) xmlrpc_DECREF(v);
     };
     set("status", xmlrpc_string_new(&env, pass ? "PASS" : "FAIL"));
-    if (!pass) set("error", xmlrpc_string_new_lp(&env, error.size(), error.c_str()));
+    if (!pass) {
+        const std::string text = clipped(error);
+        set("error", xmlrpc_string_new_lp(&env, text.size(), text.c_str()));
+    }
     set("return", ret.isInstantiated() ? ret.cValue() : xmlrpc_string_new(&env, ""));
     if (env.fault_occurred) {
         xmlrpc_DECREF(s);
@@ -86,11 +101,11 @@ xmlrpc_c::value resultStruct(bool pass, const xmlrpc_c::value& ret, const std::s
     return result;
 }
 
-std::string faultXml(int code, const std::string& text) {
+std::string faultXml(int code, std::string_view text) {
     xmlrpc_env env, fault;
     xmlrpc_env_init(&env);
     xmlrpc_env_init(&fault);
-    xmlrpc_env_set_fault(&fault, code, text.c_str());
+    xmlrpc_env_set_fault(&fault, code, clipped(text).c_str());
     std::string xml;
     xmlrpc_mem_block* out = xmlrpc_mem_block_new(&env, 0);
     if (!env.fault_occurred) {
@@ -104,93 +119,46 @@ std::string faultXml(int code, const std::string& text) {
     return xml;
 }
 
-// The registry's entry for every protocol method: nothing thrown leaves it.
-xmlrpc_value* callMethod(xmlrpc_env* env, xmlrpc_value* params, void* serverInfo, void*) {
-    auto* entry = static_cast<server::implementation::method_entry*>(serverInfo);
-    try {
-        argument_array args;
-        const int n = xmlrpc_array_size(env, params);
-        if (env->fault_occurred) return nullptr;
-        args.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            xmlrpc_value* item = nullptr;
-            xmlrpc_array_read_item(env, params, unsigned(i), &item);
-            if (env->fault_occurred) return nullptr;
-            args.emplace_back(item);
-            xmlrpc_DECREF(item);
-        }
-        const xmlrpc_c::value result = (entry->impl->*entry->handler)(args);
-        return result.cValue();
-    } catch (const rpc_fault& f) {
-        xmlrpc_env_set_fault(env, f.code, f.text.c_str());
-    } catch (const girerr::error& e) {
-        // The library's own value-access errors: a string or number read from another type.
-        xmlrpc_env_set_fault(env, XMLRPC_TYPE_ERROR, e.what());
-    } catch (const std::exception& e) {
-        xmlrpc_env_set_fault(env, XMLRPC_INTERNAL_ERROR, e.what());
-    } catch (...) {
-        xmlrpc_env_set_fault(env, XMLRPC_INTERNAL_ERROR, "Unexpected error");
+std::string responseXml(const xmlrpc_c::value& result) {
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    std::string xml;
+    xmlrpc_mem_block* out = xmlrpc_mem_block_new(&env, 0);
+    if (!env.fault_occurred) {
+        xmlrpc_value* v = result.cValue();
+        xmlrpc_serialize_response(&env, out, v);
+        xmlrpc_DECREF(v);
+        if (!env.fault_occurred)
+            xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
+        xmlrpc_mem_block_free(out);
     }
-    return nullptr;
-}
-
-void refuseShutdown(xmlrpc_env* env, void*, const char*, void*) {
-    xmlrpc_env_set_fault(env, XMLRPC_REQUEST_REFUSED_ERROR,
-                         "Shutdown refused: the server lives as long as its plug-in instance");
+    if (env.fault_occurred) {
+        rpc_fault f{env.fault_code, env.fault_string ? env.fault_string : ""};
+        xmlrpc_env_clean(&env);
+        throw f;
+    }
+    xmlrpc_env_clean(&env);
+    return xml;
 }
 
 }  // namespace
+
+const std::array<server::implementation::method_entry, 5> server::implementation::s_methods{{
+    {"get_keyword_names", &implementation::get_keyword_names},
+    {"run_keyword", &implementation::run_keyword},
+    {"get_keyword_documentation", &implementation::get_keyword_documentation},
+    {"get_keyword_arguments", &implementation::get_keyword_arguments},
+    {"stop_remote_server", &implementation::stop_remote_server},
+}};
 
 server::implementation::implementation()
     : acceptor([this](std::string_view body) { return handle_call(body); }) {
     // Process-wide limits of the library; the same values for every server.
     xmlrpc_limit_set(XMLRPC_XML_SIZE_LIMIT_ID, kMaxCallBytes);
     xmlrpc_limit_set(XMLRPC_NESTING_LIMIT_ID, XMLRPC_NESTING_LIMIT_DEFAULT);
-    xmlrpc_env env;
-    xmlrpc_env_init(&env);
-    registry = xmlrpc_registry_new(&env);
-    if (env.fault_occurred) {
-        const std::string text = env.fault_string ? env.fault_string : "";
-        xmlrpc_env_clean(&env);
-        throw std::runtime_error(text);
-    }
-    xmlrpc_registry_set_shutdown(registry, &refuseShutdown, nullptr);
-    struct info {
-        const char* name;
-        const char* help;
-        const char* signature;
-        xmlrpc_c::value (implementation::*handler)(argument_array&);
-    };
-    const info methods[] = {
-        {"get_keyword_names", "List all keywords available", "A:", &implementation::get_keyword_names},
-        {"run_keyword", "Run a keyword", "S:sA", &implementation::run_keyword},
-        {"get_keyword_documentation", "get keyword documentation", "s:s", &implementation::get_keyword_documentation},
-        {"get_keyword_arguments", "get list of arguments for keyword", "A:s", &implementation::get_keyword_arguments},
-        {"stop_remote_server", "Refuses to stop: the server lives as long as its plug-in instance", "b:",
-         &implementation::stop_remote_server},
-    };
-    for (size_t i = 0; i < m_methods.size(); ++i) {
-        m_methods[i] = {this, methods[i].handler};
-        xmlrpc_method_info3 mi{};
-        mi.methodName = methods[i].name;
-        mi.methodFunction = &callMethod;
-        mi.serverInfo = &m_methods[i];
-        mi.signatureString = methods[i].signature;
-        mi.help = methods[i].help;
-        xmlrpc_registry_add_method3(&env, registry, &mi);
-        if (env.fault_occurred) {
-            const std::string text = env.fault_string ? env.fault_string : "";
-            xmlrpc_env_clean(&env);
-            xmlrpc_registry_free(registry);
-            throw std::runtime_error(text);
-        }
-    }
-    xmlrpc_env_clean(&env);
 }
 
-server::implementation::~implementation() {
-    if (registry) xmlrpc_registry_free(registry);
-}
+server::implementation::~implementation() = default;
 
 std::string server::implementation::init_documentation() const {
     std::string text(kInitDocumentation);
@@ -209,19 +177,57 @@ std::string server::implementation::handle_call(std::string_view body) {
     if (!detail::is_valid_utf8(body)) return faultXml(XMLRPC_INVALID_UTF8_ERROR, "Call XML is not valid UTF-8");
     if (detail::xml_depth(body, kMaxXmlDepth) > kMaxXmlDepth)
         return faultXml(XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML is nested too deeply");
+    // Entities declared by the client could expand without bound inside the parser.
+    if (detail::has_markup_declaration(body))
+        return faultXml(XMLRPC_PARSE_ERROR, "Call XML with a document type or entity declaration is refused");
     xmlrpc_env env;
     xmlrpc_env_init(&env);
-    xmlrpc_mem_block* out = nullptr;
-    xmlrpc_registry_process_call2(&env, registry, body.data(), body.size(), nullptr, &out);
+    const char* method = nullptr;
+    xmlrpc_value* params = nullptr;
+    xmlrpc_parse_call(&env, body.data(), body.size(), &method, &params);
     std::string xml;
     if (env.fault_occurred) {
         xml = faultXml(env.fault_code, env.fault_string ? env.fault_string : "");
-    } else if (out) {
-        xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
+    } else {
+        try {
+            xml = responseXml(dispatch(method, params));
+        } catch (const rpc_fault& f) {
+            xml = faultXml(f.code, f.text);
+        } catch (const girerr::error& e) {
+            // The library's own value-access errors: a string or number read from another type.
+            xml = faultXml(XMLRPC_TYPE_ERROR, e.what());
+        } catch (const std::exception& e) {
+            xml = faultXml(XMLRPC_INTERNAL_ERROR, e.what());
+        } catch (...) {
+            xml = faultXml(XMLRPC_INTERNAL_ERROR, "Unexpected error");
+        }
     }
-    if (out) xmlrpc_mem_block_free(out);
+    std::free(const_cast<char*>(method));  // the parser allocates the name with malloc
+    if (params) xmlrpc_DECREF(params);
     xmlrpc_env_clean(&env);
     return xml;
+}
+
+xmlrpc_c::value server::implementation::dispatch(const char* method, xmlrpc_value* params) {
+    const std::string_view name(method);
+    const auto entry = std::find_if(s_methods.begin(), s_methods.end(),
+                                    [name](const method_entry& m) { return name == m.name; });
+    if (entry == s_methods.end())
+        throw rpc_fault{XMLRPC_NO_SUCH_METHOD_ERROR, "Method '" + clipped(name) + "' is not served"};
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    argument_array args;
+    const int n = xmlrpc_array_size(&env, params);
+    throwIfFault(env);
+    args.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        xmlrpc_value* item = nullptr;
+        xmlrpc_array_read_item(&env, params, unsigned(i), &item);
+        throwIfFault(env);
+        args.emplace_back(item);
+        xmlrpc_DECREF(item);
+    }
+    return (this->*(entry->handler))(args);
 }
 
 xmlrpc_c::value server::implementation::get_keyword_names(argument_array&) {
@@ -236,7 +242,7 @@ xmlrpc_c::value server::implementation::run_keyword(argument_array& params) {
     if (params.size() < 2 || !params[1].isInstantiated() || params[1].type() != xmlrpc_c::value::TYPE_ARRAY)
         throw rpc_fault{-32602, "Invalid argument type. Parameters are not an array!"};
     const auto it = keywords.find(name);
-    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown method name: " + name};
+    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown method name: " + clipped(name)};
     // A keyword may declare further keywords while it runs: run a copy of its callable.
     const detail::raw_callable callable = it->second.callable;
     argument_array args = xmlrpc_c::value_array(params[1]).vectorValueValue();
@@ -255,7 +261,7 @@ xmlrpc_c::value server::implementation::get_keyword_documentation(argument_array
     if (name == "__init__") return xmlrpc_c::value_string(init_documentation());
     if (name == "__intro__") return xmlrpc_c::value_string(documentation);
     const auto it = keywords.find(name);
-    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown keyword name: " + name};
+    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown keyword name: " + clipped(name)};
     std::string text = "Arguments: ";
     for (size_t i = 0; i < it->second.parameter_types.size(); ++i) {
         if (i) text += ' ';
@@ -269,7 +275,7 @@ xmlrpc_c::value server::implementation::get_keyword_documentation(argument_array
 xmlrpc_c::value server::implementation::get_keyword_arguments(argument_array& params) {
     const std::string name = keywordName(params, "Invalid argument type. Keyword name must a string: ");
     const auto it = keywords.find(name);
-    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown keyword name: " + name};
+    if (it == keywords.end()) throw rpc_fault{-32601, "Unknown keyword name: " + clipped(name)};
     const detail::keyword& k = it->second;
     std::vector<xmlrpc_c::value> names;
     for (size_t i = 0; i < k.parameter_types.size(); ++i)

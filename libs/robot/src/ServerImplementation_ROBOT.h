@@ -1,12 +1,13 @@
 #pragma once
-// What the remote-library server holds: the introduction, xmlrpc-c's method registry with the
-// protocol's methods, the keyword table (ordered byte-wise) and the HTTP acceptor.
+// What the remote-library server holds: the introduction, the table of the protocol's methods,
+// the keyword table (ordered byte-wise) and the HTTP acceptor. xmlrpc-c only parses calls and
+// writes responses: no method of its own (introspection, multicall) is reachable.
 #include <array>
 #include <string>
 #include <string_view>
 
 #include <boost/container/flat_map.hpp>
-#include <xmlrpc-c/server.h>
+#include <xmlrpc-c/base.h>
 
 #include "HttpAcceptor_ROBOT.h"
 #include "Keyword_ROBOT.h"
@@ -30,6 +31,9 @@ public:
     // Element nesting a call may have; a call of nested values that the library accepts stays
     // far below it.
     static constexpr size_t kMaxXmlDepth = 256;
+    // The most of any fault or failure text that goes back to a client, which may hold the
+    // client's own text.
+    static constexpr size_t kMaxEchoBytes = 200;
 
     implementation();
     ~implementation();
@@ -48,18 +52,20 @@ public:
     xmlrpc_c::value stop_remote_server(detail::argument_array& params);
 
     std::string documentation;
-    xmlrpc_registry* registry = nullptr;
     boost::container::flat_map<std::string, detail::keyword> keywords;
     detail::http_acceptor acceptor;
     int port = kDefaultPort;
 
     struct method_entry {
-        implementation* impl;
+        const char* name;
         xmlrpc_c::value (implementation::*handler)(detail::argument_array&);
     };
 
 private:
-    std::array<method_entry, 5> m_methods;
+    // The call's result, or the fault it is answered with (text already clipped).
+    xmlrpc_c::value dispatch(const char* method, xmlrpc_value* params);
+
+    static const std::array<method_entry, 5> s_methods;
 };
 
 }  // namespace zt::robot

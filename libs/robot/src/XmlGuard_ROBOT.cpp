@@ -66,4 +66,22 @@ size_t xml_depth(std::string_view text, size_t limit) {
     return deepest;
 }
 
+bool has_markup_declaration(std::string_view text) {
+    for (size_t i = 0; (i = text.find("<!", i)) != std::string_view::npos;) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            const size_t end = text.find("-->", i + 4);
+            if (end == std::string_view::npos) return false;
+            i = end + 3;
+        } else if (rest.starts_with("<![CDATA[")) {
+            const size_t end = text.find("]]>", i + 9);
+            if (end == std::string_view::npos) return false;
+            i = end + 3;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace zt::robot::detail

@@ -14,4 +14,8 @@ bool is_valid_utf8(std::string_view text);
 // declarations do not nest.
 size_t xml_depth(std::string_view text, size_t limit);
 
+// True when the text holds a markup declaration ("<!DOCTYPE", "<!ENTITY" and the like): any "<!"
+// outside comments and CDATA sections that does not open one of them.
+bool has_markup_declaration(std::string_view text);
+
 }  // namespace zt::robot::detail

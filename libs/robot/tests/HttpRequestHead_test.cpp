@@ -1,11 +1,22 @@
 // Which request heads the server takes, and what it refuses them with.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "HttpRequestHead_ROBOT.h"
 #include "XmlGuard_ROBOT.h"
 
 namespace zt::robot::detail {
 namespace {
+
+constexpr int kPort = 8271;
+// The fields every local client's request carries; the cases below put theirs after them.
+constexpr const char* kLocal = "\r\nHost: 127.0.0.1:8271\r\nContent-Type: text/xml";
+
+std::string withLocalFields(const std::string& head) {
+    const size_t eol = head.find("\r\n");
+    return eol == std::string::npos ? head + kLocal : head.substr(0, eol) + kLocal + head.substr(eol);
+}
 
 TEST(HttpRequestHead, TakesOnlyPostWithAKnownBodyLength) {
     const size_t max = 1 << 20;
@@ -16,7 +27,7 @@ TEST(HttpRequestHead, TakesOnlyPostWithAKnownBodyLength) {
         bool keepAlive;
         bool expect;
     } cases[] = {
-        {"POST /RPC2 HTTP/1.1\r\nHost: x\r\nContent-Length: 12", 0, 12, true, false},
+        {"POST /RPC2 HTTP/1.1\r\nContent-Length: 12", 0, 12, true, false},
         {"POST / HTTP/1.1\r\ncontent-length:  5 \r\nConnection: close", 0, 5, false, false},
         {"POST / HTTP/1.0\r\nContent-Length: 5", 0, 5, false, false},
         {"POST / HTTP/1.0\r\nContent-Length: 5\r\nConnection: Keep-Alive", 0, 5, true, false},
@@ -28,7 +39,7 @@ TEST(HttpRequestHead, TakesOnlyPostWithAKnownBodyLength) {
         {"POST / HTTP/1.1\r\nContent-Length: 0x10", 400, 0, false, false},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", 400, 0, false, false},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5", 0, 5, true, false},
-        {"POST / HTTP/1.1\r\nHost: x", 411, 0, false, false},
+        {"POST / HTTP/1.1", 411, 0, false, false},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked", 411, 0, false, false},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5", 400, 0, false, false},
         {"GET / HTTP/1.1\r\nContent-Length: 0", 405, 0, false, false},
@@ -39,15 +50,49 @@ TEST(HttpRequestHead, TakesOnlyPostWithAKnownBodyLength) {
         {"POST / HTTP/1.1\r\n folded: value\r\nContent-Length: 0", 400, 0, false, false},
         {"POST / HTTP/1.1\r\nNoColon\r\nContent-Length: 0", 400, 0, false, false},
         {"POST / HTTP/1.1\r\nExpect: something\r\nContent-Length: 0", 417, 0, false, false},
-        {"", 400, 0, false, false},
     };
     for (const auto& c : cases) {
-        const http_request_head h = http_request_head::parse(c.head, max);
-        EXPECT_EQ(h.status, c.status) << c.head;
+        const std::string head = withLocalFields(c.head);
+        const http_request_head h = http_request_head::parse(head, max, kPort);
+        EXPECT_EQ(h.status, c.status) << head;
         if (c.status != 0) continue;
-        EXPECT_EQ(h.content_length, c.length) << c.head;
-        EXPECT_EQ(h.keep_alive, c.keepAlive) << c.head;
-        EXPECT_EQ(h.expect_continue, c.expect) << c.head;
+        EXPECT_EQ(h.content_length, c.length) << head;
+        EXPECT_EQ(h.keep_alive, c.keepAlive) << head;
+        EXPECT_EQ(h.expect_continue, c.expect) << head;
+    }
+    EXPECT_EQ(http_request_head::parse("", max, kPort).status, 400);
+}
+
+// What a web page in the user's browser can send (a simple cross-site POST, a page on a rebound
+// host name) is refused; only a local client's request naming the served port is taken.
+TEST(HttpRequestHead, RefusesWhatABrowserSendsFromAWebPage) {
+    const struct {
+        const char* fields;
+        int status;
+    } cases[] = {
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/xml", 0},
+        {"Host: localhost:8271\r\nContent-Type: text/xml", 0},
+        {"Host: LocalHost:8271\r\nContent-Type: TEXT/XML; charset=utf-8", 0},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/plain\r\nOrigin: http://example.com", 403},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/xml\r\nOrigin: null", 403},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/xml\r\nOrigin: http://127.0.0.1:8271", 403},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/plain", 403},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: application/x-www-form-urlencoded", 403},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/xmlx", 403},
+        {"Host: 127.0.0.1:8271\r\nContent-Type: text/xml\r\nContent-Type: text/plain", 403},
+        {"Host: 127.0.0.1:8271", 403},
+        {"Host: attacker.example:8271\r\nContent-Type: text/xml", 403},
+        {"Host: 127.0.0.1.attacker.example:8271\r\nContent-Type: text/xml", 403},
+        {"Host: 127.0.0.1:8272\r\nContent-Type: text/xml", 403},
+        {"Host: 127.0.0.1\r\nContent-Type: text/xml", 403},
+        {"Host: localhost\r\nContent-Type: text/xml", 403},
+        {"Host: [::1]:8271\r\nContent-Type: text/xml", 403},
+        {"Content-Type: text/xml", 403},
+        {"Host: 127.0.0.1:8271\r\nHost: attacker.example\r\nContent-Type: text/xml", 400},
+    };
+    for (const auto& c : cases) {
+        const std::string head = std::string("POST /RPC2 HTTP/1.1\r\n") + c.fields + "\r\nContent-Length: 5";
+        EXPECT_EQ(http_request_head::parse(head, 1 << 20, kPort).status, c.status) << c.fields;
     }
 }
 
@@ -83,6 +128,25 @@ TEST(XmlGuard, DepthCountsNestedElementsOnly) {
     for (int i = 0; i < 10000; ++i) deep += "<a>";
     EXPECT_EQ(xml_depth(deep, 256), 257u);
     EXPECT_EQ(xml_depth("", 10), 0u);
+}
+
+TEST(XmlGuard, FindsMarkupDeclarationsOutsideCommentsAndCdata) {
+    const struct {
+        const char* text;
+        bool declares;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><methodCall><methodName>m</methodName></methodCall>", false},
+        {"<a><!-- <b> --><![CDATA[<c>]]></a>", false},
+        {"<!DOCTYPE m [<!ENTITY a \"aaaa\">]><methodCall/>", true},
+        {"<!doctype m><methodCall/>", true},
+        {"<methodCall><!ENTITY a \"x\"></methodCall>", true},
+        {"<!-- x --><!DOCTYPE m>", true},
+        {"<a><![CDATA[ ]]><!ELEMENT a ANY></a>", true},
+        {"<a><![CDATA[ <!DOCTYPE inside ]]></a>", false},
+        {"<!", true},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_markup_declaration(c.text), c.declares) << c.text;
 }
 
 }  // namespace

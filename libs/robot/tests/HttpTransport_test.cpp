@@ -1,5 +1,5 @@
-// The server over real loopback connections: HTTP framing, refusals, connection limits and the
-// time budget of process().
+// The server over real loopback connections: HTTP framing, refusals, connection limits, request
+// deadlines and the time budget of process().
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -25,7 +25,10 @@ using xmlrpc_c::value_string;
 class RobotHttp : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_server.make_keyword().name("Echo").doc("").bind([](std::string s) -> std::string { return s; });
+        m_server.make_keyword().name("Echo").doc("").bind([this](std::string s) -> std::string {
+            ++m_iRuns;
+            return s;
+        });
         m_server.start(0);
         ASSERT_TRUE(m_server.listening());
     }
@@ -33,11 +36,13 @@ protected:
         return callXml("run_keyword", paramList().add(value_string("Echo")).add(value_array(std::vector<xmlrpc_c::value>{value_string(text)})));
     }
     bool answersEcho(RawClient& c, const std::string& text) {
-        if (!c.send(httpPost(echoCall(text)))) return false;
+        if (!c.send(httpPost(m_server.port(), echoCall(text)))) return false;
         const std::string r = c.response(m_server);
         return statusOf(r) == 200 && r.find("<string>" + text + "</string>") != std::string::npos;
     }
+    std::string local() const { return localFields(m_server.port()); }
     server m_server;
+    int m_iRuns = 0;
 };
 
 TEST_F(RobotHttp, AnswersRequestsOnOneKeptConnection) {
@@ -46,7 +51,7 @@ TEST_F(RobotHttp, AnswersRequestsOnOneKeptConnection) {
     EXPECT_TRUE(answersEcho(c, "one"));
     EXPECT_TRUE(answersEcho(c, "two"));
     // Two requests sent together are answered in order.
-    ASSERT_TRUE(c.send(httpPost(echoCall("three")) + httpPost(echoCall("four"))));
+    ASSERT_TRUE(c.send(httpPost(m_server.port(), echoCall("three")) + httpPost(m_server.port(), echoCall("four"))));
     EXPECT_NE(c.response(m_server).find("three"), std::string::npos);
     EXPECT_NE(c.response(m_server).find("four"), std::string::npos);
 }
@@ -54,8 +59,8 @@ TEST_F(RobotHttp, AnswersRequestsOnOneKeptConnection) {
 TEST_F(RobotHttp, ExpectContinueGetsTheInterimAnswerFirst) {
     RawClient c(m_server.port());
     const std::string body = echoCall("later");
-    ASSERT_TRUE(c.send("POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\n\r\n"));
+    ASSERT_TRUE(c.send("POST / HTTP/1.1\r\n" + local() + "Expect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n"));
     EXPECT_EQ(c.response(m_server), "HTTP/1.1 100 Continue\r\n\r\n");
     ASSERT_TRUE(c.send(body));
     EXPECT_EQ(statusOf(c.response(m_server)), 200);
@@ -67,9 +72,9 @@ TEST_F(RobotHttp, RefusesBadRequestsWithTheirStatusAndGoesOn) {
         int status;
     } cases[] = {
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", 405},
-        {"POST / HTTP/1.1\r\nHost: x\r\n\r\n", 411},
-        {"POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},
-        {"POST / HTTP/1.1\r\nContent-Length: 2097152\r\n\r\n" + std::string(4096, 'x'), 413},
+        {"POST / HTTP/1.1\r\n" + local() + "\r\n", 411},
+        {"POST / HTTP/1.1\r\n" + local() + "Content-Length: abc\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\n" + local() + "Content-Length: 2097152\r\n\r\n" + std::string(4096, 'x'), 413},
         {"POST / HTTP/1.1\r\nX: " + std::string(17 * 1024, 'h') + "\r\n\r\n", 431},
         {"POST / HTTP/1.1\r\nX: " + std::string(20 * 1024, 'h'), 431},
         {"garbage\r\n\r\n", 400},
@@ -88,7 +93,7 @@ TEST_F(RobotHttp, RefusesBadRequestsWithTheirStatusAndGoesOn) {
 
 TEST_F(RobotHttp, ATwoMegabyteBodyIsAnsweredWith413AndNeverParsed) {
     RawClient big(m_server.port());
-    ASSERT_TRUE(big.send("POST / HTTP/1.1\r\nContent-Length: 2097152\r\n\r\n"));
+    ASSERT_TRUE(big.send("POST / HTTP/1.1\r\n" + local() + "Content-Length: 2097152\r\n\r\n"));
     // The body keeps coming while the server answers: it is read and dropped.
     std::thread sender([&] {
         const std::string chunk(64 * 1024, '<');
@@ -106,7 +111,7 @@ TEST_F(RobotHttp, ATwoMegabyteBodyIsAnsweredWith413AndNeverParsed) {
 TEST_F(RobotHttp, TruncatedRequestIsDroppedWhenThePeerCloses) {
     {
         RawClient cut(m_server.port());
-        const std::string full = httpPost(echoCall("cut"));
+        const std::string full = httpPost(m_server.port(), echoCall("cut"));
         ASSERT_TRUE(cut.send(full.substr(0, full.size() / 2)));
         m_server.process(5ms);
     }
@@ -115,20 +120,57 @@ TEST_F(RobotHttp, TruncatedRequestIsDroppedWhenThePeerCloses) {
     EXPECT_TRUE(answersEcho(good, "whole"));
 }
 
-TEST_F(RobotHttp, HoldsAtMostEightConnections) {
+// What a page in the user's browser can send to 127.0.0.1 is refused before any keyword runs.
+TEST_F(RobotHttp, RefusesRequestsFromWebPagesWithoutRunningAKeyword) {
+    const std::string body = echoCall("from a page");
+    const std::string port = std::to_string(m_server.port());
+    const std::string refused[] = {
+        // A simple cross-site POST: no preflight, so the browser sends it as it is.
+        "Host: 127.0.0.1:" + port + "\r\nContent-Type: text/plain\r\nOrigin: http://attacker.example\r\n",
+        "Host: 127.0.0.1:" + port + "\r\nContent-Type: text/xml\r\nOrigin: http://attacker.example\r\n",
+        // A rebound host name reaches the loopback address under the page's own host name.
+        "Host: attacker.example:" + port + "\r\nContent-Type: text/xml\r\n",
+        "Host: 127.0.0.1:" + port + "\r\nContent-Type: text/plain\r\n",
+    };
+    for (const std::string& fields : refused) {
+        RawClient c(m_server.port());
+        ASSERT_TRUE(c.send("POST /RPC2 HTTP/1.1\r\n" + fields + "Content-Length: " + std::to_string(body.size()) +
+                           "\r\n\r\n" + body));
+        EXPECT_EQ(statusOf(c.response(m_server)), 403) << fields;
+        EXPECT_TRUE(c.closedByPeer(m_server, 500ms)) << fields;
+    }
+    EXPECT_EQ(m_iRuns, 0);
+    RawClient good(m_server.port());
+    ASSERT_TRUE(good.send("POST /RPC2 HTTP/1.1\r\nHost: localhost:" + port +
+                          "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                          body));
+    EXPECT_EQ(statusOf(good.response(m_server)), 200);
+    EXPECT_EQ(m_iRuns, 1);
+}
+
+TEST_F(RobotHttp, ClientsBeyondEightGet503AndAnOrderlyClose) {
     std::vector<std::unique_ptr<RawClient>> clients;
     // Each is accepted before the next connects (the listen backlog is short).
     for (int i = 0; i < 20; ++i) {
         clients.push_back(std::make_unique<RawClient>(m_server.port()));
         m_server.process(2ms);
     }
-    int served = 0, closed = 0;
+    int served = 0, busy = 0;
     for (auto& c : clients) {
-        if (c->send(httpPost(echoCall("x"))) && statusOf(c->response(m_server, 300ms)) == 200) ++served;
-        else ++closed;
+        ASSERT_TRUE(c->send(httpPost(m_server.port(), echoCall("x"))));
+        const std::string r = c->response(m_server, 1000ms);
+        if (statusOf(r) == 200) {
+            ++served;
+            continue;
+        }
+        EXPECT_EQ(statusOf(r), 503);
+        EXPECT_NE(r.find("Connection: close"), std::string::npos);
+        EXPECT_TRUE(c->closedByPeer(m_server, 1000ms));
+        EXPECT_FALSE(c->wasReset());
+        ++busy;
     }
     EXPECT_EQ(served, 8);
-    EXPECT_EQ(closed, 12);
+    EXPECT_EQ(busy, 12);
     clients.clear();
     RawClient after(m_server.port());
     EXPECT_TRUE(answersEcho(after, "after"));
@@ -154,11 +196,26 @@ TEST_F(RobotHttp, SecondServerOnTheSamePortFailsToStartAndServesNothing) {
 }
 
 // The acceptor alone, with short limits, so that idle and slow connections run out quickly.
-TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
+detail::http_acceptor::limits shortLimits() {
     detail::http_acceptor::limits l;
     l.idle = 150ms;
     l.request = 400ms;
-    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, l);
+    l.linger = 200ms;
+    return l;
+}
+
+// Drives the acceptor until it holds no connection (true), for up to three seconds.
+bool allClosed(detail::http_acceptor& a) {
+    const auto start = std::chrono::steady_clock::now();
+    while (a.connection_count() > 0 && std::chrono::steady_clock::now() - start < 3000ms) {
+        a.process(1ms);
+        std::this_thread::sleep_for(2ms);
+    }
+    return a.connection_count() == 0;
+}
+
+TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
+    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, shortLimits());
     a.listen("127.0.0.1", 0, 5);
 
     auto connectTo = [&](int port) { return std::make_unique<RawClient>(port); };
@@ -168,7 +225,7 @@ TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
     a.process(5ms);
     ASSERT_EQ(a.connection_count(), 3u);
     ASSERT_TRUE(slow->send("POST / HTTP/1.1\r\n"));
-    ASSERT_TRUE(good->send(httpPost("ping")));
+    ASSERT_TRUE(good->send(httpPost(a.port(), "ping")));
     // One call serves the complete request whatever the others do, and returns on time.
     const auto t0 = std::chrono::steady_clock::now();
     a.process(30ms);
@@ -176,13 +233,96 @@ TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
     EXPECT_NE(good->response([&a] { a.process(1ms); }, 1000ms).find("ping"), std::string::npos);
     // The slow one keeps trickling and is cut off when its request time is over; the idle ones
     // (the one that never sent and the answered one) when their idle time is.
-    for (int i = 0; i < 60; ++i) {
+    std::string cut;
+    for (const auto start = std::chrono::steady_clock::now();
+         cut.empty() && std::chrono::steady_clock::now() - start < 3000ms;) {
         slow->send("X");
-        a.process(10ms);
+        cut = slow->response([&a] { a.process(10ms); }, 10ms);
     }
-    for (int i = 0; i < 40; ++i) a.process(10ms);
-    EXPECT_EQ(a.connection_count(), 0u);
-    EXPECT_TRUE(slow->response([&a] { a.process(1ms); }, 200ms).starts_with("HTTP/1.1 408"));
+    EXPECT_TRUE(cut.starts_with("HTTP/1.1 408")) << cut;
+    EXPECT_TRUE(allClosed(a));
+}
+
+// Eight clients that each trickle a byte now and then (the idle time never runs out) hold their
+// slots only until their request time is over, even while refused and still trickling; a client
+// meanwhile gets 503 and an orderly close, and once they are gone a client is served.
+TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
+    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, shortLimits());
+    a.listen("127.0.0.1", 0, 5);
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<RawClient>(a.port()));
+        ASSERT_TRUE(slow.back()->send("P"));
+        a.process(2ms);
+    }
+    ASSERT_EQ(a.connection_count(), 8u);
+    RawClient ninth(a.port());
+    ASSERT_TRUE(ninth.send(httpPost(a.port(), "ninth")));
+    EXPECT_EQ(statusOf(ninth.response([&a] { a.process(1ms); }, 1000ms)), 503);
+    EXPECT_TRUE(ninth.closedByPeer([&a] { a.process(1ms); }, 1000ms));
+    EXPECT_FALSE(ninth.wasReset());
+
+    // They trickle until answered: each gets 408 when its request time is over, then is closed.
+    std::vector<std::string> answers(slow.size());
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 3000ms) {
+        size_t open = 0;
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (!answers[i].empty()) continue;
+            answers[i] = slow[i]->response([] {}, 1ms);
+            if (answers[i].empty()) slow[i]->send("O"), ++open;
+        }
+        if (open == 0) break;
+        a.process(20ms);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not before the request time";
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
+        EXPECT_TRUE(slow[i]->closedByPeer([&a] { a.process(1ms); }, 1000ms)) << i;
+    }
+    // A refused client that goes on sending is drained only for the linger time.
+    RawClient refused(a.port());
+    ASSERT_TRUE(refused.send("GET / HTTP/1.1\r\n\r\n"));
+    bool closed = false;
+    const auto refusedAt = std::chrono::steady_clock::now();
+    while (!closed && std::chrono::steady_clock::now() - refusedAt < 3000ms) {
+        refused.send("X");
+        closed = refused.closedByPeer([&a] { a.process(10ms); }, 20ms);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(refused.buffered().starts_with("HTTP/1.1 405"));
+    EXPECT_TRUE(allClosed(a));
+    RawClient after(a.port());
+    ASSERT_TRUE(after.send(httpPost(a.port(), "after")));
+    EXPECT_NE(after.response([&a] { a.process(1ms); }, 1000ms).find("after"), std::string::npos);
+}
+
+// With nothing under way a call polls once and returns, whatever its budget: the owner's timer
+// tick costs next to nothing while no client is busy.
+TEST(HttpAcceptor, WaitsForTheNetworkOnlyWhileARequestIsUnderWay) {
+    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, detail::http_acceptor::limits());
+    a.listen("127.0.0.1", 0, 5);
+    auto returnsAtOnce = [&a] {
+        const auto t0 = std::chrono::steady_clock::now();
+        a.process(5000ms);
+        return std::chrono::steady_clock::now() - t0 < 2500ms;
+    };
+    EXPECT_TRUE(returnsAtOnce()) << "no connection";
+    RawClient idle(a.port());
+    for (int i = 0; i < 100 && a.connection_count() == 0; ++i) a.process(0ms);
+    ASSERT_EQ(a.connection_count(), 1u);
+    EXPECT_TRUE(returnsAtOnce()) << "a connection that sends nothing";
+    // A request under way is waited for: its remaining bytes are answered within the same call.
+    const std::string request = httpPost(a.port(), "rest");
+    ASSERT_TRUE(idle.send(request.substr(0, 10)));
+    std::thread rest([&] {
+        std::this_thread::sleep_for(50ms);
+        idle.send(request.substr(10));
+    });
+    a.process(0ms);  // takes the first bytes
+    a.process(1000ms);
+    rest.join();
+    EXPECT_NE(idle.response([] {}, 1000ms).find("rest"), std::string::npos);
 }
 
 }  // namespace
@@ -208,7 +348,7 @@ TEST(HttpAcceptor, PipelinedRequestsBeyondTheBudgetAreAnsweredByTheNextCall) {
     std::vector<std::string> bodies(10, "r");
     for (int i = 0; i < 10; ++i) bodies[size_t(i)] += std::to_string(i);
     std::string batch;
-    for (const std::string& b : bodies) batch += httpPost(b);
+    for (const std::string& b : bodies) batch += httpPost(a.port(), b);
     ASSERT_TRUE(c.send(batch));
     a.process(5ms);
     EXPECT_GT(handled, 0);

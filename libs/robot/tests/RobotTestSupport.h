@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -85,13 +86,19 @@ public:
     }
     // True when the server closed (or reset) the connection, driving it for up to limit.
     bool closedByPeer(server& s, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+        return closedByPeer([&s] { s.process(std::chrono::milliseconds(2)); }, limit);
+    }
+    template <class Drive>
+    bool closedByPeer(Drive drive, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            s.process(std::chrono::milliseconds(2));
+            drive();
             if (!pull()) return true;
         }
         return false;
     }
+    // The close was a reset, not an orderly end.
+    bool wasReset() const { return m_bReset; }
     const std::string& buffered() const { return m_in; }
 
 private:
@@ -105,6 +112,7 @@ private:
                 continue;
             }
             if (n == 0) return false;
+            if (errno == ECONNRESET) m_bReset = true;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
     }
@@ -122,12 +130,18 @@ private:
 
     int m_fd = -1;
     bool m_bConnected = false;
+    bool m_bReset = false;
     std::string m_in;
 };
 
-inline std::string httpPost(const std::string& body, const std::string& extraHeaders = "") {
-    return "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + extraHeaders +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+// The fields a local client sends to the server on port.
+inline std::string localFields(int port) {
+    return "Host: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Type: text/xml\r\n";
+}
+
+inline std::string httpPost(int port, const std::string& body, const std::string& extraHeaders = "") {
+    return "POST /RPC2 HTTP/1.1\r\n" + localFields(port) + extraHeaders + "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 inline std::string callXml(const std::string& method, const xmlrpc_c::paramList& params) {

@@ -1,7 +1,8 @@
-// The remote-library protocol as the server answers it: its four methods, their faults, the
-// library's introspection and the refusals of hostile call texts.
+// The remote-library protocol as the server answers it: its methods, their faults, that nothing
+// else is served, and the refusals of hostile call texts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 
 #include "KeywordBuilder_ROBOT.h"
@@ -143,24 +144,68 @@ TEST(RobotServer, NamesAreExactAndListedInByteOrder) {
     EXPECT_EQ(fault(call(s, "run_keyword", paramList().add(value_string("get version")).add(kNoArgs))).first, -32601);
 }
 
-TEST(RobotServer, IntrospectionAndStopRequests) {
+// Only the keyword protocol is served: none of the XML-RPC library's own methods (introspection,
+// several calls in one request, shutdown) is reachable.
+TEST(RobotServer, ServesOnlyTheKeywordProtocol) {
     server s;
-    std::vector<std::string> methods;
-    for (const auto& v : value_array(call(s, "system.listMethods", paramList()).getResult()).vectorValueValue())
-        methods.push_back(str(v));
-    for (const char* m : {"get_keyword_names", "run_keyword", "get_keyword_documentation", "get_keyword_arguments"})
-        EXPECT_NE(std::find(methods.begin(), methods.end(), m), methods.end()) << m;
-    const std::pair<const char*, const char*> help[] = {
-        {"get_keyword_names", "List all keywords available"},
-        {"run_keyword", "Run a keyword"},
-        {"get_keyword_documentation", "get keyword documentation"},
-        {"get_keyword_arguments", "get list of arguments for keyword"},
+    int runs = 0;
+    s.make_keyword().name("K").doc("").bind([&runs] { ++runs; });
+    std::vector<xmlrpc_c::value> calls;
+    for (int i = 0; i < 3; ++i) {
+        std::map<std::string, xmlrpc_c::value> one{
+            {"methodName", value_string("run_keyword")},
+            {"params", value_array(std::vector<xmlrpc_c::value>{value_string("K"), kNoArgs})}};
+        calls.push_back(xmlrpc_c::value_struct(one));
+    }
+    const std::pair<const char*, paramList> others[] = {
+        {"system.listMethods", paramList()},
+        {"system.methodHelp", paramList().add(value_string("run_keyword"))},
+        {"system.methodSignature", paramList().add(value_string("run_keyword"))},
+        {"system.multicall", paramList().add(value_array(calls))},
+        {"system.shutdown", paramList().add(value_string("now"))},
+        {"system.capabilities", paramList()},
     };
-    for (const auto& [m, h] : help) EXPECT_EQ(str(call(s, "system.methodHelp", paramList().add(value_string(m))).getResult()), h);
-    EXPECT_EQ(fault(call(s, "system.shutdown", paramList().add(value_string("now")))).first, -507);
+    for (const auto& [method, params] : others) EXPECT_EQ(fault(call(s, method, params)).first, -506) << method;
+    EXPECT_EQ(runs, 0);
     const auto stop = call(s, "stop_remote_server", paramList());
     ASSERT_TRUE(stop.succeeded());
     EXPECT_FALSE(xmlrpc_c::value_boolean(stop.getResult()).cvalue());
+    EXPECT_TRUE(call(s, "run_keyword", paramList().add(value_string("K")).add(kNoArgs)).succeeded());
+    EXPECT_EQ(runs, 1);
+}
+
+// A fault or failure echoes at most a short prefix of the client's text.
+TEST(RobotServer, EchoesOnlyAShortPrefixOfClientText) {
+    server s;
+    s.make_keyword().name("Fail").doc("").bind([](std::string text) { throw std::runtime_error("Bad: " + text); });
+    const std::string huge = std::string(100000, 'a') + "\xC3\xA9";
+    std::string twoByte;
+    for (int i = 0; i < 150; ++i) twoByte += "\xC3\xA9";
+    const auto textOf = [](const xmlrpc_c::rpcOutcome& o) {
+        return o.succeeded() ? str(member(o.getResult(), "error")) : o.getFault().getDescription();
+    };
+    const xmlrpc_c::rpcOutcome outcomes[] = {
+        call(s, "run_keyword", paramList().add(value_string(huge)).add(kNoArgs)),
+        call(s, "get_keyword_documentation", paramList().add(value_string(huge))),
+        call(s, "get_keyword_arguments", paramList().add(value_string(huge))),
+        call(s, huge, paramList()),
+        call(s, "run_keyword", paramList().add(value_string("Fail")).add(value_array(std::vector<xmlrpc_c::value>{value_string(huge)}))),
+        call(s, "run_keyword", paramList().add(value_string("Fail")).add(value_array(std::vector<xmlrpc_c::value>{value_string(twoByte)}))),
+    };
+    for (const auto& o : outcomes) {
+        const std::string text = textOf(o);
+        EXPECT_LE(text.size(), 203u) << text.substr(0, 80);
+        EXPECT_TRUE(text.ends_with("...")) << text.substr(0, 80);
+    }
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(textOf(outcomes[i]).find("aaaa"), std::string::npos) << "a prefix is kept: " << i;
+    // Cut between characters, never inside one.
+    const std::string cut = textOf(outcomes[5]);
+    EXPECT_EQ(cut.substr(0, 5), "Bad: ");
+    EXPECT_EQ((cut.size() - 5 - 3) % 2, 0u) << cut;
+    // Short texts go back whole.
+    const auto unknown = call(s, "run_keyword", paramList().add(value_string("Nope")).add(kNoArgs));
+    EXPECT_EQ(fault(unknown).second, "Unknown method name: Nope");
 }
 
 TEST(RobotServer, RefusesHostileCallTextsAndKeepsAnswering) {
@@ -183,6 +228,14 @@ TEST(RobotServer, RefusesHostileCallTextsAndKeepsAnswering) {
         {head + deep, -509},
         {head + deepValues + "</param></params></methodCall>", -503},
         {std::string(size_t(1) << 20 | 1, ' '), -509},
+        {"<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<methodCall><methodName>&d;</methodName><params/></methodCall>",
+         -503},
+        {"<!DOCTYPE methodCall SYSTEM \"file:///etc/passwd\"><methodCall><methodName>run_keyword</methodName>"
+         "<params><param><value><string>K</string></value></param><param><value><array><data/></array></value>"
+         "</param></params></methodCall>",
+         -503},
     };
     for (const auto& c : cases) {
         xmlrpc_c::rpcOutcome o;

@@ -10,6 +10,7 @@ Environment:    ZT_VSTHOST (the host), ZT_ROBOT_BUNDLE (the bundle), ZT_SYSTEM_D
 import http.client
 import os
 import plistlib
+import select
 import shutil
 import signal
 import socket
@@ -225,11 +226,6 @@ class ProtocolTable(Served):
         init = self.server.get_keyword_documentation("__init__")
         self.assertTrue(init.startswith("Connects to a remote server at ``uri``."), init)
         self.assertIn("127.0.0.1:%d" % self.inst.port, init)
-        for method, text in [("get_keyword_names", "List all keywords available"), ("run_keyword", "Run a keyword"),
-                             ("get_keyword_documentation", "get keyword documentation"),
-                             ("get_keyword_arguments", "get list of arguments for keyword")]:
-            self.assertIn(method, self.server.system.listMethods())
-            self.assertEqual(self.server.system.methodHelp(method), text)
 
     def test_faults(self):
         must_be = "Invalid argument type. Keyword name must be a string: "
@@ -244,7 +240,7 @@ class ProtocolTable(Served):
             (("get_keyword_arguments", "__init__"), -32601, "Unknown keyword name: __init__"),
             (("run_keyword", "Set Float Parameter Value", ["H12", "0.5"]), -501, ""),
             (("run_keyword", "Get Float Parameter Value", [12]), -501, ""),
-            (("system.shutdown", "now"), -507, ""),
+            (("system.shutdown", "now"), -506, ""),
         ]
         for call, code, text in cases:
             got_code, got_text = self.fault(*call)
@@ -472,8 +468,11 @@ class LoadAndBadInput(Served):
         finally:
             s.close()
 
+    def local(self):
+        return b"Host: 127.0.0.1:%d\r\nContent-Type: text/xml\r\n" % self.inst.port
+
     def post(self, body, headers=b""):
-        return b"POST /RPC2 HTTP/1.1\r\n" + headers + b"Content-Length: %d\r\n\r\n" % len(body) + body
+        return b"POST /RPC2 HTTP/1.1\r\n" + self.local() + headers + b"Content-Length: %d\r\n\r\n" % len(body) + body
 
     def test_bad_input_gets_an_error_and_the_next_call_succeeds(self):
         call = xmlrpc.client.dumps(("Get Version", []), "run_keyword").encode()
@@ -482,9 +481,9 @@ class LoadAndBadInput(Served):
         non_utf8 = call.replace(b"Get Version", b"Get \xff\xfe Version")
         cases = [
             (self.post(call)[: len(self.post(call)) // 2], None),      # truncated, then closed
-            (b"POST /RPC2 HTTP/1.1\r\nContent-Length: 2097152\r\n\r\n" + b"<" * 2097152, b"413"),
+            (b"POST /RPC2 HTTP/1.1\r\n" + self.local() + b"Content-Length: 2097152\r\n\r\n" + b"<" * 2097152, b"413"),
             (b"GET / HTTP/1.1\r\nHost: x\r\n\r\n", b"405"),
-            (b"POST / HTTP/1.1\r\nHost: x\r\n\r\n", b"411"),
+            (b"POST / HTTP/1.1\r\n" + self.local() + b"\r\n", b"411"),
             (b"POST / HTTP/1.1\r\nX: " + b"h" * 20000 + b"\r\n\r\n", b"431"),
             (self.post(b"<methodCall><garbage"), b"<name>faultCode</name>"),
             (self.post(deep), b"<i4>-509</i4>"),
@@ -525,11 +524,208 @@ class LoadAndBadInput(Served):
             self.assertEqual(self.fails("Load Factory Preset", name), "Failed to load factory preset: " + name)
             self.assertIs(self.passes("Is User Preset In Database", name), False, name)
             self.assertIs(self.passes("Is Factory Preset In Database", name), False, name)
-        for name in bad + ["Linked", "Dangling", "a\\b", "a:b", "x" * 241]:
+        for name in bad + ["Linked", "Dangling", "a\\b", "a:b"]:
             self.assertEqual(self.fails("Save Preset As", name), "Failed to save preset: " + name)
+        # A long name is echoed as a prefix only.
+        self.assertEqual(self.fails("Save Preset As", "x" * 241), ("Failed to save preset: " + "x" * 241)[:200] + "...")
         self.assertEqual(self.fails("Load User Preset", "Linked"), "Failed to load user preset: Linked")
         self.assertEqual(snapshot(inst.root, [inst.user_folder]), before)
         self.assertEqual(sorted(os.listdir(outside)), ["Linked" + EXT, "x" + EXT])
+        self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
+
+
+def nested_entities(levels):
+    """A call under 1 kB whose method name expands to 10**levels characters if entities are
+    expanded."""
+    decls = ['<!ENTITY e0 "aaaaaaaaaa">']
+    for i in range(1, levels):
+        decls.append('<!ENTITY e%d "%s">' % (i, ("&e%d;" % (i - 1)) * 10))
+    return ('<?xml version="1.0"?><!DOCTYPE methodCall [%s]><methodCall><methodName>&e%d;</methodName>'
+            '<params/></methodCall>' % ("".join(decls), levels - 1)).encode()
+
+
+class RawHttp:
+    """A raw socket to the instance: the request's bytes as given, the answer as it comes."""
+
+    def __init__(self, port, timeout=20):
+        self.port = port
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+
+    def close(self):
+        self.sock.close()
+
+    def post(self, body, fields=None):
+        if fields is None:
+            fields = "Host: 127.0.0.1:%d\r\nContent-Type: text/xml\r\n" % self.port
+        self.sock.sendall(b"POST /RPC2 HTTP/1.1\r\n" + fields.encode() +
+                          b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+    def response(self):
+        """(status, body) of one whole response."""
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("closed before a response: %r" % data)
+            data += chunk
+        head, _, body = data.partition(b"\r\n\r\n")
+        length = int(head.split(b"Content-Length: ")[1].split(b"\r\n")[0])
+        while len(body) < length:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                break
+            body += chunk
+        return int(head.split(b" ")[1]), head, body
+
+    def closed_cleanly(self):
+        """True when the server ends the connection with an orderly close (not a reset)."""
+        try:
+            while self.sock.recv(65536):
+                pass
+            return True
+        except ConnectionResetError:
+            return False
+
+
+def keyword_call(name, *args):
+    return xmlrpc.client.dumps((name, list(args)), "run_keyword").encode()
+
+
+class HostileRequests(Served):
+    """Requests a careless or hostile client, or a web page in the user's browser, can send."""
+
+    def test_values_out_of_float_range_are_held_and_non_finite_ones_refused(self):
+        self.passes("Set Float Parameter Value", "H12", 0.25)
+        # 1e39 does not fit a float: held to the documented range instead of becoming +inf.
+        self.passes("Set Float Parameter Value", "H12", 1e39)
+        self.assertEqual(self.passes("Get Float Parameter Value", "H12"), 1.0)
+        self.passes("Set Float Parameter Value", "H12", 0.25)
+        for value in (float("inf"), float("-inf"), float("nan")):
+            try:
+                r = self.run_keyword("Set Float Parameter Value", "H12", value)
+                self.assertEqual(r["status"], "FAIL", (value, r))
+            except xmlrpc.client.Fault:
+                pass  # the library's own refusal of the number's text
+            self.assertEqual(self.passes("Get Float Parameter Value", "H12"), 0.25, value)
+        self.passes("Set Float Parameter Value", "H12", -1e300)
+        value = self.passes("Get Float Parameter Value", "H12")
+        self.assertTrue(-1.0 <= value <= 0.0, value)
+        self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
+
+    def test_entity_declarations_are_refused_before_parsing(self):
+        body = nested_entities(9)
+        self.assertLess(len(body), 1024)
+        c = RawHttp(self.inst.port, timeout=10)
+        try:
+            start = time.monotonic()
+            c.post(body)
+            status, _, answer = c.response()
+            self.assertLess(time.monotonic() - start, 10)
+        finally:
+            c.close()
+        self.assertEqual(status, 200)
+        with self.assertRaises(xmlrpc.client.Fault) as ctx:
+            xmlrpc.client.loads(answer)
+        self.assertEqual(ctx.exception.faultCode, -503)
+        self.assertLess(len(answer), 1024)
+        self.assertNotIn(b"aaaaaaaaaa", answer)
+        self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
+
+    def test_long_client_text_is_echoed_only_as_a_short_prefix(self):
+        name = "n" * 100000
+        code, text = self.fault("run_keyword", name, [])
+        self.assertEqual(code, -32601)
+        self.assertLessEqual(len(text), 203)
+        self.assertTrue(text.startswith("Unknown method name: nnnn"), text)
+        error = self.fails("Load User Preset", name)
+        self.assertLessEqual(len(error), 203)
+        self.assertTrue(error.startswith("Failed to load user preset: nnnn"), error)
+
+    def test_only_the_keyword_protocol_is_served(self):
+        calls = [{"methodName": "run_keyword", "params": ["Save Preset As", ["Multi%d" % i]]} for i in range(3000)]
+        start = time.monotonic()
+        code, _ = self.fault("system.multicall", calls)
+        self.assertEqual(code, -506)
+        self.assertLess(time.monotonic() - start, 10)
+        for method, params in [("system.listMethods", ()), ("system.methodHelp", ("run_keyword",)),
+                               ("system.methodSignature", ("run_keyword",))]:
+            self.assertEqual(self.fault(method, *params)[0], -506, method)
+        self.assertFalse(os.path.exists(self.inst.user_folder) and
+                         any(f.startswith("Multi") for f in os.listdir(self.inst.user_folder)))
+
+    def test_requests_a_web_page_can_send_are_refused(self):
+        port = self.inst.port
+        body = keyword_call("Save Preset As", "FromPage")
+        refused = [
+            # A simple cross-site POST (no preflight) from a page in the user's browser.
+            "Host: 127.0.0.1:%d\r\nContent-Type: text/plain\r\nOrigin: http://attacker.example\r\n" % port,
+            "Host: 127.0.0.1:%d\r\nContent-Type: text/xml\r\nOrigin: http://attacker.example\r\n" % port,
+            # A rebound host name: the page's own name reaches 127.0.0.1.
+            "Host: attacker.example:%d\r\nContent-Type: text/xml\r\n" % port,
+            "Host: 127.0.0.1:%d\r\nContent-Type: text/xml\r\n" % (port + 1 if port < 65535 else port - 1),
+            "Host: 127.0.0.1:%d\r\n" % port,
+        ]
+        for fields in refused:
+            c = RawHttp(port)
+            try:
+                c.post(body, fields)
+                status, head, _ = c.response()
+                self.assertEqual(status, 403, fields)
+                self.assertIn(b"Connection: close", head)
+            finally:
+                c.close()
+        self.assertFalse(os.path.exists(os.path.join(self.inst.user_folder, "FromPage" + EXT)))
+        c = RawHttp(port)
+        try:
+            c.post(body, "Host: localhost:%d\r\nContent-Type: text/xml\r\n" % port)
+            status, _, answer = c.response()
+        finally:
+            c.close()
+        self.assertEqual(status, 200)
+        self.assertEqual(xmlrpc.client.loads(answer)[0][0]["status"], "PASS")
+        self.assertTrue(os.path.isfile(os.path.join(self.inst.user_folder, "FromPage" + EXT)))
+
+
+class SlowClients(Served):
+    def test_trickling_clients_lose_their_slots_and_a_ninth_gets_503(self):
+        port = self.inst.port
+        slow = [RawHttp(port) for _ in range(8)]
+        answers = [None] * 8
+        try:
+            for c in slow:
+                c.sock.sendall(b"P")
+            # Connections are accepted in the order they were made: the ninth finds every slot
+            # taken, is told so and closed in order.
+            ninth = RawHttp(port)
+            try:
+                ninth.post(keyword_call("Get Version"))
+                status, head, _ = ninth.response()
+                self.assertEqual(status, 503)
+                self.assertIn(b"Connection: close", head)
+                self.assertTrue(ninth.closed_cleanly())
+            finally:
+                ninth.close()
+            # One byte every half second keeps a connection from falling idle, but not past the
+            # deadline of its request.
+            start = time.monotonic()
+            while None in answers and time.monotonic() - start < 60:
+                waiting = [c.sock for i, c in enumerate(slow) if answers[i] is None]
+                readable, _, _ = select.select(waiting, [], [], 0.5)
+                for i, c in enumerate(slow):
+                    if answers[i] is not None:
+                        continue
+                    if c.sock in readable:
+                        try:
+                            answers[i] = c.sock.recv(65536) or b"closed"
+                        except ConnectionResetError:
+                            answers[i] = b"reset"
+                    else:
+                        c.sock.sendall(b"O")
+        finally:
+            for c in slow:
+                c.close()
+        for a in answers:
+            self.assertTrue(a is not None and a.startswith(b"HTTP/1.1 408"), a)
         self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
 
 
