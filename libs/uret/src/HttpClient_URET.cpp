@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <cpprest/http_client.h>
 #include <pplx/pplxtasks.h>
@@ -31,6 +32,22 @@ HttpCompletion asyncCompletionCallback(const std::shared_ptr<AsyncHttpResult>& r
         }
     };
 }
+
+namespace {
+
+// OpenSSL checks the peer's name against its subject alternative names only: an address against
+// the IP entries, a host name against the DNS entries, never the subject's common name. A
+// mismatch fails the chain before the HTTP library's own check (which would fall back to the
+// common name) is asked.
+void requireAlternativeName(boost::asio::ssl::context& context, std::string host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context.native_handle());
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1)
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+}
+
+}  // namespace
 
 struct HttpClient::State {
     std::mutex mutex;
@@ -91,6 +108,8 @@ void HttpClient::request(bool post, const std::string& url, const std::string& b
         }
         web::http::client::http_client_config config;
         config.set_validate_certificates(true);
+        config.set_ssl_context_callback(
+            [host = uri.host()](boost::asio::ssl::context& context) { requireAlternativeName(context, host); });
         config.set_timeout(std::chrono::milliseconds(timeoutMs));
         auto client = std::make_shared<web::http::client::http_client>(uri, config);
         web::http::http_request req(post ? web::http::methods::POST : web::http::methods::GET);

@@ -61,17 +61,21 @@ TEST_F(HttpFixture, RefusesPlainHttpUnverifiedPeersAndBadAddressesWithoutSending
     uret_test::LoopbackServer good;
     uret_test::LoopbackServer otherCa("otherca");
     uret_test::LoopbackServer otherHost("otherhost");
-    ASSERT_TRUE(good.running() && otherCa.running() && otherHost.running());
+    // The address only in the subject's common name: names are checked against the
+    // alternative names alone.
+    uret_test::LoopbackServer cnOnly("cnonly");
+    uret_test::LoopbackServer cnBeside("cnbeside");
+    ASSERT_TRUE(good.running() && otherCa.running() && otherHost.running() && cnOnly.running() && cnBeside.running());
     HttpClient client;
     const std::string plain = "http://127.0.0.1:" + std::to_string(good.port()) + "/track";
-    for (const std::string& url : {plain, otherCa.url(), otherHost.url(), std::string("nothing"), std::string("")}) {
+    for (const std::string& url : {plain, otherCa.url(), otherHost.url(), cnOnly.url(), cnBeside.url(),
+                                   std::string("nothing"), std::string("")}) {
         const Outcome o = runRequest(client, true, url);
         EXPECT_FALSE(o.ok) << url;
         EXPECT_FALSE(o.text.empty()) << url;
     }
-    EXPECT_TRUE(good.requests().empty());
-    EXPECT_TRUE(otherCa.requests().empty());
-    EXPECT_TRUE(otherHost.requests().empty());
+    for (const uret_test::LoopbackServer* s : {&good, &otherCa, &otherHost, &cnOnly, &cnBeside})
+        EXPECT_TRUE(s->requests().empty()) << s->url();
 }
 
 TEST(UretAsyncResult, WaitsForTheOutcomeIgnoresLateOnesAndTimesOut) {

@@ -78,8 +78,10 @@ private:
 
 inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Two authorities (A trusted, B not) and three server certificates: "good" (A, 127.0.0.1),
-// "otherca" (B, 127.0.0.1) and "otherhost" (A, wrong.example). Made once per process.
+// Two authorities (A trusted, B not) and server certificates: "good" (A, 127.0.0.1), "otherca"
+// (B, 127.0.0.1), "otherhost" (A, wrong.example), and two whose common name is 127.0.0.1 but
+// whose alternative names do not hold it: "cnonly" (A, none) and "cnbeside" (A, wrong.example).
+// Made once per process.
 class TestPki {
 public:
     static TestPki& instance() {
@@ -100,18 +102,20 @@ private:
                        ".pem -days 2 -subj /CN=Test-" + n +
                        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
         };
-        auto leaf = [&](const std::string& n, const std::string& ca, const std::string& san) {
-            writeText(m_dir / (n + ".ext"), "subjectAltName=" + san +
-                                                 "\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
+        auto leaf = [&](const std::string& n, const std::string& ca, const std::string& san,
+                        const std::string& cn = {}) {
+            writeText(m_dir / (n + ".ext"), (san.empty() ? std::string() : "subjectAltName=" + san + "\n") +
+                                                 "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
                                                  "extendedKeyUsage=serverAuth\n");
             return run(o + " req" + ec + "-keyout " + d + "/" + n + ".key -out " + d + "/" + n + ".csr -subj /CN=" +
-                       n) &&
+                       (cn.empty() ? n : cn)) &&
                    run(o + " x509 -req -in " + d + "/" + n + ".csr -CA " + d + "/" + ca + ".pem -CAkey " + d + "/" +
                        ca + ".key -CAcreateserial -out " + d + "/" + n + ".pem -days 2 -extfile " + d + "/" + n +
                        ".ext");
         };
         m_ok = ca("caA") && ca("caB") && leaf("good", "caA", "IP:127.0.0.1") && leaf("otherca", "caB", "IP:127.0.0.1") &&
-               leaf("otherhost", "caA", "DNS:wrong.example");
+               leaf("otherhost", "caA", "DNS:wrong.example") && leaf("cnonly", "caA", "", "127.0.0.1") &&
+               leaf("cnbeside", "caA", "DNS:wrong.example", "127.0.0.1");
         ::setenv("SSL_CERT_FILE", cert("caA").c_str(), 1);
         ::unsetenv("SSL_CERT_DIR");
     }
