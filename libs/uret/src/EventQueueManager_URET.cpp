@@ -1,8 +1,10 @@
 #include "EventQueueManager_URET.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
+#include "DebugTrace_GP.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
 
@@ -20,22 +22,60 @@ int32_t groupOf(const web::json::value& event, const std::string& name) {
     return static_cast<int32_t>(static_cast<uint32_t>(n.is_int64() ? uint64_t(n.to_int64()) : n.to_uint64()));
 }
 
-// The valid events of a cache file, or nothing when it is missing, too large or no array.
+const char* const kTraceGroup = "+ZT.uret";
+
+// Moves a cache file that is not ours to read to "<file>.corrupt", replacing one kept before, so
+// that a damaged cache can still be looked at. Under the cache file's lock.
+void setAsideDamagedCache(const std::filesystem::path& path) {
+    std::filesystem::path kept = path;
+    kept += ".corrupt";
+    if (std::rename(path.c_str(), kept.c_str()) == 0)
+        ZT::GP::DebugTrace::printLine(kTraceGroup, "damaged usage cache " + path.string() + " kept as " + kept.string());
+    else
+        ZT::GP::DebugTrace::printLine(kTraceGroup, "damaged usage cache " + path.string() + " could not be kept aside");
+}
+
+// The valid events of a cache file; nothing when it is missing or empty. A file that is no JSON
+// array, or larger than any this writer makes, is set aside. Under the cache file's lock.
 std::vector<web::json::value> readCacheFile(const std::filesystem::path& path) {
     std::vector<web::json::value> out;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return out;  // missing
-    if (size > kMaxCacheFileBytes) return out;
-    try {
-        web::json::value v = readJsonFromFile(path);
-        if (!v.is_array()) return out;
-        for (web::json::value& e : v.as_array())
-            if (json::validateEvent(e)) out.push_back(std::move(e));
-    } catch (const std::exception&) {
-        // An unreadable or damaged file holds nothing worth keeping.
+    if (ec || size == 0) return out;  // missing, or made empty
+    bool damaged = size > kMaxCacheFileBytes;
+    if (!damaged) {
+        try {
+            web::json::value v = readJsonFromFile(path);
+            damaged = !v.is_array();
+            if (!damaged)
+                for (web::json::value& e : v.as_array())
+                    if (json::validateEvent(e)) out.push_back(std::move(e));
+        } catch (const std::exception&) {
+            damaged = true;
+        }
     }
+    if (damaged) setAsideDamagedCache(path);
     return out;
+}
+
+// Every write of the cache file happens under its lock: a temporary file of the writer's naming
+// ("<file>.tmp.<pid>.<n>") found while holding the lock was left by a writer that was killed.
+void removeStaleTemporaryFiles(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + ".tmp.";
+    auto isNumber = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == std::string::npos || !isNumber(rest.substr(0, dot)) || !isNumber(rest.substr(dot + 1))) continue;
+        std::error_code entryEc;
+        if (entry.symlink_status(entryEc).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(entry.path(), entryEc);
+    }
 }
 
 // The first event kept when the newest `limit` are cached, moved forward past the session of
@@ -216,6 +256,7 @@ void EventQueueManager::restoreCache() {
     {
         CacheFileLock fileLock(path);
         if (!fileLock.locked()) return;
+        removeStaleTemporaryFiles(path);
         events = readCacheFile(path);
         if (events.empty()) return;
         // Out of the file before they are sent: a kill from here on cannot send them twice.

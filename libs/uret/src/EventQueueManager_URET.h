@@ -53,6 +53,9 @@ public:
     bool storeCache();
     // Takes the cache file's events out of the file (rewritten empty first) and queues the
     // valid ones with "Was cached" 1. Nothing is queued when the file cannot be rewritten.
+    // Removes the temporary files that killed writers left beside the file. A damaged file,
+    // found here or by a store, is renamed "<file>.corrupt", replacing an older one, with a
+    // trace line.
     void restoreCache();
 
     // The newest `limit` events, moved forward past the session cut at the border.

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "DebugTrace_GP.h"
 #include "EventQueueManager_URET.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
@@ -175,6 +176,89 @@ TEST(UretCache, StoreAndRestoreMarkWasCachedAndSkipInvalidEvents) {
         r.restoreCache();
         EXPECT_EQ(r.size(), c.queued) << c.content;
     }
+}
+
+// Trace lines go to a file while it lives.
+struct TraceCapture {
+    TraceCapture() : path(uret_test::makeTempFolder("zt-uret-trace") / "trace.txt") {
+        ZT::GP::s_fErr = std::fopen(path.c_str(), "w");
+    }
+    ~TraceCapture() {
+        std::fclose(ZT::GP::s_fErr);
+        ZT::GP::s_fErr = nullptr;
+        std::error_code ec;
+        fs::remove_all(path.parent_path(), ec);
+    }
+    std::string text() const {
+        std::fflush(ZT::GP::s_fErr);
+        return uret_test::readText(path);
+    }
+    fs::path path;
+};
+
+TEST(UretCache, ADamagedFileIsKeptAsideOnceWithATraceLine) {
+    const std::string big(64 * 1024, 'x');
+    std::string oversized = "[";
+    for (int i = 0; i < 70; ++i)
+        oversized += std::string(i ? "," : "") + R"({"event":"e","properties":{"b":")" + big + "\"}}";
+    oversized += "]";
+    const struct {
+        std::string content;
+        bool damaged;
+    } files[] = {
+        {"[{\"event\":", true},
+        {R"({"event":"a","properties":{}})", true},
+        {std::string("\0\xff[]", 4), true},
+        {oversized, true},
+        {"", false},
+        {"[]", false},
+        {R"(["a","b"])", false},  // an array whose events are invalid is ours: they are skipped
+    };
+    for (const bool restoring : {true, false}) {
+        for (const auto& c : files) {
+            SCOPED_TRACE(c.content.substr(0, 40) + (restoring ? " (restore)" : " (store)"));
+            CacheFolder f;
+            fs::path kept = f.file;
+            kept += ".corrupt";
+            uret_test::writeText(kept, "older");
+            uret_test::writeText(f.file, c.content);
+            TraceCapture trace;
+            EventQueueManager q;
+            q.configureCache(f.file, 1500, "Session ID");
+            if (restoring) {
+                q.restoreCache();
+                EXPECT_EQ(q.size(), 0u);
+            } else {
+                q.enqueue(named("a"), nullptr, true, {});
+                ASSERT_TRUE(q.storeCache());
+                EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);
+            }
+            EXPECT_EQ(uret_test::readText(kept), c.damaged ? c.content : "older");
+            if (c.damaged)
+                EXPECT_EQ(trace.text(), "ZT.uret: damaged usage cache " + f.file.string() + " kept as " +
+                                            kept.string() + "\n");
+            else
+                EXPECT_EQ(trace.text(), "");
+        }
+    }
+}
+
+TEST(UretCache, StartingRemovesOnlyTheTemporaryFilesOfKilledWriters) {
+    CacheFolder f;
+    uret_test::writeText(f.file, R"([{"event":"a","properties":{}}])");
+    const std::vector<std::string> stale = {"UserData.json.tmp.123.4", "UserData.json.tmp.99999999.0"};
+    const std::vector<std::string> others = {"UserData.json.tmp.x.1", "UserData.json.tmp.12", "UserData.json.tmp.1.2.bak",
+                                             "UserData.json.tmp..1", "Other.json.tmp.1.2", "UserData.json.lock2"};
+    for (const auto& name : stale) uret_test::writeText(f.dir / name, std::string(1000, '['));
+    for (const auto& name : others) uret_test::writeText(f.dir / name, "keep");
+    fs::create_directories(f.dir / "UserData.json.tmp.5.6");
+    EventQueueManager q;
+    q.configureCache(f.file, 1500, "Session ID");
+    q.restoreCache();
+    EXPECT_EQ(q.size(), 1u);
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(f.dir / name)) << name;
+    for (const auto& name : others) EXPECT_EQ(uret_test::readText(f.dir / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(f.dir / "UserData.json.tmp.5.6"));
 }
 
 TEST(UretCache, DisabledCacheLeavesQueueAndFileAlone) {
@@ -354,4 +438,7 @@ TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
     for (const auto& item : q.pop(100000)) all.insert(item.event.at("properties").at("id").as_integer());
     for (long long id : all) ASSERT_EQ(all.count(id), 1u) << "event " << id << " sent twice";
     EXPECT_GT(all.size(), 0u);
+    // Nor do the killed writers' temporary files outlive a start.
+    for (const auto& entry : fs::directory_iterator(f.dir))
+        EXPECT_EQ(entry.path().filename().string().find("UserData.json.tmp."), std::string::npos) << entry.path();
 }
