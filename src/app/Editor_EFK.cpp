@@ -5,6 +5,7 @@
 #include "MainForm_EFK.h"
 #include "Manager_EFK.h"
 #include "PresetDatabase_EFK.h"
+#include "UsageDataTracking_EFK.h"
 
 namespace ZT::EFK::APP {
 
@@ -27,8 +28,20 @@ Editor::Editor(AudioClass* instrument) : EditorTGK(instrument), m_pAudioClass(in
 
 Editor::~Editor()
 {
+    countViewOpen(false);
     if (hasGUI())
         tearDownGUI();
+}
+
+void Editor::countViewOpen(bool open)
+{
+    if (open == m_bCountedOpen)
+        return;
+    m_bCountedOpen = open;
+    if (open)
+        ZT::EFK::usage_data_tracking::onEditorOpened();
+    else
+        ZT::EFK::usage_data_tracking::onEditorClosed();
 }
 
 ZT::AB::Editor* Editor::create(AudioClass* instrument)
@@ -58,6 +71,7 @@ void Editor::tearDownGUI()
 void Editor::onViewOpened()
 {
     EditorTGK::onViewOpened();
+    countViewOpen(true);
     m_pAudioClass->onEditorOpen();
     m_pAudioClass->getManager()->setWindow(getWindowBase());
     ZT::EFK::DB::PresetDatabase::getDatabase().scan();
@@ -69,6 +83,7 @@ void Editor::onViewClosed()
         m_pMainForm->closePopupMenus();
     m_pAudioClass->getManager()->setWindow(nullptr);
     m_pAudioClass->onEditorClose();
+    countViewOpen(false);
     EditorTGK::onViewClosed();
 }
 

@@ -39,8 +39,13 @@ private:
     // De-initialises and releases the form manager and the main form.
     void tearDownGUI();
 
+    // Counted in usage reporting's editors-open count from the view's opening to its closing
+    // or the editor's end, whichever comes first.
+    void countViewOpen(bool open);
+
     AudioClass* m_pAudioClass;
     MainForm* m_pMainForm = nullptr;
+    bool m_bCountedOpen = false;
 };
 
 }  // namespace ZT::EFK::APP

@@ -1,5 +1,6 @@
 #include "FrameworkApplication_EFK.h"
 
+#include <cstdint>
 #include <string>
 
 #include "EditorFactory_EFK.h"
@@ -15,6 +16,8 @@ namespace ZT::EFK::APP {
 
 namespace {
 constexpr const char* kUsageVersion = "1.4.1.81";
+// Percent: the editor opens at its designed size.
+constexpr uint32_t kDefaultViewSize = 100;
 }
 
 bool initFrameworkApplication(ZT::TGK::App& app) {
@@ -33,6 +36,7 @@ bool initFrameworkApplication(ZT::TGK::App& app) {
     ZT::EFK::usage_data_tracking::Config usage;
     usage.name = product.productName;
     usage.version = zt::commons::toVersionNumber(kUsageVersion);
+    usage.defaultViewSize = kDefaultViewSize;
     ZT::EFK::usage_data_tracking::init(app, usage);
     return true;
 }

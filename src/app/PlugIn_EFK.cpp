@@ -1,12 +1,14 @@
 #include "PlugIn_EFK.h"
 
 #include <cstring>
+#include <string>
 
 #include "AppModule_UIA.h"
 #include "Application_UIA.h"
 #include "ProductConfig_EFK.h"
 #include "ProductProperties_EFK.h"
 #include "SharedEventLoop_EFK.h"
+#include "UsageDataTracking_EFK.h"
 
 namespace ZT::EFK::APP {
 
@@ -17,6 +19,12 @@ PlugIn::PlugIn(const ZT::AB::ConfigVST2& config) : PlugInBase(config) {
     // Read by other instances' calls on other threads: written only while it changes.
     if (ZT::VST2::s_pProductName != getProductConfig().productName)
         ZT::VST2::s_pProductName = getProductConfig().productName;
+    // The first instance of the process tells usage reporting its host and starts the session.
+    if (!ZT::EFK::usage_data_tracking::startEventWasEnqueued()) {
+        const ZT::VST2::HostInfo& host = getHostInfo();
+        ZT::EFK::usage_data_tracking::setHostProperties(host.m_sProduct, std::to_string(host.m_iVendorVersion));
+        ZT::EFK::usage_data_tracking::enqueueStartEvent();
+    }
     setViewModeMask(kViewModeMask);
 }
 

@@ -8,6 +8,9 @@
 #include "InterfaceAU_AB.h"
 #include "WindowSystem_LINUX.h"
 #include "StartupComponentAU_EFK.h"
+#include "EndpointConfiguration_URET.h"
+#include "Settings_URET.h"
+#include "Uret_URET.h"
 
 #define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -61,4 +64,18 @@ ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
     static uint32_t s_iRan = 0;
     ZT::WINSYS::windowSystem().post([] { ++s_iRan; });
     return s_iRan;
+}
+
+// ---- usage reporting ----
+
+// The bundle's reporting library uses these settings (a zt::uret::Settings of the test, built
+// with the same headers); with a product name, that product's user has opted in.
+ZT_TEST_EXPORT void ZTTestUseUsageSettings(const void* settings, const char* optedInProduct) {
+    zt::uret::setSettings(*static_cast<const zt::uret::Settings*>(settings));
+    if (optedInProduct) zt::uret::reg::setRegistryFlag(optedInProduct, "uret-allow-transfer", true);
+}
+
+// Queues an event of that name with the bundle's super properties.
+ZT_TEST_EXPORT void ZTTestQueueUsageEvent(const char* name) {
+    zt::uret::enqueue(zt::uret::Event(zt::uret::makeRootValue(name), false), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "HostInfo_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "ProductProperties_EFK.h"
+#include "UsageDataTracking_EFK.h"
 #include "WindowSystem_LINUX.h"
 
 namespace ZT::EFK::APP {
@@ -29,6 +30,11 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
         ZT::AU::HostInfo host;
         host.init();
         applyHostCursorStatics(host.m_iHostCode);
+        // The first instance of the process tells usage reporting its host and starts the session.
+        if (!ZT::EFK::usage_data_tracking::startEventWasEnqueued()) {
+            ZT::EFK::usage_data_tracking::setHostProperties(host.m_sName, host.m_sVersionString);
+            ZT::EFK::usage_data_tracking::enqueueStartEvent();
+        }
     }
     SetBusCount(kAudioUnitScope_Input, kNumInputBuses);
     setChannelConfigurations({{1, 1}, {1, 2}, {2, 2}});
