@@ -6,6 +6,9 @@ using ZT::DSP::CSL::G_EQ;
 
 MirelEQ::MirelEQ() : IDSPCoreToEffectBaseAdapter<G_EQ>(true) {
     m_core.setParameterSmoothing(false);
+    // Without smoothing every host change is a step of the coefficients; the fade keeps the
+    // step's ringing from being heard.
+    m_core.setChangeCrossfade(true);
     m_core.setNumInputChannels(2);
     m_core.setNumOutputChannels(2);
 }

@@ -8,7 +8,8 @@ namespace ZT::MIRELEQ::DSP {
 
 class MirelEQ : public ZT::DSP::IDSPCoreToEffectBaseAdapter<ZT::DSP::CSL::G_EQ> {
 public:
-    // Stereo in and out; the core is built with smoothing and then runs without it.
+    // Stereo in and out; the core is built with smoothing and then runs without it, fading
+    // between the old and the new filters on each change.
     MirelEQ();
     ~MirelEQ() override = default;
     MirelEQ(const MirelEQ&) = delete;

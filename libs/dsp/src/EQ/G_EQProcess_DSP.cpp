@@ -1,5 +1,6 @@
 #include "G_EQ_DSP.h"
 
+#include "BiquadHandoff_DSP.h"
 #include "PairMath_DSP.h"
 
 #include <algorithm>
@@ -98,6 +99,42 @@ static_assert(chainOf(0).count == 7 && chainOf(15).count == 8 && chainOf(16).cou
 void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int frames, const MidiEvent*,
                         unsigned int) {
     (this->*s_aModeLoops[currentMode()])(in, out, frames);
+}
+
+template <unsigned int M>
+void G_EQ::runChain(Biquad (*bq)[kMaxChannels], const float* const* in, float* const* out, unsigned int frames,
+                    unsigned int channels) {
+    constexpr Chain chain = chainOf(M);
+    // Stereo pairs: two stages per runner call; the first call reads the input, the rest run in
+    // place on the output.
+    const unsigned int pairs = channels / 2;
+    for (unsigned int p = 0; p < pairs; ++p) {
+        const unsigned int l = 2 * p;
+        const unsigned int r = l + 1;
+        const float* srcL = in[l];
+        const float* srcR = in[r];
+        int k = 0;
+        for (; k + 1 < chain.count; k += 2) {
+            Biquad::applyBiquads(srcL, srcR, out[l], out[r], bq[chain.stages[k]][l], bq[chain.stages[k]][r],
+                                 bq[chain.stages[k + 1]][l], bq[chain.stages[k + 1]][r], frames);
+            srcL = out[l];
+            srcR = out[r];
+        }
+        if (k < chain.count)
+            Biquad::applyBiquads(srcL, srcR, out[l], out[r], bq[chain.stages[k]][l], bq[chain.stages[k]][r], frames);
+    }
+    // Odd last channel: the whole chain per frame in double, rounded once.
+    if (channels % 2 != 0) {
+        const unsigned int c = channels - 1;
+        Biquad local[chain.count];
+        for (int k = 0; k < chain.count; ++k) local[k] = bq[chain.stages[k]][c];
+        for (unsigned int i = 0; i < frames; ++i) {
+            double x = static_cast<double>(in[c][i]);
+            for (int k = 0; k < chain.count; ++k) x = local[k].tick(x);
+            out[c][i] = static_cast<float>(x);
+        }
+        for (int k = 0; k < chain.count; ++k) bq[chain.stages[k]][c] = local[k];
+    }
 }
 
 template <unsigned int M>
@@ -242,37 +279,11 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
         if (!audio) return;
     } else {
         if (!audio) return;
-        // Stereo pairs: two stages per runner call; the first call reads the input, the rest run
-        // in place on the output.
-        const unsigned int pairs = channels / 2;
-        for (unsigned int p = 0; p < pairs; ++p) {
-            const unsigned int l = 2 * p;
-            const unsigned int r = l + 1;
-            const float* srcL = in[l];
-            const float* srcR = in[r];
-            int k = 0;
-            for (; k + 1 < chain.count; k += 2) {
-                Biquad::applyBiquads(srcL, srcR, out[l], out[r], m_biquads[chain.stages[k]][l],
-                                     m_biquads[chain.stages[k]][r], m_biquads[chain.stages[k + 1]][l],
-                                     m_biquads[chain.stages[k + 1]][r], frames);
-                srcL = out[l];
-                srcR = out[r];
-            }
-            if (k < chain.count)
-                Biquad::applyBiquads(srcL, srcR, out[l], out[r], m_biquads[chain.stages[k]][l],
-                                     m_biquads[chain.stages[k]][r], frames);
-        }
-        // Odd last channel: the whole chain per frame in double, rounded once.
-        if (channels % 2 != 0) {
-            const unsigned int c = channels - 1;
-            Biquad local[chain.count];
-            for (int k = 0; k < chain.count; ++k) local[k] = m_biquads[chain.stages[k]][c];
-            for (unsigned int i = 0; i < frames; ++i) {
-                double x = static_cast<double>(in[c][i]);
-                for (int k = 0; k < chain.count; ++k) x = local[k].tick(x);
-                out[c][i] = static_cast<float>(x);
-            }
-            for (int k = 0; k < chain.count; ++k) m_biquads[chain.stages[k]][c] = local[k];
+        if (m_uFadeLeft != 0) {
+            processFading(in, out, frames, channels, s_aChainLoops[M & (kNumModes / 2 - 1)]);
+        } else {
+            runChain<M & (kNumModes / 2 - 1)>(m_biquads, in, out, frames, channels);
+            m_bFadeArmed = m_bCrossfade;
         }
     }
 
@@ -280,6 +291,57 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
     for (unsigned int c = 0; c < channels; ++c) {
         float* o = out[c];
         for (unsigned int i = 0; i < frames; ++i) o[i] *= gain;
+    }
+}
+
+void G_EQ::handOver(unsigned int mode, unsigned int channels) {
+    m_bHandPending = 0;
+    const Chain before = chainOf(m_uHandMode);
+    const Chain after = chainOf(mode);
+    unsigned int stages = 0;
+    for (int k = 0; k < after.count; ++k) {
+        const int s = after.stages[k];
+        // A stage the old mode did not run starts from the empty state its switch left.
+        bool ran = false;
+        for (int j = 0; j < before.count; ++j) ran = ran || before.stages[j] == s;
+        const Biquad::Coefficients& was = m_handFrom[s];
+        const Biquad& now = m_biquads[s][0];
+        if (ran && (was.b0 != now.b0 || was.b1 != now.b1 || was.b2 != now.b2 || was.a1 != now.a1 || was.a2 != now.a2))
+            stages |= 1u << s;
+    }
+    for (unsigned int v = stages; v != 0; v &= v - 1)
+        for (unsigned int c = 0; c < channels; ++c) BiquadHandoff::carry(m_handFrom[__builtin_ctz(v)], m_biquads[__builtin_ctz(v)][c]);
+}
+
+void G_EQ::processFading(const float* const* in, float* const* out, unsigned int frames, unsigned int channels,
+                          ChainFn newChain) {
+    if (m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
+    const ChainFn oldChain = s_aChainLoops[m_uFadeMode];
+    const double len = static_cast<double>(m_uFadeLen);
+    for (unsigned int i0 = 0; i0 < frames;) {
+        const unsigned int n = std::min(frames - i0, kFadeChunk);
+        const float* src[kMaxChannels];
+        float* dst[kMaxChannels];
+        float* old[kMaxChannels];
+        for (unsigned int c = 0; c < channels; ++c) src[c] = in[c] + i0, dst[c] = out[c] + i0, old[c] = m_fadeOut[c];
+        const unsigned int m = std::min(n, m_uFadeLeft);
+        // The old chain first: in and out may be the same buffers.
+        if (m != 0) oldChain(m_fadeFrom, src, old, m, channels);
+        newChain(m_biquads, src, dst, n, channels);
+        // The old chain alone through the hold, then a smoothstep to the new one; the fade's last
+        // frame has the new chain's weight 1 exactly.
+        for (unsigned int j = 0; j < m; ++j) {
+            const unsigned int left = m_uFadeLeft - j;
+            if (left > m_uFadeLen) {
+                for (unsigned int c = 0; c < channels; ++c) dst[c][j] = old[c][j];
+                continue;
+            }
+            const double t = (len - static_cast<double>(left) + 1.0) / len;
+            const float w = static_cast<float>(t * t * (3.0 - 2.0 * t));
+            for (unsigned int c = 0; c < channels; ++c) dst[c][j] = old[c][j] + (dst[c][j] - old[c][j]) * w;
+        }
+        m_uFadeLeft -= m;
+        i0 += n;
     }
 }
 
@@ -293,7 +355,15 @@ makeModeLoops(std::index_sequence<M...>) {
 
 } // namespace
 
+template <std::size_t... M>
+constexpr std::array<G_EQ::ChainFn, sizeof...(M)> G_EQ::chainLoops(std::index_sequence<M...>) {
+    return {&G_EQ::runChain<static_cast<unsigned int>(M)>...};
+}
+
 const std::array<G_EQ::ProcessFn, G_EQ::kNumModes> G_EQ::s_aModeLoops =
     makeModeLoops(std::make_index_sequence<G_EQ::kNumModes>{});
+
+const std::array<G_EQ::ChainFn, G_EQ::kNumModes / 2> G_EQ::s_aChainLoops =
+    G_EQ::chainLoops(std::make_index_sequence<G_EQ::kNumModes / 2>{});
 
 } // namespace ZT::DSP::CSL

@@ -197,6 +197,9 @@ G_EQ::G_EQ(bool smoothing) : m_bSmoothing(smoothing ? 1 : 0) {
 }
 
 bool G_EQ::onInit() {
+    m_uFadeLeft = 0;
+    m_bFadeArmed = 0;
+    m_bHandPending = 0;
     m_bBankE = 0;
     m_bSmoothingPass = 0;
     m_smoother.clear();
@@ -228,6 +231,7 @@ void G_EQ::setParameter(unsigned int index, float value) {
             sm.m_fCurrent[kGainLane] = sm.m_fTarget[kGainLane] = m_fOutputGain;
             return;
         }
+        beginChange(index, value);
         const int lane = laneOfSlot(index);
         if (lane >= 0) sm.m_fCurrent[lane] = sm.m_fTarget[lane] = value;
         calcFilters(index, value);
@@ -260,7 +264,38 @@ void G_EQ::setParameter(unsigned int index, float value) {
     calcFilters(index, sm.m_fCurrent[lane]);
 }
 
+void G_EQ::setChangeCrossfade(bool on) {
+    m_bCrossfade = on ? 1 : 0;
+    if (!on) m_uFadeLeft = 0, m_bFadeArmed = 0, m_bHandPending = 0;
+}
+
+unsigned int G_EQ::channelsInUse() const {
+    return std::min({m_uNumInputChannels, m_uNumOutputChannels, static_cast<unsigned int>(kMaxChannels)});
+}
+
+void G_EQ::beginChange(unsigned int index, float value) {
+    if (!m_bFadeArmed || m_uFadeLen == 0) return;
+    // A value sent again (a program or chunk re-sends every one) changes nothing to fade.
+    if (index == EQ_Mode) {
+        if ((value > 0.5f ? 1 : 0) == m_bBankE) return;
+    } else if (index >= kNumSlots || static_cast<double>(value) == m_params[m_bBankE][index].value) {
+        return;
+    }
+    if (!m_bHandPending) {
+        for (int s = 0; s < kNumStages; ++s) m_handFrom[s] = m_biquads[s][0].coefficients();
+        m_uHandMode = currentMode() & (kNumModes / 2 - 1);
+        m_bHandPending = 1;
+    }
+    if (m_uFadeLeft != 0) return;
+    m_uFadeMode = currentMode() & (kNumModes / 2 - 1);
+    const unsigned int channels = channelsInUse();
+    for (int s = 0; s < kNumStages; ++s)
+        for (unsigned int c = 0; c < channels; ++c) m_fadeFrom[s][c] = m_biquads[s][c];
+    m_uFadeLeft = m_uHoldLen + m_uFadeLen;
+}
+
 void G_EQ::setParameterSmoothing(bool on) {
+    if (on) m_uFadeLeft = 0, m_bHandPending = 0;
     const bool wasOn = m_bSmoothing != 0;
     m_bSmoothing = on ? 1 : 0;
     // Only a ramp in flight needs landing; an idle smoother (also one not yet set up) is left
@@ -286,6 +321,11 @@ float G_EQ::UnityToNat(eParameters slot, float value) {
 
 bool G_EQ::onSetSampleRate(float rate, int blockSize) {
     if (!std::isfinite(rate) || rate <= 0.0f || blockSize < 1) return false;
+    m_uFadeLeft = 0;
+    m_bFadeArmed = 0;
+    m_bHandPending = 0;
+    m_uHoldLen = static_cast<unsigned int>(std::lround(static_cast<double>(rate) * kHoldSeconds));
+    m_uFadeLen = static_cast<unsigned int>(std::lround(static_cast<double>(rate) * kFadeSeconds));
     for (auto& stage : m_biquads)
         for (Biquad& bq : stage) bq.sampleRate = static_cast<double>(rate);
 
@@ -304,6 +344,9 @@ bool G_EQ::onSetSampleRate(float rate, int blockSize) {
 }
 
 void G_EQ::onReset() {
+    m_uFadeLeft = 0;
+    m_bFadeArmed = 0;
+    m_bHandPending = 0;
     if (m_bSmoothing) {
         m_smoother.jumpToTargets();
         calcAllFilters();

@@ -7,6 +7,8 @@
 #include "SmoothingToolbox_DSP.h"
 
 #include <array>
+#include <cstddef>
+#include <utility>
 
 namespace ZT::DSP::CSL {
 
@@ -164,6 +166,16 @@ public:
     // Switching smoothing off lands a ramp in flight on its targets, so the filters and the gain
     // match the parameters at once instead of staying where the ramp was cut.
     void setParameterSmoothing(bool on);
+    // Cross-fade on change (for use without smoothing): once audio has run since the last reset,
+    // a change of a slot's value or of the bank is heard only after kHoldSeconds and a fade over
+    // kFadeSeconds. The new filters take over the running ones' states (BiquadHandoff, so that a
+    // retuned section does not ring) and run unheard beside the old filters while what is left
+    // of the step dies away. Changes during the hold or the fade join it (the new filters take
+    // them in place) without moving its end.
+    void setChangeCrossfade(bool on);
+    bool isCrossfading() const { return m_uFadeLeft != 0; }
+    static constexpr double kHoldSeconds = 0.006;
+    static constexpr double kFadeSeconds = 0.0035;
     // Rebuilds every stage group from the smoother's current values.
     void calcAllFilters();
     // Stores a normalised value in the active bank and redesigns the slot's stages; slot 32
@@ -204,6 +216,22 @@ public:
 private:
     using ProcessFn = void (G_EQ::*)(const float* const*, float* const*, unsigned int);
     static const std::array<ProcessFn, kNumModes> s_aModeLoops;
+    // The stage chain of a mode without smoothing over a table of stages, channel by channel.
+    using ChainFn = void (*)(Biquad (*)[kMaxChannels], const float* const*, float* const*, unsigned int, unsigned int);
+    template <unsigned int M>
+    static void runChain(Biquad (*bq)[kMaxChannels], const float* const* in, float* const* out, unsigned int frames,
+                         unsigned int channels);
+    static const std::array<ChainFn, kNumModes / 2> s_aChainLoops;
+    template <std::size_t... M>
+    static constexpr std::array<ChainFn, sizeof...(M)> chainLoops(std::index_sequence<M...>);
+    // Before a change is stored: starts the hold and fade when the change alters anything.
+    void beginChange(unsigned int index, float value);
+    // A block during the hold and fade: the old chain and the new one, mixed (audio thread).
+    // First hands the states of the sections that the changes since the last block retuned over
+    // to their new coefficients.
+    void processFading(const float* const* in, float* const* out, unsigned int frames, unsigned int channels,
+                       ChainFn newChain);
+    unsigned int channelsInUse() const;
 
     static int laneOfSlot(unsigned int slot);
     void setStageState0(int firstStage, int lastStage);
@@ -324,6 +352,22 @@ private:
     void queuePosition(KnobQueue& k, unsigned int slot);
     float m_fOutputGain = 1.0f;
     ZT::AB::SmoothingToolbox<kNumLanes> m_smoother;
+    // The fade: the filters before the change (coefficients and histories, channels in use), the
+    // mode they ran in, and a block of their output.
+    static constexpr unsigned int kFadeChunk = 128;
+    Biquad m_fadeFrom[kNumStages][kMaxChannels];
+    float m_fadeOut[kMaxChannels][kFadeChunk];
+    unsigned int m_uFadeMode = 0;
+    unsigned int m_uHoldLen = 0;  // frames of the hold and of the fade at the present rate
+    unsigned int m_uFadeLen = 0;
+    unsigned int m_uFadeLeft = 0; // frames of hold and fade still to run
+    // Coefficients of every stage before the changes not yet handed over, and the mode then.
+    Biquad::Coefficients m_handFrom[kNumStages];
+    unsigned int m_uHandMode = 0;
+    unsigned char m_bHandPending = 0;
+    void handOver(unsigned int mode, unsigned int channels);
+    unsigned char m_bCrossfade = 0;
+    unsigned char m_bFadeArmed = 0; // audio ran since the last reset
 };
 
 } // namespace ZT::DSP::CSL

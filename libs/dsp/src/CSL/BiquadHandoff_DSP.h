@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Biquad_DSP.h"
+
+namespace ZT::DSP::CSL {
+
+// New coefficients for a running section without the ringing that keeping its output history
+// causes. A section's history holds past outputs of the old response; under the new
+// coefficients they no longer fit the input, and with poles near the unit circle (low corners,
+// narrow bands) that misfit rings for many milliseconds. The hand-off keeps what both responses
+// share instead: the section's state as the two integrator states of a state-variable filter
+// (the low-pass and band-pass of its input at the section's tuning), which the mixing of the
+// response (its gain) does not touch and a new tuning moves only a little. The past inputs stay;
+// the past outputs are set so that the section continues from that state.
+struct BiquadHandoff {
+    // bq holds the new coefficients and the history left by `before`; rewrites y1 and y2. A
+    // section without feedback needs no hand-off. Where the old response is a plain gain, or the
+    // arithmetic would not be finite, the history stays as it is.
+    static void carry(const Biquad::Coefficients& before, Biquad& bq);
+};
+
+} // namespace ZT::DSP::CSL

@@ -1,0 +1,89 @@
+#include "BiquadHandoff_DSP.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using ZT::DSP::CSL::Biquad;
+using ZT::DSP::CSL::BiquadHandoff;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kRate = 48000.0;
+
+// Textbook second-order high-pass (bilinear, q 0.707) at f.
+Biquad::Coefficients highPass(double f) {
+    const double w = 2.0 * kPi * f / kRate, alpha = std::sin(w) / (2.0 * 0.7071067811865476), c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    return {(1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0};
+}
+
+double tone(double f, long i) { return 0.1 * std::sin(2.0 * kPi * f * static_cast<double>(i) / kRate); }
+
+// Runs `a` until it has settled on the tone, switches it to `to` (handing over or keeping the
+// history), and returns the largest difference over `frames` from a section that always had `to`.
+double misfitAfterSwitch(const Biquad::Coefficients& from, const Biquad::Coefficients& to, double f, bool handOver,
+                         long frames = 2400) {
+    Biquad a, b;
+    a.setCoefficients(from);
+    b.setCoefficients(to);
+    long i = 0;
+    for (; i < 96000; ++i) a.tick(tone(f, i)), b.tick(tone(f, i));
+    a.setCoefficients(to);
+    if (handOver) BiquadHandoff::carry(from, a);
+    double worst = 0.0;
+    for (long end = i + frames; i < end; ++i) worst = std::max(worst, std::fabs(a.tick(tone(f, i)) - b.tick(tone(f, i))));
+    return worst;
+}
+
+} // namespace
+
+// With its poles kept, a new response is the same filter states mixed differently: the section
+// carries on as if it had always had the new coefficients.
+TEST(BiquadHandoff, NewMixOfTheSamePolesContinuesWithoutTransient) {
+    const Biquad::Coefficients from = highPass(500.0);
+    // Same denominator, another numerator (a band-pass-like mix).
+    const Biquad::Coefficients to{0.3, 0.1, -0.25, from.a1, from.a2};
+    for (double f : {50.0, 1000.0, 11000.0}) {
+        SCOPED_TRACE(f);
+        EXPECT_LT(misfitAfterSwitch(from, to, f, true), 1e-12);
+        EXPECT_GT(misfitAfterSwitch(from, to, f, false), 1e-3);  // the kept history rings
+    }
+}
+
+// A low corner moved under a high tone: the kept history of past outputs misfits the new poles
+// near z = 1, which ring for tens of milliseconds; the handed-over state barely misfits.
+TEST(BiquadHandoff, RetunedLowCornerRingsFarLessThanWithTheHistoryKept) {
+    // Down, the tone's state at either tuning is nearly empty; up, it grows with the corner.
+    const struct {
+        double from, to, better;
+    } cases[] = {{74.0, 30.0, 100.0}, {30.0, 460.0, 5.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const double kept = misfitAfterSwitch(highPass(c.from), highPass(c.to), 11000.0, false);
+        const double handed = misfitAfterSwitch(highPass(c.from), highPass(c.to), 11000.0, true);
+        EXPECT_GT(kept, 1e-2);
+        EXPECT_LT(handed, kept / c.better);
+    }
+}
+
+// Nothing to read from a plain gain (its outputs are its inputs scaled), a section without
+// feedback needs nothing, and a handover that would not be finite leaves the history alone.
+TEST(BiquadHandoff, KeepsTheHistoryWhereThereIsNoStateToCarry) {
+    const Biquad::Coefficients gain{2.0, 2.0 * -1.6, 2.0 * 0.7, -1.6, 0.7};
+    const Biquad::Coefficients cases[][2] = {
+        {gain, highPass(100.0)},
+        {highPass(100.0), {0.5, 0.2, 0.1, 0.0, 0.0}},
+        {{1.0, 0.0, 0.0, -1.0, 0.0}, highPass(100.0)},  // a pole at z = 1: no state-variable form
+    };
+    for (const auto& c : cases) {
+        Biquad b;
+        b.setCoefficients(c[1]);
+        b.x1 = 0.1, b.x2 = -0.05, b.y1 = 0.2, b.y2 = -0.1;
+        BiquadHandoff::carry(c[0], b);
+        EXPECT_EQ(b.y1, 0.2);
+        EXPECT_EQ(b.y2, -0.1);
+    }
+}
