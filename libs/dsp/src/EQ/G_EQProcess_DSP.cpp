@@ -1,5 +1,6 @@
 #include "G_EQ_DSP.h"
 
+#include "BiquadCascade_DSP.h"
 #include "BiquadHandoff_DSP.h"
 #include "PairMath_DSP.h"
 
@@ -105,23 +106,15 @@ template <unsigned int M>
 void G_EQ::runChain(Biquad (*bq)[kMaxChannels], const float* const* in, float* const* out, unsigned int frames,
                     unsigned int channels) {
     constexpr Chain chain = chainOf(M);
-    // Stereo pairs: two stages per runner call; the first call reads the input, the rest run in
-    // place on the output.
+    // Stereo pairs: the whole chain in one staggered pass.
     const unsigned int pairs = channels / 2;
     for (unsigned int p = 0; p < pairs; ++p) {
         const unsigned int l = 2 * p;
         const unsigned int r = l + 1;
-        const float* srcL = in[l];
-        const float* srcR = in[r];
-        int k = 0;
-        for (; k + 1 < chain.count; k += 2) {
-            Biquad::applyBiquads(srcL, srcR, out[l], out[r], bq[chain.stages[k]][l], bq[chain.stages[k]][r],
-                                 bq[chain.stages[k + 1]][l], bq[chain.stages[k + 1]][r], frames);
-            srcL = out[l];
-            srcR = out[r];
-        }
-        if (k < chain.count)
-            Biquad::applyBiquads(srcL, srcR, out[l], out[r], bq[chain.stages[k]][l], bq[chain.stages[k]][r], frames);
+        Biquad* left[chain.count];
+        Biquad* right[chain.count];
+        for (int k = 0; k < chain.count; ++k) left[k] = &bq[chain.stages[k]][l], right[k] = &bq[chain.stages[k]][r];
+        BiquadCascade::apply(in[l], in[r], out[l], out[r], left, right, chain.count, frames);
     }
     // Odd last channel: the whole chain per frame in double, rounded once.
     if (channels % 2 != 0) {
