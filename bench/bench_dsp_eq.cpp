@@ -160,3 +160,79 @@ BENCHMARK(BM_EqCoreSmoothing)
     ->Args({96000, 1});
 
 } // namespace
+
+namespace {
+
+// Cost of a host change as the product runs the core (smoothing off, a hold and cross-fade on
+// each change): one host block in which one parameter (or every parameter) changes, against a
+// settled block of the same length, both in the heaviest chain (11 stages). Sub-blocks of at
+// most 128 frames, as the framework hands them over. The ratio is the median of per-pair ratios,
+// each pair timed back to back, so that a busy machine shifts both alike.
+void BM_EqChangeBlock(benchmark::State& state) {
+    const float rate = static_cast<float>(state.range(0));
+    const unsigned int block = static_cast<unsigned int>(state.range(1));
+    const bool all = state.range(2) != 0;
+    auto eq = std::make_unique<G_EQ>(true);
+    eq->setParameterSmoothing(false);
+    eq->setChangeCrossfade(state.range(3) != 0);
+    eq->onInit();
+    eq->setNumInputChannels(2);
+    eq->setNumOutputChannels(2);
+    eq->onSetSampleRate(rate, kBlock);
+    // Heaviest: bank G, both shelving bands, high- and low-pass on; two settings to alternate.
+    const float a[16] = {0.7f, 0.6f, 0.0f, 0.3f, 0.4f, 0.5f, 0.6f, 0.5f, 0.5f, 0.8f, 0.3f, 0.0f, 0.3f, 0.4f, 1.0f, 1.0f};
+    const float b[16] = {0.2f, 0.3f, 0.0f, 0.8f, 0.7f, 0.2f, 0.1f, 0.9f, 0.7f, 0.2f, 0.6f, 0.0f, 0.6f, 0.8f, 1.0f, 1.0f};
+    for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, a[s]);
+    eq->onResume();
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> L(block), R(block);
+    auto run = [&]() {
+        for (unsigned int i = 0; i < block; ++i) L[i] = d(rng), R[i] = d(rng);
+        for (unsigned int p = 0; p < block; p += kBlock) {
+            float* ch[2] = {L.data() + p, R.data() + p};
+            eq->processAudio(ch, ch, std::min(kBlock, block - p), nullptr, 0);
+        }
+        benchmark::DoNotOptimize(L.data());
+    };
+    using Clock = ThreadCpuClock;
+    auto ns = [](auto t0, auto t1) { return std::chrono::duration<double, std::nano>(t1 - t0).count(); };
+    std::vector<double> ratios, settled;
+    unsigned int n = 0;
+    for (auto _ : state) {
+        // Past any fade: a settled block, then one with the change.
+        while (eq->isCrossfading()) run();
+        const auto t0 = Clock::now();
+        run();
+        const auto t1 = Clock::now();
+        const float* to = (++n & 1) ? b : a;
+        if (all)
+            for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, to[s]);
+        else
+            eq->setParameter(G_EQ::HMF_Gain, to[G_EQ::HMF_Gain]);
+        run();
+        const auto t2 = Clock::now();
+        ratios.push_back(ns(t1, t2) / ns(t0, t1));
+        settled.push_back(ns(t0, t1));
+    }
+    auto median = [](std::vector<double>& v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["settled_ns_per_stereo_frame"] = median(settled) / block;
+    state.counters["change_block_to_settled"] = median(ratios);
+}
+
+BENCHMARK(BM_EqChangeBlock)
+    ->ArgNames({"rate", "block", "all", "fade"})
+    ->Args({48000, 128, 0, 1})
+    ->Args({48000, 128, 1, 1})
+    ->Args({48000, 128, 1, 0})
+    ->Args({48000, 512, 0, 1})
+    ->Args({48000, 512, 1, 1})
+    ->Args({48000, 512, 1, 0})
+    ->Args({96000, 512, 1, 1});
+
+} // namespace

@@ -4,7 +4,8 @@
 // material. Each figure is thread CPU time per stereo frame, the best of five rounds; a mono
 // plug-in runs one instance per channel. Ours also report the ratio to the fastest peer of the
 // same kind measured in the same run, and a summary table follows the benchmark output. The
-// Mirel Dynamics core runs beside them without a bundle.
+// Mirel Dynamics core runs beside them without a bundle. The summary also sets two of ours
+// against their speed targets and lists the settings every subject ran with.
 // A plug-in that is not installed is skipped with a message, never a failure.
 #include "E_Dynamics_DSP.h"
 #include "FloatEnv_GP.h"
@@ -38,11 +39,14 @@ constexpr int kMaxPins = 8;
 
 enum class Kind { eCompressor, eEqualiser };
 
-// A parameter set by name (third-party plug-ins: the name their host list shows) or by index.
+// A parameter set by name (third-party plug-ins: the name their host list shows) or by index,
+// to a normalised value, or (text given) to the first value in 1/256 steps whose display text
+// starts with it, so that a choice is picked by what the plug-in calls it.
 struct Setting {
     const char* name; // null: by index
     int index;
     float value;
+    const char* text = nullptr;
 };
 
 struct Subject {
@@ -51,6 +55,9 @@ struct Subject {
     bool ours;
     std::string path;
     std::vector<Setting> settings;
+    // One of ours with a speed target: at most `target` times the subject labelled `against`.
+    const char* against = nullptr;
+    double target = 0.0;
 };
 
 struct Result {
@@ -58,6 +65,7 @@ struct Result {
     Kind kind;
     bool ours;
     double nsPerFrame;
+    std::string settings; // what the parameters set read as, from the plug-in's display texts
 };
 
 std::vector<Result>& results() {
@@ -133,7 +141,16 @@ struct Program {
     }
 };
 
-bool applySettings(AEffect* e, const std::vector<Setting>& settings, std::string& error) {
+std::string displayOf(AEffect* e, int index) {
+    char text[64] = {};
+    e->dispatcher(e, effGetParamDisplay, index, 0, text, 0.f);
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+// Sets the subject's parameters; `note` gets each one as "name=display".
+bool applySettings(AEffect* e, const std::vector<Setting>& settings, std::string& error, std::string* note) {
     for (const Setting& s : settings) {
         int index = s.index;
         if (s.name) {
@@ -152,7 +169,24 @@ bool applySettings(AEffect* e, const std::vector<Setting>& settings, std::string
             error = "parameter index out of range";
             return false;
         }
-        e->setParameter(e, index, s.value);
+        if (s.text) {
+            bool found = false;
+            for (int k = 0; k <= 256 && !found; ++k) {
+                e->setParameter(e, index, float(k) / 256.0f);
+                found = displayOf(e, index).rfind(s.text, 0) == 0;
+            }
+            if (!found) {
+                error = std::string("no value of ") + (s.name ? s.name : "a parameter") + " reads " + s.text;
+                return false;
+            }
+        } else {
+            e->setParameter(e, index, s.value);
+        }
+        if (note) {
+            char name[64] = {};
+            e->dispatcher(e, effGetParamName, index, 0, name, 0.f);
+            *note += std::string(note->empty() ? "" : ", ") + name + "=" + displayOf(e, index);
+        }
     }
     return true;
 }
@@ -194,8 +228,9 @@ void runSubject(benchmark::State& state, const Subject& subject) {
     fx.push_back(first);
     // A mono plug-in runs once per channel.
     if (first->numInputs == 1 || first->numOutputs == 1) fx.push_back(create());
+    std::string note;
     for (AEffect* e : fx) {
-        if (!e || !applySettings(e, subject.settings, error)) {
+        if (!e || !applySettings(e, subject.settings, error, e == first ? &note : nullptr)) {
             state.SkipWithError(error.empty() ? "second instance failed" : error.c_str());
             return;
         }
@@ -223,7 +258,7 @@ void runSubject(benchmark::State& state, const Subject& subject) {
         benchmark::DoNotOptimize(outs[0][kBlock - 1]);
     };
 
-    record(state, {subject.label, subject.kind, subject.ours, nsPerFrame(state, block)});
+    record(state, {subject.label, subject.kind, subject.ours, nsPerFrame(state, block), note.empty() ? "defaults" : note});
     for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
 }
 
@@ -251,7 +286,7 @@ void runDynamicsCore(benchmark::State& state) {
         core.processAudio(ins, outs, kBlock, nullptr, 0);
         benchmark::DoNotOptimize(outs[0][kBlock - 1]);
     };
-    record(state, {"Mirel Dynamics core (defaults)", Kind::eCompressor, true, nsPerFrame(state, block)});
+    record(state, {"Mirel Dynamics core (defaults)", Kind::eCompressor, true, nsPerFrame(state, block), "defaults"});
 }
 
 std::vector<Subject> subjects() {
@@ -263,26 +298,43 @@ std::vector<Subject> subjects() {
                                           {nullptr, 8, 0.65f}, {nullptr, 12, 0.6f}, {nullptr, 15, 0.4f}};
     // Peers: ZamCompX2 also with a -20 dB threshold like ours (its default of 0 dB hardly
     // compresses this material);
-    // every band of ZamEQ2 at +6 dB; six bell filters of the LSP equaliser (type 0.2) at +14 dB.
+    // every band of ZamEQ2 at +6 dB; six bell filters of the LSP equaliser (type 0.2) at +14 dB;
+    // and the LSP equaliser with six filters of the kinds ours has: a high-pass at 80 Hz, four
+    // bells (250 Hz, 1 kHz, 3 kHz, 8 kHz, +/-6 dB) and a low-pass at 16 kHz. Its frequency knobs
+    // run 10 Hz .. 24 kHz on a log scale.
     std::vector<Setting> lspBells;
     static const char* const kTypes[] = {"ft_0", "ft_1", "ft_2", "ft_3", "ft_4", "ft_5"};
     static const char* const kGains[] = {"g_0", "g_1", "g_2", "g_3", "g_4", "g_5"};
+    static const char* const kFreqs[] = {"f_0", "f_1", "f_2", "f_3", "f_4", "f_5"};
     for (int k = 0; k < 6; ++k) lspBells.push_back({kTypes[k], 0, 0.2f}), lspBells.push_back({kGains[k], 0, 0.7f});
+    std::vector<Setting> lspSix;
+    const double hz[6] = {80, 250, 1000, 3000, 8000, 16000};
+    const float gain[6] = {0.5f, 0.6f, 0.4f, 0.6f, 0.4f, 0.5f};
+    for (int k = 0; k < 6; ++k) {
+        lspSix.push_back({kTypes[k], 0, 0.f, k == 0 ? "Hi-pass" : k == 5 ? "Lo-pass" : "Bell"});
+        lspSix.push_back({kFreqs[k], 0, float(std::log(hz[k] / 10.0) / std::log(2400.0))});
+        lspSix.push_back({kGains[k], 0, gain[k]});
+    }
+    const char* const kLspSix = "LSP para-equalizer-x16-stereo (lsp-plugins-vst, six filters)";
+    const char* const kZamDefaults = "ZamCompX2 (zam-plugins, defaults)";
     return {
         // Peers first, so that ours find them measured.
-        {"ZamCompX2 (zam-plugins, defaults)", Kind::eCompressor, false, vst + "ZamCompX2-vst.so", {}},
+        {kZamDefaults, Kind::eCompressor, false, vst + "ZamCompX2-vst.so", {}},
         {"ZamCompX2 (zam-plugins, threshold -20 dB)", Kind::eCompressor, false, vst + "ZamCompX2-vst.so",
          {{"Threshold", 0, 0.75f}}},
         {"LSP sc-compressor-stereo (lsp-plugins-vst)", Kind::eCompressor, false,
          vst + "lsp-plugins/sc-compressor-stereo.so", {}},
         {"ZamEQ2 (zam-plugins, mono, per channel)", Kind::eEqualiser, false, vst + "ZamEQ2-vst.so",
          {{"Boost/Cut 1", 0, 0.8f}, {"Boost/Cut 2", 0, 0.8f}, {"Boost/Cut L", 0, 0.8f}, {"Boost/Cut H", 0, 0.8f}}},
-        {"LSP para-equalizer-x16-stereo (lsp-plugins-vst)", Kind::eEqualiser, false,
+        {"LSP para-equalizer-x16-stereo (lsp-plugins-vst, six bells)", Kind::eEqualiser, false,
          vst + "lsp-plugins/para-equalizer-x16-stereo.so", lspBells},
-        {"Mirel Bus Comp (defaults)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {}},
+        {kLspSix, Kind::eEqualiser, false, vst + "lsp-plugins/para-equalizer-x16-stereo.so", lspSix},
+        {"Mirel Bus Comp (defaults)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {}, kZamDefaults, 0.6},
         // Host index 8: SC Mode.
         {"Mirel Bus Comp (sidechain on)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {{nullptr, 8, 1.0f}}},
-        {"Mirel EQ (all bands on)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn},
+        // Its heaviest setting: both pass filters and all four bands in, both shelving modes,
+        // bank G (the defaults of the modes and the bank).
+        {"Mirel EQ (all bands on)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn, kLspSix, 0.75},
     };
 }
 
@@ -314,15 +366,36 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nns per stereo frame at 48 kHz, 512-frame blocks (thread CPU, best of %d):\n", kRounds);
+    auto find = [](const std::string& label) -> const Result* {
+        for (const Result& r : results())
+            if (r.label == label) return &r;
+        return nullptr;
+    };
     for (const Result& r : results()) {
-        double fastest = 0.0;
+        const Result* fastest = nullptr;
         for (const Result& p : results())
-            if (!p.ours && p.kind == r.kind && (fastest == 0.0 || p.nsPerFrame < fastest)) fastest = p.nsPerFrame;
-        if (r.ours && fastest > 0.0)
-            std::printf("  %-50s %8.1f  (%.2fx the fastest peer)\n", r.label.c_str(), r.nsPerFrame, r.nsPerFrame / fastest);
+            if (!p.ours && p.kind == r.kind && (!fastest || p.nsPerFrame < fastest->nsPerFrame)) fastest = &p;
+        if (r.ours && fastest)
+            std::printf("  %-62s %8.1f  (%.2fx the fastest peer, %s)\n", r.label.c_str(), r.nsPerFrame,
+                        r.nsPerFrame / fastest->nsPerFrame, fastest->label.c_str());
         else
-            std::printf("  %-50s %8.1f\n", r.label.c_str(), r.nsPerFrame);
+            std::printf("  %-62s %8.1f\n", r.label.c_str(), r.nsPerFrame);
     }
+    std::printf("\nTargets (same run):\n");
+    for (const Subject& s : all) {
+        if (!s.against) continue;
+        const Result* ours = find(s.label);
+        const Result* peer = find(s.against);
+        if (!ours || !peer) {
+            std::printf("  %s: not measured (%s or %s missing)\n", s.label, s.label, s.against);
+            continue;
+        }
+        const double ratio = ours->nsPerFrame / peer->nsPerFrame;
+        std::printf("  %s at most %.2fx %s: %.2fx, %s\n", s.label, s.target, s.against, ratio,
+                    ratio <= s.target ? "met" : "NOT met");
+    }
+    std::printf("\nSettings each ran with (display texts of the parameters set):\n");
+    for (const Result& r : results()) std::printf("  %s: %s\n", r.label.c_str(), r.settings.c_str());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

@@ -9,11 +9,14 @@ namespace {
 // Four double lanes: sections 2p (lanes 0, 1: left, right) and 2p + 1 (lanes 2, 3) of group p.
 // Plain IEEE operations per lane, no contraction: the clone for AVX2 has no fused multiply-add.
 typedef double v4d __attribute__((vector_size(32)));
-typedef float v4f __attribute__((vector_size(16)));
-typedef long long v4i __attribute__((vector_size(32)));
+typedef double v2d __attribute__((vector_size(16)));
+typedef float v2f __attribute__((vector_size(8)));
 
+// With AVX-512 the sixteen more vector registers hold every group's history; no contraction into
+// fused multiply-adds in any clone (the outputs are pinned bit for bit).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ZT_CASCADE_LOOP __attribute__((target_clones("avx2", "default")))
+#define ZT_CASCADE_LOOP \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("fp-contract=off")))
 #else
 #define ZT_CASCADE_LOOP
 #endif
@@ -68,15 +71,21 @@ template <int P>
 ZT_CASCADE_LOOP void runGroups(const float* inL, const float* inR, float* outL, float* outR, Group* groups,
                                unsigned int lead, unsigned int frames) {
     Group g[P];
+#pragma GCC unroll 8
     for (int p = 0; p < P; ++p) g[p] = groups[p];
     for (unsigned int i = lead; i < frames; ++i) {
-        const v4d in = {0.0, 0.0, static_cast<double>(inL[i]), static_cast<double>(inR[i])};
         // From the last group down, so that each reads the previous frame's outputs below it.
+#pragma GCC unroll 8
         for (int p = P - 1; p >= 0; --p) {
             // Section 2p takes the group below's upper section, rounded; 2p + 1 this group's lower.
-            v4d below = in;
-            if (p > 0) below = __builtin_convertvector(__builtin_convertvector(g[p - 1].y1, v4f), v4d);
-            const v4d x = __builtin_shuffle(below, g[p].y1, v4i{2, 3, 4, 5});
+            v2d low;
+            if (p > 0) {
+                const v2d up = {g[p - 1].y1[2], g[p - 1].y1[3]};
+                low = __builtin_convertvector(__builtin_convertvector(up, v2f), v2d);
+            } else {
+                low = v2d{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+            }
+            const v4d x = {low[0], low[1], g[p].y1[0], g[p].y1[1]};
             const v4d y = ((g[p].b0 * x + g[p].b1 * g[p].x1) + g[p].b2 * g[p].x2) - g[p].a1 * g[p].y1 - g[p].a2 * g[p].y2;
             g[p].x2 = g[p].x1;
             g[p].x1 = x;
@@ -86,6 +95,7 @@ ZT_CASCADE_LOOP void runGroups(const float* inL, const float* inR, float* outL, 
         outL[i - lead] = static_cast<float>(g[P - 1].y1[2]);
         outR[i - lead] = static_cast<float>(g[P - 1].y1[3]);
     }
+#pragma GCC unroll 8
     for (int p = 0; p < P; ++p) groups[p] = g[p];
 }
 
