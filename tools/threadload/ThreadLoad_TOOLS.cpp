@@ -10,9 +10,10 @@
 //   drives one instance with its idle calls while an audio thread processes it, and a second
 //   thread opens an instance, loads programs and chunks into it and closes it, in a loop.
 // - cycles: opens and closes the only instance [seconds] times (an integer here) and checks that
-//   the mappings of resource containers and the resident memory do not grow with the cycles.
+//   the mappings of resource containers, the open descriptors and the resident memory do not grow
+//   with the cycles.
 // Exits 0 when done, 1 when the bundle cannot be used, 2 when the output turned non-finite,
-// 3 when the cycles leave mappings or memory behind.
+// 3 when the cycles leave mappings, descriptors or memory behind.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -285,6 +286,12 @@ int containerMappings() {
     return n;
 }
 
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 long residentKiB() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -297,7 +304,7 @@ int runCycles(int count) {
     // long as the image); growth is measured over the rest.
     const int warmUp = std::min(count, 20);
     std::vector<double> closeTimes;  // ms per last close, reported only
-    int mappingsAfterWarmUp = 0;
+    int mappingsAfterWarmUp = 0, descriptorsAfterWarmUp = 0;
     long residentAfterWarmUp = 0;
     for (int i = 0; i < count; ++i) {
         AEffect* e = openInstance();
@@ -315,20 +322,23 @@ int runCycles(int count) {
         closeTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count());
         if (i + 1 == warmUp) {
             mappingsAfterWarmUp = containerMappings();
+            descriptorsAfterWarmUp = openDescriptors();
             residentAfterWarmUp = residentKiB();
         }
     }
     const int mappings = containerMappings();
+    const int descriptors = openDescriptors();
     const long resident = residentKiB();
     std::sort(closeTimes.begin(), closeTimes.end());
     std::printf("ztthreadload: a last close takes %.1f ms (median)\n", closeTimes[closeTimes.size() / 2]);
-    std::printf("ztthreadload: %d cycles; container mappings %d after %d cycles, %d at the end; resident "
-                "%ld KiB after %d cycles, %ld KiB at the end\n",
-                count, mappingsAfterWarmUp, warmUp, mappings, residentAfterWarmUp, warmUp, resident);
+    std::printf("ztthreadload: %d cycles; after %d cycles and at the end: container mappings %d and %d, open "
+                "descriptors %d and %d, resident %ld KiB and %ld KiB\n",
+                count, warmUp, mappingsAfterWarmUp, mappings, descriptorsAfterWarmUp, descriptors,
+                residentAfterWarmUp, resident);
     // A container left mapped per cycle is 200 kB and more: 180 cycles of it would be tens of MB.
     const long allowedKiB = 8 * 1024;
-    if (mappings != 0 || resident - residentAfterWarmUp > allowedKiB) {
-        std::fprintf(stderr, "ztthreadload: the cycles left mappings or memory behind\n");
+    if (mappings != 0 || descriptors > descriptorsAfterWarmUp || resident - residentAfterWarmUp > allowedKiB) {
+        std::fprintf(stderr, "ztthreadload: the cycles left mappings, descriptors or memory behind\n");
         return 3;
     }
     return 0;

@@ -111,8 +111,8 @@ protected:
     // The chunk getChunk lent the host: valid until the next getChunk or the close.
     ZT::GP::MemoryStream m_chunkStream;
     // Calls that read or write the instance's state (chunks, programs and their names,
-    // vendor-specific properties) may come from two host threads at once (a save on a worker thread while the
-    // UI changes programs); they take turns here. The audio thread never takes it.
+    // vendor-specific properties) may come from two host threads at once (a save on a worker
+    // thread while the UI changes programs); they take turns here. The audio thread never takes it.
     std::recursive_mutex m_stateLock;
 };
 
