@@ -358,5 +358,30 @@ TEST(HttpAcceptor, PipelinedRequestsBeyondTheBudgetAreAnsweredByTheNextCall) {
     EXPECT_EQ(handled, 10);
 }
 
+// One call answers one request past its budget at most, however many clients wait: the rest
+// are answered by the next calls.
+TEST(HttpAcceptor, ACallStartsNoRequestOnceItsBudgetIsSpent) {
+    int handled = 0;
+    detail::http_acceptor a(
+        [&handled](std::string_view body) {
+            ++handled;
+            std::this_thread::sleep_for(3ms);  // longer than the budget below
+            return std::string(body);
+        },
+        detail::http_acceptor::limits());
+    a.listen("127.0.0.1", 0, 5);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<RawClient>(a.port()));
+    for (int i = 0; i < 1000 && a.connection_count() < 4; ++i) a.process(0ms);
+    ASSERT_EQ(a.connection_count(), 4u);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(clients[size_t(i)]->send(httpPost(a.port(), "c" + std::to_string(i))));
+    for (int i = 0; i < 1000 && handled == 0; ++i) a.process(1ms);
+    EXPECT_EQ(handled, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(clients[size_t(i)]->response([&a] { a.process(1ms); }, 1000ms).find("c" + std::to_string(i)),
+                  std::string::npos);
+    EXPECT_EQ(handled, 4);
+}
+
 }  // namespace
 }  // namespace zt::robot::test
