@@ -123,6 +123,9 @@ public:
     virtual void onResized() = 0;
     virtual void onMoved() = 0;
     virtual void onKeyChanged(bool isKey) = 0;
+    // The pointer grab of grabPointer ended without being given back (the window stopped being
+    // viewable, or the server ended it).
+    virtual void onPointerGrabLost() {}
     virtual void onMainChanged(bool isMain) = 0;
 };
 
@@ -166,6 +169,10 @@ public:
     // The top-level window this one lies in (for a child, the host's window that holds it): what
     // a dialog opened over it belongs to.
     virtual uint64_t topLevelId() const { return nativeId(); }
+    // Takes every press of the pointing device while it lasts, wherever the pointer is (a popup
+    // menu closes on a press in another program's window that way): a press outside arrives in
+    // this window's coordinates. False when the window system cannot grab.
+    virtual bool grabPointer(bool on) { return !on; }
     virtual void setCursor(uint64_t cursor) = 0;  // a handle of the window system; 0 arrow
     virtual bool hasAlpha() const = 0;  // transparent and given an alpha channel
 

@@ -458,6 +458,8 @@ void X11WindowSystem::handleEvent(void* raw) {
     case XCB_LEAVE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_enter_notify_event_t*>(ev);
         X11Window* w = find(e->event);
+        // Our own ungrab clears the grab first; an ungrab seen while it is held ended it.
+        if (w && e->mode == XCB_NOTIFY_MODE_UNGRAB) w->onGrabEnded();
         if (!w || e->mode != XCB_NOTIFY_MODE_NORMAL) break;
         PlatformEvent p;
         p.type = type == XCB_ENTER_NOTIFY ? ePlatformEvent::MouseEntered : ePlatformEvent::MouseExited;

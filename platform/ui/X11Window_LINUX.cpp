@@ -353,6 +353,34 @@ void X11Window::onMapped() {
     setFocus(m_pWs->connection(), m_iWindow);
 }
 
+bool X11Window::grabPointer(bool on) {
+    if (!m_pWs || !m_iWindow || !m_pWs->connection()) return !on;
+    xcb_connection_t* c = m_pWs->connection();
+    if (!on) {
+        if (m_bGrabbing) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        m_bGrabbing = false;
+        xcb_flush(c);
+        return true;
+    }
+    if (m_bGrabbing) return true;
+    // Owner events: over our own windows input arrives as usual; elsewhere it comes here.
+    const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                          XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+        c, xcb_grab_pointer(c, 1, m_iWindow, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                            XCB_CURRENT_TIME),
+        nullptr);
+    m_bGrabbing = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    return m_bGrabbing;
+}
+
+void X11Window::onGrabEnded() {
+    if (!m_bGrabbing) return;
+    m_bGrabbing = false;
+    if (m_pClient) m_pClient->onPointerGrabLost();
+}
+
 uint64_t X11Window::topLevelId() const {
     if (!m_pWs || !m_iWindow || !m_pWs->connection()) return m_iWindow;
     xcb_connection_t* c = m_pWs->connection();

@@ -38,6 +38,7 @@ public:
     void makeKey() override;
     void resignKey() override;
     uint64_t topLevelId() const override;
+    bool grabPointer(bool on) override;
     void setCursor(uint64_t cursor) override;
     bool hasAlpha() const override { return m_iDepth == 32; }
     void reparent(NativeWindow* parent, int32_t x, int32_t y) override;
@@ -50,6 +51,8 @@ private:
     friend class X11WindowSystem;
     // MapNotify: repaint, and take the focus asked for before the window was viewable.
     void onMapped();
+    // An ungrab that grabPointer(false) did not ask for.
+    void onGrabEnded();
     void setHints();
     void setSizeHints();
     void paintIfNeeded();
@@ -77,6 +80,7 @@ private:
     uint32_t m_iHiddenCursor = 0;
     uint32_t m_iFocusBefore = 0;  // the window that had the input focus before makeKey
     bool m_bFocusOnMap = false;   // makeKey came before the window was viewable
+    bool m_bGrabbing = false;     // holds the pointer grab of grabPointer
     bool m_bMapped = false;
     bool m_bMiniaturized = false;
     bool m_bZoomed = false;

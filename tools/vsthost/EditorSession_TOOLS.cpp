@@ -319,6 +319,12 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
                 }
             }
             if (ok) ok = inject(fx, c, window, options, error);
+            if (ok && !options.finalScreenshot.empty()) {
+                if (!screenshot(window, options.finalScreenshot, width, height)) {
+                    error = "cannot write the screenshot " + options.finalScreenshot;
+                    ok = false;
+                }
+            }
         }
         if (options.destroyWindowFirst) {
             window.destroy();

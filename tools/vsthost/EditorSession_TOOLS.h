@@ -38,6 +38,7 @@ struct EditorInput {
 
 struct EditorOptions {
     std::string screenshot;            // PNG of the host's window after the editor settled
+    std::string finalScreenshot;       // and after the last input, before the editor closes
     std::vector<EditorInput> inputs;   // injected in this order
     int cycles = 1;                    // open/close rounds; input and screenshot in the last
     bool destroyWindowFirst = false;   // the host destroys its window before effEditClose

@@ -2,7 +2,8 @@
 //   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--program NAME] [--set INDEX=VALUE]...
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
 //             [--serve SECONDS]
-//             [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...
+//             [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...
+//              [--drag X1,Y1,X2,Y2]...
 //              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
 //              [--close-dialogs]...
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
@@ -13,14 +14,14 @@
 // --editor opens the editor in a window of the host's on $DISPLAY (after --set), idles it, writes
 // the screenshot and injects the clicks and drags (XTest) in their order; --hold is a drag whose
 // button stays down until the editor has closed; --click-dialog clicks in the first dialog of
-// the host's window; --type and --key press keys where the keyboard
-// is; --close-dialogs asks the window manager to close the dialogs of the host's window;
-// --focus-host gives the host's window the keyboard before the editor opens. --list then shows
-// what they changed. --report-state prints after each step which window has the keyboard, the
-// dialogs of the host's window and the host connection's exposures and X errors.
+// the host's window; --type and --key press keys where the keyboard is; --close-dialogs asks the
+// window manager to close the dialogs of the host's window; --focus-host gives the host's window
+// the keyboard before the editor opens; --final-screenshot is taken after the last input. --list
+// then shows what they changed. --report-state prints after each step which window has the
+// keyboard, the dialogs of the host's window and the host connection's exposures and X errors.
 // --report-input prints, once the editor has settled, after each input and once more after the
-// editor closed, the automation calls the host received ("automate INDEX VALUE", "begin-edit INDEX", "end-edit
-// INDEX") and every parameter's value ("value INDEX VALUE"), under "settled N".
+// editor closed, the automation calls the host received ("automate INDEX VALUE", "begin-edit
+// INDEX", "end-edit INDEX") and every parameter's value ("value INDEX VALUE"), under "settled N".
 // Steps run in that order; the exit status is 0 on success, 1 on a failed step, 2 on bad usage.
 #include <algorithm>
 #include <atomic>
@@ -110,7 +111,8 @@ int usage() {
                  "                 [--set INDEX=VALUE]...\n"
                  "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n"
                  "                 [--serve SECONDS]\n"
-                 "                 [--editor [--screenshot FILE.png] [--click X,Y]... [--drag X1,Y1,X2,Y2]...\n"
+                 "                 [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...\n"
+                 "                  [--drag X1,Y1,X2,Y2]...\n"
                  "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
                  "                  [--close-dialogs]...\n"
                  "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
@@ -152,12 +154,14 @@ int main(int argc, char** argv) {
             if (!ZT::TOOLS::canType(input)) return usage();
             editorOptions.inputs.push_back(input);
         }
-        else if (a == "--screenshot" || a == "--click" || a == "--drag" || a == "--hold" || a == "--click-dialog" ||
-                   a == "--editor-cycles") {
+        else if (a == "--screenshot" || a == "--final-screenshot" || a == "--click" || a == "--drag" ||
+                   a == "--hold" || a == "--click-dialog" || a == "--editor-cycles") {
             const char* v = next();
             if (!v) return usage();
             if (a == "--screenshot") {
                 editorOptions.screenshot = v;
+            } else if (a == "--final-screenshot") {
+                editorOptions.finalScreenshot = v;
             } else if (a == "--click" || a == "--click-dialog") {
                 ZT::TOOLS::EditorPoint p;
                 if (!ZT::TOOLS::parseEditorPoint(v, p)) return usage();
@@ -207,8 +211,8 @@ int main(int argc, char** argv) {
         }
     }
     if (inWav.empty() != outWav.empty() || block <= 0 || block > 65536) return usage();
-    const bool editorDetails = !editorOptions.screenshot.empty() || !editorOptions.inputs.empty() ||
-                               editorOptions.cycles != 1 || editorOptions.destroyWindowFirst || reportInput ||
+    const bool editorDetails = !editorOptions.screenshot.empty() || !editorOptions.finalScreenshot.empty() ||
+                               !editorOptions.inputs.empty() || editorOptions.cycles != 1 || editorOptions.destroyWindowFirst || reportInput ||
                                editorOptions.reportState || editorOptions.focusHost;
     if (editorDetails && !editor) return usage();
 

@@ -11,6 +11,8 @@
 // Source lines (# starts a comment; strings in double quotes; colours 0xAARRGGBB):
 //   truetype <id> <font file>
 //   picture <id> <width> <height> fill <colour> [border <colour>] [arrow <colour>] [alpha]
+//     [stretch <edge>]   (alpha: drawn blended by its alpha channel; stretch: resizable both ways
+//                        with edges of that many pixels kept, as a panel's stretched picture is)
 //   knob <id> <size> <frames> [sweep <degrees>] [origin <position>] back <colour> track <colour>
 //        arc <colour> rim <colour> body <colour> pointer <colour>
 //   pictures <table id> <picture id>...
@@ -184,7 +186,13 @@ Bytes readFile(const std::filesystem::path& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Bytes pictureFile(Words& w)
+// How a picture's table entry describes it.
+struct PictureLook {
+    bool alpha = false;
+    int32_t stretchEdge = -1;  // -1: not resizable
+};
+
+Bytes pictureFile(Words& w, PictureLook& look)
 {
     const int width = w.s32();
     const int height = w.s32();
@@ -202,6 +210,8 @@ Bytes pictureFile(Words& w)
             arrow = w.u32(), hasArrow = true;
         else if (key == "alpha")
             alpha = true;
+        else if (key == "stretch")
+            look.stretchEdge = w.s32();
         else
             w.fail("unknown picture option " + key);
     }
@@ -219,9 +229,12 @@ Bytes pictureFile(Words& w)
             picture.getData()[size_t(y) * size_t(width) + size_t(x)] = c;
         }
     }
+    if (look.stretchEdge < -1 || 2 * look.stretchEdge >= std::min(width, height))
+        w.fail("stretch edge out of range");
+    look.alpha = alpha;
+    picture.setAlphaChannel(alpha);
     WriteStream out;
     picture.writeTGA(out, ZT::UIA::PictureProperties::eOrientation(0));
-    (void)alpha;
     return out.bytes();
 }
 
@@ -272,16 +285,17 @@ Bytes knobFile(Words& w, uint32_t& frames)
 }
 
 // The 33-byte picture attribute record of a picture table entry.
-Bytes pictureEntry(bool alpha, uint32_t frames)
+Bytes pictureEntry(const PictureLook& look, uint32_t frames)
 {
     WriteStream out;
     out.writeU32(1);
-    out.writeU8(alpha ? 1 : 0);
+    out.writeU8(look.alpha ? 1 : 0);
     out.writeU32(1);  // frames stacked top to bottom
     out.writeU32(frames);  // 0: the whole picture is one frame
-    out.writeU32(0);  // not resizable
+    const bool stretch = look.stretchEdge >= 0;
+    out.writeU32(stretch ? 3 : 0);  // resizable vertically and horizontally, or not
     for (int i = 0; i < 4; ++i)
-        out.writeS32(0);
+        out.writeS32(stretch ? look.stretchEdge : 0);  // fixed top, bottom, left, right
     return out.bytes();
 }
 
@@ -328,6 +342,7 @@ struct Container {
     };
     std::vector<Resource> resources;
     std::map<uint32_t, uint32_t> knobFrames;  // picture id -> frame count
+    std::map<uint32_t, PictureLook> looks;     // picture id -> how its table entries show it
     std::set<uint32_t> pictures;
     std::vector<std::pair<uint32_t, std::string>> strips;  // knob ids selectors name, and where
 
@@ -350,8 +365,10 @@ struct Container {
                 std::vector<std::pair<uint32_t, Bytes>> entries;
                 for (uint32_t id : r.entries) {
                     const auto frames = knobFrames.find(id);
+                    const auto look = looks.find(id);
                     entries.emplace_back(id, r.type == "PM  "
-                                                 ? pictureEntry(false, frames != knobFrames.end() ? frames->second : 0)
+                                                 ? pictureEntry(look != looks.end() ? look->second : PictureLook{},
+                                                                frames != knobFrames.end() ? frames->second : 0)
                                                  : Bytes{0, 0, 0, 0});
                 }
                 writer.addResource(r.type.c_str(), r.id, table(entries));
@@ -531,7 +548,9 @@ void compile(std::istream& in, const std::string& source, Container& container)
             if (!container.pictures.insert(id).second)
                 w.fail("picture " + std::to_string(id) + " defined twice");
             uint32_t frames = 0;
-            Bytes file = kind == "picture" ? pictureFile(w) : knobFile(w, frames);
+            PictureLook look;
+            Bytes file = kind == "picture" ? pictureFile(w, look) : knobFile(w, frames);
+            container.looks[id] = look;
             if (frames != 0)
                 container.knobFrames[id] = frames;
             container.resources.push_back({"XTGA", id, std::move(file), {}});

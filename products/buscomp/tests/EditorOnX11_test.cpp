@@ -104,3 +104,7 @@ TEST_F(EditorOnX11, BusCompAboutBoxIsModalToTheEditorAlone) {
 TEST_F(EditorOnX11, BusCompSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack) {
     expectSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack(kBundle, "Mirel Bus Comp");
 }
+
+TEST_F(EditorOnX11, BusCompMenuRowsDrawOnTheMenusBackground) {
+    expectMenuRowsDrawOnTheMenusBackground(kBundle);
+}

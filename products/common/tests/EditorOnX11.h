@@ -464,6 +464,40 @@ protected:
         EXPECT_EQ(saved[0].parent_path(), m_home / "Documents" / "Velmora Audioworks" / product);
     }
 
+    // The plug-in menu ("Menu" at the header's left) as the X server shows it: its level lies
+    // on the menu's background (0xDCDCDC) with black text, and nothing of the view beneath (the
+    // coloured knobs) shows through its rows. A press outside the host's window (on the root)
+    // closes it.
+    void expectMenuRowsDrawOnTheMenusBackground(const std::string& bundle) {
+        struct Look {
+            size_t background = 0, text = 0, coloured = 0, all = 0;
+        };
+        const auto look = [this](const std::string& bundleName, const std::string& clicks, Look& out) {
+            const std::filesystem::path shot = m_home / "menu.png";
+            const HostRun run = host(bundleName, "--editor" + clicks + " --final-screenshot " + shot.string());
+            ASSERT_EQ(run.status, 0) << run.output;
+            ZT::WINSYS::PngImage image;
+            ASSERT_TRUE(ZT::WINSYS::readPNGFile(shot.string(), image));
+            // Inside the level: below the button, left of its right edge (its rows are 190 wide).
+            for (int y = 30; y < 150; ++y)
+                for (int x = 10; x < 190; ++x) {
+                    const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)] & 0xFFFFFF;
+                    const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    ++out.all;
+                    out.background += p == 0xDCDCDC;
+                    out.text += r < 0x60 && g < 0x60 && b < 0x60;
+                    out.coloured += r != g || g != b;
+                }
+        };
+        Look open, closed;
+        ASSERT_NO_FATAL_FAILURE(look(bundle, " --click 34,15", open));
+        EXPECT_EQ(open.coloured, 0u);
+        EXPECT_GT(open.background, open.all * 6 / 10);
+        EXPECT_GT(open.text, 300u);
+        ASSERT_NO_FATAL_FAILURE(look(bundle, " --click 34,15 --click 900,100", closed));
+        EXPECT_LT(closed.background, closed.all / 10) << "the view shows again";
+    }
+
     void startWindowManager() {
         m_wm = std::make_unique<ZT::UIA::TEST::WindowManager>(m_server.display);
         ASSERT_TRUE(m_wm->running()) << m_wm->error;

@@ -98,3 +98,7 @@ TEST_F(EditorOnX11, EqAboutBoxIsModalToTheEditorAlone) {
 TEST_F(EditorOnX11, EqSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack) {
     expectSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack(kBundle, "Mirel EQ");
 }
+
+TEST_F(EditorOnX11, EqMenuRowsDrawOnTheMenusBackground) {
+    expectMenuRowsDrawOnTheMenusBackground(kBundle);
+}

@@ -2,6 +2,7 @@
 
 #include "DeviceContext_UIA.h"
 #include "EventData_UIA.h"
+#include "WindowImpl_UIA.h"
 #include "Picture_UIA.h"
 
 namespace ZT::AB {
@@ -98,6 +99,14 @@ GP::Point EditorWindow<UIA::Window>::getEditorSize() const { return getSize(true
 void EditorWindow<UIA::Window>::onEditorSizeChanged(const GP::Point& size) {
     onSizeChanged(size);
     setSize(size, true);
+}
+
+void EditorWindow<UIA::Window>::onEditorShowOverlay(const GP::Rect&) {
+    if (getImpl()) getImpl()->setTrackMouseGlobal(true);
+}
+
+void EditorWindow<UIA::Window>::onEditorHideOverlay() {
+    if (getImpl()) getImpl()->setTrackMouseGlobal(false);
 }
 
 void EditorWindow<UIA::Window>::onKeyboardFocusRequest(bool take) {

@@ -29,6 +29,9 @@ public:
     // Resizes the window without asking the host.
     void onEditorSizeChanged(const GP::Point& size) override;
     void onKeyboardFocusRequest(bool take) override;
+    // A popup menu over the editor sees every press, the host's windows included, while open.
+    void onEditorShowOverlay(const GP::Rect& area) override;
+    void onEditorHideOverlay() override;
 
 protected:
     void endGUITimer();

@@ -502,6 +502,11 @@ void ZTCocoaView::windowDidResignKey(ZTCocoaWindow*) {
     if (pImpl) pImpl->sendEvent(kEventResignedKey, &none, false);
 }
 
+void ZTCocoaView::onPointerGrabLost() {
+    EventData none;
+    if (pImpl) pImpl->sendEvent(kEventResignedKey, &none, false);
+}
+
 void ZTCocoaView::windowWillResizeToSize(ZTCocoaWindow* window, int32_t& width, int32_t& height) {
     if (pImpl) pImpl->windowWillResize(window, width, height);
 }

@@ -122,6 +122,8 @@ public:
     void onResized() override;
     void onMoved() override {}
     void onKeyChanged(bool) override {}
+    // The grab a popup took ended behind its back: what holds the mouse lets it go.
+    void onPointerGrabLost() override;
     void onMainChanged(bool) override {}
 
 private:

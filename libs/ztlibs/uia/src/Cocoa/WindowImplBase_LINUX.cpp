@@ -298,6 +298,8 @@ bool WindowImplBase::releaseKeyFocus() {
 
 void WindowImplBase::setTrackMouseGlobal(bool on) {
     if (m_pView) m_pView->setAlwaysInterceptMouse(on);
+    // A child in a host's window sees presses in the host's windows only through a grab.
+    if (!m_pWindow && m_pView && m_pView->childNative()) m_pView->childNative()->grabPointer(on);
 }
 
 void WindowImplBase::startRelativeMouseMove() {
