@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "CurrentDSOHandle_GP.h"
 #include "Filesystem_FS.h"
 
 namespace ZT::EFK::DB {
@@ -11,6 +12,13 @@ namespace {
 bool existsQuietly(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::exists(p, ec) && !ec;
+}
+
+// An empty folder is what an uninstaller leaves behind: it holds no presets.
+bool holdsSomething(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p, ec)) return existsQuietly(p);
+    return std::filesystem::directory_iterator(p, ec) != std::filesystem::directory_iterator();
 }
 
 }  // namespace
@@ -24,12 +32,39 @@ bool LocationManager::init(const std::string& userDirName, const std::string& fa
 }
 
 bool LocationManager::getFactoryPresetLocation(std::filesystem::path& out) {
+    return findFactoryPresetLocation(out, getBundleFactoryPresetLocation());
+}
+
+bool LocationManager::findFactoryPresetLocation(std::filesystem::path& out,
+                                               const std::filesystem::path& bundlePresets) {
+    std::filesystem::path system;
     try {
-        out = zt::filesystem::system_data_zt_dir() / s_aFactoryDirName;
+        system = zt::filesystem::system_data_zt_dir() / s_aFactoryDirName;
     } catch (const std::exception&) {
-        return false;
+        system.clear();
     }
+    if (!system.empty() && holdsSomething(system)) {
+        out = system;
+        return true;
+    }
+    if (!bundlePresets.empty() && holdsSomething(bundlePresets)) {
+        out = bundlePresets;
+        return true;
+    }
+    if (system.empty()) return false;
+    out = system;
     return existsQuietly(out);
+}
+
+const std::filesystem::path& LocationManager::getBundleFactoryPresetLocation() {
+    static const std::filesystem::path s_folder = [] {
+        ZT::MACOS::Bundle* bundle = ZT::GP::resolveCurrentDSOHandle();
+        if (!bundle) return std::filesystem::path();
+        std::filesystem::path folder = std::filesystem::path(bundle->resourcesPath()) / "Presets";
+        bundle->release();
+        return folder;
+    }();
+    return s_folder;
 }
 
 bool LocationManager::getUserPresetLocation(std::filesystem::path& out, bool create) {

@@ -93,4 +93,44 @@ TEST_F(LocationManagerTest, AFileInPlaceOfTheFolderCountsAsPresent) {
     EXPECT_TRUE(LocationManager::getFactoryPresetLocation(out));
 }
 
+// Which folder the factory presets are read from: the system folder while it holds anything,
+// else the bundle's own Presets folder, else the (absent) system folder as before.
+TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
+    const fs::path system = m_root / "system" / "Velmora Audioworks" / "Mirel EQ Factory";
+    const fs::path bundle = m_root / "Mirel EQ.vst" / "Contents" / "Resources" / "Presets";
+    enum class Content { Missing, Empty, Preset };
+    struct Case {
+        const char* what;
+        Content system, bundle;
+        bool found;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"both hold presets: the system folder wins", Content::Preset, Content::Preset, true, system},
+        {"system only", Content::Preset, Content::Missing, true, system},
+        {"system missing", Content::Missing, Content::Preset, true, bundle},
+        {"system folder left empty", Content::Empty, Content::Preset, true, bundle},
+        {"empty bundle folder: the empty system folder stays", Content::Empty, Content::Empty, true, system},
+        {"neither", Content::Missing, Content::Missing, false, system},
+        {"an empty bundle folder is no fallback", Content::Missing, Content::Empty, false, system},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root / "system");
+        fs::remove_all(m_root / "Mirel EQ.vst");
+        for (const auto& [folder, content] : {std::pair{system, c.system}, std::pair{bundle, c.bundle}}) {
+            if (content == Content::Missing) continue;
+            fs::create_directories(folder);
+            if (content == Content::Preset) std::ofstream(folder / "Vocal.ztfx") << "x";
+        }
+        fs::path out;
+        EXPECT_EQ(LocationManager::findFactoryPresetLocation(out, bundle), c.found);
+        EXPECT_EQ(out, c.expected);
+    }
+    // The loaded module of this test is no bundle: its Presets folder lies beside the executable.
+    const fs::path own = LocationManager::getBundleFactoryPresetLocation();
+    EXPECT_EQ(own.filename(), "Presets");
+    EXPECT_EQ(own.parent_path().parent_path(), fs::canonical("/proc/self/exe").parent_path());
+}
+
 }  // namespace
