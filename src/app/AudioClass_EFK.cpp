@@ -366,6 +366,11 @@ int AudioClass::applyEventsUpTo(ZT::EFK::COMP::IComponentAudio& a, ZT::AB::Event
 
 // ---- programs ----
 
+namespace {
+// The one program of an instance that finds no preset at all (its bundle's presets removed).
+constexpr const char* kLoneProgramName = "INIT";
+}  // namespace
+
 uint32_t AudioClass::getProgram() const {
     const ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
     return pm ? pm->getCurrentPresetIndex() : 0;
@@ -384,13 +389,21 @@ void AudioClass::getProgramName(int index, std::string& name) const {
         return;
     }
     const int64_t count = int64_t(pm->getCurrentPresets().size());
-    if (count < index) name.clear();
+    if (count == 0 && index == 0) name = kLoneProgramName;
+    else if (count < index) name.clear();
     else if (index == -1) name = pm->getPresetName();
     else if (index >= 0 && index < 128) name = pm->getPresetName(uint32_t(index));
     // Audio Unit hosts take the names as UTF-8 strings; VST 2 hosts show them in Mac Roman
     // (unconvertible characters become "?").
     if (dynamic_cast<const ZT::AB::InterfaceAU*>(m_pInterface)) return;
     name = ZT::GP::wstrToEncoded(ZT::GP::CharSequence<char>(name.data(), name.size()), 0, nullptr);
+}
+
+uint32_t AudioClass::getProgramListSize(uint32_t slots) const {
+    const ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
+    const size_t count = pm ? pm->getCurrentPresets().size() : 0;
+    // Without any preset the instance's own settings are its one program.
+    return uint32_t(std::min<size_t>(std::max<size_t>(count, 1), slots));
 }
 
 // ---- parameters ----

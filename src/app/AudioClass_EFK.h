@@ -55,6 +55,7 @@ public:
     uint32_t getProgram() const override;
     void setProgram(uint32_t index, ZT::AB::eThread thread) override;
     void getProgramName(int index, std::string& name) const override;
+    uint32_t getProgramListSize(uint32_t slots) const override;
     void setProgramName(int, const std::string&) override {}
     void getParameterName(uint32_t index, int maxLength, std::string& name) const override;
     void getParameterInfo(uint32_t index, ZT::AB::ParameterInfo& info) const override;

@@ -1,6 +1,7 @@
 // The unit's properties, parameters, presets and state, through the SDK's entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ public:
         if (i == -1) i = int(m_iProgram);
         name = i < 3 ? "Prog " + std::to_string(i) : "";
     }
+    uint32_t getProgramListSize(uint32_t slots) const override { return std::min(m_iListed, slots); }
     uint32_t getPresetChunkZTS(ZT::GP::MemoryStream& s) const override {
         ++m_iChunkRequests;
         for (uint32_t k = 0; k < m_iChunkRequests; ++k) s.writeU32(0xC0DE0000u + k);
@@ -67,6 +69,7 @@ public:
 
     float m_fFreq = 0.f;
     uint32_t m_iProgram = 0;
+    uint32_t m_iListed = kPrograms;  // programs the instrument holds, from the first
     bool m_bAnnounces = true;  // a host-set program announces itself
     std::vector<eProcessMode> m_modes;
     mutable uint32_t m_iChunkRequests = 0;
@@ -356,6 +359,22 @@ TEST(InterfaceAUPresets, EveryProgramIsListedAndSelectingOneChecksTheRange) {
     EXPECT_EQ(u.NewFactoryPresetSet({-1, nullptr}), -10851);
     PropUnit bare(false);
     EXPECT_EQ(bare.NewFactoryPresetSet({0, nullptr}), -10851);
+
+    // An instrument holding fewer programs than slots: exactly those are listed, with their
+    // names, and a number past them is refused without touching the program.
+    u.instrument->m_iListed = 3;
+    ASSERT_EQ(get(u, kAudioUnitProperty_FactoryPresets, presets), 0);
+    ASSERT_EQ(presets->count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(utf8(static_cast<const AUPreset*>(presets->valueAt(i))->presetName), "Prog " + std::to_string(i));
+    presets->release();
+    l.seen.clear();
+    EXPECT_EQ(u.NewFactoryPresetSet({3, nullptr}), -10851);
+    EXPECT_EQ(set(u, kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr}), -10851);
+    EXPECT_EQ(u.instrument->m_iProgram, 5u);
+    EXPECT_TRUE(l.seen.empty());
+    ASSERT_EQ(u.NewFactoryPresetSet({2, nullptr}), 0);
+    EXPECT_EQ(u.instrument->m_iProgram, 2u);
 }
 
 // A host selects a factory preset by setting the current or the present preset: either way the

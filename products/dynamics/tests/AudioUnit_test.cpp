@@ -317,14 +317,15 @@ TEST(AudioUnitProduct, FactoryPresetsInOrderAndSelectionAnnouncesTheCurrentPrese
     ASSERT_EQ(u.openStatus, noErr);
     CFArrayRef presets = nullptr;
     ASSERT_EQ(u.get(kAudioUnitProperty_FactoryPresets, presets), 0);
-    ASSERT_EQ(presets->count(), 128u);
+    // Exactly the factory presets, named, in the product's order.
     const std::array<const char*, 11> order{"INIT - Mirel Dynamics", "Punchy Drums", "Parallel Drums", "Cranked",
                                             "Electric Guitar", "Acoustic Guitar", "Electric Bass", "Vocal",
                                             "Vocal Parallel", "Kick", "Kick Gate"};
-    for (size_t i = 0; i < 128; ++i) {
+    ASSERT_EQ(presets->count(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
         const auto* p = static_cast<const AUPreset*>(presets->valueAt(i));
         EXPECT_EQ(p->presetNumber, SInt32(i));
-        EXPECT_EQ(utf8(p->presetName), i < order.size() ? order[i] : "") << i;
+        EXPECT_EQ(utf8(p->presetName), order[i]) << i;
     }
     presets->release();
 
@@ -346,7 +347,11 @@ TEST(AudioUnitProduct, FactoryPresetsInOrderAndSelectionAnnouncesTheCurrentPrese
     EXPECT_EQ(utf8(present.presetName), "Acoustic Guitar");
     present.presetName->release();
     seen.ids.clear();
-    EXPECT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{128, nullptr}), -10851);
+    // Past the listed presets nothing is selected, though the slot exists.
+    for (const SInt32 number : {SInt32(order.size()), SInt32(127), SInt32(128)}) {
+        EXPECT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{number, nullptr}), -10851) << number;
+        EXPECT_EQ(u.set(kAudioUnitProperty_CurrentPreset, AUPreset{number, nullptr}), -10851) << number;
+    }
     EXPECT_TRUE(seen.ids.empty());
 
     // A restored state announces the current, then the present preset.

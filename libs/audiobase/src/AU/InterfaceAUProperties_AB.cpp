@@ -410,10 +410,9 @@ OSStatus InterfaceAU::ScheduleParameter(const AudioUnitParameterEvent* events, U
 OSStatus InterfaceAU::GetPresets(CFArrayRef* outData) const {
     if (!m_pInstrument || m_iProgramCount == 0) return MusicDeviceBase::GetPresets(outData);
     if (!outData) return noErr;
-    if (!m_pFactoryPresets) {
-        m_pFactoryPresets = std::make_unique<CAUPreset[]>(m_iProgramCount);
-        m_iFactoryPresetCount = m_iProgramCount;
-    }
+    if (!m_pFactoryPresets) m_pFactoryPresets = std::make_unique<CAUPreset[]>(m_iProgramCount);
+    // Only the programs that exist are listed: a host shows every entry as a preset to pick.
+    m_iFactoryPresetCount = listedPresetCount();
     std::vector<const void*> pointers(m_iFactoryPresetCount);
     for (uint32_t i = 0; i < m_iFactoryPresetCount; ++i) {
         std::string name;
@@ -425,8 +424,13 @@ OSStatus InterfaceAU::GetPresets(CFArrayRef* outData) const {
     return noErr;
 }
 
+uint32_t InterfaceAU::listedPresetCount() const {
+    return m_pInstrument ? std::min(m_pInstrument->getProgramListSize(m_iProgramCount), m_iProgramCount) : 0;
+}
+
 OSStatus InterfaceAU::NewFactoryPresetSet(const AUPreset& preset) {
-    if (!m_pInstrument || preset.presetNumber < 0 || uint32_t(preset.presetNumber) >= m_iProgramCount)
+    // A number beyond the listed presets would select nothing: refused, not answered with success.
+    if (!m_pInstrument || preset.presetNumber < 0 || uint32_t(preset.presetNumber) >= listedPresetCount())
         return kAudioUnitErr_InvalidPropertyValue;
     m_pInstrument->setProgram(uint32_t(preset.presetNumber), eThreadGUI);
     updatePresetInfo(false);

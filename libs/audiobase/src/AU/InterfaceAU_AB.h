@@ -150,6 +150,8 @@ public:
     uint32_t getType() const { return m_iType; }
     uint32_t getSubtype() const { return m_iSubtype; }
     uint32_t getProgramCount() const { return m_iProgramCount; }
+    // The programs listed as factory presets: those the instrument holds, at most the program count.
+    uint32_t listedPresetCount() const;
     bool areParametersGeneric() const { return m_bGenericParameters; }
     // Hosts see every parameter as 0..1 and its value unchanged.
     void setParametersGeneric() { m_bGenericParameters = true; }

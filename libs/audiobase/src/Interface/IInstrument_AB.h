@@ -53,6 +53,9 @@ public:
     virtual uint32_t getProgram() const { return 0; }
     virtual void setProgram(uint32_t, eThread) {}
     virtual void getProgramName(int, std::string& name) const { name = "<empty>"; }
+    // Main thread. How many of the interface's `slots` program slots hold a program, from the
+    // first; an Audio Unit lists exactly these as its factory presets.
+    virtual uint32_t getProgramListSize(uint32_t slots) const { return slots; }
     virtual void setProgramName(int, const std::string&) {}
     virtual uint32_t getBank() const { return 0; }
     virtual void setBank(uint32_t, eThread) {}
