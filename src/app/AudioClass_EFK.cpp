@@ -391,7 +391,7 @@ void AudioClass::getProgramName(int index, std::string& name) const {
     const int64_t count = int64_t(pm->getCurrentPresets().size());
     if (count == 0 && index == 0) name = kLoneProgramName;
     else if (count < index) name.clear();
-    else if (index == -1) name = pm->getPresetName();
+    else if (index == -1) name = pm->getPresetName().empty() && count == 0 ? kLoneProgramName : pm->getPresetName();
     else if (index >= 0 && index < 128) name = pm->getPresetName(uint32_t(index));
     // Audio Unit hosts take the names as UTF-8 strings; VST 2 hosts show them in Mac Roman
     // (unconvertible characters become "?").

@@ -70,6 +70,10 @@ TEST(Instrument, IgnoresProgramNumbersFrom128On) {
     std::string name = "x";
     eq.instrument->getProgramName(5, name);  // no preset list: more than the presets there are
     EXPECT_EQ(name, "");
+    // With no preset at all the instance's own settings are its one program.
+    eq.instrument->getProgramName(0, name);
+    EXPECT_EQ(name, "INIT");
+    EXPECT_EQ(eq.instrument->getProgramListSize(128), 1u);
 }
 
 namespace {
