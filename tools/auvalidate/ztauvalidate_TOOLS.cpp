@@ -18,11 +18,15 @@
 //   [--set ID=VALUE]... <Bundle.component> processes the file through one instance and prints
 //   the presets, the parameters and the levels.
 // ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]: writes the test signal (44.1 kHz).
+// A bundle given by its name alone (MirelDynamics.component) that is not in the working folder
+// is taken from the per-user component folder, ~/.component, where scripts/install puts it.
 #include <dlfcn.h>
 #include <plist/plist.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -356,8 +360,23 @@ int usage() {
                  "usage: ztauvalidate [--passthrough] [--x11-view] [--set ID=VALUE]... <Bundle.component>\n"
                  "       ztauvalidate --in IN.wav [--sidechain SC.wav] [--out OUT.wav] [--preset N|NAME] "
                  "[--set ID=VALUE]... <Bundle.component>\n"
-                 "       ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]\n");
+                 "       ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]\n"
+                 "A bundle named without a folder is looked up in ~/.component when it is not here.\n");
     return 2;
+}
+
+// The per-user component folder, as scripts/install and the README name it.
+std::string userComponentFolder() {
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.component" : std::string();
+}
+
+std::string locateBundle(const std::string& given) {
+    if (given.find('/') != std::string::npos || access(given.c_str(), F_OK) == 0) return given;
+    const std::string folder = userComponentFolder();
+    if (folder.empty()) return given;
+    const std::string installed = folder + "/" + given;
+    return access(installed.c_str(), F_OK) == 0 ? installed : given;
 }
 
 bool parseSetting(const std::string& text, Setting& out) {
@@ -411,6 +430,7 @@ int main(int argc, char** argv) {
     }
     if (bundle.empty()) return usage();
     while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
+    bundle = locateBundle(bundle);
     const bool fileMode = !wav.in.empty();
     if (!fileMode && (!wav.sidechain.empty() || !wav.out.empty() || !wav.preset.empty())) return usage();
     if (fileMode && x11View) return usage();
