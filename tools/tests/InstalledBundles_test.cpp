@@ -1,0 +1,283 @@
+// The bundles as a user installs them: scripts/install into a fresh HOME, with none of the
+// folder variables set (no system data folder of the build), then each bundle loaded from where
+// it was installed through its real entry point. The factory presets must come from the bundles
+// themselves; a bundle whose presets were removed must still work.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PluginHost_TOOLS.h"
+#include "WavHost_TOOLS.h"
+
+using ZT::TOOLS::PluginHost;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = ZT_SOURCE_DIR;
+const fs::path kBuild = ZT_BUILD_DIR;
+constexpr double kRate = 44100.0;
+
+// The preset names of a product's factory table, in its order.
+std::vector<std::string> tableNames(const fs::path& table) {
+    std::vector<std::string> names;
+    std::ifstream in(table);
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        if (line.rfind("preset ", 0) != 0) continue;
+        std::string name = line.substr(7);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string programName(AEffect* e) {
+    char name[256] = {};
+    e->dispatcher(e, effGetProgramName, 0, 0, name, 0.f);
+    return name;
+}
+
+bool selectProgram(AEffect* e, const std::string& name) {
+    const auto names = ZT::TOOLS::listPrograms(e);
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return false;
+    e->dispatcher(e, effSetProgram, 0, VstIntPtr(found - names.begin()), nullptr, 0.f);
+    return programName(e) == name;
+}
+
+// Steady-state RMS of output 0 in dBFS for a sine of `hz` and `levelDb` dBFS peak on the first
+// two inputs (any others, a sidechain, silent).
+double outputDb(AEffect* e, double hz, double levelDb) {
+    const int block = 512, blocks = 80, settle = 50;
+    const size_t ins = size_t(std::max(e->numInputs, 1)), outs = size_t(std::max(e->numOutputs, 1));
+    std::vector<std::vector<float>> in(ins, std::vector<float>(block, 0.f)), out(outs, std::vector<float>(block));
+    std::vector<float*> inPtrs, outPtrs;
+    for (auto& c : in) inPtrs.push_back(c.data());
+    for (auto& c : out) outPtrs.push_back(c.data());
+    const double amplitude = std::pow(10.0, levelDb / 20.0);
+    double sum = 0;
+    size_t count = 0;
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < block; ++i)
+            in[0][size_t(i)] = float(amplitude * std::sin(2 * M_PI * hz * double(b * block + i) / kRate));
+        if (ins > 1) in[1] = in[0];
+        e->processReplacing(e, inPtrs.data(), outPtrs.data(), block);
+        if (b < settle) continue;
+        for (float v : out[0]) sum += double(v) * v;
+        count += block;
+    }
+    return 10 * std::log10(std::max(sum / double(count), 1e-30));
+}
+
+struct Product {
+    const char* bundle;
+    const char* table;
+};
+const Product kEQ{"MirelEQ.vst", "products/eq/presets/FactoryPresets_MIRELEQ.txt"};
+const Product kBusComp{"MirelBusComp.vst", "products/buscomp/presets/FactoryPresets_MIRELBUSCOMP.txt"};
+const Product kDynamics{"MirelDynamics.component", "products/dynamics/presets/FactoryPresets_MIRELDYNAMICS.txt"};
+
+class InstalledBundles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::temp_directory_path() / ("zt_installed_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(m_root);
+        m_home = m_root / "home";
+        fs::create_directories(m_home);
+        // A user's session: HOME and nothing else of ours.
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                              "XDG_CONFIG_DIRS", "ZT_SYSTEM_DATA_DIR", "ZT_SYSTEM_CONFIG_DIR", "VST_PATH",
+                              "ZT_ROBOT_PORT"})
+            ::unsetenv(v);
+        ::setenv("HOME", m_home.c_str(), 1);
+        ASSERT_EQ(run("bash '" + (kSource / "scripts/install").string() + "' '" + kBuild.string() + "'", m_root / "install.log"),
+                  0)
+            << readFile(m_root / "install.log");
+    }
+    void TearDown() override {
+        m_host.reset();
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    // Runs a shell command with its output into `log`; the exit status.
+    static int run(const std::string& command, const fs::path& log) {
+        const int status = std::system((command + " > '" + log.string() + "' 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path installed(const Product& p) const {
+        return m_home / (std::string(p.bundle).ends_with(".vst") ? ".vst" : ".component") / p.bundle;
+    }
+
+    AEffect* openInstalled(const Product& p) {
+        m_host = std::make_unique<PluginHost>();
+        std::string error;
+        if (!m_host->load(installed(p).string(), error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        AEffect* e = m_host->createInstance();
+        if (e) e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+        return e;
+    }
+
+    fs::path m_root, m_home;
+    std::unique_ptr<PluginHost> m_host;
+};
+
+// Every factory preset of each VST 2 bundle is a program, named, in the table's order, in the
+// first of the 128 slots; the first is loaded; a program change changes the sound as it says.
+TEST_F(InstalledBundles, EachVstBundleListsItsFactoryPresetsAndAProgramChangeIsHeard) {
+    struct Case {
+        Product product;
+        std::function<void(AEffect*)> heard;
+    };
+    const Case cases[] = {
+        {kEQ,
+         [](AEffect* e) {
+             // INIT leaves the sound alone; "Telephone Voice" keeps only the voice band.
+             EXPECT_NEAR(outputDb(e, 100, -12) - outputDb(e, 1000, -12), 0.0, 0.1);
+             ASSERT_TRUE(selectProgram(e, "Telephone Voice"));
+             EXPECT_LE(outputDb(e, 100, -12), outputDb(e, 1000, -12) - 12.0);
+         }},
+        {kBusComp,
+         [](AEffect* e) {
+             // 24 dB more input: "Crushed" (10:1 from low down) lets through far less of it than
+             // INIT (4:1 from -20 dBFS).
+             const double init = outputDb(e, 1000, -6) - outputDb(e, 1000, -30);
+             ASSERT_TRUE(selectProgram(e, "Crushed"));
+             const double crushed = outputDb(e, 1000, -6) - outputDb(e, 1000, -30);
+             EXPECT_LT(init, 20.0);
+             EXPECT_LT(crushed, init - 5.0) << "INIT spreads " << init << " dB";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product.bundle);
+        AEffect* e = openInstalled(c.product);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(fs::path(m_host->modulePath()).parent_path().parent_path().parent_path(), installed(c.product));
+        const std::vector<std::string> order = tableNames(kSource / c.product.table);
+        ASSERT_GT(order.size(), 1u);
+        const auto names = ZT::TOOLS::listPrograms(e);
+        ASSERT_EQ(names.size(), 128u);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + long(order.size())), order);
+        EXPECT_TRUE(std::all_of(names.begin() + long(order.size()), names.end(), [](auto& n) { return n.empty(); }));
+        EXPECT_EQ(programName(e), order.front());
+        c.heard(e);
+        m_host.reset();
+    }
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A second install replaces the older copies whole and leaves nothing beside them; VST_PATH's
+// first folder takes the VST 2 bundles; the uninstall removes exactly what was installed.
+TEST_F(InstalledBundles, InstallReplacesWholeBundlesHonoursVstPathAndUninstallsExactlyIt) {
+    const std::string install = "bash '" + (kSource / "scripts/install").string() + "' '" + kBuild.string() + "'";
+    const fs::path log = m_root / "install.log";
+    std::ofstream(installed(kEQ) / "Contents/stale") << "left by an older copy";
+    fs::create_directories(m_home / ".vst/Other.vst");
+    std::ofstream(m_home / ".vst/Other.vst/keep") << "another plug-in";
+
+    ASSERT_EQ(run(install, log), 0) << readFile(log);
+    EXPECT_FALSE(fs::exists(installed(kEQ) / "Contents/stale"));
+    EXPECT_EQ(entries(m_home / ".vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst", "Other.vst"}));
+    EXPECT_NE(readFile(log).find("installed MirelEQ.vst into " + (m_home / ".vst").string()), std::string::npos);
+
+    const fs::path first = m_root / "vst-a", second = m_root / "vst-b";
+    ASSERT_EQ(run("VST_PATH='" + first.string() + ":" + second.string() + "' " + install, log), 0) << readFile(log);
+    EXPECT_EQ(entries(first), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(run("VST_PATH=relative/folder " + install, log), 1) << readFile(log);
+
+    ASSERT_EQ(run(install + " --uninstall", log), 0) << readFile(log);
+    EXPECT_EQ(entries(m_home / ".vst"), std::vector<std::string>{"Other.vst"});
+    EXPECT_TRUE(fs::exists(m_home / ".vst/Other.vst/keep"));
+    EXPECT_FALSE(fs::exists(first)) << "the install made it";
+    EXPECT_FALSE(fs::exists(m_home / ".component"));
+    EXPECT_FALSE(fs::exists(m_home / ".local")) << readFile(log);
+}
+
+// The installed Audio Unit, found by the validator in the user's component folder by its name:
+// exactly the factory presets, each selected and rendered, a number past them refused.
+TEST_F(InstalledBundles, TheAudioUnitListsSelectsAndRendersItsFactoryPresets) {
+    const fs::path log = m_root / "validate.log";
+    ASSERT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' MirelDynamics.component", log), 0)
+        << readFile(log);
+    const std::string out = readFile(log);
+    EXPECT_NE(out.find(installed(kDynamics).string()), std::string::npos) << out;
+    const std::vector<std::string> order = tableNames(kSource / kDynamics.table);
+    ASSERT_EQ(order.size(), 11u);
+    const std::string listed = "ok factory presets: 11 listed, 11 named, first \"" + order.front() + "\", last \"" +
+                               order.back() + "\"";
+    EXPECT_NE(out.find(listed), std::string::npos) << out;
+    EXPECT_NE(out.find("ok every named preset renders the tone"), std::string::npos) << out;
+}
+
+// Presets removed from the installed bundles: each still loads, lists one program and processes.
+TEST_F(InstalledBundles, ABundleWithoutItsPresetsHasOneProgramAndProcessesAudio) {
+    for (const Product& p : {kEQ, kBusComp, kDynamics}) fs::remove_all(installed(p) / "Contents/Resources/Presets");
+
+    for (const Product& p : {kEQ, kBusComp}) {
+        SCOPED_TRACE(p.bundle);
+        AEffect* e = openInstalled(p);
+        ASSERT_NE(e, nullptr);
+        const auto names = ZT::TOOLS::listPrograms(e);
+        ASSERT_EQ(names.size(), 128u);
+        EXPECT_EQ(names[0], "INIT");
+        EXPECT_EQ(programName(e), "INIT");
+        EXPECT_EQ(std::count_if(names.begin(), names.end(), [](auto& n) { return !n.empty(); }), 1);
+        EXPECT_GT(outputDb(e, 1000, -12), -40.0);
+        m_host.reset();
+    }
+
+    const fs::path tone = m_root / "tone.wav", kick = m_root / "kick.wav", out = m_root / "out.wav";
+    const fs::path log = m_root / "render.log";
+    ASSERT_EQ(run("'" ZT_AUVALIDATE_EXE "' --make-signals '" + tone.string() + "' '" + kick.string() + "' 1", log), 0);
+    ASSERT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' --in '" + tone.string() + "' --out '" +
+                      out.string() + "' MirelDynamics.component",
+                  log),
+              0)
+        << readFile(log);
+    const std::string text = readFile(log);
+    EXPECT_NE(text.find("presets:\n    0 INIT\nparameters:"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_regular_file(out)) << text;
+    const size_t at = text.find("level output    ch 0:");
+    ASSERT_NE(at, std::string::npos) << text;
+    double peak = 0, rms = -200;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "level output ch 0: peak %lf dBFS, RMS %lf dBFS", &peak, &rms), 2) << text;
+    EXPECT_GT(rms, -40.0) << text;
+    // The one program is all there is: the next number selects nothing.
+    EXPECT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' --in '" + tone.string() +
+                      "' --preset 1 MirelDynamics.component",
+                  log),
+              1)
+        << readFile(log);
+}
+
+}  // namespace
