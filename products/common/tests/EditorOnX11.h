@@ -258,9 +258,33 @@ protected:
     }
 
     HostRun host(const std::string& bundle, const std::string& args, const std::string& environment = "") {
-        const std::string cmd = environment + " DISPLAY=" + m_server.display + " " + ZT_VSTHOST_EXE + " " +
-                                ZT_BUNDLE_DIR + "/" + bundle + " " + args + " 2>&1";
+        const std::string cmd = environment + " DISPLAY=" + m_server.display + " " + ZT_VSTHOST_EXE + " '" +
+                                bundleWithoutPresets(bundle).string() + "' " + args + " 2>&1";
         return ZT::TEST::runCommand(cmd);
+    }
+
+    // A bundle reads its own factory presets when the system folder has none, and the instance
+    // rendered in this process has none: the host loads a copy of the bundle without them (hard
+    // links where the file system allows, so the module is not copied).
+    std::filesystem::path bundleWithoutPresets(const std::string& bundle) {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(ZT_BUNDLE_DIR) / bundle, to = m_home / "bundles" / bundle;
+        if (fs::exists(to)) return to;
+        for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path relative = fs::relative(it->path(), from);
+            if (relative == fs::path("Contents/Resources/Presets")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory()) {
+                fs::create_directories(to / relative);
+                continue;
+            }
+            std::error_code ec;
+            fs::create_hard_link(it->path(), to / relative, ec);
+            if (ec) fs::copy_file(it->path(), to / relative);
+        }
+        return to;
     }
 
     // The X11 screenshot of the editor equals the headless render pixel for pixel.

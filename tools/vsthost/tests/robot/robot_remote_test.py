@@ -87,6 +87,12 @@ class Instance:
             os.makedirs(os.path.join(self.documents, MAKER))
         system_data = FACTORY_DATA if factory else os.path.join(self.root, "empty-system-data")
         os.makedirs(system_data, exist_ok=True)
+        bundle = BUNDLE
+        if not factory:
+            # A bundle reads its own factory presets when the system folder has none: a copy
+            # without them.
+            bundle = os.path.join(self.root, os.path.basename(BUNDLE.rstrip("/")))
+            shutil.copytree(BUNDLE, bundle, ignore=shutil.ignore_patterns("Presets"))
         self.factory_folder = os.path.join(system_data, MAKER, "Mirel EQ FX")
         self.port = port or free_port()
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config, XDG_DOCUMENTS_DIR=self.documents,
@@ -95,7 +101,7 @@ class Instance:
         # The host's own process is checked for leaks by the library tests, not here: unloading
         # the bundle leaves LeakSanitizer without symbols for it.
         env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
-        self.proc = subprocess.Popen([HOST, BUNDLE, "--serve", str(seconds)], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([HOST, bundle, "--serve", str(seconds)], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, env=env)
         self._out, self._err = [], []
         self._serving = threading.Event()
