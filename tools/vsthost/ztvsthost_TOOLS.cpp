@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include <unicode/uversion.h>
+
 #include "EditorSession_TOOLS.h"
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
@@ -122,6 +124,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This host uses ICU itself, as hosts do through their toolkits: the bundles' ICU stays loaded
+    // when a bundle is unloaded, so ICU's process-wide caches (made when presets are read) are not
+    // taken for the bundle's leaks by the sanitizer build.
+    UVersionInfo icu{};
+    u_getVersion(icu);
     if (argc < 2) return usage();
     const std::string module = argv[1];
     bool list = false, programs = false;
