@@ -38,6 +38,8 @@
 #include "ResourceFacade_UIA.h"
 #include "SelectorControlEFK_EFK.h"
 #include "SwitchControlEFK_EFK.h"
+#include "ButtonMenuControl2_TGK.h"
+#include "StandardMenuControl_TGK.h"
 #include "ProductLibraries.h"
 
 using namespace ZT::MIRELEQ::TEST;
@@ -161,6 +163,58 @@ TEST_F(EqEditor, NextButtonInTheHeaderLoadsTheNextFactoryPreset)
     EXPECT_TRUE(click(editor, prev));
     EXPECT_EQ(presets.getPresetName(), order[0]);
     EXPECT_EQ(parameters(eq), before);
+    editor.onViewClosed();
+}
+
+// The preset menu lists every factory preset in one level, more rows than the editor is high:
+// the level stays inside the editor, and the wheel over it brings the last preset under the
+// pointer.
+TEST_F(EqEditor, EveryPresetOfTheLongPresetMenuIsReachableWithinTheEditor)
+{
+    EqInstance eq;
+    ASSERT_TRUE(eq.ok);
+    eq.start();
+    ZT::EFK::APP::Editor editor(eq.instrument);
+    editor.onViewOpened();
+    ZT::EFK::APP::MainForm& form = *editor.getMainForm();
+    editor.onGUITimer();
+    ZT::TGK::ButtonMenuControl2* button = form.getPresetMenu();
+    ASSERT_NE(button, nullptr);
+    ZT::GP::Rect b = button->getPosition();
+    button->translateRectToWindow(b);
+    ZT::UIA::MouseButtonEventData press;
+    press.point = {b.left + 3, b.top + 3};
+    press.button = ZT::UIA::kMouseLeft;
+    press.state = ZT::UIA::kMouseDown;
+    editor.onViewEvent(ZT::UIA::kEventMouseButton, &press);
+    auto* level = dynamic_cast<ZT::TGK::DETAIL::StandardMenuControl*>(button->getMenu().getLevel(0));
+    ASSERT_NE(level, nullptr);
+    const int rows = level->getNumRows();
+    ASSERT_GE(rows, int(ZT::EFK::EffectTraits::getFactoryPresetsOrder().size()));
+
+    ZT::GP::Rect inWindow = level->getPosition();
+    level->translateRectToWindow(inWindow);
+    EXPECT_GE(inWindow.top, 0);
+    EXPECT_LE(inWindow.bottom, editor.getSize().y);
+    // Whether a row lies under some point of the level (in its form's coordinates).
+    const auto shown = [level](int row) {
+        const ZT::GP::Rect& r = level->getPosition();
+        for (int y = r.top; y < r.bottom; ++y)
+            if (level->getCellUnderPoint(ZT::GP::Point(r.left + 10, y)).first == row)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(shown(0));
+    ASSERT_FALSE(shown(rows - 1)) << "the list is longer than the editor is high";
+    ZT::UIA::MouseWheelEventData wheel;
+    wheel.point = {inWindow.left + 10, (inWindow.top + inWindow.bottom) / 2};
+    wheel.axis = 1;
+    wheel.delta = -wheel.getDeltaUnit();
+    for (int i = 0; i < 2 * rows && !shown(rows - 1); ++i)
+        editor.onViewEvent(ZT::UIA::kEventMouseWheel, &wheel);
+    EXPECT_TRUE(shown(rows - 1));
+    EXPECT_FALSE(shown(0));
+    form.closePopupMenus();
     editor.onViewClosed();
 }
 
