@@ -3,22 +3,38 @@
 // thread, as the instance's timer would), the same call text answered by the server without a
 // transport, and the keyword's callable work called directly. Each reports calls per second;
 // the ratios show what the protocol and the transport add.
+//
+// BM_IdleCostOfRemoteAutomation: what remote automation costs the host's main thread while no
+// client is busy. A host's idle loop over one instance with the switch off, then over one with
+// it on: the busy time per second of each and their ratio (on / off), on the wall clock (a wait
+// for the network holds the thread without using its CPU) and on the thread's CPU clock.
 #include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <xmlrpc-c/client.hpp>
 #include <xmlrpc-c/client_transport.hpp>
 #include <xmlrpc-c/xml.hpp>
 
+#include "Features_EFK.h"
+#include "Features_GP.h"
 #include "MirelEQInstance.h"
 #include "ParameterBase_EFK.h"
 #include "RobotParameter_EFK.h"
 #include "Server_ROBOT.h"
+#include "ThreadCpuClock.h"
+#include "WindowSystem_LINUX.h"
 
 namespace {
 
@@ -109,5 +125,97 @@ void BM_KeywordCallableDirect(benchmark::State& state) {
     state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_KeywordCallableDirect)->UseRealTime();
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+bool listensOn(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The main thread's busy time, in microseconds per second of host loop, of one Mirel EQ instance
+// with remote automation switched on or off: a host's idle pass (the idle opcode, then the
+// plug-in's loop, which runs the instance's 20 ms timer when due) every millisecond. On the wall
+// clock (what the host's thread is held, waits included) and on the thread's CPU clock (the
+// same without the time the busy machine preempts it).
+struct HostLoopCost {
+    double wallUsPerS = -1;
+    double cpuUsPerS = -1;
+    bool serves = false;
+};
+
+HostLoopCost hostLoopCost(bool robotOn, int passes) {
+    const int port = freePort();
+    ::setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
+    ZT::GP::Features::s_additionalLookup = [robotOn](int n) { return robotOn && n == 1; };
+    ZT::EFK::APP::PlugIn* fx = ZT::BENCH::newMirelEQ();
+    const bool ok = fx->init();
+    ZT::GP::Features::s_additionalLookup = nullptr;
+    ::unsetenv("ZT_ROBOT_PORT");
+    AEffect* e = fx->getAeffect();
+    HostLoopCost cost;
+    cost.serves = ok && listensOn(port);
+    using clock = std::chrono::steady_clock;
+    clock::duration wall{};
+    ThreadCpuClock::duration cpu{};
+    const auto start = clock::now();
+    for (int i = 0; ok && i < passes; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto t0 = clock::now();
+        const auto c0 = ThreadCpuClock::now();
+        e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+        ZT::WINSYS::windowSystem().runReady();
+        cpu += ThreadCpuClock::now() - c0;
+        wall += clock::now() - t0;
+    }
+    const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    if (ok) {
+        cost.wallUsPerS = std::chrono::duration<double, std::micro>(wall).count() / seconds;
+        cost.cpuUsPerS = std::chrono::duration<double, std::micro>(cpu).count() / seconds;
+    }
+    return cost;
+}
+
+// The host loop's cost with the server off and on (no client), in turn four times, a second
+// each: the machine's drift falls on both alike.
+void BM_IdleCostOfRemoteAutomation(benchmark::State& state) {
+    ZT::EFK::APP::Features::initFeatures();  // as the module's start-up does; the switch is set below
+    for (auto _ : state) {
+        HostLoopCost off{0, 0, false}, on{0, 0, true};
+        for (int round = 0; round < 4; ++round) {
+            for (const bool robotOn : {false, true}) {
+                const HostLoopCost c = hostLoopCost(robotOn, 1000);
+                if (c.wallUsPerS < 0 || c.serves != robotOn) return state.SkipWithError("instances did not start as asked");
+                HostLoopCost& sum = robotOn ? on : off;
+                sum.wallUsPerS += c.wallUsPerS / 4;
+                sum.cpuUsPerS += c.cpuUsPerS / 4;
+            }
+        }
+        state.counters["off_wall_us_per_s"] = off.wallUsPerS;
+        state.counters["on_wall_us_per_s"] = on.wallUsPerS;
+        state.counters["on_per_off_wall"] = on.wallUsPerS / off.wallUsPerS;
+        state.counters["off_cpu_us_per_s"] = off.cpuUsPerS;
+        state.counters["on_cpu_us_per_s"] = on.cpuUsPerS;
+        state.counters["on_per_off_cpu"] = on.cpuUsPerS / off.cpuUsPerS;
+    }
+}
+BENCHMARK(BM_IdleCostOfRemoteAutomation)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
