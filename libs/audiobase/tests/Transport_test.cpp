@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -246,7 +247,11 @@ TEST(EventBuffer, ReservationsAndAnotherThreadsPacketsShareThePool) {
     });
     EventBuffer events(&pool);
     uint32_t taken = 0;
-    for (int block = 0; block < 3000; ++block) {
+    // However late the other thread starts, the blocks go on until a good share of its packets
+    // went through them (bounded, so that a producer that never runs fails instead of hanging).
+    constexpr uint32_t kMinTaken = 500;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int block = 0; block < 3000 || (taken < kMinTaken && std::chrono::steady_clock::now() < deadline); ++block) {
         const uint32_t mine = uint32_t(block % 3 == 0 ? 0 : block % 3 == 1 ? 16 : 90);
         for (uint32_t k = 0; k < mine; ++k) events.insert(Event::parameter(k * 5, 1, 0.f));
         const uint32_t before = events.getCount();
@@ -265,7 +270,7 @@ TEST(EventBuffer, ReservationsAndAnotherThreadsPacketsShareThePool) {
     taken += events.getCount();
     events.clear();
     EXPECT_EQ(taken, queued.load());
-    EXPECT_GT(taken, 0u);
+    EXPECT_GE(taken, kMinTaken);
     EXPECT_EQ(pool.getInUse(), 0);
     expectPoolWhole(pool, "after the two threads stopped");
 }

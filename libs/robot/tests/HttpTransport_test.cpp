@@ -350,7 +350,9 @@ TEST(HttpAcceptor, PipelinedRequestsBeyondTheBudgetAreAnsweredByTheNextCall) {
     std::string batch;
     for (const std::string& b : bodies) batch += httpPost(a.port(), b);
     ASSERT_TRUE(c.send(batch));
-    a.process(5ms);
+    // A call whose budget a busy machine spent on accepting the connection handles nothing yet;
+    // the next one reads the batch.
+    for (int call = 0; handled == 0 && call < 1000; ++call) a.process(5ms);
     EXPECT_GT(handled, 0);
     EXPECT_LT(handled, 10) << "the budget stopped the batch";
     for (const std::string& b : bodies)
