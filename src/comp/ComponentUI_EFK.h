@@ -52,10 +52,10 @@ public:
 
     // When both controls exist, the selector shows its value text in the label instead of its
     // own value label. (A template so that views name the framework selector only where they
-    // use it.)
-    template <class Selector = GUI::SelectorControlEFK>
+    // use it, and the label class only where it is complete.)
+    template <class Selector = GUI::SelectorControlEFK, class Label = ZT::TGK::LabelControl>
     void connectLabelToSelectorEFK(uint32_t labelId, uint32_t selectorId) {
-        auto* label = dynamic_cast<ZT::TGK::LabelControl*>(getControl(labelId));
+        auto* label = dynamic_cast<Label*>(getControl(labelId));
         auto* selector = dynamic_cast<Selector*>(getControl(selectorId));
         if (label && selector) selector->connectValueLabel(label);
     }

@@ -297,7 +297,7 @@ ZT_PAIR_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         // The meters (GRMeter::track, both at once, without branches): the target
         // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
         v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
-        if (sharedMeter) t = splat(PairMath::max(t, __builtin_shuffle(t, v2i{1, 0}))[0]);
+        if (sharedMeter) t = splat(PairMath::max(t, __builtin_shufflevector(t, t, 1, 0))[0]);
         const v2d up = meter * meterAlpha + t * oneMinusMeterAlpha;
         const v2d down = meter - PairMath::min(meterDelta, meter - t);
         meter = select(t > meter, up, down);

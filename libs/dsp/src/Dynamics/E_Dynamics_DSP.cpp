@@ -404,7 +404,7 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
             compGain = get(compExp, j);
             geGain = Gate ? get(geExp, j) : splat(1.0);
             const v2d gain = min(geGain, compGain);
-            const double linked = min(min(splat(100.0), gain), __builtin_shuffle(gain, v2i{1, 0}))[0];
+            const double linked = min(min(splat(100.0), gain), __builtin_shufflevector(gain, gain, 1, 0))[0];
             const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
             const v2d y = main * (link ? splat(linked) : gain) * wetScale + main * dry;
             out0[i] = static_cast<float>(y[0]);
