@@ -1,5 +1,7 @@
 #include "PowerManager_UIA.h"
 
+#include "SystemPower_LINUX.h"
+
 namespace ZT::UIA {
 
 bool g_sleepModeEnabled = true;
@@ -18,12 +20,18 @@ std::function<void()>& wakeSlot() {
 PowerManager::PowerManager(std::function<void()> onSleep, std::function<void()> onWake) {
     sleepSlot() = std::move(onSleep);
     wakeSlot() = std::move(onWake);
+    m_pWatch = std::make_unique<MACOS::SystemPowerWatch>([](MACOS::SystemPowerWatch::eNotice notice) {
+        notify(notice == MACOS::SystemPowerWatch::eNotice::WillSleep ? kSystemWillSleep : kSystemHasPoweredOn);
+    });
 }
 
 PowerManager::~PowerManager() {
+    m_pWatch.reset();
     sleepSlot() = nullptr;
     wakeSlot() = nullptr;
 }
+
+bool PowerManager::isRegistered() const { return m_pWatch && m_pWatch->isWatching(); }
 
 bool PowerManager::notify(eMessage message) {
     switch (message) {
