@@ -50,6 +50,7 @@ uint32_t HeadlessPasteboardSystem::dragTo(HeadlessWindow& window, int32_t x, int
     m_y = y;
     m_iModifiers = modifierFlags;
     IDragDestination* dest = m_resolver ? m_resolver(window.client()) : nullptr;
+    if (dest && !acceptsDrag(*dest, m_dragBoard)) dest = nullptr;
     if (dest != m_pCurrent) {
         if (m_pCurrent) m_pCurrent->draggingExited(info(x, y, modifierFlags));
         m_pCurrent = dest;

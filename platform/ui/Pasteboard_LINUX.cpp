@@ -1,5 +1,6 @@
 #include "Pasteboard_LINUX.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "HeadlessPasteboard_LINUX.h"
@@ -20,6 +21,22 @@ const std::vector<uint8_t>* PasteboardItem::data(const std::string& type) const 
     for (const auto& [t, b] : types)
         if (t == type) return &b;
     return nullptr;
+}
+
+std::vector<std::string> acceptedTypes(const IDragDestination& destination) {
+    std::vector<std::string> types = destination.registeredTypes();
+    auto isText = [](const std::string& t) {
+        return t == kPasteboardTypeUTF16Text || t == kPasteboardTypeUTF8Text || t == kPasteboardTypePlainText;
+    };
+    if (std::any_of(types.begin(), types.end(), isText)) {
+        for (const char* t : {kPasteboardTypeUTF16Text, kPasteboardTypeUTF8Text, kPasteboardTypePlainText})
+            if (std::find(types.begin(), types.end(), t) == types.end()) types.emplace_back(t);
+    }
+    return types;
+}
+
+bool acceptsDrag(const IDragDestination& destination, IPasteboard& drag) {
+    return drag.hasType(acceptedTypes(destination));
 }
 
 namespace {

@@ -70,6 +70,9 @@ struct DraggingInfo {
 class IDragDestination {
 public:
     virtual ~IDragDestination() = default;
+    // The pasteboard types the window takes; a drag with none of them passes it by. Any one text
+    // type stands for all of them.
+    virtual std::vector<std::string> registeredTypes() const = 0;
     virtual uint32_t draggingEntered(const DraggingInfo& info) = 0;
     virtual uint32_t draggingUpdated(const DraggingInfo& info) = 0;
     virtual void draggingExited(const DraggingInfo& info) = 0;
@@ -87,6 +90,11 @@ public:
     // cancelled or refused).
     virtual void draggingEnded(int32_t x, int32_t y, uint32_t operation) = 0;
 };
+
+// The types a destination's registeredTypes name, with every text type for any one of them.
+std::vector<std::string> acceptedTypes(const IDragDestination& destination);
+// True when the drag's items hold a type the destination registered for.
+bool acceptsDrag(const IDragDestination& destination, IPasteboard& drag);
 
 // Finds the destination of a window from its client; null when it takes no drags.
 using DragDestinationResolver = std::function<IDragDestination*(NativeWindowClient* client)>;

@@ -65,7 +65,27 @@ std::optional<std::string> X11Clipboard::uriListOf(const std::vector<PasteboardI
     return any ? std::optional<std::string>(list) : std::nullopt;
 }
 
-X11Clipboard::X11Clipboard(X11WindowSystem& ws, const char* display) : m_ws(ws) {
+std::vector<PasteboardItem> X11Clipboard::itemsOfUriList(const std::vector<uint8_t>& bytes) {
+    std::vector<PasteboardItem> items;
+    const std::string list(bytes.begin(), bytes.end());
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        std::string line = list.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != '#') {
+            PasteboardItem item;
+            item.set(kPasteboardTypeFileURL, std::vector<uint8_t>(line.begin(), line.end()));
+            items.push_back(std::move(item));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+X11Clipboard::X11Clipboard(X11WindowSystem& ws, const char* display, const char* selection)
+    : m_ws(ws), m_iSelection(ws.atom(selection)) {
     xcb_connection_t* c = ws.connection();
     if (c) {
         m_iOwnerWindow = xcb_generate_id(c);
@@ -104,7 +124,7 @@ bool X11Clipboard::writeItems(std::vector<PasteboardItem> items) {
     m_items.clear();
     m_bOwner = false;
     if (!c || !m_iOwnerWindow) return false;
-    const uint32_t clipboard = m_ws.atom("CLIPBOARD");
+    const uint32_t clipboard = m_iSelection;
     xcb_set_selection_owner(c, m_iOwnerWindow, clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
     const bool owner = r && r->owner == m_iOwnerWindow;
@@ -167,7 +187,7 @@ bool X11Clipboard::handleEvent(void* raw) {
     uint32_t dataType = 0;
     uint8_t format = 8;
     std::optional<std::vector<uint8_t>> data;
-    if (m_bOwner && r->selection == m_ws.atom("CLIPBOARD")) data = answer(r->target, dataType, format);
+    if (m_bOwner && r->selection == m_iSelection) data = answer(r->target, dataType, format);
     // One request must hold the answer; larger data is refused rather than sent incrementally.
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
     const bool ok = data && data->size() <= maxBytes;
@@ -190,7 +210,7 @@ std::optional<std::vector<uint8_t>> X11Clipboard::convert(uint32_t target) {
     if (!m_pReader) return std::nullopt;
     const uint32_t property = m_ws.atom("ZT_CLIPBOARD_READ");
     xcb_delete_property(m_pReader, m_iReaderWindow, property);
-    xcb_convert_selection(m_pReader, m_iReaderWindow, m_ws.atom("CLIPBOARD"), target, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(m_pReader, m_iReaderWindow, m_iSelection, target, property, XCB_CURRENT_TIME);
     xcb_flush(m_pReader);
     const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
     for (;;) {
@@ -239,7 +259,7 @@ bool X11Clipboard::stillOwner() {
     if (!m_bOwner) return false;
     // A new owner's clear may still be on its way to our loop: ask the server.
     xcb_connection_t* c = m_ws.connection();
-    const uint32_t clipboard = m_ws.atom("CLIPBOARD");
+    const uint32_t clipboard = m_iSelection;
     xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
     const bool owner = r && r->owner == m_iOwnerWindow;
     free(r);
@@ -261,22 +281,7 @@ std::vector<PasteboardItem> X11Clipboard::readItems() {
         return false;
     };
     if (has("text/uri-list")) {
-        if (auto bytes = convert(m_ws.atom("text/uri-list"))) {
-            const std::string list(bytes->begin(), bytes->end());
-            size_t start = 0;
-            while (start < list.size()) {
-                size_t end = list.find('\n', start);
-                if (end == std::string::npos) end = list.size();
-                std::string line = list.substr(start, end - start);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!line.empty() && line[0] != '#') {
-                    PasteboardItem item;
-                    item.set(kPasteboardTypeFileURL, std::vector<uint8_t>(line.begin(), line.end()));
-                    items.push_back(std::move(item));
-                }
-                start = end + 1;
-            }
-        }
+        if (auto bytes = convert(m_ws.atom("text/uri-list"))) items = itemsOfUriList(*bytes);
     }
     std::optional<std::vector<uint8_t>> text;
     if (offered.empty() || has("UTF8_STRING")) text = convert(m_ws.atom("UTF8_STRING"));

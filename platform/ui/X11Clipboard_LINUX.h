@@ -1,5 +1,6 @@
 #pragma once
-// The CLIPBOARD selection as the general pasteboard. As owner (on the window system's
+// The CLIPBOARD selection as the general pasteboard (and, for drags with other clients, the
+// XdndSelection, X11Xdnd_LINUX.h). As owner (on the window system's
 // connection, served from its loop) it offers TARGETS, UTF8_STRING and
 // "text/plain;charset=utf-8" for text, "text/uri-list" for file lists and our own types under
 // their own atoms. As reader it uses a private connection and waits at most 1 s for an answer
@@ -20,8 +21,8 @@ public:
     static constexpr size_t kMaxReadBytes = 1u << 20;
     static constexpr std::chrono::milliseconds kReadTimeout{1000};
 
-    // display: the window system's display (null: $DISPLAY).
-    X11Clipboard(X11WindowSystem& ws, const char* display);
+    // display: the window system's display (null: $DISPLAY); selection: the selection's name.
+    X11Clipboard(X11WindowSystem& ws, const char* display, const char* selection = "CLIPBOARD");
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -37,16 +38,20 @@ public:
     // The UTF-8 text of items (their first text), and their file URLs as a text/uri-list.
     static std::optional<std::string> textOf(const std::vector<PasteboardItem>& items);
     static std::optional<std::string> uriListOf(const std::vector<PasteboardItem>& items);
+    // One file-URL item for each URL of a text/uri-list (comments and empty lines left out).
+    static std::vector<PasteboardItem> itemsOfUriList(const std::vector<uint8_t>& bytes);
 
-private:
     // The selection converted to a target on the reader connection; nullopt on refusal,
     // timeout, INCR or an answer above the size limit.
     std::optional<std::vector<uint8_t>> convert(uint32_t target);
+
+private:
     std::vector<uint32_t> targets();
     bool stillOwner();
     std::optional<std::vector<uint8_t>> answer(uint32_t target, uint32_t& type, uint8_t& format);
 
     X11WindowSystem& m_ws;
+    uint32_t m_iSelection = 0;
     uint32_t m_iOwnerWindow = 0;
     xcb_connection_t* m_pReader = nullptr;
     uint32_t m_iReaderWindow = 0;

@@ -24,7 +24,7 @@ uint32_t platformFlags(uint16_t state) {
 }  // namespace
 
 X11PasteboardSystem::X11PasteboardSystem(X11WindowSystem& ws, const char* display)
-    : m_ws(ws), m_clipboard(ws, display) {
+    : m_ws(ws), m_clipboard(ws, display), m_xdnd(ws, display, m_resolver) {
     ws.setEventFilter(this, [this](void* e) { return handleEvent(e); });
 }
 
@@ -52,6 +52,7 @@ bool X11PasteboardSystem::beginDrag(DragRequest request) {
     m_iMask = m_request.source->sourceOperationMask();
     m_pCurrent = nullptr;
     m_iCurrentAnswer = kDragOperationNone;
+    m_bDropSent = false;
 
     // The pointer's events go to the source window until the drag ends.
     const uint16_t mask = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
@@ -134,7 +135,7 @@ uint32_t X11PasteboardSystem::windowUnderPointer(int32_t& x, int32_t& y) {
     return found;
 }
 
-void X11PasteboardSystem::track(int32_t rootX, int32_t rootY, uint32_t modifiers) {
+void X11PasteboardSystem::track(int32_t rootX, int32_t rootY, uint32_t modifiers, uint32_t time) {
     xcb_connection_t* c = m_ws.connection();
     if (m_iImageWindow) {
         const int32_t pos[] = {rootX + m_request.imageX, rootY + m_request.imageY};
@@ -145,10 +146,15 @@ void X11PasteboardSystem::track(int32_t rootX, int32_t rootY, uint32_t modifiers
     const uint32_t window = windowUnderPointer(x, y);
     NativeWindowClient* client = window ? m_ws.clientOf(window) : nullptr;
     IDragDestination* dest = client && m_resolver ? m_resolver(client) : nullptr;
+    if (dest && !acceptsDrag(*dest, m_dragBoard)) dest = nullptr;
     forgetClosedDestination();
     m_iCurrentWindow = dest ? window : 0;
     m_x = x;
     m_y = y;
+    // Over no window of ours: perhaps over another client's.
+    const uint32_t foreign = window ? 0 : m_xdnd.foreignTargetAt(rootX, rootY, m_iImageWindow);
+    m_xdnd.sourceMove(m_request.items, uint32_t(m_request.sourceWindow->nativeId()), foreign, rootX, rootY, time,
+                      m_iMask);
     if (dest != m_pCurrent) {
         if (m_pCurrent) m_pCurrent->draggingExited(info());
         m_pCurrent = dest;
@@ -167,7 +173,7 @@ void X11PasteboardSystem::forgetClosedDestination() {
     }
 }
 
-void X11PasteboardSystem::end(int32_t rootX, int32_t rootY, uint32_t operation) {
+void X11PasteboardSystem::releasePointer() {
     xcb_connection_t* c = m_ws.connection();
     if (c) {
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
@@ -175,6 +181,12 @@ void X11PasteboardSystem::end(int32_t rootX, int32_t rootY, uint32_t operation) 
         xcb_flush(c);
     }
     m_iImageWindow = 0;
+}
+
+void X11PasteboardSystem::end(int32_t rootX, int32_t rootY, uint32_t operation) {
+    releasePointer();
+    m_xdnd.sourceLeave();
+    m_bDropSent = false;
     m_pCurrent = nullptr;
     m_iCurrentAnswer = kDragOperationNone;
     m_bDragging = false;
@@ -182,20 +194,29 @@ void X11PasteboardSystem::end(int32_t rootX, int32_t rootY, uint32_t operation) 
 }
 
 bool X11PasteboardSystem::handleEvent(void* raw) {
-    if (!m_bDragging) return false;
+    if (m_xdnd.handleEvent(raw)) return true;
+    if (!m_bDragging || m_bDropSent) return false;
     auto* ev = static_cast<xcb_generic_event_t*>(raw);
     switch (ev->response_type & 0x7F) {
     case XCB_MOTION_NOTIFY: {
         auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
-        track(e->root_x, e->root_y, platformFlags(e->state));
+        track(e->root_x, e->root_y, platformFlags(e->state), e->time);
         return true;
     }
     case XCB_BUTTON_PRESS: return true;
     case XCB_BUTTON_RELEASE: {
         auto* e = reinterpret_cast<xcb_button_release_event_t*>(ev);
         if (e->detail >= 4 && e->detail <= 7) return true;  // wheel steps
-        track(e->root_x, e->root_y, platformFlags(e->state));
+        track(e->root_x, e->root_y, platformFlags(e->state), e->time);
         forgetClosedDestination();
+        if (!m_pCurrent && m_xdnd.isOverForeignTarget()) {
+            const int32_t rx = e->root_x, ry = e->root_y;
+            if (m_xdnd.sourceDrop(e->time, [this, rx, ry](uint32_t op) { end(rx, ry, op); })) {
+                releasePointer();
+                m_bDropSent = true;
+                return true;
+            }
+        }
         uint32_t op = kDragOperationNone;
         if (m_pCurrent) {
             if (m_iCurrentAnswer != kDragOperationNone && m_pCurrent->performDragOperation(info()))

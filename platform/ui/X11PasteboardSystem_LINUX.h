@@ -1,14 +1,15 @@
 #pragma once
-// Pasteboards of the X11 backend: the CLIPBOARD selection (X11Clipboard_LINUX.h) and drags
-// between the process's own windows. A drag grabs the pointer on its source window, shows its
-// image in a small override-redirect window that follows the pointer, and tells the window of
-// ours under the pointer; it ends on the button release (a drop) or Escape (cancelled). Drops
-// from other applications (XDND) are not received and drags do not leave our windows. Main
-// thread.
+// Pasteboards of the X11 backend: the CLIPBOARD selection (X11Clipboard_LINUX.h) and drags.
+// A drag grabs the pointer on its source window, shows its image in a small override-redirect
+// window that follows the pointer, and tells the window of ours under the pointer; over another
+// client's window it speaks XDND (X11Xdnd_LINUX.h), which also brings other clients' drags to
+// our windows. It ends on the button release (a drop; over another client, when that client
+// says it finished) or Escape (cancelled). Main thread.
 #include <memory>
 
 #include "HeadlessPasteboard_LINUX.h"
 #include "X11Clipboard_LINUX.h"
+#include "X11Xdnd_LINUX.h"
 
 namespace ZT::WINSYS {
 
@@ -29,10 +30,11 @@ public:
 
 private:
     bool handleEvent(void* event);
-    void track(int32_t rootX, int32_t rootY, uint32_t modifiers);
+    void track(int32_t rootX, int32_t rootY, uint32_t modifiers, uint32_t time);
     // Our window under the pointer and the pointer in its content, or 0.
     uint32_t windowUnderPointer(int32_t& x, int32_t& y);
     void end(int32_t rootX, int32_t rootY, uint32_t operation);
+    void releasePointer();
     void forgetClosedDestination();
     DraggingInfo info();
 
@@ -40,6 +42,7 @@ private:
     X11Clipboard m_clipboard;
     HeadlessPasteboard m_dragBoard;
     DragDestinationResolver m_resolver;
+    X11Xdnd m_xdnd;  // after the resolver it refers to
     DragRequest m_request;
     IDragDestination* m_pCurrent = nullptr;
     uint32_t m_iCurrentAnswer = 0;
@@ -49,6 +52,7 @@ private:
     double m_x = 0.0, m_y = 0.0;
     uint32_t m_iModifiers = 0;
     bool m_bDragging = false;
+    bool m_bDropSent = false;  // dropped on another client: waiting for its answer
 };
 
 }  // namespace ZT::WINSYS

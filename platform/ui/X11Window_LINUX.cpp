@@ -93,6 +93,9 @@ X11Window::X11Window(X11WindowSystem& ws, const NativeWindowDesc& desc, NativeWi
     m_iGC = xcb_generate_id(c);
     xcb_create_gc(c, m_iGC, m_iWindow, 0, nullptr);
     if (!child) setHints();
+    // Drops from other clients (XDND): an editor inside a host's window takes them too.
+    const uint32_t xdndVersion = 5;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_iWindow, ws.atom("XdndAware"), XCB_ATOM_ATOM, 32, 1, &xdndVersion);
     applyCursor();
 }
 

@@ -485,3 +485,34 @@ TEST_F(DragDropTest, TextDragThroughTheDelegateCarriesUtf16Text) {
     EXPECT_EQ(dropped, std::vector<std::string>{"Hall \xE2\x80\x93 long"});
     EXPECT_EQ(finished, 1);
 }
+
+// A view takes only the types it registered for (text, file URLs, this module's own): a drag
+// of any other type passes it by.
+TEST_F(DragDropTest, ViewTakesOnlyDragsOfTheTypesItRegisteredFor) {
+    openAt(b, 300, 0);
+    accept(b, S::kDropEffectCopy);
+    struct Source : WINSYS::IDragSource {
+        uint32_t sourceOperationMask() override { return WINSYS::kDragOperationCopy; }
+        bool ignoreModifierKeys() override { return true; }
+        void draggingEnded(int32_t, int32_t, uint32_t) override {}
+    } source;
+    struct Case {
+        const char* type;
+        uint32_t answer;
+    } cases[] = {
+        {"com.example.other", WINSYS::kDragOperationNone},
+        {WINSYS::kPasteboardTypeUTF16Text, WINSYS::kDragOperationCopy},
+        {WINSYS::kPasteboardTypeFileURL, WINSYS::kDragOperationCopy},
+    };
+    for (const auto& c : cases) {
+        b.log.ids.clear();
+        WINSYS::DragRequest request;
+        request.items.resize(1);
+        request.items[0].set(c.type, {'x'});
+        request.source = &source;
+        ASSERT_TRUE(m_ps.beginDrag(std::move(request))) << c.type;
+        EXPECT_EQ(m_ps.dragTo(*headless(b), 10, 10), c.answer) << c.type;
+        EXPECT_EQ(b.log.count(kEventDragOver), c.answer ? 1u : 0u) << c.type;
+        m_ps.cancel();
+    }
+}

@@ -8,6 +8,7 @@
 #include "Keys_UIA.h"
 #include "Utf_LINUX.h"
 #include "View_LINUX.h"
+#include "ViewDragging_LINUX.h"
 #include "WindowImplBase_LINUX.h"
 #include "WindowSystem_LINUX.h"
 
@@ -50,7 +51,11 @@ std::string selectorFor(const WINSYS::PlatformEvent& e) {
 }  // namespace
 
 ZTCocoaView::ZTCocoaView(WindowImplBase* impl, int32_t width, int32_t height)
-    : pImpl(impl), m_frame(0, 0, width, height) {}
+    : pImpl(impl), m_frame(0, 0, width, height) {
+    // Views take drags (of the types ViewDragging registers), also from other applications'
+    // drags, which start no drag of ours that would install the resolver.
+    WINSYS::pasteboardSystem().setDestinationResolver(ViewDragging::resolver());
+}
 
 ZTCocoaView::~ZTCocoaView() {
     if (pEventMonitor) WINSYS::windowSystem().setMouseMonitor(this, nullptr);

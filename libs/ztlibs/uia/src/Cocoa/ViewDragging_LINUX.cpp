@@ -8,6 +8,7 @@
 #include "DragDropManager_UIA.h"
 #include "ExchangeData_UIA.h"
 #include "InputState_UIA.h"
+#include "InternalClipBoardFormat_UIA.h"
 #include "View_LINUX.h"
 #include "WindowImplBase_LINUX.h"
 
@@ -60,6 +61,11 @@ public:
 class Destination : public WINSYS::IDragDestination {
 public:
     explicit Destination(ZTCocoaView* view) : m_pView(view) {}
+    // What the view registers for: UTF-8 text, file URLs and this module's own drags.
+    std::vector<std::string> registeredTypes() const override {
+        return {WINSYS::kPasteboardTypeUTF8Text, WINSYS::kPasteboardTypeFileURL,
+                InternalClipBoardFormat::FormatHandle().getType()};
+    }
     uint32_t draggingEntered(const WINSYS::DraggingInfo& i) override { return ViewDragging::draggingEntered(m_pView, i); }
     uint32_t draggingUpdated(const WINSYS::DraggingInfo& i) override { return ViewDragging::draggingUpdated(m_pView, i); }
     void draggingExited(const WINSYS::DraggingInfo& i) override { ViewDragging::draggingExited(m_pView, i); }
