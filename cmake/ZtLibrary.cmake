@@ -69,7 +69,7 @@ function(zt_bundle target name kind)
     PREFIX "" OUTPUT_NAME "${name}"
     LIBRARY_OUTPUT_DIRECTORY "${contents}/x86_64-linux"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE ${ZT_MODULE_NO_UNDEFINED})
   if(ZB_RESOURCES AND EXISTS "${ZB_RESOURCES}")
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_directory "${ZB_RESOURCES}" "${contents}/Resources")
