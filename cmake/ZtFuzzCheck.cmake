@@ -3,15 +3,16 @@
 # - fuzz_build (fixture set-up) configures ${CMAKE_BINARY_DIR}/fuzz with clang, ZT_BUILD_FUZZ=ON,
 #   the sanitizers, no optimisation and no tests, and builds only the fuzz programs and what
 #   they link;
-# - fuzz_<program> replays the program's kept corpus, then fuzzes from it for
-#   ZT_FUZZ_SECONDS more into a scratch folder (the kept corpus is never written).
+# - fuzz_<program> replays the program's kept corpus, then fuzzes from it for ZT_FUZZ_RUNS more
+#   inputs (a few seconds) from a fixed seed into a scratch folder (the kept corpus is never
+#   written).
 # clang and libFuzzer come from scripts/setup (clang, libclang-rt-14-dev).
 if(NOT ZT_BUILD_TESTS OR ZT_TSAN OR ZT_BUILD_FUZZ)
   return()
 endif()
 
 set(ZT_FUZZ_DIR "${CMAKE_BINARY_DIR}/fuzz")
-set(ZT_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz program runs past its corpus in the tests")
+set(ZT_FUZZ_RUNS 3000 CACHE STRING "Inputs each fuzz program tries past its corpus in the tests")
 find_program(ZT_FUZZ_CXX NAMES clang++ clang++-14)
 find_program(ZT_FUZZ_CC NAMES clang clang-14)
 set(zt_fuzz_launcher "")
@@ -56,7 +57,7 @@ foreach(entry IN LISTS zt_fuzz_programs)
   get_filename_component(name "${program}" NAME)
   add_test(NAME fuzz_${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=${ZT_FUZZ_DIR}/${program} -DCORPUS=${CMAKE_SOURCE_DIR}/${corpus}
-      -DSCRATCH=${ZT_FUZZ_DIR}/scratch/${name} -DSECONDS=${ZT_FUZZ_SECONDS}
+      -DSCRATCH=${ZT_FUZZ_DIR}/scratch/${name} -DRUNS=${ZT_FUZZ_RUNS}
       -P ${CMAKE_SOURCE_DIR}/cmake/ZtFuzzRun.cmake)
   set_tests_properties(fuzz_${name} PROPERTIES FIXTURES_REQUIRED zt_fuzz TIMEOUT 600
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
