@@ -14,6 +14,7 @@
 #include "Editor_EFK.h"
 #include "FormManager_EFK.h"
 #include "HeadlessWindowSystem_LINUX.h"
+#include "Init_EFK.h"
 #include "Keys_UIA.h"
 #include "ButtonMenuControl2_TGK.h"
 #include "EasyPopupMenuControl_TGK.h"
@@ -260,6 +261,15 @@ TEST_F(EditorTest, AboutScreenShowsLogoHostKindAndClosesOnItsSwitch)
         EXPECT_EQ(logo->getPanel().getPictureRef().getID(), AboutScreen::kLogoPictureID);
         EXPECT_NE(logo->getPanel().getPicture(), nullptr);
         EXPECT_EQ(target->getText(), "VST");
+        // The product and its maker beside the version.
+        auto* product = dynamic_cast<ZT::TGK::LabelControl*>(form.getControl(15));
+        auto* vendor = dynamic_cast<ZT::TGK::LabelControl*>(form.getControl(16));
+        ASSERT_NE(product, nullptr);
+        ASSERT_NE(vendor, nullptr);
+        EXPECT_EQ(product->getText(), ZT::EFK::Lib::getProductName());
+        EXPECT_EQ(vendor->getText(), ZT::EFK::Lib::getProductVendor());
+        EXPECT_FALSE(product->getText().empty());
+        EXPECT_FALSE(vendor->getText().empty());
         bool closed = false;
         ws.pushModalScript([&](ZT::WINSYS::NativeWindow&) {
             const GP::Rect r = form.getControl(3)->getPosition();
