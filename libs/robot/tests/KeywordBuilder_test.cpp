@@ -115,13 +115,16 @@ TEST(KeywordBuilder, NonFiniteDoublesAreRefusedBothWays) {
     s.make_keyword().name("SD").doc("").bind([&runs](std::string, double) { ++runs; });
     s.make_keyword().name("Inf").doc("").bind([]() -> double { return std::numeric_limits<double>::infinity(); });
     s.make_keyword().name("NaN").doc("").bind([]() -> double { return std::numeric_limits<double>::quiet_NaN(); });
-    for (const char* text : {"inf", "-inf", "nan", "NaN", "1e400", "-1e400"}) {
+    // The library takes "inf" and "nan" as doubles; numbers beyond double range are its own fault.
+    const std::pair<const char*, bool> texts[] = {{"inf", true}, {"-inf", true}, {"nan", true}, {"1e400", false}, {"-1e400", false}};
+    for (const auto& [text, taken] : texts) {
         const std::string xml = std::string("<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>") +
                                 "<param><value><string>SD</string></value></param><param><value><array><data>" +
                                 "<value><string>p</string></value><value><double>" + text +
                                 "</double></value></data></array></value></param></params></methodCall>";
         xmlrpc_c::rpcOutcome o;
         xmlrpc_c::xml::parseResponse(s.answer(xml), &o);
+        EXPECT_EQ(o.succeeded(), taken) << text;
         if (o.succeeded()) {
             EXPECT_EQ(str(member(o.getResult(), "status")), "FAIL") << text;
             EXPECT_EQ(str(member(o.getResult(), "error")), "Parameter conversion error: not a finite number at idx=1") << text;

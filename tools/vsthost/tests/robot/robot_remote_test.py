@@ -607,11 +607,8 @@ class HostileRequests(Served):
         self.assertEqual(self.passes("Get Float Parameter Value", "H12"), 1.0)
         self.passes("Set Float Parameter Value", "H12", 0.25)
         for value in (float("inf"), float("-inf"), float("nan")):
-            try:
-                r = self.run_keyword("Set Float Parameter Value", "H12", value)
-                self.assertEqual(r["status"], "FAIL", (value, r))
-            except xmlrpc.client.Fault:
-                pass  # the library's own refusal of the number's text
+            self.assertEqual(self.fails("Set Float Parameter Value", "H12", value),
+                             "Parameter conversion error: not a finite number at idx=1")
             self.assertEqual(self.passes("Get Float Parameter Value", "H12"), 0.25, value)
         self.passes("Set Float Parameter Value", "H12", -1e300)
         value = self.passes("Get Float Parameter Value", "H12")
