@@ -31,13 +31,14 @@ std::vector<float> noise(size_t n, unsigned seed) {
     return v;
 }
 
-// The cascade the pairwise runner makes: every section's difference equation in double, the
-// signal rounded to float after each second section and at the end.
+// Every section's difference equation in double, the older samples' terms first, the signal
+// rounded to float once at the end.
 float reference(std::vector<Biquad>& s, float in) {
     double x = in;
-    for (size_t k = 0; k < s.size(); ++k) {
-        if (k % 2 == 0 && k > 0) x = static_cast<float>(x);
-        x = s[k].tick(x);
+    for (Biquad& q : s) {
+        const double y = (((q.b1 * q.x1 + q.b2 * q.x2) - q.a2 * q.y2) - q.a1 * q.y1) + q.b0 * x;
+        q.x2 = q.x1, q.x1 = x, q.y2 = q.y1, q.y1 = y;
+        x = y;
     }
     return static_cast<float>(x);
 }
@@ -46,7 +47,7 @@ float reference(std::vector<Biquad>& s, float in) {
 
 // Every count of sections, block lengths too short for the staggered pass and long ones, in
 // place and not: the same outputs bit for bit, and histories that carry on across calls.
-TEST(BiquadCascade, EqualsTheSectionsOneAfterTheOtherBitForBit) {
+TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBit) {
     for (int count = 1; count <= BiquadCascade::kMaxSections; ++count) {
         for (bool inPlace : {false, true}) {
             SCOPED_TRACE(testing::Message() << count << " sections, in place " << inPlace);
@@ -59,7 +60,7 @@ TEST(BiquadCascade, EqualsTheSectionsOneAfterTheOtherBitForBit) {
             std::vector<float> outL(total), outR(total);
             std::vector<float> workL = inL, workR = inR;
             size_t pos = 0;
-            // Short blocks take the pairwise runner, the rest the staggered pass.
+            // Short blocks run frame by frame, the rest take the staggered pass.
             for (unsigned int n : {1u, 5u, 23u, 24u, 130u, 2u, 515u}) {
                 n = unsigned(std::min<size_t>(n, total - pos));
                 if (inPlace)

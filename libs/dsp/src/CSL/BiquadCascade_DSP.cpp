@@ -6,14 +6,12 @@ namespace ZT::DSP::CSL {
 
 namespace {
 
-// Four double lanes: sections 2p (lanes 0, 1: left, right) and 2p + 1 (lanes 2, 3) of group p.
-// Plain IEEE operations per lane, no contraction: the clone for AVX2 has no fused multiply-add.
-typedef double v4d __attribute__((vector_size(32)));
+// Eight double lanes: sections 4p .. 4p + 3 of group p, two lanes (left, right) each.
+// Plain IEEE operations per lane, no contraction into fused multiply-adds in any clone.
+typedef double v8d __attribute__((vector_size(64)));
+typedef long long v8i __attribute__((vector_size(64)));
 typedef double v2d __attribute__((vector_size(16)));
-typedef float v2f __attribute__((vector_size(8)));
 
-// With AVX-512 the sixteen more vector registers hold every group's history; no contraction into
-// fused multiply-adds in any clone (the outputs are pinned bit for bit).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ZT_CASCADE_LOOP \
     __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("fp-contract=off")))
@@ -21,47 +19,58 @@ typedef float v2f __attribute__((vector_size(8)));
 #define ZT_CASCADE_LOOP
 #endif
 
+constexpr int kPerGroup = 4;
+
 struct Group {
-    v4d b0, b1, b2, a1, a2;
-    v4d x1, x2, y1, y2;
+    v8d b0, b1, b2, a1, a2;
+    v8d x1, x2, y1, y2;
 };
 
-// The sections of one run: a cascade of an odd count ends in an identity section (its output
-// is its input, exactly), so that the groups are full.
+// The sections of one run, padded with identity sections (output = input, exactly) to whole
+// groups.
 struct Sections {
     Biquad* l[BiquadCascade::kMaxSections];
     Biquad* r[BiquadCascade::kMaxSections];
-    int count = 0; // even
+    int count = 0;
 };
 
-// What the pairwise runner feeds section k: the previous section's output, rounded to float
-// where a pair of sections ends (before sections 2, 4, ...).
-inline double feed(int k, double y) { return k % 2 == 0 && k > 0 ? static_cast<double>(static_cast<float>(y)) : y; }
+// A section of both channels in the two lanes, for the frames before and after the stagger.
+struct Pair {
+    v2d b0, b1, b2, a1, a2;
+    v2d x1, x2, y1, y2;
+    void from(const Biquad& l, const Biquad& r) {
+        b0 = v2d{l.b0, r.b0}, b1 = v2d{l.b1, r.b1}, b2 = v2d{l.b2, r.b2}, a1 = v2d{l.a1, r.a1}, a2 = v2d{l.a2, r.a2};
+        x1 = v2d{l.x1, r.x1}, x2 = v2d{l.x2, r.x2}, y1 = v2d{l.y1, r.y1}, y2 = v2d{l.y2, r.y2};
+    }
+    void to(Biquad& l, Biquad& r) const {
+        l.x1 = x1[0], r.x1 = x1[1], l.x2 = x2[0], r.x2 = x2[1], l.y1 = y1[0], r.y1 = y1[1], l.y2 = y2[0], r.y2 = y2[1];
+    }
+    v2d step(v2d x) {
+        const v2d t = (b1 * x1 + b2 * x2) - a2 * y2;
+        const v2d y = (t - a1 * y1) + b0 * x;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
 
 void load(Group& g, const Sections& s, int p) {
-    const Biquad& l0 = *s.l[2 * p];
-    const Biquad& r0 = *s.r[2 * p];
-    const Biquad& l1 = *s.l[2 * p + 1];
-    const Biquad& r1 = *s.r[2 * p + 1];
-    g.b0 = v4d{l0.b0, r0.b0, l1.b0, r1.b0};
-    g.b1 = v4d{l0.b1, r0.b1, l1.b1, r1.b1};
-    g.b2 = v4d{l0.b2, r0.b2, l1.b2, r1.b2};
-    g.a1 = v4d{l0.a1, r0.a1, l1.a1, r1.a1};
-    g.a2 = v4d{l0.a2, r0.a2, l1.a2, r1.a2};
-    g.x1 = v4d{l0.x1, r0.x1, l1.x1, r1.x1};
-    g.x2 = v4d{l0.x2, r0.x2, l1.x2, r1.x2};
-    g.y1 = v4d{l0.y1, r0.y1, l1.y1, r1.y1};
-    g.y2 = v4d{l0.y2, r0.y2, l1.y2, r1.y2};
+    static constexpr double Biquad::*kFields[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
+                                                  &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
+    v8d* const into[] = {&g.b0, &g.b1, &g.b2, &g.a1, &g.a2, &g.x1, &g.x2, &g.y1, &g.y2};
+    for (int f = 0; f < 9; ++f)
+        for (int k = 0; k < kPerGroup; ++k) {
+            (*into[f])[2 * k] = s.l[kPerGroup * p + k]->*kFields[f];
+            (*into[f])[2 * k + 1] = s.r[kPerGroup * p + k]->*kFields[f];
+        }
 }
 
 void store(const Group& g, const Sections& s, int p) {
-    Biquad* q[4] = {s.l[2 * p], s.r[2 * p], s.l[2 * p + 1], s.r[2 * p + 1]};
-    for (int k = 0; k < 4; ++k) {
-        q[k]->x1 = g.x1[k];
-        q[k]->x2 = g.x2[k];
-        q[k]->y1 = g.y1[k];
-        q[k]->y2 = g.y2[k];
-    }
+    for (int k = 0; k < kPerGroup; ++k)
+        for (int c = 0; c < 2; ++c) {
+            Biquad& q = c ? *s.r[kPerGroup * p + k] : *s.l[kPerGroup * p + k];
+            const int lane = 2 * k + c;
+            q.x1 = g.x1[lane], q.x2 = g.x2[lane], q.y1 = g.y1[lane], q.y2 = g.y2[lane];
+        }
 }
 
 // Frames lead .. frames - 1 of the input, section k on frame i - k. On entry every section k
@@ -71,37 +80,39 @@ template <int P>
 ZT_CASCADE_LOOP void runGroups(const float* inL, const float* inR, float* outL, float* outR, Group* groups,
                                unsigned int lead, unsigned int frames) {
     Group g[P];
-#pragma GCC unroll 8
+#pragma GCC unroll 4
     for (int p = 0; p < P; ++p) g[p] = groups[p];
     for (unsigned int i = lead; i < frames; ++i) {
-        // From the last group down, so that each reads the previous frame's outputs below it.
-#pragma GCC unroll 8
+        // From the last group down, so that each reads the previous frame's outputs below it:
+        // every section takes the last output of the one before it (the lowest section of a
+        // group the highest of the group below, the first group the input).
+#pragma GCC unroll 4
         for (int p = P - 1; p >= 0; --p) {
-            // Section 2p takes the group below's upper section, rounded; 2p + 1 this group's lower.
-            v2d low;
+            v8d below = {};
             if (p > 0) {
-                const v2d up = {g[p - 1].y1[2], g[p - 1].y1[3]};
-                low = __builtin_convertvector(__builtin_convertvector(up, v2f), v2d);
+                below = g[p - 1].y1;
             } else {
-                low = v2d{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+                below[6] = static_cast<double>(inL[i]);
+                below[7] = static_cast<double>(inR[i]);
             }
-            const v4d x = {low[0], low[1], g[p].y1[0], g[p].y1[1]};
-            const v4d y = ((g[p].b0 * x + g[p].b1 * g[p].x1) + g[p].b2 * g[p].x2) - g[p].a1 * g[p].y1 - g[p].a2 * g[p].y2;
+            const v8d x = __builtin_shuffle(below, g[p].y1, v8i{6, 7, 8, 9, 10, 11, 12, 13});
+            const v8d t = (g[p].b1 * g[p].x1 + g[p].b2 * g[p].x2) - g[p].a2 * g[p].y2;
+            const v8d y = (t - g[p].a1 * g[p].y1) + g[p].b0 * x;
             g[p].x2 = g[p].x1;
             g[p].x1 = x;
             g[p].y2 = g[p].y1;
             g[p].y1 = y;
         }
-        outL[i - lead] = static_cast<float>(g[P - 1].y1[2]);
-        outR[i - lead] = static_cast<float>(g[P - 1].y1[3]);
+        outL[i - lead] = static_cast<float>(g[P - 1].y1[6]);
+        outR[i - lead] = static_cast<float>(g[P - 1].y1[7]);
     }
-#pragma GCC unroll 8
+#pragma GCC unroll 4
     for (int p = 0; p < P; ++p) groups[p] = g[p];
 }
 
 using GroupsFn = void (*)(const float*, const float*, float*, float*, Group*, unsigned int, unsigned int);
-constexpr GroupsFn kGroups[] = {runGroups<1>, runGroups<2>, runGroups<3>, runGroups<4>, runGroups<5>, runGroups<6>};
-static_assert(std::size(kGroups) * 2 == BiquadCascade::kMaxSections);
+constexpr GroupsFn kGroups[] = {runGroups<1>, runGroups<2>, runGroups<3>};
+static_assert(std::size(kGroups) * kPerGroup == BiquadCascade::kMaxSections);
 
 } // namespace
 
@@ -109,56 +120,55 @@ void BiquadCascade::apply(const float* inL, const float* inR, float* outL, float
                           Biquad* const* right, int count, unsigned int frames) {
     if (frames == 0 || count <= 0 || count > kMaxSections) return;
     Sections s;
-    Biquad identityL, identityR;
+    Biquad identityL[kPerGroup - 1], identityR[kPerGroup - 1];
     for (int k = 0; k < count; ++k) s.l[k] = left[k], s.r[k] = right[k];
     s.count = count;
-    if (count % 2 != 0) s.l[count] = &identityL, s.r[count] = &identityR, s.count = count + 1;
+    for (int k = 0; s.count % kPerGroup != 0; ++k, ++s.count) s.l[s.count] = &identityL[k], s.r[s.count] = &identityR[k];
     const unsigned int lead = static_cast<unsigned int>(s.count - 1);
 
-    // Too few frames to fill the stagger: the pairs one after the other.
+    Pair pairs[kMaxSections];
+    for (int k = 0; k < s.count; ++k) pairs[k].from(*s.l[k], *s.r[k]);
+
+    // Too few frames to fill the stagger: frame by frame through every section.
     if (frames < 2 * lead + 2) {
-        const float* srcL = inL;
-        const float* srcR = inR;
-        int k = 0;
-        for (; k + 1 < count; k += 2) {
-            Biquad::applyBiquads(srcL, srcR, outL, outR, *left[k], *right[k], *left[k + 1], *right[k + 1], frames);
-            srcL = outL, srcR = outR;
+        for (unsigned int i = 0; i < frames; ++i) {
+            v2d x = {inL[i], inR[i]};
+            for (int k = 0; k < count; ++k) x = pairs[k].step(x);
+            outL[i] = static_cast<float>(x[0]);
+            outR[i] = static_cast<float>(x[1]);
         }
-        if (k < count) Biquad::applyBiquads(srcL, srcR, outL, outR, *left[k], *right[k], frames);
+        for (int k = 0; k < count; ++k) pairs[k].to(*left[k], *right[k]);
         return;
     }
 
     // Lead-in: section k runs frames 0 .. lead - 1 - k, one section after the other.
-    double bufL[kMaxSections], bufR[kMaxSections];
-    for (unsigned int j = 0; j < lead; ++j) bufL[j] = inL[j], bufR[j] = inR[j];
+    v2d buf[kMaxSections];
+    for (unsigned int j = 0; j < lead; ++j) buf[j] = v2d{inL[j], inR[j]};
     for (int k = 0; k < s.count - 1; ++k)
-        for (unsigned int j = 0; j + k < lead; ++j) {
-            bufL[j] = s.l[k]->tick(feed(k, bufL[j]));
-            bufR[j] = s.r[k]->tick(feed(k, bufR[j]));
-        }
+        for (unsigned int j = 0; j + k < lead; ++j) buf[j] = pairs[k].step(buf[j]);
+    for (int k = 0; k < s.count; ++k) pairs[k].to(*s.l[k], *s.r[k]);
 
-    Group groups[kMaxSections / 2];
-    const int P = s.count / 2;
+    Group groups[kMaxSections / kPerGroup];
+    const int P = s.count / kPerGroup;
     for (int p = 0; p < P; ++p) load(groups[p], s, p);
     kGroups[P - 1](inL, inR, outL, outR, groups, lead, frames);
     for (int p = 0; p < P; ++p) store(groups[p], s, p);
 
     // Lead-out: section k runs frames frames - k .. frames - 1, fed by section k - 1's output
     // of frame frames - k (its last output in the staggered run) and its own lead-out.
-    double lastL[kMaxSections], lastR[kMaxSections];
-    for (int k = 0; k < s.count; ++k) lastL[k] = s.l[k]->y1, lastR[k] = s.r[k]->y1;
-    // bufL[j] holds frame frames - lead + j.
+    for (int k = 0; k < s.count; ++k) pairs[k].from(*s.l[k], *s.r[k]);
+    v2d last[kMaxSections];
+    for (int k = 0; k < s.count; ++k) last[k] = pairs[k].y1;
+    // buf[j] holds frame frames - lead + j.
     for (int k = 1; k < s.count; ++k) {
         const unsigned int first = lead - static_cast<unsigned int>(k);
-        bufL[first] = lastL[k - 1], bufR[first] = lastR[k - 1];
-        for (unsigned int j = first; j < lead; ++j) {
-            bufL[j] = s.l[k]->tick(feed(k, bufL[j]));
-            bufR[j] = s.r[k]->tick(feed(k, bufR[j]));
-        }
+        buf[first] = last[k - 1];
+        for (unsigned int j = first; j < lead; ++j) buf[j] = pairs[k].step(buf[j]);
     }
+    for (int k = 0; k < count; ++k) pairs[k].to(*left[k], *right[k]);
     for (unsigned int j = 0; j < lead; ++j) {
-        outL[frames - lead + j] = static_cast<float>(bufL[j]);
-        outR[frames - lead + j] = static_cast<float>(bufR[j]);
+        outL[frames - lead + j] = static_cast<float>(buf[j][0]);
+        outR[frames - lead + j] = static_cast<float>(buf[j][1]);
     }
 }
 

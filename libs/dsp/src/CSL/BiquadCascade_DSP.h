@@ -4,12 +4,14 @@
 
 namespace ZT::DSP::CSL {
 
-// A cascade of biquad sections on a stereo pair in one pass over the frames: the output of
-// Biquad::applyBiquads run over the sections two at a time (each section in double, the pair's
-// output rounded to float), bit for bit, and the sections' histories left as it leaves them.
-// Run one after the other, each section's recursion waits on its own last output; here section
-// k + 1 works one frame behind section k, so that every section's step of a frame is independent
-// of the others' and two sections share one four-lane vector.
+// A cascade of biquad sections on a stereo pair in one pass over the frames, in double from the
+// input to the output (rounded once, to float). Each section computes
+//   y = ((b1 x1 + b2 x2) - a2 y2 - a1 y1) + b0 x,
+// the terms of the older samples first, so that its recursion waits on the last output and the
+// new input only at the end. Run one after the other, each section's recursion waits on its own
+// last output; here section k + 1 works one frame behind section k, so that every section's
+// step of a frame is independent of the others' and four sections share one eight-lane vector.
+// The result does not depend on how the frames are split into calls.
 struct BiquadCascade {
     static constexpr int kMaxSections = 12;
 

@@ -281,6 +281,8 @@ void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int 
     }
 
     const float gain = m_fOutputGain;
+    // Unity (the products' setting) changes no sample.
+    if (gain == 1.0f) return;
     for (unsigned int c = 0; c < channels; ++c) {
         float* o = out[c];
         for (unsigned int i = 0; i < frames; ++i) o[i] *= gain;
