@@ -401,6 +401,7 @@ protected:
                                              std::to_string(middle.y) + "," + std::to_string(middle.x) + "," +
                                              std::to_string(middle.y - 40));
         ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
         const std::vector<SettledReport> reports = parseReports(run.output);
         ASSERT_EQ(reports.size(), 3u) << run.output;
         const std::vector<SettledReport::Call>& held = reports[1].calls;
@@ -500,6 +501,7 @@ protected:
             const std::filesystem::path shot = m_home / "menu.png";
             const HostRun run = host(bundleName, "--editor" + clicks + " --final-screenshot " + shot.string());
             ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
             ZT::WINSYS::PngImage image;
             ASSERT_TRUE(ZT::WINSYS::readPNGFile(shot.string(), image));
             // Inside the level: below the button, left of its right edge (its rows are 190 wide).
