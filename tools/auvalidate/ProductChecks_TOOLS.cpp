@@ -103,8 +103,11 @@ void checkProduct(const Unit& a, const Unit& b, const std::vector<Setting>& side
     for (const auto& p : presets)
         if (!p.second.empty()) named.push_back(p);
     for (const auto& p : named) std::printf("  preset %3d %s\n", int(p.first), p.second.c_str());
-    bool selectOk = !named.empty();
+    // Every listed preset is one a host can offer: it has a name and selecting it selects it.
+    bool selectOk = !presets.empty() && named.size() == presets.size();
+    if (!selectOk) why = std::to_string(presets.size() - named.size()) + " listed without a name";
     for (const auto& p : named) {
+        if (!selectOk) break;
         AUPreset present{};
         UInt32 size = sizeof present;
         selectOk = selectOk && selectPreset(a, p.first) &&
@@ -120,7 +123,7 @@ void checkProduct(const Unit& a, const Unit& b, const std::vector<Setting>& side
     check(selectOk && refused,
           "factory presets: " + std::to_string(presets.size()) + " listed, " + std::to_string(named.size()) +
               " named" + (named.empty() ? "" : ", first \"" + named.front().second + "\", last \"" + named.back().second + "\"") +
-              ", each selected and read back",
+              ", each selected and read back, a number past them refused",
           refused ? why : "a preset number out of range is accepted");
 
     // Each preset on the tone, with the kick on the sidechain where there is one: it renders, it
