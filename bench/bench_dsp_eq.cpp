@@ -185,11 +185,18 @@ void BM_EqChangeBlock(benchmark::State& state) {
     for (unsigned int s = 0; s < 16; ++s) eq->setParameter(s, a[s]);
     eq->onResume();
 
+    // Noise made ahead, so that the timed blocks only copy it.
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> noise(size_t(1) << 16);
+    for (float& x : noise) x = d(rng);
     std::vector<float> L(block), R(block);
+    size_t pos = 0;
     auto run = [&]() {
-        for (unsigned int i = 0; i < block; ++i) L[i] = d(rng), R[i] = d(rng);
+        if (pos + 2 * block > noise.size()) pos = 0;
+        std::copy_n(noise.begin() + std::ptrdiff_t(pos), block, L.begin());
+        std::copy_n(noise.begin() + std::ptrdiff_t(pos + block), block, R.begin());
+        pos += 2 * block;
         for (unsigned int p = 0; p < block; p += kBlock) {
             float* ch[2] = {L.data() + p, R.data() + p};
             eq->processAudio(ch, ch, std::min(kBlock, block - p), nullptr, 0);

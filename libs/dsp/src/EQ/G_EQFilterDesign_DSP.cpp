@@ -144,6 +144,29 @@ void G_EQ::flushPeaks() {
     flushLpf();
 }
 
+void G_EQ::designBand(unsigned int band) {
+    if (m_bFadeArmed) {
+        m_uDirtyBands |= band;
+        return;
+    }
+    designBands(band);
+}
+
+void G_EQ::designBands(unsigned int bands) {
+    if (bands & kBandHF) designHF();
+    if (bands & kBandHMF) designHMF();
+    if (bands & kBandLMF) designLMF();
+    if (bands & kBandLF) designLF();
+    if (bands & kBandHPF) designHPF();
+    if (bands & kBandLPF) designLPF();
+}
+
+void G_EQ::flushDesigns() {
+    const unsigned int bands = m_uDirtyBands;
+    m_uDirtyBands = 0;
+    designBands(bands);
+}
+
 void G_EQ::setStageState0(int firstStage, int lastStage) {
     for (int s = firstStage; s <= lastStage; ++s)
         for (Biquad& bq : m_biquads[s]) bq.clearState();
@@ -170,22 +193,22 @@ void G_EQ::calcFilters(unsigned int slot, float value) {
             m_bHFMode = peak;
             setStageState0(0, 2);
         }
-        designHF();
+        designBand(kBandHF);
         break;
     }
     case HF_Gain:
     case HF_Freq:
-        designHF();
+        designBand(kBandHF);
         break;
     case HMF_Gain:
     case HMF_Freq:
     case HMF_Q:
-        designHMF();
+        designBand(kBandHMF);
         break;
     case LMF_Gain:
     case LMF_Freq:
     case LMF_Q:
-        designLMF();
+        designBand(kBandLMF);
         break;
     case LF_Mode: {
         const unsigned char peak = u(LF_Mode) > 0.5 ? 1 : 0;
@@ -193,18 +216,18 @@ void G_EQ::calcFilters(unsigned int slot, float value) {
             m_bLFMode = peak;
             setStageState0(5, 8);
         }
-        designLF();
+        designBand(kBandLF);
         break;
     }
     case LF_Gain:
     case LF_Freq:
-        designLF();
+        designBand(kBandLF);
         break;
     case HPF_Freq:
-        designHPF();
+        designBand(kBandHPF);
         break;
     case LPF_Freq:
-        designLPF();
+        designBand(kBandLPF);
         break;
     case HPF_On:
         m_bHPFOn = u(HPF_On) > 0.5 ? 1 : 0;

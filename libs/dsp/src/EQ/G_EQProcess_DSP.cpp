@@ -99,6 +99,7 @@ static_assert(chainOf(0).count == 7 && chainOf(15).count == 8 && chainOf(16).cou
 
 void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int frames, const MidiEvent*,
                         unsigned int) {
+    if (m_uDirtyBands) flushDesigns();
     (this->*s_aModeLoops[currentMode()])(in, out, frames);
 }
 

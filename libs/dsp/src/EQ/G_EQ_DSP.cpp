@@ -197,6 +197,7 @@ G_EQ::G_EQ(bool smoothing) : m_bSmoothing(smoothing ? 1 : 0) {
 }
 
 bool G_EQ::onInit() {
+    flushDesigns();
     m_uFadeLeft = 0;
     m_bFadeArmed = 0;
     m_bHandPending = 0;
@@ -265,6 +266,7 @@ void G_EQ::setParameter(unsigned int index, float value) {
 }
 
 void G_EQ::setChangeCrossfade(bool on) {
+    flushDesigns();
     m_bCrossfade = on ? 1 : 0;
     if (!on) m_uFadeLeft = 0, m_bFadeArmed = 0, m_bHandPending = 0;
 }
@@ -295,6 +297,7 @@ void G_EQ::beginChange(unsigned int index, float value) {
 }
 
 void G_EQ::setParameterSmoothing(bool on) {
+    flushDesigns();
     if (on) m_uFadeLeft = 0, m_bHandPending = 0;
     const bool wasOn = m_bSmoothing != 0;
     m_bSmoothing = on ? 1 : 0;
@@ -321,6 +324,7 @@ float G_EQ::UnityToNat(eParameters slot, float value) {
 
 bool G_EQ::onSetSampleRate(float rate, int blockSize) {
     if (!std::isfinite(rate) || rate <= 0.0f || blockSize < 1) return false;
+    flushDesigns();
     m_uFadeLeft = 0;
     m_bFadeArmed = 0;
     m_bHandPending = 0;
@@ -344,6 +348,7 @@ bool G_EQ::onSetSampleRate(float rate, int blockSize) {
 }
 
 void G_EQ::onReset() {
+    flushDesigns();
     m_uFadeLeft = 0;
     m_bFadeArmed = 0;
     m_bHandPending = 0;
@@ -377,6 +382,7 @@ void G_EQ::processControlRate() {
 }
 
 void G_EQ::clone(const IDSPCore4Haldren* other) {
+    flushDesigns();
     const G_EQ* o = dynamic_cast<const G_EQ*>(other);
     if (!o || o == this) return;
     m_bHFMode = o->m_bHFMode;

@@ -174,8 +174,8 @@ public:
     // them in place) without moving its end.
     void setChangeCrossfade(bool on);
     bool isCrossfading() const { return m_uFadeLeft != 0; }
-    static constexpr double kHoldSeconds = 0.006;
-    static constexpr double kFadeSeconds = 0.0035;
+    static constexpr double kHoldSeconds = 0.0045;
+    static constexpr double kFadeSeconds = 0.0025;
     // Rebuilds every stage group from the smoother's current values.
     void calcAllFilters();
     // Stores a normalised value in the active bank and redesigns the slot's stages; slot 32
@@ -252,6 +252,13 @@ private:
     // in vector lanes. second selects the second peak design.
     void peak(int stage, double f, double g, double q, bool second = false);
     void flushPeaks();
+    // A band's design from the slot values: at once, or, while audio runs with the fade on,
+    // once per band before the next block however many of its slots changed (flushDesigns).
+    enum : unsigned int { kBandHF = 1, kBandHMF = 2, kBandLMF = 4, kBandLF = 8, kBandHPF = 16, kBandLPF = 32 };
+    void designBand(unsigned int band);
+    void designBands(unsigned int bands);
+    void flushDesigns();
+    unsigned int m_uDirtyBands = 0;
     void designHF();
     void designHMF();
     // HMF below 60 kHz: the peak's frequency, gain and q for knob positions gG, gF, gQ.
