@@ -18,9 +18,10 @@ namespace ZT::DSP::CSL {
 // on the heap, never on a stack.
 //
 // Threads: processAudio and processControlRate run on the audio thread. setParameter redesigns
-// coefficients in place (or, with smoothing on, sets a ramp target) without locks or allocation; the framework routes changes that arrive
-// while audio runs through the audio thread's event queue, so the audio loop always sees a
-// complete coefficient set.
+// coefficients in place (with smoothing on, sets a ramp target; with the change fade on and audio
+// running, marks the band for a design at the top of the next block) without locks or
+// allocation; the framework routes changes that arrive while audio runs through the audio
+// thread's event queue, so the audio loop always sees a complete coefficient set.
 class G_EQ : public ZT::FXPLUGIN::IDSPCore4Haldren, public G_EQCurves {
 public:
     enum eParameters : unsigned int {
