@@ -294,8 +294,10 @@ std::vector<Subject> subjects() {
     const std::string vst = "/usr/lib/vst/";
     // Host indices of Mirel EQ: 0 HPF Freq, 1/2 LF Gain/Freq, 4/5/6 LMF Gain/Freq/Q,
     // 8/9/10 HMF Gain/Freq/Q, 12/13 HF Gain/Freq, 15 LPF Freq (0 switches a pass filter off).
+    // 3/14 LF/HF Mode and 7 EQ Mode, set to their costlier values (shelves, bank G) so the note shows them.
     const std::vector<Setting> eqAllOn = {{nullptr, 0, 0.3f},  {nullptr, 1, 0.7f},  {nullptr, 4, 0.3f},
-                                          {nullptr, 8, 0.65f}, {nullptr, 12, 0.6f}, {nullptr, 15, 0.4f}};
+                                          {nullptr, 8, 0.65f}, {nullptr, 12, 0.6f}, {nullptr, 15, 0.4f},
+                                          {nullptr, 3, 0.0f},  {nullptr, 14, 0.0f}, {nullptr, 7, 0.0f}};
     // Peers: ZamCompX2 also with a -20 dB threshold like ours (its default of 0 dB hardly
     // compresses this material);
     // every band of ZamEQ2 at +6 dB; six bell filters of the LSP equaliser (type 0.2) at +14 dB;
