@@ -1,5 +1,6 @@
 #include "G_BusComp_DSP.h"
 
+#include "LaneMath_DSP.h"
 #include "PairMath_DSP.h"
 
 #include <algorithm>
@@ -211,7 +212,7 @@ void G_BusComp::apply(double* values, unsigned int count) {
 // envelope) needs neither a logarithm nor an exponential: the logarithm of the detector input
 // and the gain's exponential hang off it, and the frames' copies of them run side by side.
 template <bool Sidechain, bool Link, bool AutoRelease>
-ZT_PAIR_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
+ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
                               const float* sc1) {
     G_BusComp_State& s0 = m_States[0];
     G_BusComp_State& s1 = m_States[1];
@@ -261,50 +262,68 @@ ZT_PAIR_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     }
 
     v2d lastX{}, g{};
-    for (unsigned int i = 0; i < frames; ++i) {
-        const v2d x = {static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-        lastX = x; // read before the write below: out may be in
-        // log2 |detector sample| for the next frame's level, held inside 2^-200 .. 2^100 (a NaN
-        // reads as full scale after any gain). No frame waits for it.
-        const v2d d = Sidechain ? splat(static_cast<double>((sc0[i] + sc1[i]) * 0.5f)) : x;
-        v2d mag = (v2d)((v2i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
-        mag = select(mag < 0x1p100, mag, splat(0x1p100));
-        mag = select(mag > 0x1p-200, mag, splat(0x1p-200));
-        const v2d logDetector = PairMath::log2(mag);
-
-        // The envelope: the one chain from frame to frame, kept short. Both envelope steps are
-        // formed before the comparison picks one.
-        const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
-        if constexpr (AutoRelease) {
-            const v2d aeUp = rise * autoEnv + oneMinusRise * target;
-            const v2d aeDown = fall * autoEnv + oneMinusFall * target;
-            autoEnv = select(target > autoEnv, aeUp, aeDown);
-            const v2d held = PairMath::max(target, autoEnv);
-            env = select(target > env, att * env + oneMinusAtt * target, rel * env + oneMinusRel * held);
-        } else {
-            const v2d up = att * env + oneMinusAtt * target;
-            const v2d down = rel * env + oneMinusRel * target;
-            env = select(target > env, up, down);
+    // In chunks of eight frames: the detector logarithms of the chunk in sixteen lanes, then the
+    // envelope frame by frame, then the gains' exponentials in lanes, then the output.
+    constexpr unsigned int kChunk = LaneMath::kLanes / 2;
+    for (unsigned int i0 = 0; i0 < frames; i0 += kChunk) {
+        const unsigned int n = std::min(kChunk, frames - i0);
+        alignas(64) double xs[LaneMath::kLanes], lane[LaneMath::kLanes];
+        for (unsigned int j = 0; j < kChunk; ++j) {
+            const unsigned int i = i0 + (j < n ? j : 0);
+            const v2d x = {static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+            xs[2 * j] = x[0], xs[2 * j + 1] = x[1];
+            // log2 |detector sample| for the next frame's level, held inside 2^-200 .. 2^100 (a
+            // NaN reads as full scale after any gain). No frame waits for it.
+            const v2d d = Sidechain ? splat(static_cast<double>((sc0[i] + sc1[i]) * 0.5f)) : x;
+            v2d mag = (v2d)((v2i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
+            mag = select(mag < 0x1p100, mag, splat(0x1p100));
+            mag = select(mag > 0x1p-200, mag, splat(0x1p-200));
+            lane[2 * j] = mag[0], lane[2 * j + 1] = mag[1];
         }
-        // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
-        lv = logDetector - 32.0 * env;
-
-        // The gain stage (apply), off the chain.
-        const v2d e = PairMath::clamp(-32.0 * env, splat(-32.0), splat(0.0));
-        g = PairMath::exp2(e);
-        const double minGain = g[1] < g[0] ? g[1] : g[0];
-        v2d y = x * (Link ? splat(minGain) : g);
-        // The meters (GRMeter::track, both at once, without branches): the target
-        // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
-        v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
-        if (sharedMeter) t = splat(PairMath::max(t, __builtin_shufflevector(t, t, 1, 0))[0]);
-        const v2d up = meter * meterAlpha + t * oneMinusMeterAlpha;
-        const v2d down = meter - PairMath::min(meterDelta, meter - t);
-        meter = select(t > meter, up, down);
-        y *= makeup;
-        y = y * wet + x * dry;
-        outL[i] = static_cast<float>(y[0]);
-        outR[i] = static_cast<float>(y[1]);
+        lastX = v2d{xs[2 * (n - 1)], xs[2 * (n - 1) + 1]}; // read before the writes below: out may be in
+        LaneMath::store(LaneMath::log2(LaneMath::load(lane)), lane);
+        for (unsigned int j = 0; j < n; ++j) {
+            const v2d logDetector = {lane[2 * j], lane[2 * j + 1]};
+            // The envelope: the one chain from frame to frame, kept short. Both envelope steps
+            // are formed before the comparison picks one.
+            const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
+            if constexpr (AutoRelease) {
+                const v2d aeUp = rise * autoEnv + oneMinusRise * target;
+                const v2d aeDown = fall * autoEnv + oneMinusFall * target;
+                autoEnv = select(target > autoEnv, aeUp, aeDown);
+                const v2d held = PairMath::max(target, autoEnv);
+                env = select(target > env, att * env + oneMinusAtt * target, rel * env + oneMinusRel * held);
+            } else {
+                const v2d up = att * env + oneMinusAtt * target;
+                const v2d down = rel * env + oneMinusRel * target;
+                env = select(target > env, up, down);
+            }
+            // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
+            lv = logDetector - 32.0 * env;
+            const v2d e = PairMath::clamp(-32.0 * env, splat(-32.0), splat(0.0));
+            lane[2 * j] = e[0], lane[2 * j + 1] = e[1];
+        }
+        for (unsigned int j = n; j < kChunk; ++j) lane[2 * j] = lane[2 * j + 1] = 0.0;
+        alignas(64) double gains[LaneMath::kLanes];
+        LaneMath::store(LaneMath::exp2(LaneMath::load(lane)), gains);
+        for (unsigned int j = 0; j < n; ++j) {
+            const v2d x = {xs[2 * j], xs[2 * j + 1]};
+            const v2d e = {lane[2 * j], lane[2 * j + 1]};
+            g = v2d{gains[2 * j], gains[2 * j + 1]};
+            const double minGain = g[1] < g[0] ? g[1] : g[0];
+            v2d y = x * (Link ? splat(minGain) : g);
+            // The meters (GRMeter::track, both at once, without branches): the target
+            // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
+            v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
+            if (sharedMeter) t = splat(PairMath::max(t, __builtin_shufflevector(t, t, 1, 0))[0]);
+            const v2d up = meter * meterAlpha + t * oneMinusMeterAlpha;
+            const v2d down = meter - PairMath::min(meterDelta, meter - t);
+            meter = select(t > meter, up, down);
+            y *= makeup;
+            y = y * wet + x * dry;
+            outL[i0 + j] = static_cast<float>(y[0]);
+            outR[i0 + j] = static_cast<float>(y[1]);
+        }
     }
     // The last frame's state as the per-sample form leaves it.
     const unsigned int last = frames - 1;
