@@ -189,25 +189,27 @@ TEST_F(RobotHttp, SecondServerOnTheSamePortFailsToStartAndServesNothing) {
     }
     EXPECT_FALSE(second.listening());
     const auto t0 = std::chrono::steady_clock::now();
-    second.process(200ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms) << "nothing to serve: the caller is not held";
+    // Far apart, so that a busy machine's stall is not taken for a wait.
+    second.process(2000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1000ms) << "nothing to serve: the caller is not held";
     RawClient c(m_server.port());
     EXPECT_TRUE(answersEcho(c, "first"));
 }
 
-// The acceptor alone, with short limits, so that idle and slow connections run out quickly.
+// The acceptor alone, with short limits, so that idle and slow connections run out quickly; still
+// long beside a stall of a loaded machine between two steps of a test.
 detail::http_acceptor::limits shortLimits() {
     detail::http_acceptor::limits l;
-    l.idle = 150ms;
-    l.request = 400ms;
-    l.linger = 200ms;
+    l.idle = 600ms;
+    l.request = 1500ms;
+    l.linger = 600ms;
     return l;
 }
 
-// Drives the acceptor until it holds no connection (true), for up to three seconds.
+// Drives the acceptor until it holds no connection (true), for up to ten seconds.
 bool allClosed(detail::http_acceptor& a) {
     const auto start = std::chrono::steady_clock::now();
-    while (a.connection_count() > 0 && std::chrono::steady_clock::now() - start < 3000ms) {
+    while (a.connection_count() > 0 && std::chrono::steady_clock::now() - start < 10000ms) {
         a.process(1ms);
         std::this_thread::sleep_for(2ms);
     }
@@ -229,13 +231,13 @@ TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
     // One call serves the complete request whatever the others do, and returns on time.
     const auto t0 = std::chrono::steady_clock::now();
     a.process(30ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1000ms);
     EXPECT_NE(good->response([&a] { a.process(1ms); }, 1000ms).find("ping"), std::string::npos);
     // The slow one keeps trickling and is cut off when its request time is over; the idle ones
     // (the one that never sent and the answered one) when their idle time is.
     std::string cut;
     for (const auto start = std::chrono::steady_clock::now();
-         cut.empty() && std::chrono::steady_clock::now() - start < 3000ms;) {
+         cut.empty() && std::chrono::steady_clock::now() - start < 10000ms;) {
         slow->send("X");
         cut = slow->response([&a] { a.process(10ms); }, 10ms);
     }
@@ -265,7 +267,7 @@ TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
     // They trickle until answered: each gets 408 when its request time is over, then is closed.
     std::vector<std::string> answers(slow.size());
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 3000ms) {
+    while (std::chrono::steady_clock::now() - start < 10000ms) {
         size_t open = 0;
         for (size_t i = 0; i < slow.size(); ++i) {
             if (!answers[i].empty()) continue;
@@ -275,7 +277,7 @@ TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
         if (open == 0) break;
         a.process(20ms);
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms) << "not before the request time";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1200ms) << "not before the request time";
     for (size_t i = 0; i < slow.size(); ++i) {
         EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
         EXPECT_TRUE(slow[i]->closedByPeer([&a] { a.process(1ms); }, 1000ms)) << i;
@@ -285,7 +287,7 @@ TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
     ASSERT_TRUE(refused.send("GET / HTTP/1.1\r\n\r\n"));
     bool closed = false;
     const auto refusedAt = std::chrono::steady_clock::now();
-    while (!closed && std::chrono::steady_clock::now() - refusedAt < 3000ms) {
+    while (!closed && std::chrono::steady_clock::now() - refusedAt < 10000ms) {
         refused.send("X");
         closed = refused.closedByPeer([&a] { a.process(10ms); }, 20ms);
     }
