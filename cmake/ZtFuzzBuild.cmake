@@ -28,3 +28,5 @@ execute_process(
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "ZtFuzzBuild: building in ${BINARY_DIR} failed")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ZtPruneObjects.cmake)
+zt_prune_objects(${BINARY_DIR})
