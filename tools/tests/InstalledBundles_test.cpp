@@ -4,9 +4,6 @@
 // themselves; a bundle whose presets were removed must still work.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackKeyword.h"
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
 
@@ -91,44 +89,6 @@ double outputDb(AEffect* e, double hz, double levelDb) {
         count += block;
     }
     return 10 * std::log10(std::max(sum / double(count), 1e-30));
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
-// One remote keyword with one string argument; the whole HTTP response, or "" when refused.
-std::string runKeyword(int port, const std::string& keyword, const std::string& argument) {
-    const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>"
-                             "<param><value><string>" + keyword + "</string></value></param>"
-                             "<param><value><array><data><value><string>" + argument +
-                             "</string></value></data></array></value></param></params></methodCall>";
-    const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(uint16_t(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval tv{20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string response;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-        char buf[4096];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) response.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return response;
 }
 
 struct Product {
@@ -275,7 +235,7 @@ TEST_F(InstalledBundles, AUserPresetIsSavedIntoTheUserFolderNotTheBundle) {
     std::ofstream(m_home / ".config/com.velmoraaudioworks.Mirel EQ.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
            "<key>bb1143abecd9db5990714551a5421e5c9504d057</key><integer>1</integer></dict></plist>\n";
-    const int port = freePort();
+    const int port = ZT::TEST::freeLoopbackPort();
     ::setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
     const fs::path bundlePresets = installed(kEQ) / "Contents/Resources/Presets";
     const auto before = std::distance(fs::directory_iterator(bundlePresets), fs::directory_iterator());
@@ -284,7 +244,7 @@ TEST_F(InstalledBundles, AUserPresetIsSavedIntoTheUserFolderNotTheBundle) {
     ASSERT_NE(e, nullptr);
     // The host's idle calls run the instance's loop while the request is served.
     auto call = [&](const std::string& keyword, const std::string& argument) {
-        auto answer = std::async(std::launch::async, [&] { return runKeyword(port, keyword, argument); });
+        auto answer = std::async(std::launch::async, [&] { return ZT::TEST::runKeywordOnLoopback(port, keyword, {argument}, 20); });
         while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
             e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
         return answer.get();

@@ -4,9 +4,6 @@
 // instances' timers serve the requests.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackKeyword.h"
 #include "PluginHost_TOOLS.h"
 #include "TemporaryUserFolders.h"
 
@@ -28,44 +26,6 @@ using ZT::TOOLS::PluginHost;
 namespace {
 
 const std::string kTestBundle = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
-// One run_keyword call over a fresh connection; the whole HTTP response, or "" when refused.
-std::string callGetVersion(int port) {
-    const std::string body =
-        "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>"
-        "<param><value><string>Get Version</string></value></param>"
-        "<param><value><array><data></data></array></value></param></params></methodCall>";
-    const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(uint16_t(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval tv{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string response;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-        char buf[4096];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) response.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return response;
-}
 
 class RemoteAutomation : public ::testing::Test {
 protected:
@@ -78,7 +38,7 @@ protected:
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>bb1143abecd9db5990714551a5421e5c9504d057</key><integer>1</integer></dict></plist>\n";
         ZT::TOOLS::TEST::useUserFoldersBelow(s_root);
-        s_iPort = freePort();
+        s_iPort = ZT::TEST::freeLoopbackPort();
         ::setenv("ZT_ROBOT_PORT", std::to_string(s_iPort).c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -96,7 +56,7 @@ protected:
 
     // The answer of a call made from another thread while this (the main) thread runs the loop.
     std::string callWhilePumping() {
-        auto answer = std::async(std::launch::async, [] { return callGetVersion(s_iPort); });
+        auto answer = std::async(std::launch::async, [] { return ZT::TEST::runKeywordOnLoopback(s_iPort, "Get Version", {}, 10); });
         while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) m_pump();
         return answer.get();
     }

@@ -108,7 +108,9 @@ TEST(RobotParameter, FloatValuesAreHeldToTheDocumentedRange) {
         const std::string bad = xml.substr(0, at + 8) + text + xml.substr(xml.find("</double>", at));
         xmlrpc_c::rpcOutcome outcome;
         xmlrpc_c::xml::parseResponse(s.answer(bad), &outcome);
-        if (outcome.succeeded()) EXPECT_EQ(field(outcome.getResult(), "status"), "FAIL") << text;
+        if (outcome.succeeded()) {
+            EXPECT_EQ(field(outcome.getResult(), "status"), "FAIL") << text;
+        }
         float g = 0.f;
         inst.param("GAIN").getValue(g);
         EXPECT_EQ(g, 0.f) << text << ": the last value stays";
