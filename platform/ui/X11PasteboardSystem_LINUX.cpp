@@ -99,26 +99,8 @@ uint32_t X11PasteboardSystem::windowUnderPointer(int32_t& x, int32_t& y) {
     if (!p) return 0;
     const int32_t rx = p->root_x, ry = p->root_y;
     free(p);
-    // The topmost viewable top-level window under the pointer, passing over the drag image
-    // (which sits under the pointer itself).
-    uint32_t window = 0;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (!tree) return 0;
-    const xcb_window_t* kids = xcb_query_tree_children(tree);
-    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !window; --i) {
-        if (kids[i] == m_iImageWindow) continue;
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-        free(a);
-        if (!viewable) continue;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
-        if (g && rx >= g->x && ry >= g->y && rx < g->x + g->width + 2 * g->border_width &&
-            ry < g->y + g->height + 2 * g->border_width)
-            window = kids[i];
-        free(g);
-    }
-    free(tree);
+    // The drag image sits under the pointer itself.
+    uint32_t window = m_ws.topLevelAt(rx, ry, m_iImageWindow);
     // Down from there: the deepest of our windows under the pointer wins.
     uint32_t found = 0;
     for (int depth = 0; window && depth < 32; ++depth) {

@@ -153,6 +153,30 @@ NativeWindowClient* X11WindowSystem::clientOf(uint32_t window) const {
 
 uint32_t X11WindowSystem::rootWindow() const { return m_pScreen ? m_pScreen->root : 0; }
 
+uint32_t X11WindowSystem::topLevelAt(int32_t rootX, int32_t rootY, uint32_t skip) const {
+    xcb_connection_t* c = m_pConnection;
+    if (!c) return 0;
+    uint32_t window = 0;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, rootWindow()), nullptr);
+    if (!tree) return 0;
+    const xcb_window_t* kids = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !window; --i) {
+        if (kids[i] == skip) continue;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        free(a);
+        if (!viewable) continue;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+        if (g && rootX >= g->x && rootY >= g->y && rootX < g->x + g->width + 2 * g->border_width &&
+            rootY < g->y + g->height + 2 * g->border_width)
+            window = kids[i];
+        free(g);
+    }
+    free(tree);
+    return window;
+}
+
 void X11WindowSystem::loadKeyboard() {
     const int32_t device = xkb_x11_get_core_keyboard_device_id(m_pConnection);
     if (device < 0) return;

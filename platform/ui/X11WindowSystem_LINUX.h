@@ -47,6 +47,9 @@ public:
     bool isConnected() const { return m_pConnection != nullptr; }
     xcb_connection_t* connection() const { return m_pConnection; }
     uint32_t rootWindow() const;
+    // The topmost viewable top-level window at a point of the root window, passing over `skip`
+    // (a drag image under the pointer); 0 when none.
+    uint32_t topLevelAt(int32_t rootX, int32_t rootY, uint32_t skip) const;
 
     // Main thread. Waits at most timeout for an X event, a post or the next timer, then
     // handles everything that is ready.

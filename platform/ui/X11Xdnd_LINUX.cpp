@@ -263,26 +263,7 @@ void X11Xdnd::onDrop(const uint32_t* l, uint32_t window) {
 uint32_t X11Xdnd::foreignTargetAt(int32_t rootX, int32_t rootY, uint32_t skip) {
     xcb_connection_t* c = m_ws.connection();
     if (!c) return 0;
-    const uint32_t root = m_ws.rootWindow();
-    // The topmost viewable top-level window at the point, passing over the drag image.
-    uint32_t window = 0;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (!tree) return 0;
-    const xcb_window_t* kids = xcb_query_tree_children(tree);
-    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !window; --i) {
-        if (kids[i] == skip) continue;
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-        free(a);
-        if (!viewable) continue;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
-        if (g && rootX >= g->x && rootY >= g->y && rootX < g->x + g->width + 2 * g->border_width &&
-            rootY < g->y + g->height + 2 * g->border_width)
-            window = kids[i];
-        free(g);
-    }
-    free(tree);
+    uint32_t window = m_ws.topLevelAt(rootX, rootY, skip);
     // Down from there to the first window that is XDND-aware (a window manager's frame is not).
     const uint32_t aware = m_ws.atom("XdndAware");
     for (int depth = 0; window && depth < 32; ++depth) {
@@ -294,7 +275,7 @@ uint32_t X11Xdnd::foreignTargetAt(int32_t rootX, int32_t rootY, uint32_t skip) {
         free(p);
         if (isAware) return window;
         xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, root, window, int16_t(rootX), int16_t(rootY)), nullptr);
+            c, xcb_translate_coordinates(c, m_ws.rootWindow(), window, int16_t(rootX), int16_t(rootY)), nullptr);
         window = t ? t->child : 0;
         free(t);
     }
