@@ -243,6 +243,7 @@ TEST_F(ItemTreeTest, UnknownChildClassIsReadAsGenericItemWhenFactoryGivesOne)
     ASSERT_TRUE(root.appendChildItem(new KeyedItem));
     Bytes bytes = writeToBytes(root);
     putU32At(bytes, 40 + 24 + 8 + 8, 200);
+    putU32At(bytes, 40 + 24 + 8 + 12 + 40 + 12, 200);  // the child's own frame names the class too
     KeyedItem target;
     ByteReader in(bytes);
     ReadContext ctx;

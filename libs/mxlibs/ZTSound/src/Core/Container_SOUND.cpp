@@ -139,6 +139,11 @@ ResultType Container::readContainer(Stream& stream, ReadContext& ctx)
                     ItemFrameStack frames;
                     frames.peek(stream, DETAIL::getStreamPos(stream) + int64_t(ctx.getRemainingBytes(stream)));
                     child = factory->createGenericItem(frames);
+                    // A generic item writes back the class of its outermost frame: an entry
+                    // naming another class would be read as a different item next time.
+                    if (!frames.empty() &&
+                        (frames.front().m_uDomainID != domainID || frames.front().m_uItemID != itemID))
+                        child.reset();
                 }
             }
             if (!child) {
