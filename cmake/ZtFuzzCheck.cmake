@@ -15,11 +15,6 @@ set(ZT_FUZZ_DIR "${CMAKE_BINARY_DIR}/fuzz")
 set(ZT_FUZZ_RUNS 3000 CACHE STRING "Inputs each fuzz program tries past its corpus in the tests")
 find_program(ZT_FUZZ_CXX NAMES clang++ clang++-14)
 find_program(ZT_FUZZ_CC NAMES clang clang-14)
-set(zt_fuzz_launcher "")
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  set(zt_fuzz_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}"
-                       "-DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}")
-endif()
 
 # program -> its corpus, relative to the source tree
 set(zt_fuzz_programs
@@ -40,15 +35,11 @@ foreach(entry IN LISTS zt_fuzz_programs)
   get_filename_component(name "${program}" NAME)
   list(APPEND zt_fuzz_targets "${name}")
 endforeach()
-string(REPLACE ";" "," zt_fuzz_target_list "${zt_fuzz_targets}")
 
-add_test(NAME fuzz_build
-  COMMAND ${CMAKE_COMMAND}
-    -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBINARY_DIR=${ZT_FUZZ_DIR} -DGENERATOR=${CMAKE_GENERATOR}
-    "-DCXX=${ZT_FUZZ_CXX}" "-DC=${ZT_FUZZ_CC}" "-DLAUNCHER=${zt_fuzz_launcher}" "-DTARGETS=${zt_fuzz_target_list}"
-    -P ${CMAKE_SOURCE_DIR}/cmake/ZtFuzzBuild.cmake)
-# A cold build of the libraries the programs link takes minutes on two cores.
-set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP zt_fuzz TIMEOUT 3600)
+include(${CMAKE_CURRENT_LIST_DIR}/ZtSubBuildTest.cmake)
+zt_sub_build_test(fuzz_build DIR ${ZT_FUZZ_DIR} CXX ${ZT_FUZZ_CXX} C ${ZT_FUZZ_CC}
+  JOBS_ENV ZT_FUZZ_JOBS FIXTURE zt_fuzz OPTIONS -DZT_BUILD_FUZZ=ON -DZT_SANITIZE=ON
+  TARGETS ${zt_fuzz_targets})
 
 foreach(entry IN LISTS zt_fuzz_programs)
   string(REPLACE "=" ";" pair "${entry}")

@@ -13,18 +13,10 @@ endif()
 set(ZT_TSAN_DIR "${CMAKE_BINARY_DIR}/tsan")
 set(ZT_TSAN_SECONDS 3 CACHE STRING "Seconds of two-thread load per bundle under ThreadSanitizer")
 set(ZT_TSAN_CYCLES 200 CACHE STRING "Last-close and reopen cycles per bundle under ThreadSanitizer")
-set(zt_tsan_launcher "")
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  set(zt_tsan_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}"
-                       "-DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}")
-endif()
-add_test(NAME tsan_build
-  COMMAND ${CMAKE_COMMAND}
-    -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBINARY_DIR=${ZT_TSAN_DIR} -DGENERATOR=${CMAKE_GENERATOR}
-    -DCXX=${CMAKE_CXX_COMPILER} -DC=${CMAKE_C_COMPILER} "-DLAUNCHER=${zt_tsan_launcher}"
-    -P ${CMAKE_SOURCE_DIR}/cmake/ZtThreadSanitizerBuild.cmake)
-# A cold build of the framework takes minutes on two cores; it must not meet the default limit.
-set_tests_properties(tsan_build PROPERTIES FIXTURES_SETUP zt_tsan TIMEOUT 3600)
+include(${CMAKE_CURRENT_LIST_DIR}/ZtSubBuildTest.cmake)
+zt_sub_build_test(tsan_build DIR ${ZT_TSAN_DIR} CXX ${CMAKE_CXX_COMPILER} C ${CMAKE_C_COMPILER}
+  JOBS_ENV ZT_TSAN_JOBS FIXTURE zt_tsan OPTIONS -DZT_TSAN=ON -DZT_SANITIZE=OFF
+  TARGETS MirelEQ_bundle MirelBusComp_bundle ztthreadload ztspectrumload)
 
 # Per bundle: one instance under audio and two control threads (load); instances opened and
 # closed on one thread while the main thread drives another (lifecycle); the last instance
