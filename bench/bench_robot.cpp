@@ -28,6 +28,7 @@
 #include <xmlrpc-c/xml.hpp>
 
 #include "Features_EFK.h"
+#include "LoopbackKeyword.h"
 #include "Features_GP.h"
 #include "MirelEQInstance.h"
 #include "ParameterBase_EFK.h"
@@ -126,18 +127,6 @@ void BM_KeywordCallableDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_KeywordCallableDirect)->UseRealTime();
 
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
 bool listensOn(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
@@ -161,7 +150,7 @@ struct HostLoopCost {
 };
 
 HostLoopCost hostLoopCost(bool robotOn, int passes) {
-    const int port = freePort();
+    const int port = ZT::TEST::freeLoopbackPort();
     ::setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
     ZT::GP::Features::s_additionalLookup = [robotOn](int n) { return robotOn && n == 1; };
     ZT::EFK::APP::PlugIn* fx = ZT::BENCH::newMirelEQ();
