@@ -207,10 +207,66 @@ void G_BusComp::apply(double* values, unsigned int count) {
     }
 }
 
+namespace {
+
+using LaneMath::v4d;
+typedef float v4f __attribute__((vector_size(16)));
+constexpr unsigned int kChunk = LaneMath::kLanes / 2; // frames per chunk: two lanes each
+
+ZT_LANE_INLINE v4f load4(const float* p) {
+    v4f v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Two planar channels' frames j0 .. j0 + 7 as doubles in the lanes of a chunk, left and right
+// side by side (a frame past n - 1 repeats frame j0).
+ZT_LANE_INLINE LaneMath::vd interleave(const float* l, const float* r, unsigned int j0, unsigned int n) {
+    LaneMath::vd v;
+    if (n == kChunk) {
+        for (int h = 0; h < 2; ++h) {
+            const v4f a = load4(l + j0 + 4 * h), b = load4(r + j0 + 4 * h);
+            v.q[2 * h] = __builtin_convertvector(__builtin_shufflevector(a, b, 0, 4, 1, 5), v4d);
+            v.q[2 * h + 1] = __builtin_convertvector(__builtin_shufflevector(a, b, 2, 6, 3, 7), v4d);
+        }
+    } else {
+        for (unsigned int j = 0; j < kChunk; ++j) {
+            const unsigned int i = j0 + (j < n ? j : 0);
+            v.q[j / 2][2 * (j % 2)] = static_cast<double>(l[i]);
+            v.q[j / 2][2 * (j % 2) + 1] = static_cast<double>(r[i]);
+        }
+    }
+    return v;
+}
+
+// The sidechain's mono sum, (a + b) / 2 in single precision, in both lanes of each frame.
+ZT_LANE_INLINE LaneMath::vd monoSum(const float* a, const float* b, unsigned int j0, unsigned int n) {
+    LaneMath::vd v;
+    if (n == kChunk) {
+        for (int h = 0; h < 2; ++h) {
+            const v4f m = (load4(a + j0 + 4 * h) + load4(b + j0 + 4 * h)) * 0.5f;
+            v.q[2 * h] = __builtin_convertvector(__builtin_shufflevector(m, m, 0, 0, 1, 1), v4d);
+            v.q[2 * h + 1] = __builtin_convertvector(__builtin_shufflevector(m, m, 2, 2, 3, 3), v4d);
+        }
+    } else {
+        for (unsigned int j = 0; j < kChunk; ++j) {
+            const unsigned int i = j0 + (j < n ? j : 0);
+            const double m = static_cast<double>((a[i] + b[i]) * 0.5f);
+            v.q[j / 2][2 * (j % 2)] = m;
+            v.q[j / 2][2 * (j % 2) + 1] = m;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
 // The detector reads the previous output's level, log2 |x g| = log2 |x| + log2 g, and log2 g is
 // the clamped exponent the gain is made from. So the chain that runs from frame to frame (the
-// envelope) needs neither a logarithm nor an exponential: the logarithm of the detector input
-// and the gain's exponential hang off it, and the frames' copies of them run side by side.
+// envelope, and the meters beside it) needs neither a logarithm nor an exponential: the
+// logarithms of the detector input and the gains' exponentials are taken eight frames at a time
+// in vector lanes, one chunk ahead of the envelope and one behind it, so that their work fills
+// the time the envelope's steps wait on each other.
 template <bool Sidechain, bool Link, bool AutoRelease>
 ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
                               const float* sc1) {
@@ -222,9 +278,9 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     const v2d rel = {s0.m_fReleaseCoeff, s1.m_fReleaseCoeff};
     const v2d rise = {s0.m_fAutoRiseCoeff, s1.m_fAutoRiseCoeff};
     const v2d fall = {s0.m_fAutoFallCoeff, s1.m_fAutoFallCoeff};
-    const v2d makeup = {s0.m_fMakeupGain, s1.m_fMakeupGain};
-    const v2d wet = {s0.m_fWet, s1.m_fWet};
-    const v2d dry = {s0.m_fDry, s1.m_fDry};
+    const v4d makeup = {s0.m_fMakeupGain, s1.m_fMakeupGain, s0.m_fMakeupGain, s1.m_fMakeupGain};
+    const v4d wet = {s0.m_fWet, s1.m_fWet, s0.m_fWet, s1.m_fWet};
+    const v4d dry = {s0.m_fDry, s1.m_fDry, s0.m_fDry, s1.m_fDry};
     const v2d oneMinusAtt = 1.0 - att;
     const v2d oneMinusRel = 1.0 - rel;
     const v2d oneMinusRise = 1.0 - rise;
@@ -261,31 +317,36 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         lv = select(a < G_BusComp_State::kLog2LowerBound, floorLog, PairMath::log2(a));
     }
 
-    v2d lastX{}, g{};
-    // In chunks of eight frames: the detector logarithms of the chunk in sixteen lanes, then the
-    // envelope frame by frame, then the gains' exponentials in lanes, then the output.
-    constexpr unsigned int kChunk = LaneMath::kLanes / 2;
-    for (unsigned int i0 = 0; i0 < frames; i0 += kChunk) {
-        const unsigned int n = std::min(kChunk, frames - i0);
-        alignas(64) double xs[LaneMath::kLanes], lane[LaneMath::kLanes];
-        for (unsigned int j = 0; j < kChunk; ++j) {
-            const unsigned int i = i0 + (j < n ? j : 0);
-            const v2d x = {static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-            xs[2 * j] = x[0], xs[2 * j + 1] = x[1];
-            // log2 |detector sample| for the next frame's level, held inside 2^-200 .. 2^100 (a
-            // NaN reads as full scale after any gain). No frame waits for it.
-            const v2d d = Sidechain ? splat(static_cast<double>((sc0[i] + sc1[i]) * 0.5f)) : x;
-            v2d mag = (v2d)((v2i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
-            mag = select(mag < 0x1p100, mag, splat(0x1p100));
-            mag = select(mag > 0x1p-200, mag, splat(0x1p-200));
-            lane[2 * j] = mag[0], lane[2 * j + 1] = mag[1];
-        }
-        lastX = v2d{xs[2 * (n - 1)], xs[2 * (n - 1) + 1]}; // read before the writes below: out may be in
-        LaneMath::store(LaneMath::log2(LaneMath::load(lane)), lane);
+    // Per chunk: the inputs (three slots: written a chunk ahead, read a chunk behind), the
+    // detector logarithms (written a chunk ahead) and the gain exponents (read a chunk behind).
+    // Lanes a short chunk leaves unused hold zeros.
+    alignas(64) double xs[3][LaneMath::kLanes] = {};
+    alignas(64) double logs[2][LaneMath::kLanes] = {};
+    alignas(64) double exps[2][LaneMath::kLanes] = {};
+    const unsigned int chunks = (frames + kChunk - 1) / kChunk;
+    auto sizeOf = [frames](unsigned int k) ZT_LANE_LAMBDA { return std::min(kChunk, frames - k * kChunk); };
+
+    // The inputs of chunk k and log2 |detector sample| for the next frame's level, held inside
+    // 2^-200 .. 2^100 (a NaN reads as full scale after any gain).
+    auto detect = [&](unsigned int k) ZT_LANE_LAMBDA {
+        const unsigned int j0 = k * kChunk, n = sizeOf(k);
+        const LaneMath::vd x = interleave(inL, inR, j0, n);
+        LaneMath::store(x, xs[k % 3]);
+        const LaneMath::vd d = Sidechain ? monoSum(sc0, sc1, j0, n) : x;
+        LaneMath::vd mag = LaneMath::abs(d * G_BusComp_State::kDetectorScale);
+        mag = LaneMath::select(mag < 0x1p100, mag, LaneMath::splat(0x1p100));
+        mag = LaneMath::select(mag > 0x1p-200, mag, LaneMath::splat(0x1p-200));
+        LaneMath::store(LaneMath::log2(mag), logs[k % 2]);
+    };
+
+    // The envelope and the meters of chunk k, frame by frame: the one chain from frame to frame,
+    // kept short. Both envelope steps are formed before the comparison picks one.
+    auto follow = [&](unsigned int k) ZT_LANE_LAMBDA {
+        const unsigned int n = sizeOf(k);
+        const double* ld = logs[k % 2];
+        double* ex = exps[k % 2];
         for (unsigned int j = 0; j < n; ++j) {
-            const v2d logDetector = {lane[2 * j], lane[2 * j + 1]};
-            // The envelope: the one chain from frame to frame, kept short. Both envelope steps
-            // are formed before the comparison picks one.
+            const v2d logDetector = {ld[2 * j], ld[2 * j + 1]};
             const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
             if constexpr (AutoRelease) {
                 const v2d aeUp = rise * autoEnv + oneMinusRise * target;
@@ -301,34 +362,69 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
             // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
             lv = logDetector - 32.0 * env;
             const v2d e = PairMath::clamp(-32.0 * env, splat(-32.0), splat(0.0));
-            lane[2 * j] = e[0], lane[2 * j + 1] = e[1];
-        }
-        for (unsigned int j = n; j < kChunk; ++j) lane[2 * j] = lane[2 * j + 1] = 0.0;
-        alignas(64) double gains[LaneMath::kLanes];
-        LaneMath::store(LaneMath::exp2(LaneMath::load(lane)), gains);
-        for (unsigned int j = 0; j < n; ++j) {
-            const v2d x = {xs[2 * j], xs[2 * j + 1]};
-            const v2d e = {lane[2 * j], lane[2 * j + 1]};
-            g = v2d{gains[2 * j], gains[2 * j + 1]};
-            const double minGain = g[1] < g[0] ? g[1] : g[0];
-            v2d y = x * (Link ? splat(minGain) : g);
+            __builtin_memcpy(ex + 2 * j, &e, sizeof e);
             // The meters (GRMeter::track, both at once, without branches): the target
             // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
             v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
-            if (sharedMeter) t = splat(PairMath::max(t, __builtin_shufflevector(t, t, 1, 0))[0]);
-            const v2d up = meter * meterAlpha + t * oneMinusMeterAlpha;
-            const v2d down = meter - PairMath::min(meterDelta, meter - t);
-            meter = select(t > meter, up, down);
-            y *= makeup;
-            y = y * wet + x * dry;
-            outL[i0 + j] = static_cast<float>(y[0]);
-            outR[i0 + j] = static_cast<float>(y[1]);
+            if (sharedMeter) t = PairMath::max(t, __builtin_shufflevector(t, t, 1, 0));
+            const v2d mUp = meter * meterAlpha + t * oneMinusMeterAlpha;
+            const v2d mDown = meter - PairMath::min(meterDelta, meter - t);
+            meter = select(t > meter, mUp, mDown);
         }
+    };
+
+    // The gains of chunk k and its output.
+    v2d g{};
+    auto render = [&](unsigned int k) ZT_LANE_LAMBDA {
+        const unsigned int j0 = k * kChunk, n = sizeOf(k);
+        const LaneMath::vd gains = LaneMath::exp2(LaneMath::load(exps[k % 2]));
+        const LaneMath::vd x = LaneMath::load(xs[k % 3]);
+        v4f y[LaneMath::kQuads];
+        for (int q = 0; q < LaneMath::kQuads; ++q) {
+            v4d gq = gains.q[q];
+            if (Link) {
+                // Each frame's smaller gain in both its lanes.
+                const v4d swapped = __builtin_shufflevector(gq, gq, 1, 0, 3, 2);
+                gq = swapped < gq ? swapped : gq;
+            }
+            v4d yq = x.q[q] * gq;
+            yq *= makeup;
+            yq = yq * wet + x.q[q] * dry;
+            y[q] = __builtin_convertvector(yq, v4f);
+        }
+        const unsigned int last = n - 1;
+        g = v2d{gains[2 * last], gains[2 * last + 1]};
+        if (n == kChunk) {
+            for (int h = 0; h < 2; ++h) {
+                const v4f l = __builtin_shufflevector(y[2 * h], y[2 * h + 1], 0, 2, 4, 6);
+                const v4f r = __builtin_shufflevector(y[2 * h], y[2 * h + 1], 1, 3, 5, 7);
+                __builtin_memcpy(outL + j0 + 4 * h, &l, sizeof l);
+                __builtin_memcpy(outR + j0 + 4 * h, &r, sizeof r);
+            }
+        } else {
+            for (unsigned int j = 0; j < n; ++j) {
+                outL[j0 + j] = y[j / 2][2 * (j % 2)];
+                outR[j0 + j] = y[j / 2][2 * (j % 2) + 1];
+            }
+        }
+    };
+
+    // Each chunk's inputs are read before any output is written over them (out may be in).
+    detect(0);
+    for (unsigned int k = 0; k < chunks; ++k) {
+        if (k + 1 < chunks) detect(k + 1);
+        follow(k);
+        if (k > 0) render(k - 1);
     }
+    const unsigned int lastChunk = chunks - 1;
+    const unsigned int lastJ = sizeOf(lastChunk) - 1;
+    const v2d lastX = {xs[lastChunk % 3][2 * lastJ], xs[lastChunk % 3][2 * lastJ + 1]};
+    render(lastChunk);
+
     // The last frame's state as the per-sample form leaves it.
     const unsigned int last = frames - 1;
-    const v2d xs = Sidechain ? splat(static_cast<double>((sc0[last] + sc1[last]) * 0.5f)) : lastX;
-    const v2d fb = xs * G_BusComp_State::kDetectorScale * g;
+    const v2d xsLast = Sidechain ? splat(static_cast<double>((sc0[last] + sc1[last]) * 0.5f)) : lastX;
+    const v2d fb = xsLast * G_BusComp_State::kDetectorScale * g;
     s0.m_fEnvelope = env[0], s1.m_fEnvelope = env[1];
     s0.m_fAutoEnvelope = autoEnv[0], s1.m_fAutoEnvelope = autoEnv[1];
     s0.m_fFeedback = fb[0], s1.m_fFeedback = fb[1];
