@@ -210,53 +210,72 @@ void G_BusComp::apply(double* values, unsigned int count) {
 namespace {
 
 using LaneMath::v4d;
+using LaneMath::v4i;
+typedef float v2f __attribute__((vector_size(8)));
 typedef float v4f __attribute__((vector_size(16)));
 constexpr unsigned int kChunk = LaneMath::kLanes / 2; // frames per chunk: two lanes each
+constexpr unsigned int kQuadFrames = 2;               // frames per 4-lane vector
 
-ZT_LANE_INLINE v4f load4(const float* p) {
-    v4f v;
+ZT_LANE_INLINE v2f load2(const float* p) {
+    v2f v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
 
-// Two planar channels' frames j0 .. j0 + 7 as doubles in the lanes of a chunk, left and right
-// side by side (a frame past n - 1 repeats frame j0).
-ZT_LANE_INLINE LaneMath::vd interleave(const float* l, const float* r, unsigned int j0, unsigned int n) {
-    LaneMath::vd v;
-    if (n == kChunk) {
-        for (int h = 0; h < 2; ++h) {
-            const v4f a = load4(l + j0 + 4 * h), b = load4(r + j0 + 4 * h);
-            v.q[2 * h] = __builtin_convertvector(__builtin_shufflevector(a, b, 0, 4, 1, 5), v4d);
-            v.q[2 * h + 1] = __builtin_convertvector(__builtin_shufflevector(a, b, 2, 6, 3, 7), v4d);
-        }
-    } else {
-        for (unsigned int j = 0; j < kChunk; ++j) {
-            const unsigned int i = j0 + (j < n ? j : 0);
-            v.q[j / 2][2 * (j % 2)] = static_cast<double>(l[i]);
-            v.q[j / 2][2 * (j % 2) + 1] = static_cast<double>(r[i]);
-        }
+// LaneMath::log2 and LaneMath::exp2 on one 4-lane vector, operation for operation, so that the
+// chunk's vector work can be cut into quarters and spread between the envelope's steps. Vectors
+// travel by reference, as in LaneMath, so that no 256-bit vector crosses a function boundary.
+ZT_LANE_INLINE void log2Quad(const v4d& x, v4d& out) {
+    using namespace PairMath::DETAIL;
+    const v4i b = (v4i)x;
+    const v4d e = (v4d)(((b >> 52) & 0x7ff) | 0x4330000000000000LL) - (4503599627370496.0 + 1023.0);
+    const v4d m = (v4d)((b & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+    const v4i idx = (b >> (52 - kLogBits)) & ((1 << kLogBits) - 1);
+    v4d inv, lg;
+    for (int l = 0; l < 4; ++l) {
+        const LogEntry& t = kLogTable[static_cast<std::size_t>(idx[l])];
+        inv[l] = t.invC, lg[l] = t.log2InvC;
     }
-    return v;
+    const v4d r = m * inv - 1.0;
+    v4d p = v4d{} - 1.0 / 6.0;
+    p = p * r + 1.0 / 5.0;
+    p = p * r - 1.0 / 4.0;
+    p = p * r + 1.0 / 3.0;
+    p = p * r - 1.0 / 2.0;
+    p = p * r + 1.0;
+    out = (e - lg) + (p * r) * 1.4426950408889634;
 }
 
-// The sidechain's mono sum, (a + b) / 2 in single precision, in both lanes of each frame.
-ZT_LANE_INLINE LaneMath::vd monoSum(const float* a, const float* b, unsigned int j0, unsigned int n) {
-    LaneMath::vd v;
-    if (n == kChunk) {
-        for (int h = 0; h < 2; ++h) {
-            const v4f m = (load4(a + j0 + 4 * h) + load4(b + j0 + 4 * h)) * 0.5f;
-            v.q[2 * h] = __builtin_convertvector(__builtin_shufflevector(m, m, 0, 0, 1, 1), v4d);
-            v.q[2 * h + 1] = __builtin_convertvector(__builtin_shufflevector(m, m, 2, 2, 3, 3), v4d);
-        }
-    } else {
-        for (unsigned int j = 0; j < kChunk; ++j) {
-            const unsigned int i = j0 + (j < n ? j : 0);
-            const double m = static_cast<double>((a[i] + b[i]) * 0.5f);
-            v.q[j / 2][2 * (j % 2)] = m;
-            v.q[j / 2][2 * (j % 2) + 1] = m;
-        }
-    }
-    return v;
+ZT_LANE_INLINE void exp2Quad(const v4d& x, v4d& out) {
+    using namespace PairMath::DETAIL;
+    constexpr double kRound = 6755399441055744.0;
+    const v4d t = x * 64.0 + kRound;
+    const v4d k = t - kRound;
+    const v4d r = (x - k * (1.0 / 64.0)) * 0.6931471805599453;
+    v4d p = v4d{} + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const v4i ki = (v4i)t - (v4i)(v4d{} + kRound);
+    const v4i j = ki & ((1 << kExpBits) - 1);
+    const v4d scale = (v4d)(((ki >> kExpBits) + 1023) << 52);
+    v4d table;
+    for (int l = 0; l < 4; ++l) table[l] = kExpTable[static_cast<std::size_t>(j[l])];
+    out = (p * table) * scale;
+}
+
+// Frames i and i + 1 of two planar channels as doubles, left and right side by side.
+ZT_LANE_INLINE void interleave(const float* l, const float* r, unsigned int i, v4d& out) {
+    out = __builtin_convertvector(__builtin_shufflevector(load2(l + i), load2(r + i), 0, 2, 1, 3), v4d);
+}
+
+// The sidechain's mono sum of frames i and i + 1, (a + b) / 2 in single precision, in both
+// lanes of each frame.
+ZT_LANE_INLINE void monoSum(const float* a, const float* b, unsigned int i, v4d& out) {
+    const v2f m = (load2(a + i) + load2(b + i)) * 0.5f;
+    out = __builtin_convertvector(__builtin_shufflevector(m, m, 0, 0, 1, 1), v4d);
 }
 
 } // namespace
@@ -264,9 +283,10 @@ ZT_LANE_INLINE LaneMath::vd monoSum(const float* a, const float* b, unsigned int
 // The detector reads the previous output's level, log2 |x g| = log2 |x| + log2 g, and log2 g is
 // the clamped exponent the gain is made from. So the chain that runs from frame to frame (the
 // envelope, and the meters beside it) needs neither a logarithm nor an exponential: the
-// logarithms of the detector input and the gains' exponentials are taken eight frames at a time
-// in vector lanes, one chunk ahead of the envelope and one behind it, so that their work fills
-// the time the envelope's steps wait on each other.
+// logarithms of the detector input and the gains' exponentials are taken in vector lanes, a
+// chunk of eight frames ahead of the envelope and a chunk behind it, and cut into quarters that
+// sit between the envelope's steps, so that their work fills the time those steps wait on each
+// other.
 template <bool Sidechain, bool Link, bool AutoRelease>
 ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
                               const float* sc1) {
@@ -326,27 +346,42 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     const unsigned int chunks = (frames + kChunk - 1) / kChunk;
     auto sizeOf = [frames](unsigned int k) ZT_LANE_LAMBDA { return std::min(kChunk, frames - k * kChunk); };
 
-    // The inputs of chunk k and log2 |detector sample| for the next frame's level, held inside
-    // 2^-200 .. 2^100 (a NaN reads as full scale after any gain).
-    auto detect = [&](unsigned int k) ZT_LANE_LAMBDA {
-        const unsigned int j0 = k * kChunk, n = sizeOf(k);
-        const LaneMath::vd x = interleave(inL, inR, j0, n);
-        LaneMath::store(x, xs[k % 3]);
-        const LaneMath::vd d = Sidechain ? monoSum(sc0, sc1, j0, n) : x;
-        LaneMath::vd mag = LaneMath::abs(d * G_BusComp_State::kDetectorScale);
-        mag = LaneMath::select(mag < 0x1p100, mag, LaneMath::splat(0x1p100));
-        mag = LaneMath::select(mag > 0x1p-200, mag, LaneMath::splat(0x1p-200));
-        LaneMath::store(LaneMath::log2(mag), logs[k % 2]);
+    // Quarter q of chunk k's inputs, and log2 |detector sample| for the next frame's level,
+    // held inside 2^-200 .. 2^100 (a NaN reads as full scale after any gain). A frame past the
+    // chunk's end repeats its first.
+    auto detect = [&](unsigned int k, unsigned int q, bool whole) ZT_LANE_LAMBDA {
+        const unsigned int i = k * kChunk + q * kQuadFrames;
+        v4d x, d;
+        if (whole) {
+            interleave(inL, inR, i, x);
+            if (Sidechain) monoSum(sc0, sc1, i, d);
+        } else {
+            const unsigned int n = sizeOf(k);
+            for (unsigned int h = 0; h < kQuadFrames; ++h) {
+                const unsigned int f = q * kQuadFrames + h < n ? i + h : k * kChunk;
+                x[2 * h] = static_cast<double>(inL[f]), x[2 * h + 1] = static_cast<double>(inR[f]);
+                if (Sidechain) d[2 * h] = d[2 * h + 1] = static_cast<double>((sc0[f] + sc1[f]) * 0.5f);
+            }
+        }
+        if (!Sidechain) d = x;
+        __builtin_memcpy(xs[k % 3] + 4 * q, &x, sizeof x);
+        v4d mag = (v4d)((v4i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
+        mag = mag < 0x1p100 ? mag : v4d{} + 0x1p100;
+        mag = mag > 0x1p-200 ? mag : v4d{} + 0x1p-200;
+        v4d lg;
+        log2Quad(mag, lg);
+        __builtin_memcpy(logs[k % 2] + 4 * q, &lg, sizeof lg);
     };
 
-    // The envelope and the meters of chunk k, frame by frame: the one chain from frame to frame,
-    // kept short. Both envelope steps are formed before the comparison picks one.
-    auto follow = [&](unsigned int k) ZT_LANE_LAMBDA {
-        const unsigned int n = sizeOf(k);
+    // The envelope and the meters of frames j0 .. j1 - 1 of chunk k, frame by frame: the one
+    // chain from frame to frame, kept short. Both envelope steps are formed before the
+    // comparison picks one.
+    auto follow = [&](unsigned int k, unsigned int j0, unsigned int j1) ZT_LANE_LAMBDA {
         const double* ld = logs[k % 2];
         double* ex = exps[k % 2];
-        for (unsigned int j = 0; j < n; ++j) {
-            const v2d logDetector = {ld[2 * j], ld[2 * j + 1]};
+        for (unsigned int j = j0; j < j1; ++j) {
+            v2d logDetector;
+            __builtin_memcpy(&logDetector, ld + 2 * j, sizeof logDetector);
             const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
             if constexpr (AutoRelease) {
                 const v2d aeUp = rise * autoEnv + oneMinusRise * target;
@@ -373,53 +408,62 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         }
     };
 
-    // The gains of chunk k and its output.
-    v2d g{};
-    auto render = [&](unsigned int k) ZT_LANE_LAMBDA {
-        const unsigned int j0 = k * kChunk, n = sizeOf(k);
-        const LaneMath::vd gains = LaneMath::exp2(LaneMath::load(exps[k % 2]));
-        const LaneMath::vd x = LaneMath::load(xs[k % 3]);
-        v4f y[LaneMath::kQuads];
-        for (int q = 0; q < LaneMath::kQuads; ++q) {
-            v4d gq = gains.q[q];
-            if (Link) {
-                // Each frame's smaller gain in both its lanes.
-                const v4d swapped = __builtin_shufflevector(gq, gq, 1, 0, 3, 2);
-                gq = swapped < gq ? swapped : gq;
-            }
-            v4d yq = x.q[q] * gq;
-            yq *= makeup;
-            yq = yq * wet + x.q[q] * dry;
-            y[q] = __builtin_convertvector(yq, v4f);
+    // The gains of quarter q of chunk k and its output.
+    v4d lastGains{};
+    auto render = [&](unsigned int k, unsigned int q, bool whole) ZT_LANE_LAMBDA {
+        const unsigned int i = k * kChunk + q * kQuadFrames;
+        v4d e, x;
+        __builtin_memcpy(&e, exps[k % 2] + 4 * q, sizeof e);
+        __builtin_memcpy(&x, xs[k % 3] + 4 * q, sizeof x);
+        v4d gains;
+        exp2Quad(e, gains);
+        v4d gq = gains;
+        if (Link) {
+            // Each frame's smaller gain in both its lanes.
+            const v4d swapped = __builtin_shufflevector(gq, gq, 1, 0, 3, 2);
+            gq = swapped < gq ? swapped : gq;
         }
-        const unsigned int last = n - 1;
-        g = v2d{gains[2 * last], gains[2 * last + 1]};
-        if (n == kChunk) {
-            for (int h = 0; h < 2; ++h) {
-                const v4f l = __builtin_shufflevector(y[2 * h], y[2 * h + 1], 0, 2, 4, 6);
-                const v4f r = __builtin_shufflevector(y[2 * h], y[2 * h + 1], 1, 3, 5, 7);
-                __builtin_memcpy(outL + j0 + 4 * h, &l, sizeof l);
-                __builtin_memcpy(outR + j0 + 4 * h, &r, sizeof r);
-            }
+        v4d y = x * gq;
+        y *= makeup;
+        y = y * wet + x * dry;
+        const v4f yf = __builtin_convertvector(y, v4f);
+        lastGains = gains;
+        if (whole) {
+            const v2f l = __builtin_shufflevector(yf, yf, 0, 2), r = __builtin_shufflevector(yf, yf, 1, 3);
+            __builtin_memcpy(outL + i, &l, sizeof l);
+            __builtin_memcpy(outR + i, &r, sizeof r);
         } else {
-            for (unsigned int j = 0; j < n; ++j) {
-                outL[j0 + j] = y[j / 2][2 * (j % 2)];
-                outR[j0 + j] = y[j / 2][2 * (j % 2) + 1];
-            }
+            const unsigned int n = sizeOf(k);
+            for (unsigned int h = 0; h < kQuadFrames && q * kQuadFrames + h < n; ++h)
+                outL[i + h] = yf[2 * h], outR[i + h] = yf[2 * h + 1];
         }
     };
+    constexpr unsigned int kQuads = LaneMath::kQuads;
 
     // Each chunk's inputs are read before any output is written over them (out may be in).
-    detect(0);
+    for (unsigned int q = 0; q < kQuads; ++q) detect(0, q, sizeOf(0) == kChunk);
     for (unsigned int k = 0; k < chunks; ++k) {
-        if (k + 1 < chunks) detect(k + 1);
-        follow(k);
-        if (k > 0) render(k - 1);
+        const bool ahead = k + 1 < chunks;
+        if (ahead && k > 0 && sizeOf(k + 1) == kChunk) {
+            // Whole chunks on every side: two envelope steps, a quarter ahead, a quarter behind.
+            for (unsigned int q = 0; q < kQuads; ++q) {
+                follow(k, q * kQuadFrames, (q + 1) * kQuadFrames);
+                detect(k + 1, q, true);
+                render(k - 1, q, true);
+            }
+        } else {
+            if (ahead)
+                for (unsigned int q = 0; q < kQuads; ++q) detect(k + 1, q, sizeOf(k + 1) == kChunk);
+            follow(k, 0, sizeOf(k));
+            if (k > 0)
+                for (unsigned int q = 0; q < kQuads; ++q) render(k - 1, q, true);
+        }
     }
     const unsigned int lastChunk = chunks - 1;
     const unsigned int lastJ = sizeOf(lastChunk) - 1;
     const v2d lastX = {xs[lastChunk % 3][2 * lastJ], xs[lastChunk % 3][2 * lastJ + 1]};
-    render(lastChunk);
+    for (unsigned int q = 0; q <= lastJ / kQuadFrames; ++q) render(lastChunk, q, sizeOf(lastChunk) == kChunk);
+    const v2d g = lastJ % 2 ? v2d{lastGains[2], lastGains[3]} : v2d{lastGains[0], lastGains[1]};
 
     // The last frame's state as the per-sample form leaves it.
     const unsigned int last = frames - 1;
