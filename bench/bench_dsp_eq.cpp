@@ -167,7 +167,8 @@ namespace {
 // each change): one host block in which one parameter (or every parameter) changes, against a
 // settled block of the same length, both in the heaviest chain (11 stages). Sub-blocks of at
 // most 128 frames, as the framework hands them over. The ratio is the median of per-pair ratios,
-// each pair timed back to back, so that a busy machine shifts both alike.
+// each pair timed back to back, so that a busy machine shifts both alike; the costliest of the
+// blocks that follow until the fade ends is reported beside it.
 void BM_EqChangeBlock(benchmark::State& state) {
     const float rate = static_cast<float>(state.range(0));
     const unsigned int block = static_cast<unsigned int>(state.range(1));
@@ -205,7 +206,7 @@ void BM_EqChangeBlock(benchmark::State& state) {
     };
     using Clock = ThreadCpuClock;
     auto ns = [](auto t0, auto t1) { return std::chrono::duration<double, std::nano>(t1 - t0).count(); };
-    std::vector<double> ratios, settled;
+    std::vector<double> ratios, settled, later;
     unsigned int n = 0;
     for (auto _ : state) {
         // Past any fade: a settled block, then one with the change.
@@ -222,6 +223,14 @@ void BM_EqChangeBlock(benchmark::State& state) {
         const auto t2 = Clock::now();
         ratios.push_back(ns(t1, t2) / ns(t0, t1));
         settled.push_back(ns(t0, t1));
+        // The blocks after it, up to the fade's end.
+        double worst = 0.0;
+        while (eq->isCrossfading()) {
+            const auto t3 = Clock::now();
+            run();
+            worst = std::max(worst, ns(t3, Clock::now()) / ns(t0, t1));
+        }
+        later.push_back(worst);
     }
     auto median = [](std::vector<double>& v) {
         if (v.empty()) return 0.0;
@@ -230,6 +239,7 @@ void BM_EqChangeBlock(benchmark::State& state) {
     };
     state.counters["settled_ns_per_stereo_frame"] = median(settled) / block;
     state.counters["change_block_to_settled"] = median(ratios);
+    state.counters["later_fade_block_to_settled"] = median(later);
 }
 
 BENCHMARK(BM_EqChangeBlock)

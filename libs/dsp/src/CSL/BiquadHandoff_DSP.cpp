@@ -42,8 +42,8 @@ constexpr double kTiny = 1e-12;
 
 } // namespace
 
-void BiquadHandoff::carry(const Biquad::Coefficients& before, Biquad& bq) {
-    const Biquad::Coefficients after = bq.coefficients();
+BiquadHandoff::BiquadHandoff(const Biquad::Coefficients& before, const Biquad::Coefficients& after)
+    : m_before(before), m_after(after) {
     // Without feedback the output follows from the inputs alone.
     if (std::fabs(after.a1) < kTiny && std::fabs(after.a2) < kTiny) return;
     // An old response that is a plain gain (a band at 0 dB) shows nothing of its state: its
@@ -53,15 +53,27 @@ void BiquadHandoff::carry(const Biquad::Coefficients& before, Biquad& bq) {
     const StateMap from = mapOf(before);
     const StateMap to = mapOf(after);
     if (!from.ok || !to.ok) return;
+    const double det = from.m[0][0] * from.m[1][1] - from.m[0][1] * from.m[1][0];
+    if (!(std::fabs(det) > 0.0)) return;
+    // to · from⁻¹
+    const double i00 = from.m[1][1] / det, i01 = -from.m[0][1] / det;
+    const double i10 = -from.m[1][0] / det, i11 = from.m[0][0] / det;
+    m_k[0][0] = to.m[0][0] * i00 + to.m[0][1] * i10;
+    m_k[0][1] = to.m[0][0] * i01 + to.m[0][1] * i11;
+    m_k[1][0] = to.m[1][0] * i00 + to.m[1][1] * i10;
+    m_k[1][1] = to.m[1][0] * i01 + to.m[1][1] * i11;
+    m_ok = std::isfinite(m_k[0][0]) && std::isfinite(m_k[0][1]) && std::isfinite(m_k[1][0]) && std::isfinite(m_k[1][1]);
+}
+
+void BiquadHandoff::apply(Biquad& bq) const {
+    if (!m_ok) return;
+    const Biquad::Coefficients& before = m_before;
+    const Biquad::Coefficients& after = m_after;
     // The old transposed state from the history.
     const double s1 = before.b1 * bq.x1 + before.b2 * bq.x2 - before.a1 * bq.y1 - before.a2 * bq.y2;
     const double s2 = before.b2 * bq.x1 - before.a2 * bq.y1;
-    const double det = from.m[0][0] * from.m[1][1] - from.m[0][1] * from.m[1][0];
-    if (!(std::fabs(det) > 0.0)) return;
-    const double ic1 = (from.m[1][1] * s1 - from.m[0][1] * s2) / det;
-    const double ic2 = (from.m[0][0] * s2 - from.m[1][0] * s1) / det;
-    const double t1 = to.m[0][0] * ic1 + to.m[0][1] * ic2;
-    const double t2 = to.m[1][0] * ic1 + to.m[1][1] * ic2;
+    const double t1 = m_k[0][0] * s1 + m_k[0][1] * s2;
+    const double t2 = m_k[1][0] * s1 + m_k[1][1] * s2;
     double y1, y2;
     if (std::fabs(after.a2) >= kTiny) {
         y1 = (after.b2 * bq.x1 - t2) / after.a2;

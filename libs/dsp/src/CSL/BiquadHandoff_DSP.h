@@ -12,11 +12,21 @@ namespace ZT::DSP::CSL {
 // (the low-pass and band-pass of its input at the section's tuning), which the mixing of the
 // response (its gain) does not touch and a new tuning moves only a little. The past inputs stay;
 // the past outputs are set so that the section continues from that state.
-struct BiquadHandoff {
-    // bq holds the new coefficients and the history left by `before`; rewrites y1 and y2. A
+class BiquadHandoff {
+public:
+    // The hand-off from `before` to `after`, made once for any number of channels' sections. A
     // section without feedback needs no hand-off. Where the old response is a plain gain, or the
     // arithmetic would not be finite, the history stays as it is.
-    static void carry(const Biquad::Coefficients& before, Biquad& bq);
+    BiquadHandoff(const Biquad::Coefficients& before, const Biquad::Coefficients& after);
+    // bq holds `after` and the history left by `before`; rewrites y1 and y2.
+    void apply(Biquad& bq) const;
+    // One section on its own: bq holds the new coefficients.
+    static void carry(const Biquad::Coefficients& before, Biquad& bq) { BiquadHandoff(before, bq.coefficients()).apply(bq); }
+
+private:
+    Biquad::Coefficients m_before{}, m_after{};
+    double m_k[2][2]{}; // old transposed state to new
+    bool m_ok = false;
 };
 
 } // namespace ZT::DSP::CSL

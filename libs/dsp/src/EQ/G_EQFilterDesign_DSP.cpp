@@ -153,12 +153,21 @@ void G_EQ::designBand(unsigned int band) {
 }
 
 void G_EQ::designBands(unsigned int bands) {
+    // Several peaks are designed together in vector lanes, which give the same coefficients as
+    // the designs one by one in a fraction of the time; a single peak is quicker alone.
+    const bool batch = !m_bDeferPeaks && ((bands & (bands - 1)) != 0 || (bands & kBandLF) != 0);
+    if (batch) m_bDeferPeaks = 1, m_bDeferCopies = 1, m_uFrame = 0;
     if (bands & kBandHF) designHF();
     if (bands & kBandHMF) designHMF();
     if (bands & kBandLMF) designLMF();
     if (bands & kBandLF) designLF();
     if (bands & kBandHPF) designHPF();
     if (bands & kBandLPF) designLPF();
+    if (batch) {
+        flushPeaks();
+        m_bDeferPeaks = 0, m_bDeferCopies = 0;
+        flushCopies();
+    }
 }
 
 void G_EQ::flushDesigns() {
@@ -168,8 +177,12 @@ void G_EQ::flushDesigns() {
 }
 
 void G_EQ::setStageState0(int firstStage, int lastStage) {
-    for (int s = firstStage; s <= lastStage; ++s)
+    for (int s = firstStage; s <= lastStage; ++s) {
         for (Biquad& bq : m_biquads[s]) bq.clearState();
+        // Before the new filters join a fade, their histories come from the old ones: but not
+        // for a stage emptied here.
+        if (m_uFadeLeft != 0 && !m_bFadeJoined) m_uClearedStages |= 1u << s;
+    }
 }
 
 void G_EQ::calcFilters(unsigned int slot, float value) {

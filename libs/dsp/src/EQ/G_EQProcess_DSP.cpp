@@ -99,7 +99,13 @@ static_assert(chainOf(0).count == 7 && chainOf(15).count == 8 && chainOf(16).cou
 
 void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int frames, const MidiEvent*,
                         unsigned int) {
-    if (m_uDirtyBands) flushDesigns();
+    if (m_uDirtyBands) {
+        // A fade's first block: one band's design leaves room in it for both chains, so the new
+        // filters join at once; the designs of a batch fill it, and the new filters join later.
+        if (m_uFadeLeft == m_uHoldLen + m_uFadeLen && !m_bFadeJoined && (m_uDirtyBands & (m_uDirtyBands - 1)) == 0)
+            m_uFadeLeft = m_uJoinLen;
+        flushDesigns();
+    }
     (this->*s_aModeLoops[currentMode()])(in, out, frames);
 }
 
@@ -294,7 +300,6 @@ void G_EQ::handOver(unsigned int mode, unsigned int channels) {
     m_bHandPending = 0;
     const Chain before = chainOf(m_uHandMode);
     const Chain after = chainOf(mode);
-    unsigned int stages = 0;
     for (int k = 0; k < after.count; ++k) {
         const int s = after.stages[k];
         // A stage the old mode did not run starts from the empty state its switch left.
@@ -302,31 +307,74 @@ void G_EQ::handOver(unsigned int mode, unsigned int channels) {
         for (int j = 0; j < before.count; ++j) ran = ran || before.stages[j] == s;
         const Biquad::Coefficients& was = m_handFrom[s];
         const Biquad& now = m_biquads[s][0];
-        if (ran && (was.b0 != now.b0 || was.b1 != now.b1 || was.b2 != now.b2 || was.a1 != now.a1 || was.a2 != now.a2))
-            stages |= 1u << s;
+        if (!ran || (was.b0 == now.b0 && was.b1 == now.b1 && was.b2 == now.b2 && was.a1 == now.a1 && was.a2 == now.a2))
+            continue;
+        const BiquadHandoff handoff(was, now.coefficients());
+        for (unsigned int c = 0; c < channels; ++c) handoff.apply(m_biquads[s][c]);
     }
-    for (unsigned int v = stages; v != 0; v &= v - 1)
-        for (unsigned int c = 0; c < channels; ++c) BiquadHandoff::carry(m_handFrom[__builtin_ctz(v)], m_biquads[__builtin_ctz(v)][c]);
+}
+
+void G_EQ::joinFade(unsigned int channels) {
+    m_bFadeJoined = 1;
+    // The new filters start from where the old ones are now: their histories, but for stages
+    // a switch emptied since, then the hand-off to the new coefficients.
+    const Chain ran = chainOf(m_uFadeMode);
+    for (int k = 0; k < ran.count; ++k) {
+        const int s = ran.stages[k];
+        if (m_uClearedStages & (1u << s)) continue;
+        for (unsigned int c = 0; c < channels; ++c) {
+            Biquad& to = m_biquads[s][c];
+            const Biquad& from = m_fadeFrom[s][c];
+            to.x1 = from.x1, to.x2 = from.x2, to.y1 = from.y1, to.y2 = from.y2;
+        }
+    }
+    m_uClearedStages = 0;
+    if (m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
+}
+
+void G_EQ::endFade() {
+    if (m_uFadeLeft != 0 && !m_bFadeJoined) {
+        flushDesigns();
+        joinFade(channelsInUse());
+    }
+    m_uFadeLeft = 0;
+    m_bFadeJoined = 0;
+    m_bHandPending = 0;
+    m_uClearedStages = 0;
 }
 
 void G_EQ::processFading(const float* const* in, float* const* out, unsigned int frames, unsigned int channels,
                           ChainFn newChain) {
-    if (m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
+    if (m_bFadeJoined && m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
     const ChainFn oldChain = s_aChainLoops[m_uFadeMode];
     const double len = static_cast<double>(m_uFadeLen);
     for (unsigned int i0 = 0; i0 < frames;) {
-        const unsigned int n = std::min(frames - i0, kFadeChunk);
         const float* src[kMaxChannels];
         float* dst[kMaxChannels];
         float* old[kMaxChannels];
         for (unsigned int c = 0; c < channels; ++c) src[c] = in[c] + i0, dst[c] = out[c] + i0, old[c] = m_fadeOut[c];
-        const unsigned int m = std::min(n, m_uFadeLeft);
+        if (m_uFadeLeft == 0) {
+            // The fade ended inside the block.
+            m_bFadeJoined = 0;
+            newChain(m_biquads, src, dst, frames - i0, channels);
+            return;
+        }
+        if (!m_bFadeJoined) {
+            // The hold: the old filters alone, heard as they are; the new ones join at its end.
+            const unsigned int h = std::min(frames - i0, m_uFadeLeft - m_uJoinLen);
+            if (h != 0) oldChain(m_fadeFrom, src, dst, h, channels);
+            m_uFadeLeft -= h;
+            i0 += h;
+            if (m_uFadeLeft == m_uJoinLen) joinFade(channels);
+            continue;
+        }
+        const unsigned int n = std::min({frames - i0, kFadeChunk, m_uFadeLeft});
         // The old chain first: in and out may be the same buffers.
-        if (m != 0) oldChain(m_fadeFrom, src, old, m, channels);
+        oldChain(m_fadeFrom, src, old, n, channels);
         newChain(m_biquads, src, dst, n, channels);
-        // The old chain alone through the hold, then a smoothstep to the new one; the fade's last
-        // frame has the new chain's weight 1 exactly.
-        for (unsigned int j = 0; j < m; ++j) {
+        // The old chain heard alone until the fade, then a smoothstep to the new one; the fade's
+        // last frame has the new chain's weight 1 exactly.
+        for (unsigned int j = 0; j < n; ++j) {
             const unsigned int left = m_uFadeLeft - j;
             if (left > m_uFadeLen) {
                 for (unsigned int c = 0; c < channels; ++c) dst[c][j] = old[c][j];
@@ -336,9 +384,10 @@ void G_EQ::processFading(const float* const* in, float* const* out, unsigned int
             const float w = static_cast<float>(t * t * (3.0 - 2.0 * t));
             for (unsigned int c = 0; c < channels; ++c) dst[c][j] = old[c][j] + (dst[c][j] - old[c][j]) * w;
         }
-        m_uFadeLeft -= m;
+        m_uFadeLeft -= n;
         i0 += n;
     }
+    if (m_uFadeLeft == 0) m_bFadeJoined = 0;
 }
 
 namespace {

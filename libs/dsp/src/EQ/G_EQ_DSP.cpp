@@ -197,10 +197,8 @@ G_EQ::G_EQ(bool smoothing) : m_bSmoothing(smoothing ? 1 : 0) {
 }
 
 bool G_EQ::onInit() {
-    flushDesigns();
-    m_uFadeLeft = 0;
+    endFade();
     m_bFadeArmed = 0;
-    m_bHandPending = 0;
     m_bBankE = 0;
     m_bSmoothingPass = 0;
     m_smoother.clear();
@@ -268,7 +266,7 @@ void G_EQ::setParameter(unsigned int index, float value) {
 void G_EQ::setChangeCrossfade(bool on) {
     flushDesigns();
     m_bCrossfade = on ? 1 : 0;
-    if (!on) m_uFadeLeft = 0, m_bFadeArmed = 0, m_bHandPending = 0;
+    if (!on) endFade(), m_bFadeArmed = 0;
 }
 
 unsigned int G_EQ::channelsInUse() const {
@@ -294,11 +292,13 @@ void G_EQ::beginChange(unsigned int index, float value) {
     for (int s = 0; s < kNumStages; ++s)
         for (unsigned int c = 0; c < channels; ++c) m_fadeFrom[s][c] = m_biquads[s][c];
     m_uFadeLeft = m_uHoldLen + m_uFadeLen;
+    m_bFadeJoined = 0;
+    m_uClearedStages = 0;
 }
 
 void G_EQ::setParameterSmoothing(bool on) {
     flushDesigns();
-    if (on) m_uFadeLeft = 0, m_bHandPending = 0;
+    if (on) endFade();
     const bool wasOn = m_bSmoothing != 0;
     m_bSmoothing = on ? 1 : 0;
     // Only a ramp in flight needs landing; an idle smoother (also one not yet set up) is left
@@ -324,12 +324,14 @@ float G_EQ::UnityToNat(eParameters slot, float value) {
 
 bool G_EQ::onSetSampleRate(float rate, int blockSize) {
     if (!std::isfinite(rate) || rate <= 0.0f || blockSize < 1) return false;
-    flushDesigns();
-    m_uFadeLeft = 0;
+    endFade();
     m_bFadeArmed = 0;
-    m_bHandPending = 0;
-    m_uHoldLen = static_cast<unsigned int>(std::lround(static_cast<double>(rate) * kHoldSeconds));
-    m_uFadeLen = static_cast<unsigned int>(std::lround(static_cast<double>(rate) * kFadeSeconds));
+    const auto framesOf = [rate](double seconds) {
+        return static_cast<unsigned int>(std::lround(static_cast<double>(rate) * seconds));
+    };
+    m_uFadeLen = framesOf(kFadeSeconds);
+    m_uJoinLen = m_uFadeLen + framesOf(kRunInSeconds);
+    m_uHoldLen = framesOf(kJoinSeconds + kRunInSeconds);
     for (auto& stage : m_biquads)
         for (Biquad& bq : stage) bq.sampleRate = static_cast<double>(rate);
 
@@ -348,10 +350,8 @@ bool G_EQ::onSetSampleRate(float rate, int blockSize) {
 }
 
 void G_EQ::onReset() {
-    flushDesigns();
-    m_uFadeLeft = 0;
+    endFade();
     m_bFadeArmed = 0;
-    m_bHandPending = 0;
     if (m_bSmoothing) {
         m_smoother.jumpToTargets();
         calcAllFilters();

@@ -168,14 +168,17 @@ public:
     // match the parameters at once instead of staying where the ramp was cut.
     void setParameterSmoothing(bool on);
     // Cross-fade on change (for use without smoothing): once audio has run since the last reset,
-    // a change of a slot's value or of the bank is heard only after kHoldSeconds and a fade over
+    // a change of a slot's value or of the bank is heard only after a hold and a fade over
     // kFadeSeconds. The new filters take over the running ones' states (BiquadHandoff, so that a
-    // retuned section does not ring) and run unheard beside the old filters while what is left
-    // of the step dies away. Changes during the hold or the fade join it (the new filters take
+    // retuned section does not ring) and run unheard beside the old filters for kRunInSeconds
+    // while what is left of the step dies away, then through the fade. They join at the change
+    // when it redesigns one band; a batch's designs take the first block, so they join
+    // kJoinSeconds after it. Changes during the hold or the fade join it (the new filters take
     // them in place) without moving its end.
     void setChangeCrossfade(bool on);
     bool isCrossfading() const { return m_uFadeLeft != 0; }
-    static constexpr double kHoldSeconds = 0.0045;
+    static constexpr double kJoinSeconds = 0.0029;
+    static constexpr double kRunInSeconds = 0.0045;
     static constexpr double kFadeSeconds = 0.0025;
     // Rebuilds every stage group from the smoother's current values.
     void calcAllFilters();
@@ -227,9 +230,9 @@ private:
     static constexpr std::array<ChainFn, sizeof...(M)> chainLoops(std::index_sequence<M...>);
     // Before a change is stored: starts the hold and fade when the change alters anything.
     void beginChange(unsigned int index, float value);
-    // A block during the hold and fade: the old chain and the new one, mixed (audio thread).
-    // First hands the states of the sections that the changes since the last block retuned over
-    // to their new coefficients.
+    // A block during the hold and fade: the old chain alone, then the old chain and the new one,
+    // mixed (audio thread). Once the new chain runs, first hands the states of the sections that
+    // the changes since the last block retuned over to their new coefficients.
     void processFading(const float* const* in, float* const* out, unsigned int frames, unsigned int channels,
                        ChainFn newChain);
     unsigned int channelsInUse() const;
@@ -366,14 +369,22 @@ private:
     Biquad m_fadeFrom[kNumStages][kMaxChannels];
     float m_fadeOut[kMaxChannels][kFadeChunk];
     unsigned int m_uFadeMode = 0;
-    unsigned int m_uHoldLen = 0;  // frames of the hold and of the fade at the present rate
+    unsigned int m_uHoldLen = 0;  // frames of the longest hold and of the fade at the present rate
     unsigned int m_uFadeLen = 0;
+    unsigned int m_uJoinLen = 0;  // frames of the fade and of the new filters' run-in before it
     unsigned int m_uFadeLeft = 0; // frames of hold and fade still to run
     // Coefficients of every stage before the changes not yet handed over, and the mode then.
     Biquad::Coefficients m_handFrom[kNumStages];
     unsigned int m_uHandMode = 0;
     unsigned char m_bHandPending = 0;
     void handOver(unsigned int mode, unsigned int channels);
+    // The hold's end: the new filters take the old ones' histories and the hand-off.
+    void joinFade(unsigned int channels);
+    // Ends a fade at once (a reset, a new rate, the fade or smoothing switched): the new filters
+    // go on from where the old ones are.
+    void endFade();
+    unsigned char m_bFadeJoined = 0;  // the new filters run (the fade proper)
+    unsigned int m_uClearedStages = 0; // stages a switch emptied during the hold
     unsigned char m_bCrossfade = 0;
     unsigned char m_bFadeArmed = 0; // audio ran since the last reset
 };
