@@ -211,6 +211,7 @@ namespace {
 
 using LaneMath::v4d;
 using LaneMath::v4i;
+typedef unsigned long long v4u __attribute__((vector_size(32)));
 typedef float v2f __attribute__((vector_size(8)));
 typedef float v4f __attribute__((vector_size(16)));
 constexpr unsigned int kChunk = LaneMath::kLanes / 2; // frames per chunk: two lanes each
@@ -227,15 +228,18 @@ ZT_LANE_INLINE v2f load2(const float* p) {
 // travel by reference, as in LaneMath, so that no 256-bit vector crosses a function boundary.
 ZT_LANE_INLINE void log2Quad(const v4d& x, v4d& out) {
     using namespace PairMath::DETAIL;
-    const v4i b = (v4i)x;
-    const v4d e = (v4d)(((b >> 52) & 0x7ff) | 0x4330000000000000LL) - (4503599627370496.0 + 1023.0);
-    const v4d m = (v4d)((b & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
-    const v4i idx = (b >> (52 - kLogBits)) & ((1 << kLogBits) - 1);
-    v4d inv, lg;
-    for (int l = 0; l < 4; ++l) {
-        const LogEntry& t = kLogTable[static_cast<std::size_t>(idx[l])];
-        inv[l] = t.invC, lg[l] = t.log2InvC;
-    }
+    // x is positive: logical shifts (one instruction each on AVX2) give the same bits.
+    const v4u b = (v4u)x;
+    const v4d e = (v4d)(((b >> 52) & 0x7ff) | 0x4330000000000000ULL) - (4503599627370496.0 + 1023.0);
+    const v4d m = (v4d)((b & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    const v4u idx = (b >> (52 - kLogBits)) & ((1 << kLogBits) - 1);
+    // Each lane's entry in one load, then both columns by shuffles.
+    v2d t[4];
+    for (int l = 0; l < 4; ++l) __builtin_memcpy(&t[l], &kLogTable[static_cast<std::size_t>(idx[l])], sizeof t[l]);
+    const v4d even = __builtin_shufflevector(t[0], t[2], 0, 1, 2, 3);
+    const v4d odd = __builtin_shufflevector(t[1], t[3], 0, 1, 2, 3);
+    const v4d inv = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    const v4d lg = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
     const v4d r = m * inv - 1.0;
     v4d p = v4d{} - 1.0 / 6.0;
     p = p * r + 1.0 / 5.0;
@@ -260,7 +264,8 @@ ZT_LANE_INLINE void exp2Quad(const v4d& x, v4d& out) {
     p = p * r + 1.0;
     const v4i ki = (v4i)t - (v4i)(v4d{} + kRound);
     const v4i j = ki & ((1 << kExpBits) - 1);
-    const v4d scale = (v4d)(((ki >> kExpBits) + 1023) << 52);
+    // (ki >> 6) + 1023 as a logical shift of ki + 1023 * 64, which is positive for x > -1023.
+    const v4d scale = (v4d)((((v4u)ki + (1023u << kExpBits)) >> kExpBits) << 52);
     v4d table;
     for (int l = 0; l < 4; ++l) table[l] = kExpTable[static_cast<std::size_t>(j[l])];
     out = (p * table) * scale;
