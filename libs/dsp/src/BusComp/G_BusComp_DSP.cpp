@@ -318,8 +318,13 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     const v2d offset = oneMinusRatio * log2Thr;
     const v2d targetLo = PairMath::clamp(-oneMinusRatio * (-0.75 - log2Thr), splat(0.0), splat(1.0));
     const v2d targetHi = PairMath::clamp(-oneMinusRatio * (0.0 - log2Thr), splat(0.0), splat(1.0));
-    v2d env = {s0.m_fEnvelope, s1.m_fEnvelope};
-    v2d autoEnv = {s0.m_fAutoEnvelope, s1.m_fAutoEnvelope};
+    // The loop keeps the envelopes and their targets times -32, the gains' exponents: scaling
+    // by a power of two commutes with every rounding and comparison below, so each frame gives
+    // the same numbers, and the exponent needs no multiplication on the chain.
+    const v2d slopeX = slope * -32.0, offsetX = offset * -32.0;
+    const v2d targetLoX = targetHi * -32.0, targetHiX = targetLo * -32.0;
+    v2d envX = v2d{s0.m_fEnvelope, s1.m_fEnvelope} * -32.0;
+    v2d autoEnvX = v2d{s0.m_fAutoEnvelope, s1.m_fAutoEnvelope} * -32.0;
     const bool sharedMeter = Link || m_bMeterLink;
     GRMeter& m0 = m_GRMeters[0];
     GRMeter& m1 = m_GRMeters[1];
@@ -387,21 +392,22 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         for (unsigned int j = j0; j < j1; ++j) {
             v2d logDetector;
             __builtin_memcpy(&logDetector, ld + 2 * j, sizeof logDetector);
-            const v2d target = PairMath::clamp(lv * slope + offset, targetLo, targetHi);
+            // Times -32, a rising target is a falling one and the larger of two the smaller.
+            const v2d targetX = PairMath::clamp(lv * slopeX + offsetX, targetLoX, targetHiX);
             if constexpr (AutoRelease) {
-                const v2d aeUp = rise * autoEnv + oneMinusRise * target;
-                const v2d aeDown = fall * autoEnv + oneMinusFall * target;
-                autoEnv = select(target > autoEnv, aeUp, aeDown);
-                const v2d held = PairMath::max(target, autoEnv);
-                env = select(target > env, att * env + oneMinusAtt * target, rel * env + oneMinusRel * held);
+                const v2d aeUp = rise * autoEnvX + oneMinusRise * targetX;
+                const v2d aeDown = fall * autoEnvX + oneMinusFall * targetX;
+                autoEnvX = select(targetX < autoEnvX, aeUp, aeDown);
+                const v2d held = PairMath::min(targetX, autoEnvX);
+                envX = select(targetX < envX, att * envX + oneMinusAtt * targetX, rel * envX + oneMinusRel * held);
             } else {
-                const v2d up = att * env + oneMinusAtt * target;
-                const v2d down = rel * env + oneMinusRel * target;
-                env = select(target > env, up, down);
+                const v2d up = att * envX + oneMinusAtt * targetX;
+                const v2d down = rel * envX + oneMinusRel * targetX;
+                envX = select(targetX < envX, up, down);
             }
             // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
-            lv = logDetector - 32.0 * env;
-            const v2d e = PairMath::clamp(-32.0 * env, splat(-32.0), splat(0.0));
+            lv = logDetector + envX;
+            const v2d e = PairMath::clamp(envX, splat(-32.0), splat(0.0));
             __builtin_memcpy(ex + 2 * j, &e, sizeof e);
             // The meters (GRMeter::track, both at once, without branches): the target
             // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
@@ -474,6 +480,7 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     const unsigned int last = frames - 1;
     const v2d xsLast = Sidechain ? splat(static_cast<double>((sc0[last] + sc1[last]) * 0.5f)) : lastX;
     const v2d fb = xsLast * G_BusComp_State::kDetectorScale * g;
+    const v2d env = envX * -0.03125, autoEnv = autoEnvX * -0.03125;
     s0.m_fEnvelope = env[0], s1.m_fEnvelope = env[1];
     s0.m_fAutoEnvelope = autoEnv[0], s1.m_fAutoEnvelope = autoEnv[1];
     s0.m_fFeedback = fb[0], s1.m_fFeedback = fb[1];
