@@ -217,6 +217,13 @@ typedef float v4f __attribute__((vector_size(16)));
 constexpr unsigned int kChunk = LaneMath::kLanes / 2; // frames per chunk: two lanes each
 constexpr unsigned int kQuadFrames = 2;               // frames per 4-lane vector
 
+// x as a value the compiler cannot see: compared against it, a vector picks the smaller or the
+// larger with one min or max instruction, which the compiler does not use against a constant.
+ZT_LANE_INLINE double opaque(double x) {
+    asm("" : "+m"(x));
+    return x;
+}
+
 ZT_LANE_INLINE v2f load2(const float* p) {
     v2f v;
     __builtin_memcpy(&v, p, sizeof v);
@@ -350,6 +357,8 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     // Per chunk: the inputs (three slots: written a chunk ahead, read a chunk behind), the
     // detector logarithms (written a chunk ahead) and the gain exponents (read a chunk behind).
     // Lanes a short chunk leaves unused hold zeros.
+    const v4d magMax = v4d{} + opaque(0x1p100), magMin = v4d{} + opaque(0x1p-200);
+    const v2d meterMax = splat(opaque(1.0));
     alignas(64) double xs[3][LaneMath::kLanes] = {};
     alignas(64) double logs[2][LaneMath::kLanes] = {};
     alignas(64) double exps[2][LaneMath::kLanes] = {};
@@ -376,8 +385,8 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         if (!Sidechain) d = x;
         __builtin_memcpy(xs[k % 3] + 4 * q, &x, sizeof x);
         v4d mag = (v4d)((v4i)(d * G_BusComp_State::kDetectorScale) & 0x7fffffffffffffffLL);
-        mag = mag < 0x1p100 ? mag : v4d{} + 0x1p100;
-        mag = mag > 0x1p-200 ? mag : v4d{} + 0x1p-200;
+        mag = magMax < mag ? magMax : mag;
+        mag = mag < magMin ? magMin : mag;
         v4d lg;
         log2Quad(mag, lg);
         __builtin_memcpy(logs[k % 2] + 4 * q, &lg, sizeof lg);
@@ -405,13 +414,14 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
                 const v2d down = rel * envX + oneMinusRel * targetX;
                 envX = select(targetX < envX, up, down);
             }
-            // -32 env lies in -32 .. 0 (the envelope stays in 0 .. 1); the gain below clamps it.
+            // The envelope stays in 0 .. 1 (each step blends it with a target in 0 .. 1, with
+            // weights that sum to at most 1 after rounding), so -32 env is the gain's exponent
+            // as it stands, in -32 .. 0.
             lv = logDetector + envX;
-            const v2d e = PairMath::clamp(envX, splat(-32.0), splat(0.0));
-            __builtin_memcpy(ex + 2 * j, &e, sizeof e);
+            __builtin_memcpy(ex + 2 * j, &envX, sizeof envX);
             // The meters (GRMeter::track, both at once, without branches): the target
             // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
-            v2d t = PairMath::min(e * -kLog10Of2, splat(1.0));
+            v2d t = PairMath::min(envX * -kLog10Of2, meterMax);
             if (sharedMeter) t = PairMath::max(t, __builtin_shufflevector(t, t, 1, 0));
             const v2d mUp = meter * meterAlpha + t * oneMinusMeterAlpha;
             const v2d mDown = meter - PairMath::min(meterDelta, meter - t);
