@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 using ZT::DSP::CSL::Biquad;
 using ZT::DSP::CSL::BiquadHandoff;
@@ -85,5 +88,42 @@ TEST(BiquadHandoff, KeepsTheHistoryWhereThereIsNoStateToCarry) {
         BiquadHandoff::carry(c[0], b);
         EXPECT_EQ(b.y1, 0.2);
         EXPECT_EQ(b.y2, -0.1);
+    }
+}
+
+// The batch makes, lane for lane, the hand-off one section gets alone: on random sections, and on
+// those the hand-off leaves alone (a plain gain, no feedback, a pole at z = 1, non-finite).
+TEST(BiquadHandoff, BatchGivesEachSectionsOwnHandoffBitForBit) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> corner(std::log(20.0), std::log(20000.0));
+    std::uniform_real_distribution<double> mix(-2.0, 2.0);
+    std::vector<Biquad::Coefficients> before, after;
+    for (int i = 0; i < 40; ++i) {
+        const Biquad::Coefficients a = highPass(std::exp(corner(rng)));
+        const Biquad::Coefficients b = highPass(std::exp(corner(rng)));
+        before.push_back(a);
+        after.push_back(i % 3 == 0 ? Biquad::Coefficients{mix(rng), mix(rng), mix(rng), b.a1, b.a2} : b);
+    }
+    const Biquad::Coefficients gain{2.0, 2.0 * -1.6, 2.0 * 0.7, -1.6, 0.7};
+    const Biquad::Coefficients odd[][2] = {{gain, highPass(100.0)},
+                                           {highPass(100.0), {0.5, 0.2, 0.1, 0.0, 0.0}},
+                                           {{1.0, 0.0, 0.0, -1.0, 0.0}, highPass(100.0)},
+                                           {highPass(100.0), {NAN, 0.0, 0.0, -1.2, 0.4}},
+                                           {{1e308, -1e308, 1e308, -1.9, 0.95}, highPass(50.0)}};
+    for (const auto& o : odd) before.push_back(o[0]), after.push_back(o[1]);
+    for (size_t first = 0; first < before.size(); first += BiquadHandoff::kBatch) {
+        const int n = static_cast<int>(std::min<size_t>(BiquadHandoff::kBatch, before.size() - first));
+        BiquadHandoff batch[BiquadHandoff::kBatch];
+        BiquadHandoff::makeMany(&before[first], &after[first], n, batch);
+        for (int i = 0; i < n; ++i) {
+            Biquad one, many;
+            one.setCoefficients(after[first + size_t(i)]);
+            one.x1 = 0.1, one.x2 = -0.05, one.y1 = 0.2, one.y2 = -0.1;
+            many = one;
+            BiquadHandoff(before[first + size_t(i)], after[first + size_t(i)]).apply(one);
+            batch[i].apply(many);
+            EXPECT_TRUE(std::memcmp(&one.y1, &many.y1, sizeof one.y1) == 0 && std::memcmp(&one.y2, &many.y2, sizeof one.y2) == 0)
+                << "section " << first + size_t(i) << ": " << one.y1 << " vs " << many.y1;
+        }
     }
 }

@@ -22,6 +22,12 @@ public:
     void apply(Biquad& bq) const;
     // One section on its own: bq holds the new coefficients.
     static void carry(const Biquad::Coefficients& before, Biquad& bq) { BiquadHandoff(before, bq.coefficients()).apply(bq); }
+    // The hand-offs of up to kBatch sections at once, in vector lanes: out[i] is, bit for bit,
+    // BiquadHandoff(before[i], after[i]).
+    static constexpr int kBatch = 16;
+    static void makeMany(const Biquad::Coefficients* before, const Biquad::Coefficients* after, int n,
+                         BiquadHandoff* out);
+    BiquadHandoff() = default;
 
 private:
     Biquad::Coefficients m_before{}, m_after{};

@@ -99,13 +99,15 @@ static_assert(chainOf(0).count == 7 && chainOf(15).count == 8 && chainOf(16).cou
 
 void G_EQ::processAudio(const float* const* in, float* const* out, unsigned int frames, const MidiEvent*,
                         unsigned int) {
-    if (m_uDirtyBands) {
-        // A fade's first block: one band's design leaves room in it for both chains, so the new
-        // filters join at once; the designs of a batch fill it, and the new filters join later.
-        if (m_uFadeLeft == m_uHoldLen + m_uFadeLen && !m_bFadeJoined && (m_uDirtyBands & (m_uDirtyBands - 1)) == 0)
+    if (m_uFadeLeft != 0 && !m_bFadeJoined) {
+        // When the new filters join: in a fade's first block, at once if it redesigns one band
+        // (that leaves room for both chains); the designs of a batch fill the block, so they
+        // join later, at the top of the block that holds the join's time rather than inside it.
+        const bool first = m_uFadeLeft == m_uHoldLen + m_uFadeLen;
+        if (first ? (m_uDirtyBands & (m_uDirtyBands - 1)) == 0 : m_uFadeLeft - m_uJoinLen < frames)
             m_uFadeLeft = m_uJoinLen;
-        flushDesigns();
     }
+    if (m_uDirtyBands) flushDesigns();
     (this->*s_aModeLoops[currentMode()])(in, out, frames);
 }
 
@@ -300,18 +302,30 @@ void G_EQ::handOver(unsigned int mode, unsigned int channels) {
     m_bHandPending = 0;
     const Chain before = chainOf(m_uHandMode);
     const Chain after = chainOf(mode);
+    static_assert(kNumStages <= BiquadHandoff::kBatch);
+    Biquad::Coefficients was[kNumStages], now[kNumStages];
+    int stage[kNumStages];
+    int n = 0;
     for (int k = 0; k < after.count; ++k) {
         const int s = after.stages[k];
         // A stage the old mode did not run starts from the empty state its switch left.
         bool ran = false;
         for (int j = 0; j < before.count; ++j) ran = ran || before.stages[j] == s;
-        const Biquad::Coefficients& was = m_handFrom[s];
-        const Biquad& now = m_biquads[s][0];
-        if (!ran || (was.b0 == now.b0 && was.b1 == now.b1 && was.b2 == now.b2 && was.a1 == now.a1 && was.a2 == now.a2))
-            continue;
-        const BiquadHandoff handoff(was, now.coefficients());
-        for (unsigned int c = 0; c < channels; ++c) handoff.apply(m_biquads[s][c]);
+        const Biquad::Coefficients& a = m_handFrom[s];
+        const Biquad& b = m_biquads[s][0];
+        if (!ran || (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)) continue;
+        was[n] = a, now[n] = b.coefficients(), stage[n] = s;
+        ++n;
     }
+    // The stages' maps (a batch's together in vector lanes), then each channel's history through
+    // its map.
+    BiquadHandoff handoff[kNumStages];
+    if (n > 3)
+        BiquadHandoff::makeMany(was, now, n, handoff);
+    else
+        for (int i = 0; i < n; ++i) handoff[i] = BiquadHandoff(was[i], now[i]);
+    for (int i = 0; i < n; ++i)
+        for (unsigned int c = 0; c < channels; ++c) handoff[i].apply(m_biquads[stage[i]][c]);
 }
 
 void G_EQ::joinFade(unsigned int channels) {

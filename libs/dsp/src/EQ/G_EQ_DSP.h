@@ -172,9 +172,10 @@ public:
     // kFadeSeconds. The new filters take over the running ones' states (BiquadHandoff, so that a
     // retuned section does not ring) and run unheard beside the old filters for kRunInSeconds
     // while what is left of the step dies away, then through the fade. They join at the change
-    // when it redesigns one band; a batch's designs take the first block, so they join
-    // kJoinSeconds after it. Changes during the hold or the fade join it (the new filters take
-    // them in place) without moving its end.
+    // when it redesigns one band; a batch's designs take the first block, so they join at the
+    // top of the block that holds kJoinSeconds after the change (inside the first block when that
+    // is longer). Changes during the hold or the fade join it (the new filters take them in
+    // place) without moving its end.
     void setChangeCrossfade(bool on);
     bool isCrossfading() const { return m_uFadeLeft != 0; }
     static constexpr double kJoinSeconds = 0.0029;
