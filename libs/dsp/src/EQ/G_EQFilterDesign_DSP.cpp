@@ -156,6 +156,7 @@ void G_EQ::designBands(unsigned int bands) {
     // Several peaks are designed together in vector lanes, which give the same coefficients as
     // the designs one by one in a fraction of the time; a single peak is quicker alone.
     const bool batch = !m_bDeferPeaks && ((bands & (bands - 1)) != 0 || (bands & kBandLF) != 0);
+    const unsigned char deferCopies = m_bDeferCopies;
     if (batch) m_bDeferPeaks = 1, m_bDeferCopies = 1, m_uFrame = 0;
     if (bands & kBandHF) designHF();
     if (bands & kBandHMF) designHMF();
@@ -165,8 +166,8 @@ void G_EQ::designBands(unsigned int bands) {
     if (bands & kBandLPF) designLPF();
     if (batch) {
         flushPeaks();
-        m_bDeferPeaks = 0, m_bDeferCopies = 0;
-        flushCopies();
+        m_bDeferPeaks = 0, m_bDeferCopies = deferCopies;
+        if (!deferCopies) flushCopies();
     }
 }
 
