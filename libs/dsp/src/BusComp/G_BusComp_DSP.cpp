@@ -294,11 +294,11 @@ ZT_LANE_INLINE void monoSum(const float* a, const float* b, unsigned int i, v4d&
 
 // The detector reads the previous output's level, log2 |x g| = log2 |x| + log2 g, and log2 g is
 // the clamped exponent the gain is made from. So the chain that runs from frame to frame (the
-// envelope, and the meters beside it) needs neither a logarithm nor an exponential: the
-// logarithms of the detector input and the gains' exponentials are taken in vector lanes, a
-// chunk of eight frames ahead of the envelope and a chunk behind it, and cut into quarters that
-// sit between the envelope's steps, so that their work fills the time those steps wait on each
-// other.
+// envelope) needs neither a logarithm nor an exponential: the logarithms of the detector input
+// and the gains' exponentials are taken in vector lanes, a chunk of eight frames ahead of the
+// envelope and a chunk behind it (with the meters, which follow the gains on a chain of their
+// own), and cut into quarters that sit between the envelope's steps, so that their work fills
+// the time those steps wait on each other.
 template <bool Sidechain, bool Link, bool AutoRelease>
 ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const* out, unsigned int frames, const float* sc0,
                               const float* sc1) {
@@ -358,7 +358,7 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     // detector logarithms (written a chunk ahead) and the gain exponents (read a chunk behind).
     // Lanes a short chunk leaves unused hold zeros.
     const v4d magMax = v4d{} + opaque(0x1p100), magMin = v4d{} + opaque(0x1p-200);
-    const v2d meterMax = splat(opaque(1.0));
+    const v4d meterMax = v4d{} + opaque(1.0);
     alignas(64) double xs[3][LaneMath::kLanes] = {};
     alignas(64) double logs[2][LaneMath::kLanes] = {};
     alignas(64) double exps[2][LaneMath::kLanes] = {};
@@ -392,8 +392,8 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         __builtin_memcpy(logs[k % 2] + 4 * q, &lg, sizeof lg);
     };
 
-    // The envelope and the meters of frames j0 .. j1 - 1 of chunk k, frame by frame: the one
-    // chain from frame to frame, kept short. Both envelope steps are formed before the
+    // The envelopes of frames j0 .. j1 - 1 of chunk k, frame by frame: the one chain from frame
+    // to frame that the detector closes, kept short. Both envelope steps are formed before the
     // comparison picks one.
     auto follow = [&](unsigned int k, unsigned int j0, unsigned int j1) ZT_LANE_LAMBDA {
         const double* ld = logs[k % 2];
@@ -419,17 +419,10 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
             // as it stands, in -32 .. 0.
             lv = logDetector + envX;
             __builtin_memcpy(ex + 2 * j, &envX, sizeof envX);
-            // The meters (GRMeter::track, both at once, without branches): the target
-            // -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the smaller gain.
-            v2d t = PairMath::min(envX * -kLog10Of2, meterMax);
-            if (sharedMeter) t = PairMath::max(t, __builtin_shufflevector(t, t, 1, 0));
-            const v2d mUp = meter * meterAlpha + t * oneMinusMeterAlpha;
-            const v2d mDown = meter - PairMath::min(meterDelta, meter - t);
-            meter = select(t > meter, mUp, mDown);
         }
     };
 
-    // The gains of quarter q of chunk k and its output.
+    // The gains of quarter q of chunk k, its output, and the meters over its frames.
     v4d lastGains{};
     auto render = [&](unsigned int k, unsigned int q, bool whole) ZT_LANE_LAMBDA {
         const unsigned int i = k * kChunk + q * kQuadFrames;
@@ -449,14 +442,28 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         y = y * wet + x * dry;
         const v4f yf = __builtin_convertvector(y, v4f);
         lastGains = gains;
+        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
         if (whole) {
             const v2f l = __builtin_shufflevector(yf, yf, 0, 2), r = __builtin_shufflevector(yf, yf, 1, 3);
             __builtin_memcpy(outL + i, &l, sizeof l);
             __builtin_memcpy(outR + i, &r, sizeof r);
         } else {
-            const unsigned int n = sizeOf(k);
-            for (unsigned int h = 0; h < kQuadFrames && q * kQuadFrames + h < n; ++h)
-                outL[i + h] = yf[2 * h], outR[i + h] = yf[2 * h + 1];
+            for (unsigned int h = 0; h < m; ++h) outL[i + h] = yf[2 * h], outR[i + h] = yf[2 * h + 1];
+        }
+        // The meters (GRMeter::track, both at once, without branches), frame by frame: the
+        // target -log10(max(gain, 0.1)) is -e log10(2) capped at 1; linked, both follow the
+        // smaller gain. Their own chain, apart from the envelope's.
+        v4d t = e * -kLog10Of2;
+        t = meterMax < t ? meterMax : t;
+        if (sharedMeter) {
+            const v4d swapped = __builtin_shufflevector(t, t, 1, 0, 3, 2);
+            t = t < swapped ? swapped : t;
+        }
+        for (unsigned int h = 0; h < m; ++h) {
+            const v2d th = h ? v2d{t[2], t[3]} : v2d{t[0], t[1]};
+            const v2d mUp = meter * meterAlpha + th * oneMinusMeterAlpha;
+            const v2d mDown = meter - PairMath::min(meterDelta, meter - th);
+            meter = select(th > meter, mUp, mDown);
         }
     };
     constexpr unsigned int kQuads = LaneMath::kQuads;
