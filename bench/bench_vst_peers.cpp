@@ -10,6 +10,7 @@
 #include "E_Dynamics_DSP.h"
 #include "FloatEnv_GP.h"
 #include "PluginHost_TOOLS.h"
+#include "ProgramMaterial.h"
 #include "WavHost_TOOLS.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +23,6 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -110,35 +110,10 @@ void record(benchmark::State& state, const Result& result) {
     results().push_back(result);
 }
 
-// Program material for compressors and equalisers alike: noise bursts, a kick on every beat and a
-// steady tone, so that detectors rise and fall and every band has signal. Left and right differ.
-struct Program {
-    std::vector<float> ch[2];
-    size_t pos = 0;
-    Program() {
-        const size_t n = size_t(kRate) * 4;
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-        for (int c = 0; c < 2; ++c) ch[c].resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const double t = double(i) / kRate;
-            const double beat = std::fmod(t, 0.5);
-            const double kick = 0.7 * std::exp(-beat * 18.0) * std::sin(2.0 * M_PI * 55.0 * beat * (1.0 + 2.0 * std::exp(-beat * 30.0)));
-            const bool burst = std::fmod(t, 1.0) > 0.75;
-            for (int c = 0; c < 2; ++c) {
-                const double tone = 0.2 * std::sin(2.0 * M_PI * (c ? 660.0 : 440.0) * t);
-                const double noise = burst ? 0.4 * d(rng) : 0.02 * d(rng);
-                ch[c][i] = float(kick + tone + noise);
-            }
-        }
-    }
-    // Copies the next block into the first two of `pins` inputs; further inputs (sidechains) get
-    // the same pair again.
-    void next(float* const* in, int pins) {
-        if (pos + kBlock > ch[0].size()) pos = 0;
-        for (int p = 0; p < pins; ++p) std::memcpy(in[p], ch[p % 2].data() + pos, sizeof(float) * kBlock);
-        pos += kBlock;
-    }
+// One block of the program material at a time.
+struct Program : ProgramMaterial {
+    Program() : ProgramMaterial(kRate) {}
+    void next(float* const* in, int pins) { ProgramMaterial::next(in, pins, kBlock); }
 };
 
 std::string displayOf(AEffect* e, int index) {
