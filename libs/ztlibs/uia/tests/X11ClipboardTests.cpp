@@ -27,13 +27,6 @@ using WINSYS::X11WindowSystem;
 
 namespace {
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : 0;
-    free(r);
-    return a;
-}
-
 // Another X client: reads the clipboard as a target, or owns it and answers with fixed data.
 class Peer {
 public:
@@ -53,8 +46,8 @@ public:
     // In a thread: the clipboard converted to the target; "<none>" when refused or late.
     void startRead(const char* target) {
         m_thread = std::thread([this, t = std::string(target)] {
-            const xcb_atom_t prop = intern(m_c, "PEER_PROP");
-            xcb_convert_selection(m_c, m_window, intern(m_c, "CLIPBOARD"), intern(m_c, t.c_str()), prop, XCB_CURRENT_TIME);
+            const xcb_atom_t prop = internAtom(m_c, "PEER_PROP");
+            xcb_convert_selection(m_c, m_window, internAtom(m_c, "CLIPBOARD"), internAtom(m_c, t.c_str()), prop, XCB_CURRENT_TIME);
             xcb_flush(m_c);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             result = "<none>";
@@ -87,10 +80,10 @@ public:
     // Owns the clipboard and answers target with data of type (0: the target), until stopped.
     // silent: never answers.
     void own(const char* target, std::string data, const char* type = nullptr, bool silent = false) {
-        const xcb_atom_t clip = intern(m_c, "CLIPBOARD");
-        const xcb_atom_t tgt = intern(m_c, target);
-        const xcb_atom_t targets = intern(m_c, "TARGETS");
-        const xcb_atom_t typ = type ? intern(m_c, type) : tgt;
+        const xcb_atom_t clip = internAtom(m_c, "CLIPBOARD");
+        const xcb_atom_t tgt = internAtom(m_c, target);
+        const xcb_atom_t targets = internAtom(m_c, "TARGETS");
+        const xcb_atom_t typ = type ? internAtom(m_c, type) : tgt;
         xcb_set_selection_owner(m_c, m_window, clip, XCB_CURRENT_TIME);
         free(xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, clip), nullptr));
         m_thread = std::thread([=, this] {
@@ -296,24 +289,12 @@ TEST_F(X11ClipboardTest, InProcessDragBetweenTwoX11WindowsDeliversOverDropAndFin
         }
         return false;
     };
-    xcb_connection_t* host = xcb_connect(display().c_str(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(host)).data->root;
-    auto fake = [&](uint8_t type, uint8_t detail, int x, int y) {
-        xcb_test_fake_input(host, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE,
-                            int16_t(x), int16_t(y), 0);
-        xcb_flush(host);
-    };
-    fake(XCB_MOTION_NOTIFY, 0, ax + 20, ay + 20);
-    fake(XCB_BUTTON_PRESS, 1, 0, 0);
+    FakePointer pointer(display());
+    pointer.moveTo(ax + 20, ay + 20);
+    pointer.press();
     ASSERT_TRUE(runUntil([&] { return a.log.count(kEventMouseButton) >= 1; }));
 
-    struct Source : EventTarget {
-        std::vector<uint32_t> results;
-        bool onEvent(uint32_t id, EventData* d) override {
-            if (id == kEventDragFinished) results.push_back(static_cast<DragDropFinishedEventData*>(d)->result);
-            return true;
-        }
-    } source;
+    DragResults source;
     int finished = 0;
     TextClipBoardFormat text;
     text.setValue("-6 dB");
@@ -321,11 +302,11 @@ TEST_F(X11ClipboardTest, InProcessDragBetweenTwoX11WindowsDeliversOverDropAndFin
                                              nullptr, [&] { ++finished; });
     ASSERT_TRUE(m_ps->isDragging());
     EXPECT_NE(m_ps->imageWindow(), 0u);
-    fake(XCB_MOTION_NOTIFY, 0, bx + 30, by + 30);
+    pointer.moveTo(bx + 30, by + 30);
     ASSERT_TRUE(runUntil([&] { return b.log.count(kEventDragOver) >= 1; }));
-    fake(XCB_MOTION_NOTIFY, 0, bx + 40, by + 35);
+    pointer.moveTo(bx + 40, by + 35);
     ASSERT_TRUE(runUntil([&] { return b.log.count(kEventDragOver) >= 2; }));
-    fake(XCB_BUTTON_RELEASE, 1, 0, 0);
+    pointer.release();
     ASSERT_TRUE(runUntil([&] { return !source.results.empty(); }));
     EXPECT_EQ(b.log.count(kEventDrop), 1u);
     EXPECT_EQ(agreed, uint32_t(DragDropSupport::kDropEffectCopy));
@@ -334,7 +315,6 @@ TEST_F(X11ClipboardTest, InProcessDragBetweenTwoX11WindowsDeliversOverDropAndFin
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(m_ps->isDragging());
     EXPECT_EQ(a.log.count(kEventDragOver), 0u);
-    xcb_disconnect(host);
     a.destroy();
     b.destroy();
     setDragDropDelegate(nullptr);

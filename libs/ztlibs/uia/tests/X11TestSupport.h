@@ -2,15 +2,62 @@
 // Tests of the X11 backend: a private Xvfb for each suite, and the X11 window system installed
 // (with the key tables fresh) for each test.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "DragDropSupport_UIA.h"
+#include "EventIds_UIA.h"
 #include "Keys_UIA.h"
 #include "X11WindowSystem_LINUX.h"
 #include "XvfbServer.h"
 
 namespace ZT::UIA::TEST {
+
+// An atom on a connection of the tests' own; 0 when the server does not answer.
+inline xcb_atom_t internAtom(xcb_connection_t* c, const std::string& name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    free(r);
+    return a;
+}
+
+// The pointer as a user moves it: XTest input on a connection of its own, in root coordinates.
+class FakePointer {
+public:
+    explicit FakePointer(const std::string& display)
+        : m_c(xcb_connect(display.c_str(), nullptr)), m_root(xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root) {}
+    ~FakePointer() { xcb_disconnect(m_c); }
+    FakePointer(const FakePointer&) = delete;
+    FakePointer& operator=(const FakePointer&) = delete;
+
+    void moveTo(int x, int y) { send(XCB_MOTION_NOTIFY, 0, m_root, x, y); }
+    void press(uint8_t button = 1) { send(XCB_BUTTON_PRESS, button, XCB_NONE, 0, 0); }
+    void release(uint8_t button = 1) { send(XCB_BUTTON_RELEASE, button, XCB_NONE, 0, 0); }
+
+private:
+    void send(uint8_t type, uint8_t detail, xcb_window_t root, int x, int y) {
+        xcb_test_fake_input(m_c, type, detail, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_flush(m_c);
+    }
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+};
+
+// The source of drags a test starts: keeps how each one ended.
+struct DragResults : EventTarget {
+    std::vector<uint32_t> results;
+    bool onEvent(uint32_t id, EventData* d) override {
+        if (id == kEventDragFinished) results.push_back(static_cast<DragDropFinishedEventData*>(d)->result);
+        return true;
+    }
+};
 
 class X11ServerTest : public ::testing::Test {
 protected:

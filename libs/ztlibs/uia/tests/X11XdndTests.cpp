@@ -29,14 +29,6 @@ using namespace ZT::UIA::TEST;
 
 namespace {
 
-xcb_atom_t intern(xcb_connection_t* c, const std::string& name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t a = r ? r->atom : 0;
-    free(r);
-    return a;
-}
-
 struct Message {
     std::string type;
     uint32_t l[5];
@@ -64,7 +56,7 @@ public:
         xcb_disconnect(m_c);
     }
 
-    xcb_atom_t atom(const std::string& name) { return intern(m_c, name); }
+    xcb_atom_t atom(const std::string& name) { return internAtom(m_c, name); }
 
     // --- As source ---
     void own(std::map<std::string, std::string> data) {
@@ -329,33 +321,21 @@ TEST_F(X11XdndTest, OurDragDropsAFileListOnAnotherClientsWindow) {
         XdndPeer peer(display(), 600, 400, 200, 150);
         peer.accept = accept;
 
-        xcb_connection_t* input = xcb_connect(display().c_str(), nullptr);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(input)).data->root;
-        auto fake = [&](uint8_t type, uint8_t detail, int x, int y) {
-            xcb_test_fake_input(input, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE,
-                                int16_t(x), int16_t(y), 0);
-            xcb_flush(input);
-        };
-        fake(XCB_MOTION_NOTIFY, 0, ax + 20, ay + 20);
-        fake(XCB_BUTTON_PRESS, 1, 0, 0);
+        FakePointer pointer(display());
+        pointer.moveTo(ax + 20, ay + 20);
+        pointer.press();
         ASSERT_TRUE(runUntil([&] { return a.log.count(kEventMouseButton) >= 1; }));
 
-        struct Source : EventTarget {
-            std::vector<uint32_t> results;
-            bool onEvent(uint32_t id, EventData* d) override {
-                if (id == kEventDragFinished) results.push_back(static_cast<DragDropFinishedEventData*>(d)->result);
-                return true;
-            }
-        } source;
+        DragResults source;
         FileListClipBoardFormat files;
         files.getFiles() = {"/tmp/a b.wav", "/x/y.ztfx"};
         DragDropManager::DoDragAsyncWithCallback(&source, files, DragDropSupport::kDropEffectCopy, nullptr, [] {});
         ASSERT_TRUE(m_ps->isDragging());
-        fake(XCB_MOTION_NOTIFY, 0, 650, 450);
+        pointer.moveTo(650, 450);
         ASSERT_TRUE(runUntil([&] { return peer.count("XdndStatus") + peer.count("XdndPosition") >= 1; }));
-        fake(XCB_MOTION_NOTIFY, 0, 660, 455);
+        pointer.moveTo(660, 455);
         ASSERT_TRUE(runUntil([&] { return peer.count("XdndPosition") >= 2; }));
-        fake(XCB_BUTTON_RELEASE, 1, 0, 0);
+        pointer.release();
         ASSERT_TRUE(runUntil([&] { return !source.results.empty(); }, 10000));
         // The last word reaches the peer on its own thread.
         ASSERT_TRUE(runUntil([&] { return peer.count(accept ? "XdndDrop" : "XdndLeave") == 1; }));
@@ -379,7 +359,6 @@ TEST_F(X11XdndTest, OurDragDropsAFileListOnAnotherClientsWindow) {
             EXPECT_EQ(source.results, std::vector<uint32_t>{DragDropSupport::kDropResultNone});
         }
         EXPECT_FALSE(m_ps->isDragging());
-        xcb_disconnect(input);
         a.destroy();
     }
 }
