@@ -1,12 +1,7 @@
 // Sleep and wake from the system bus: a private message bus stands in for the system's, and the
 // test plays logind on it.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +12,7 @@
 
 #include "Application_UIA.h"
 #include "PowerManager_UIA.h"
+#include "ServiceProcess.h"
 #include "UiaTestSupport.h"
 
 using namespace ZT::UIA;
@@ -37,37 +33,13 @@ public:
                               << m_dir << "/socket</listen><auth>EXTERNAL</auth>"
                               << "<policy context=\"default\"><allow send_destination=\"*\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, 0);
-                dup2(null, 1);
-            }
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
-            const std::string conf = "--config-file=" + config;
-            execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", conf.c_str(), print.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
         // The daemon prints its address once it accepts connections.
-        pollfd p{fds[0], POLLIN, 0};
-        while (m_pid > 0 && poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            address += c;
-        }
-        close(fds[0]);
+        address = m_process.start({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config,
+                                   "--print-address={fd}"},
+                                  true);
     }
     ~PrivateBus() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_process.stop();
         if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
     }
     PrivateBus(const PrivateBus&) = delete;
@@ -77,7 +49,7 @@ public:
 
 private:
     std::string m_dir;
-    pid_t m_pid = -1;
+    ZT::TEST::ServiceProcess m_process;
 };
 
 // Points the system bus at an address for the life of the object.
