@@ -191,6 +191,17 @@ protected:
         xcb_test_fake_input(m_host, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
+    // A host's top-level window, made with plain XCB on the host's own connection and mapped.
+    uint32_t mapHostWindow(int16_t x, int16_t y, uint16_t w, uint16_t h) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data;
+        const uint32_t host = xcb_generate_id(m_host);
+        xcb_create_window(m_host, XCB_COPY_FROM_PARENT, host, screen->root, x, y, w, h, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_host, host);
+        xcb_flush(m_host);
+        return host;
+    }
+
     xcb_connection_t* m_host = nullptr;
 };
 
@@ -307,12 +318,7 @@ TEST_F(X11Test, PaintedWindowEqualsTheHeadlessRender)
 TEST_F(X11Test, ChildOfAForeignWindowPaintsAndGoesWithIt)
 {
     // The host's window, made with plain XCB on its own connection.
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data;
-    const uint32_t host = xcb_generate_id(m_host);
-    xcb_create_window(m_host, XCB_COPY_FROM_PARENT, host, screen->root, 50, 60, 640, 480, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(m_host, host);
-    xcb_flush(m_host);
+    const uint32_t host = mapHostWindow(50, 60, 640, 480);
     settle();
 
     Picture picture;
@@ -361,11 +367,7 @@ TEST_F(X11Test, OnDemandConnectionIsSharedByWindowsAndEndsWithTheLast)
     lazy.pollEventLoop();
     EXPECT_EQ(ran, 1);  // posts run without a display
 
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data;
-    const uint32_t host = xcb_generate_id(m_host);
-    xcb_create_window(m_host, XCB_COPY_FROM_PARENT, host, screen->root, 0, 0, 640, 480, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(m_host, host);
+    const uint32_t host = mapHostWindow(0, 0, 640, 480);
     settle();
 
     RecordingWindow first, second;
@@ -615,11 +617,8 @@ TEST_F(X11Test, WorkerPostWakesTheLoopAndPollingReturnsAtOnce)
 TEST_F(X11Test, ChildGivesTheKeyboardBackToTheHostsWindow)
 {
     std::vector<uint8_t> errors;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data;
-    const uint32_t host = xcb_generate_id(m_host);
-    xcb_create_window(m_host, XCB_COPY_FROM_PARENT, host, screen->root, 40, 40, 500, 300, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(m_host, host);
+    const uint32_t host = mapHostWindow(40, 40, 500, 300);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_host)).data->root;
     settle();
     xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
     settle();
@@ -649,11 +648,11 @@ TEST_F(X11Test, ChildGivesTheKeyboardBackToTheHostsWindow)
             settle();
             EXPECT_EQ(focus(), host);
             // Letting go twice, or without holding it, moves nothing.
-            xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, screen->root, XCB_CURRENT_TIME);
+            xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, root, XCB_CURRENT_TIME);
             settle();
             impl->releaseKeyFocus();
             settle();
-            EXPECT_EQ(focus(), screen->root);
+            EXPECT_EQ(focus(), root);
             xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
             w.destroy();
         }
