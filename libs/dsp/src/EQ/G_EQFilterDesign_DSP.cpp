@@ -33,20 +33,22 @@ void G_EQ::flushCopies() {
 
 namespace {
 
-enum : unsigned int { kHPF = 1, kLPF = 2, kHF = 4, kHMF = 8, kLMF = 16, kLF = 32 };
 constexpr struct {
     unsigned int slot;
     int lane;
     unsigned int band;
-} kMovingSlots[] = {{G_EQ::HPF_Freq, 10, kHPF}, {G_EQ::LPF_Freq, 11, kLPF}, {G_EQ::HF_Gain, 0, kHF},
-                    {G_EQ::HF_Freq, 1, kHF},    {G_EQ::HMF_Gain, 2, kHMF},  {G_EQ::HMF_Freq, 3, kHMF},
-                    {G_EQ::HMF_Q, 4, kHMF},     {G_EQ::LMF_Gain, 5, kLMF},  {G_EQ::LMF_Freq, 6, kLMF},
-                    {G_EQ::LMF_Q, 7, kLMF},     {G_EQ::LF_Gain, 8, kLF},    {G_EQ::LF_Freq, 9, kLF}};
+} kMovingSlots[] = {{G_EQ::HPF_Freq, 10, G_EQ::kBandHPF}, {G_EQ::LPF_Freq, 11, G_EQ::kBandLPF},
+                    {G_EQ::HF_Gain, 0, G_EQ::kBandHF},    {G_EQ::HF_Freq, 1, G_EQ::kBandHF},
+                    {G_EQ::HMF_Gain, 2, G_EQ::kBandHMF},  {G_EQ::HMF_Freq, 3, G_EQ::kBandHMF},
+                    {G_EQ::HMF_Q, 4, G_EQ::kBandHMF},     {G_EQ::LMF_Gain, 5, G_EQ::kBandLMF},
+                    {G_EQ::LMF_Freq, 6, G_EQ::kBandLMF},  {G_EQ::LMF_Q, 7, G_EQ::kBandLMF},
+                    {G_EQ::LF_Gain, 8, G_EQ::kBandLF},    {G_EQ::LF_Freq, 9, G_EQ::kBandLF}};
 
 // The stages each band's design writes.
 constexpr unsigned int stagesOfBands(unsigned int bands) {
-    return ((bands & kHF) ? 0x7u : 0u) | ((bands & kHMF) ? 0x8u : 0u) | ((bands & kLMF) ? 0x10u : 0u) |
-           ((bands & kLF) ? 0x1e0u : 0u) | ((bands & kHPF) ? 0x600u : 0u) | ((bands & kLPF) ? 0x1800u : 0u);
+    return ((bands & G_EQ::kBandHF) ? 0x7u : 0u) | ((bands & G_EQ::kBandHMF) ? 0x8u : 0u) |
+           ((bands & G_EQ::kBandLMF) ? 0x10u : 0u) | ((bands & G_EQ::kBandLF) ? 0x1e0u : 0u) |
+           ((bands & G_EQ::kBandHPF) ? 0x600u : 0u) | ((bands & G_EQ::kBandLPF) ? 0x1800u : 0u);
 }
 
 } // namespace
@@ -65,7 +67,7 @@ unsigned int G_EQ::movingStages() {
 // What a calcFilters call per lane slot (and per band mode, with its present flag) leaves: each
 // slot's value stored, then each band designed once from them all.
 void G_EQ::calcAllFilters() {
-    unsigned int bands = kHF | kLF; // the mode calls design these
+    unsigned int bands = kBandHF | kBandLF; // the mode calls design these
     for (const auto& d : kMovingSlots) {
         const float v = m_smoother.m_fCurrent[d.lane];
         if (std::isnan(v)) continue;
@@ -75,11 +77,11 @@ void G_EQ::calcAllFilters() {
     m_params[m_bBankE][LF_Mode].value = m_bLFMode ? 1.0 : 0.0;
     m_params[m_bBankE][HF_Mode].value = m_bHFMode ? 1.0 : 0.0;
     // Inside the smoothing pass the bands join their chunk's queues.
-    if (bands & kHPF) designHPFMoving();
-    if (bands & kLPF) designLPFMoving();
+    if (bands & kBandHPF) designHPFMoving();
+    if (bands & kBandLPF) designLPFMoving();
     designHFMoving();
-    if (bands & kHMF) designHMFMoving();
-    if (bands & kLMF) designLMFMoving();
+    if (bands & kBandHMF) designHMFMoving();
+    if (bands & kBandLMF) designLMFMoving();
     designLFMoving();
 }
 
@@ -97,12 +99,12 @@ void G_EQ::designMovingLanes() {
         m_params[m_bBankE][d.slot].value = static_cast<double>(std::clamp(v, 0.0f, 1.0f));
         bands |= d.band;
     }
-    if (bands & kHPF) designHPFMoving();
-    if (bands & kLPF) designLPFMoving();
-    if (bands & kHF) designHFMoving();
-    if (bands & kHMF) designHMFMoving();
-    if (bands & kLMF) designLMFMoving();
-    if (bands & kLF) designLFMoving();
+    if (bands & kBandHPF) designHPFMoving();
+    if (bands & kBandLPF) designLPFMoving();
+    if (bands & kBandHF) designHFMoving();
+    if (bands & kBandHMF) designHMFMoving();
+    if (bands & kBandLMF) designLMFMoving();
+    if (bands & kBandLF) designLFMoving();
 }
 
 void G_EQ::peak(int stage, double f, double g, double q, bool second) {

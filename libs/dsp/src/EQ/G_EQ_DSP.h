@@ -57,6 +57,9 @@ public:
         kNumModes = 64,
     };
 
+    // The bands as a set: what a change or a ramp redesigns.
+    enum Bands : unsigned int { kBandHF = 1, kBandHMF = 2, kBandLMF = 4, kBandLF = 8, kBandHPF = 16, kBandLPF = 32 };
+
     // Curve splines the filter design reads.
     enum eCurve : int {
         cHF_Q_G_Curve_G,
@@ -259,7 +262,6 @@ private:
     void flushPeaks();
     // A band's design from the slot values: at once, or, while audio runs with the fade on,
     // once per band before the next block however many of its slots changed (flushDesigns).
-    enum : unsigned int { kBandHF = 1, kBandHMF = 2, kBandLMF = 4, kBandLF = 8, kBandHPF = 16, kBandLPF = 32 };
     void designBand(unsigned int band);
     void designBands(unsigned int bands);
     void flushDesigns();
