@@ -59,7 +59,7 @@ public:
             if (auto bytes = m_selection.convert(m_ws.atom("text/uri-list"))) items = X11Clipboard::itemsOfUriList(*bytes);
         }
         if (wants(isTextType)) {
-            for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+            for (const char* name : targetsOf(kPasteboardTypeUTF8Text)) {
                 if (!offers(name)) continue;
                 if (auto bytes = m_selection.convert(m_ws.atom(name))) {
                     PasteboardItem item;
@@ -260,20 +260,26 @@ void X11Xdnd::onDrop(const uint32_t* l, uint32_t window) {
 
 // --- Source side ---
 
+uint32_t X11Xdnd::awareVersion(uint32_t window) {
+    xcb_connection_t* c = m_ws.connection();
+    if (!c) return 0;
+    uint32_t version = 0;
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, m_ws.atom("XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
+    if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
+        version = *static_cast<const uint32_t*>(xcb_get_property_value(p));
+    free(p);
+    return version;
+}
+
 uint32_t X11Xdnd::foreignTargetAt(int32_t rootX, int32_t rootY, uint32_t skip) {
     xcb_connection_t* c = m_ws.connection();
     if (!c) return 0;
     uint32_t window = m_ws.topLevelAt(rootX, rootY, skip);
     // Down from there to the first window that is XDND-aware (a window manager's frame is not).
-    const uint32_t aware = m_ws.atom("XdndAware");
     for (int depth = 0; window && depth < 32; ++depth) {
         if (m_ws.clientOf(window)) return 0;  // ours: the drag stays inside the process
-        xcb_get_property_reply_t* p =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, aware, XCB_ATOM_ATOM, 0, 1), nullptr);
-        const bool isAware = p && p->format == 32 && xcb_get_property_value_length(p) >= 4 &&
-                             *static_cast<const uint32_t*>(xcb_get_property_value(p)) >= 3;
-        free(p);
-        if (isAware) return window;
+        if (awareVersion(window) >= 3) return window;
         xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, m_ws.rootWindow(), window, int16_t(rootX), int16_t(rootY)), nullptr);
         window = t ? t->child : 0;
@@ -288,14 +294,9 @@ void X11Xdnd::sourceMove(const std::vector<PasteboardItem>& items, uint32_t sour
     if (target != m_out.target) {
         sourceLeave();
         if (!target) return;
-        xcb_connection_t* c = m_ws.connection();
-        uint32_t version = 0;
-        xcb_get_property_reply_t* p = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, target, m_ws.atom("XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
-        if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
-            version = *static_cast<const uint32_t*>(xcb_get_property_value(p));
-        free(p);
+        const uint32_t version = awareVersion(target);
         if (version < 3) return;
+        xcb_connection_t* c = m_ws.connection();
         // The types of the drag's items that other clients can read.
         std::vector<uint32_t> types;
         for (const auto& item : items)
