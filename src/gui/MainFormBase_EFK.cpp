@@ -112,7 +112,6 @@ bool isInsideUserFolder(const fs::path& folder)
     return true;
 }
 
-// Names that cannot become a preset file name: nothing is written for them.
 // Why nothing can be written into the folder, as the system words it; empty when a file can be
 // made there after all.
 std::string writeProblemOf(const fs::path& folder)
@@ -129,6 +128,7 @@ std::string writeProblemOf(const fs::path& folder)
     return std::string();
 }
 
+// Names that cannot become a preset file name: nothing is written for them.
 bool isAcceptableName(const std::string& name)
 {
     return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
