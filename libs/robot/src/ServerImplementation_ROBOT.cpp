@@ -101,19 +101,26 @@ xmlrpc_c::value resultStruct(bool pass, const xmlrpc_c::value& ret, const std::s
     return result;
 }
 
+// What serialize writes into a memory block of the library, as a string; "" with env's fault set
+// when it fails.
+template <class Serialize>
+std::string serialized(xmlrpc_env& env, Serialize serialize) {
+    std::string xml;
+    xmlrpc_mem_block* out = xmlrpc_mem_block_new(&env, 0);
+    if (env.fault_occurred) return xml;
+    serialize(out);
+    if (!env.fault_occurred)
+        xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
+    xmlrpc_mem_block_free(out);
+    return xml;
+}
+
 std::string faultXml(int code, std::string_view text) {
     xmlrpc_env env, fault;
     xmlrpc_env_init(&env);
     xmlrpc_env_init(&fault);
     xmlrpc_env_set_fault(&fault, code, clipped(text).c_str());
-    std::string xml;
-    xmlrpc_mem_block* out = xmlrpc_mem_block_new(&env, 0);
-    if (!env.fault_occurred) {
-        xmlrpc_serialize_fault(&env, out, &fault);
-        if (!env.fault_occurred)
-            xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
-        xmlrpc_mem_block_free(out);
-    }
+    const std::string xml = serialized(env, [&](xmlrpc_mem_block* out) { xmlrpc_serialize_fault(&env, out, &fault); });
     xmlrpc_env_clean(&fault);
     xmlrpc_env_clean(&env);
     return xml;
@@ -122,16 +129,11 @@ std::string faultXml(int code, std::string_view text) {
 std::string responseXml(const xmlrpc_c::value& result) {
     xmlrpc_env env;
     xmlrpc_env_init(&env);
-    std::string xml;
-    xmlrpc_mem_block* out = xmlrpc_mem_block_new(&env, 0);
-    if (!env.fault_occurred) {
+    const std::string xml = serialized(env, [&](xmlrpc_mem_block* out) {
         xmlrpc_value* v = result.cValue();
         xmlrpc_serialize_response(&env, out, v);
         xmlrpc_DECREF(v);
-        if (!env.fault_occurred)
-            xml.assign(static_cast<const char*>(xmlrpc_mem_block_contents(out)), xmlrpc_mem_block_size(out));
-        xmlrpc_mem_block_free(out);
-    }
+    });
     if (env.fault_occurred) {
         rpc_fault f{env.fault_code, env.fault_string ? env.fault_string : ""};
         xmlrpc_env_clean(&env);
