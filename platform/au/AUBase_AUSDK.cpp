@@ -20,10 +20,15 @@ void setNumber(CFDictionaryObject& d, const char* key, int64_t v) {
     n->release();
 }
 
+// A whole number only: a real number with a fraction is no value of an integer field.
 bool getNumber(CFDictionaryObject& d, const char* key, int64_t& v) {
     CFNumberRef n = cfCast<CFNumberObject>(d.getValue(key));
-    return n && n->getInteger(v);
+    return n && n->getInteger(v) && double(v) == n->getFloat();
 }
+
+// A four-character code as the class information stores it (signed 32-bit), compared whole: a
+// value off by a multiple of 2^32 names another component.
+bool sameCode(int64_t stored, UInt32 code) { return stored == int64_t(SInt32(code)); }
 
 // Zeroes the non-null buffers of a host list, within their byte sizes.
 void silenceHostList(AudioBufferList& abl, UInt32 frames) {
@@ -248,16 +253,23 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData) {
     return noErr;
 }
 
-OSStatus AUBase::RestoreState(CFPropertyListRef inData) {
+OSStatus AUBase::CheckClassInfo(CFPropertyListRef inData) const {
     CFDictionaryObject* d = cfCast<CFDictionaryObject>(inData);
     if (!d) return kAudioUnitErr_InvalidPropertyValue;
     int64_t version = -1, type = 0, subtype = 0, manufacturer = 0;
     if (!getNumber(*d, "version", version) || version != 0) return kAudioUnitErr_InvalidPropertyValue;
     const AudioComponentDescription& desc = GetComponentDescription();
     if (!getNumber(*d, "type", type) || !getNumber(*d, "subtype", subtype) ||
-        !getNumber(*d, "manufacturer", manufacturer) || SInt32(type) != SInt32(desc.componentType) ||
-        SInt32(subtype) != SInt32(desc.componentSubType) || SInt32(manufacturer) != SInt32(desc.componentManufacturer))
+        !getNumber(*d, "manufacturer", manufacturer) || !sameCode(type, desc.componentType) ||
+        !sameCode(subtype, desc.componentSubType) || !sameCode(manufacturer, desc.componentManufacturer))
         return kAudioUnitErr_InvalidPropertyValue;
+    return noErr;
+}
+
+OSStatus AUBase::RestoreState(CFPropertyListRef inData) {
+    const OSStatus status = CheckClassInfo(inData);
+    if (status != noErr) return status;
+    CFDictionaryObject* d = cfCast<CFDictionaryObject>(inData);
     if (CFStringRef name = cfCast<CFStringObject>(d->getValue("name"))) setPresentPreset(-1, name);
     return noErr;
 }

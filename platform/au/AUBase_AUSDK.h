@@ -77,6 +77,9 @@ public:
     virtual OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo);
     virtual OSStatus SaveState(ZT::MACOS::CFPropertyListRef* outData);
     virtual OSStatus RestoreState(ZT::MACOS::CFPropertyListRef inData);
+    // The class information's header (format version, type, subtype, manufacturer) names this
+    // unit: whole integers equal to the unit's; changes nothing.
+    OSStatus CheckClassInfo(ZT::MACOS::CFPropertyListRef inData) const;
     // Without an out pointer: 0 when the unit has factory presets.
     virtual OSStatus GetPresets(ZT::MACOS::CFArrayRef* outData) const;
     virtual OSStatus NewFactoryPresetSet(const AUPreset&) { return kAudioUnitErr_InvalidProperty; }

@@ -24,6 +24,7 @@
 #include "InterfaceVSTHeadless_AB.h"
 #include "MemoryStream_GP.h"
 #include "ParameterBase_EFK.h"
+#include "PresetDatabase_EFK.h"
 #include "PresetManager_EFK.h"
 #include "ProductComponent_EFK.h"
 #include "ProductConfig_EFK.h"
@@ -149,6 +150,7 @@ bool AudioClass::init() {
         const ZT::VST2::HostInfo& host = vst->getHostInfo();
         m_bMainInputAsSidechain = host.m_iHostCode == kUnknownHost && std::strcmp(host.m_sProduct, "WaveLab") == 0;
     }
+    m_iAnnouncedPresetList = ZT::EFK::DB::PresetDatabase::getDatabase().getGeneration();
     m_timer = setEventTimer(kTimerIntervalMs, kTimerPriority);
     if (ZT::EFK::COMP::IComponentAudio* a = audio())
         if (ZT::DSP::TimeInfoListener* dsp = a->getDSPCore()) m_timeInfoManager.registerListener(dsp);
@@ -190,6 +192,9 @@ bool AudioClass::onEvent(uint32_t id, ZT::UIA::EventData* data) {
         if (m_pManager)
             if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager()) pm->onTimer();
         if (m_pRobot) m_pRobot->processServer();
+        // The host hears of a changed preset list (another instance's rescan) without the lock.
+        if (state.owns_lock()) state.unlock();
+        announcePresetListChange();
     }
     return EventTarget::onEvent(id, data);
 }
@@ -356,8 +361,9 @@ int AudioClass::applyEventsUpTo(ZT::EFK::COMP::IComponentAudio& a, ZT::AB::Event
         const ZT::AB::Event& e = b->m_event;
         if (int(e.m_iFrame) > frame) return int(e.m_iFrame);
         cursor = b;
-        // As setParameterValue, with the block's audio component.
-        if (e.m_iType != ZT::AB::Event::eParameter) continue;
+        // As setParameterValue, with the block's audio component; a change queued before the
+        // last load is not applied over the loaded value.
+        if (e.m_iType != ZT::AB::Event::eParameter || m_pInterface->isStale(e)) continue;
         if (ZT::EFK::COMP::ParameterBase* p = a.getAutomationParameter(e.m_param.m_iIndex))
             p->setHostNormedValue(e.m_param.m_fValue);
     }
@@ -376,10 +382,24 @@ uint32_t AudioClass::getProgram() const {
     return pm ? pm->getCurrentPresetIndex() : 0;
 }
 
-void AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
+bool AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
     ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
-    if (!pm || index >= 128 || index == pm->getCurrentPresetIndex()) return;
-    pm->load(index);
+    if (!pm || index >= 128) return false;
+    // A number from a list that changed since the host was told of it may name another preset.
+    if (announcePresetListChange()) return false;
+    if (!pm->getCurrentPreset().none && index == pm->getCurrentPresetIndex()) return true;
+    const bool loaded = pm->load(index);
+    // A preset whose file has gone is refused, and the rescan that follows drops it.
+    announcePresetListChange();
+    return loaded;
+}
+
+bool AudioClass::announcePresetListChange() {
+    const uint64_t generation = ZT::EFK::DB::PresetDatabase::getDatabase().getGeneration();
+    if (generation == m_iAnnouncedPresetList) return false;
+    m_iAnnouncedPresetList = generation;
+    if (m_pInterface) m_pInterface->onPresetDataChange();
+    return true;
 }
 
 void AudioClass::getProgramName(int index, std::string& name) const {

@@ -53,7 +53,9 @@ public:
     void onAudioProcessingStop() override;
     uint32_t getLatency() const override;
     uint32_t getProgram() const override;
-    void setProgram(uint32_t index, ZT::AB::eThread thread) override;
+    // A program of the list the host was last told of: false (nothing loaded) when its file
+    // cannot be loaded, or when the list changed since the host was told; the host is told then.
+    bool setProgram(uint32_t index, ZT::AB::eThread thread) override;
     void getProgramName(int index, std::string& name) const override;
     uint32_t getProgramListSize(uint32_t slots) const override;
     void setProgramName(int, const std::string&) override {}
@@ -90,6 +92,8 @@ private:
     ZT::EFK::COMP::ParameterBase* parameterAt(uint32_t index) const;
     ZT::EFK::COMP::IComponentAudio* audio() const { return m_pComponent ? m_pComponent->getAudio() : nullptr; }
     void setupRobot();
+    // Main thread: tells the host when the preset list changed since it was last told; true then.
+    bool announcePresetListChange();
     // Audio thread: applies every queued event due at or before frame; returns the frame of the
     // next event still queued, or -1.
     int applyEventsUpTo(ZT::EFK::COMP::IComponentAudio& a, ZT::AB::EventBuffer& events,
@@ -104,6 +108,7 @@ private:
     uint32_t m_iReportedSampleRate = 0;
     uint32_t m_iReportedBufferSize = 0;
     bool m_bFirstPresetLoaded = false;
+    uint64_t m_iAnnouncedPresetList = 0;  // the preset database's generation the host knows
     bool m_bMainInputAsSidechain = false;
     ZT::UIA::HEventTimer m_timer = nullptr;
     std::recursive_mutex* m_pStateLock = nullptr;  // the VST 2 interface's, taken by the timer

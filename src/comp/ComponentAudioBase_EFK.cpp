@@ -48,6 +48,14 @@ void stageDefaultsOfMissing(Staged& staged, const IComponentAudio::ParameterVect
 
 }  // namespace
 
+// Every stored parameter takes the loaded value, or its default when the record does not list
+// it; host changes queued before the load are superseded by it.
+void ComponentAudioCommon::applyStaged(std::vector<std::pair<ParameterBase*, double>>& staged, ChunkType type) {
+    stageDefaultsOfMissing(staged, m_parameters);
+    if (ZT::AB::InterfaceBase* iface = m_automationHelper.getInterface()) iface->onParametersLoaded();
+    for (auto& [p, v] : staged) p->applyStored(v, type);
+}
+
 ComponentAudioCommon::ComponentAudioCommon(Component& component, AutomationHelper& helper)
     : m_automationHelper(helper), m_component(component) {}
 
@@ -246,8 +254,7 @@ bool ComponentAudioCommon::load(ZT::GP::Stream& s, ChunkType type) {
             if (!p->readStored(s, v)) return false;
             if ((p->getFlags() & ParameterBase::eFlagStored) && !stage(staged, p, v)) return false;
         }
-        stageDefaultsOfMissing(staged, m_parameters);
-        for (auto& [p, v] : staged) p->applyStored(v, type);
+        applyStaged(staged, type);
         return true;
     }();
     enableInfoMessages();
@@ -286,8 +293,7 @@ bool ComponentAudioCommon::loadParameters(const dlvf::DLVParameterMap& map, Chun
         if (!p->readStored(record, v)) return false;
         if ((p->getFlags() & ParameterBase::eFlagStored) && !stage(staged, p, v)) return false;
     }
-    stageDefaultsOfMissing(staged, m_parameters);
-    for (auto& [p, v] : staged) p->applyStored(v, type);
+    applyStaged(staged, type);
     return true;
 }
 

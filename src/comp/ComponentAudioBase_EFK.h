@@ -78,6 +78,7 @@ protected:
     // Re-enables info messages and sends one that was asked for meanwhile.
     void enableInfoMessages();
     void resetAutomationIndices();
+    void applyStaged(std::vector<std::pair<ParameterBase*, double>>& staged, ChunkType type);
     // The derived class's slot table, so that the per-event lookup makes no virtual calls.
     void setAutomationTable(const std::atomic<uint32_t>* map, uint32_t slots) {
         m_pAutomationTable = map;

@@ -121,13 +121,15 @@ bool Component::savePresetChunk(ZT::GP::Stream& s, ChunkType type) {
     return true;
 }
 
+// The sound information is checked before the parameters load: a preset without it is refused
+// with the instance as it was, not after its values were applied.
 bool Component::load(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& preset, ChunkType type) {
+    ZT::SOUND::SoundInfo2* info = repository.getPresetSoundInfo(preset);
+    if (!info) return false;
     const bool read = repository.exportPresetChunk(
         preset, [this, type](ZT::GP::Stream& s, uint64_t size) { return loadPresetChunk(s, size, type); },
         true);
-    if (!read) return false;
-    ZT::SOUND::SoundInfo2* info = repository.getPresetSoundInfo(preset);
-    return info && loadSoundInfo(*info);
+    return read && loadSoundInfo(*info);
 }
 
 bool Component::save(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& preset, ChunkType type) {

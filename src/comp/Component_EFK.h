@@ -60,6 +60,7 @@ public:
     // Component preset chunk: u32 version 1, u32 0, boolean suspended, parameter data.
     virtual bool loadPresetChunk(ZT::GP::Stream& s, uint64_t size, ChunkType type);
     virtual bool savePresetChunk(ZT::GP::Stream& s, ChunkType type);
+    // Called last, once the parameters are in: applies, never refuses.
     virtual bool loadSoundInfo(ZT::SOUND::SoundInfo2&) { return true; }
     virtual bool saveSoundInfo(ZT::SOUND::SoundInfo2&) { return true; }
     // MessagePack state: the value must be a map; its "parameters" key holds the parameters.

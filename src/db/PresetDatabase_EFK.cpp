@@ -119,8 +119,21 @@ bool PresetDatabase::readPresetFile(const fs::path& path, std::vector<Preset>& o
     return m_reader ? m_reader(path, out, factory) : false;
 }
 
+namespace {
+
+// The same entries under the same numbers and names.
+bool sameEntries(const std::vector<Preset>& a, const std::vector<Preset>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Preset& x, const Preset& y) {
+        return x == y && x.index == y.index && x.name == y.name;
+    });
+}
+
+}  // namespace
+
 bool PresetDatabase::scan() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::vector<Preset> factory = std::move(m_factoryPresets);
+    const std::vector<Preset> user = std::move(m_userPresets);
     m_factoryPresets.clear();
     m_userPresets.clear();
     readSortedFactoryPresets(m_factoryOrder, m_factoryPresets, true);
@@ -130,6 +143,7 @@ bool PresetDatabase::scan() {
         std::sort(m_userPresets.begin(), m_userPresets.end());
         detail::updatePresetIndexes(m_userPresets);
     }
+    if (!sameEntries(factory, m_factoryPresets) || !sameEntries(user, m_userPresets)) changed();
     return true;
 }
 
@@ -195,14 +209,18 @@ void PresetDatabase::addPresets(const std::vector<Preset>& presets) {
         std::sort(m_userPresets.begin(), m_userPresets.end());
         detail::updatePresetIndexes(m_userPresets);
     }
+    if (!presets.empty()) changed();
 }
 
 void PresetDatabase::removePreset(const Preset& preset) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<Preset>& list = preset.factory ? m_factoryPresets : m_userPresets;
     const Preset key = preset;  // the argument may be an element of the list
-    list.erase(std::remove(list.begin(), list.end(), key), list.end());
+    const auto removed = std::remove(list.begin(), list.end(), key);
+    if (removed == list.end()) return;
+    list.erase(removed, list.end());
     detail::updatePresetIndexes(list);
+    changed();
 }
 
 bool PresetDatabase::getNextPreset(const Preset& current, Preset& out) {

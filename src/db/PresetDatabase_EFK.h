@@ -8,6 +8,7 @@
 // The recursive mutex guards the two lists; scan, addPresets, removePreset and the stepping
 // take it themselves; readers of the lists (preset managers, the editor's preset menu) take
 // it around their look-ups.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,10 @@ public:
     // renumbers that list.
     void removePreset(const Preset& preset);
 
+    // Raised whenever a list changes (a scan that finds other entries, an add, a removal), so
+    // that an instance can tell its host that the numbering it was given is gone. Any thread.
+    uint64_t getGeneration() const { return m_iGeneration.load(std::memory_order_acquire); }
+
     // The neighbour in the ring factory list then user list; false (out unchanged) when both
     // lists are empty.
     bool getNextPreset(const Preset& current, Preset& out);
@@ -109,6 +114,8 @@ public:
     static inline bool s_bFoundFactoryPresetsInRoot = false;
 
 private:
+    void changed() { m_iGeneration.fetch_add(1, std::memory_order_release); }
+
     std::vector<Preset> m_factoryPresets;
     std::vector<Preset> m_userPresets;
     std::vector<std::string> m_bankChain;
@@ -120,6 +127,7 @@ private:
     FactoryLocation m_factoryLocation;
     UserLocation m_userLocation;
     PresetFormat m_presetFormat = ePresetFormatNone;
+    std::atomic<uint64_t> m_iGeneration{0};
 };
 
 namespace detail {

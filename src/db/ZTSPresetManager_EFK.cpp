@@ -147,10 +147,9 @@ bool ZTSPresetManager::load(ZT::GP::MemoryStream& s) {
     const uint32_t cacheVersion = s.readU32();
     const uint32_t selected = s.readU32();
     if (streamFailed(s) || cacheVersion == 0 || selected > 1) return false;
-    bool replaceOther = false;
     std::vector<uint8_t> otherRecord;
     if (cacheVersion < 3) {
-        // Older compare caches are skipped; the slots keep what they hold.
+        // Older compare caches are skipped: the other slot starts empty.
         const uint32_t count = s.readU32();
         if (streamFailed(s) || count > bytesLeft(s)) return false;
         s.m_storage.seek64(int64_t(count), ZT::GP::IStorage::eSeekCurrent);
@@ -161,10 +160,11 @@ bool ZTSPresetManager::load(ZT::GP::MemoryStream& s) {
             if (count > bytesLeft(s)) return false;
             otherRecord.resize(count);
             if (s.m_storage.read(otherRecord.data(), count) != count) return false;
-            replaceOther = true;
         }
     }
-    Preset preset = m_currentPreset;
+    // Nothing of the preset state the instance held before survives the load: a chunk without
+    // a current preset record names none.
+    Preset preset;
     if (version >= 2) preset.read(s);
     const std::string name = s.readWString();
     if (streamFailed(s)) return false;
@@ -173,7 +173,11 @@ bool ZTSPresetManager::load(ZT::GP::MemoryStream& s) {
 
     m_pRepository = std::move(repository);
     m_iSelectedSlot = selected;
-    if (replaceOther) assignSlot(otherSlot(), otherRecord.data(), otherRecord.size());
+    // The slot in use is written when it is left; the other holds what the chunk carries, or
+    // nothing.
+    selectedSlot().length = 0;
+    otherSlot().length = 0;
+    if (!otherRecord.empty()) assignSlot(otherSlot(), otherRecord.data(), otherRecord.size());
     m_currentPreset = preset;
     m_sPresetName = name;
     m_bNameChanged = true;

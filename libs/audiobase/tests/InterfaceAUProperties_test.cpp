@@ -10,6 +10,7 @@
 #include "CFArray_LINUX.h"
 #include "CFData_LINUX.h"
 #include "CFDictionary_LINUX.h"
+#include "CFNumber_LINUX.h"
 #include "DebugTrace_GP.h"
 #include "MemoryStream_GP.h"
 
@@ -48,9 +49,11 @@ public:
     }
     void onProcessModeChanged(eProcessMode m) override { m_modes.push_back(m); }
     uint32_t getProgram() const override { return m_iProgram; }
-    void setProgram(uint32_t p, eThread) override {
+    bool setProgram(uint32_t p, eThread) override {
+        if (!m_bSelects) return false;
         m_iProgram = p;
         if (m_bAnnounces) m_pInterface->onProgramChange();
+        return true;
     }
     void getProgramName(int i, std::string& name) const override {
         if (i == -1) i = int(m_iProgram);
@@ -71,6 +74,7 @@ public:
     uint32_t m_iProgram = 0;
     uint32_t m_iListed = kPrograms;  // programs the instrument holds, from the first
     bool m_bAnnounces = true;  // a host-set program announces itself
+    bool m_bSelects = true;    // false: every program fails to load (its file has gone)
     std::vector<eProcessMode> m_modes;
     mutable uint32_t m_iChunkRequests = 0;
     uint32_t m_iZTSRead = 0;
@@ -464,19 +468,59 @@ TEST(InterfaceAUState, TheHostChunkTravelsUnderVstdataIntoAFreshInstance) {
     state->release();
 }
 
-TEST(InterfaceAUState, DataAndProgramNumberSelectAProgramInRange) {
+// Without a chunk the record selects a listed program; one that names none, or a program the
+// instrument does not select, loads nothing and is refused with the present preset as it was.
+TEST(InterfaceAUState, DataAndProgramNumberSelectAProgramInRangeOrAreRefused) {
     struct Case {
         int32_t program;
+        size_t bytes;  // of the program number
+        uint32_t listed;
+        OSStatus status;
         uint32_t expected;
     };
-    for (const Case c : {Case{5, 5}, Case{int32_t(kPrograms), 0}, Case{-1, 0}}) {
+    const Case cases[] = {{5, 4, kPrograms, 0, 5},
+                          {int32_t(kPrograms), 4, kPrograms, -10851, 0},
+                          {-1, 4, kPrograms, -10851, 0},
+                          {2, 4, 2, -10851, 0},
+                          {5, 3, kPrograms, -10851, 0},
+                          {5, 0, kPrograms, -10851, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.program << " in " << c.bytes << " bytes of " << c.listed);
         PropUnit u;
+        u.instrument->m_iListed = c.listed;
         CFDictionaryObject* state = savedState(u);
         state->setValue("vstdata", nullptr);
-        put(state, "program num", &c.program, 4);
-        ASSERT_EQ(u.RestoreState(state), 0) << c.program;
-        EXPECT_EQ(u.instrument->m_iProgram, c.expected) << c.program;
+        if (c.bytes) put(state, "program num", &c.program, c.bytes);
+        const AUPreset before = u.GetCurrentPreset();
+        ASSERT_EQ(u.RestoreState(state), c.status);
+        EXPECT_EQ(u.instrument->m_iProgram, c.expected);
+        if (c.status != 0) {
+            EXPECT_EQ(u.GetCurrentPreset().presetNumber, before.presetNumber);
+        }
         state->release();
+    }
+    // A wrong type under "vstdata" is no chunk.
+    {
+        PropUnit u;
+        CFDictionaryObject* state = savedState(u);
+        CFNumberRef n = CFNumberObject::createInteger(1);
+        state->setValue("vstdata", n);
+        n->release();
+        EXPECT_EQ(u.RestoreState(state), -10851);
+        state->release();
+    }
+    // A program the instrument fails to select refuses the record, and a host's selection.
+    {
+        PropUnit u;
+        u.instrument->m_bSelects = false;
+        CFDictionaryObject* state = savedState(u);
+        state->setValue("vstdata", nullptr);
+        const int32_t program = 3;
+        put(state, "program num", &program, 4);
+        EXPECT_EQ(u.RestoreState(state), -10851);
+        state->release();
+        EXPECT_EQ(u.NewFactoryPresetSet(AUPreset{3, nullptr}), -10851);
+        EXPECT_EQ(u.GetCurrentPreset().presetNumber, 0);
     }
     // Neither key: the state is refused.
     PropUnit u;

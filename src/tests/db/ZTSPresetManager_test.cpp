@@ -174,20 +174,21 @@ TEST(ZTSPresetManagerChunk, OlderAndOddPayloadsReadAsStored) {
         bool loads;
         bool keepsPreset;    // the instance's current preset stays
         bool keepsOtherSlot; // the other slot keeps what it held
-        Bytes otherSlot;     // else its new content
+        Bytes otherSlot;     // else its new content (a load never keeps the instance's own)
     };
     const Case cases[] = {
-        {"version 1 has no preset record", cat({u32(1), repo, u32(3), u32(0), u32(0), wstring("N")}), true, true, true, {}},
+        {"version 1 has no preset record: none is current", cat({u32(1), repo, u32(3), u32(0), u32(0), wstring("N")}), true,
+         false, false, {}},
         {"version 2 carries the preset", cat({u32(2), repo, u32(3), u32(0), u32(0), presetRecord(warm), wstring("N")}),
-         true, false, true, {}},
+         true, false, false, {}},
         {"cache version 2 is skipped", cat({u32(2), repo, u32(2), u32(0), u32(3), Bytes{1, 2, 3}, presetRecord(warm),
-                                            wstring("N")}), true, false, true, {}},
+                                            wstring("N")}), true, false, false, {}},
         {"cache version 1 is skipped", cat({u32(2), repo, u32(1), u32(0), u32(0), presetRecord(warm), wstring("N")}),
-         true, false, true, {}},
-        {"zero-length cache keeps the slot", cat({u32(2), repo, u32(3), u32(0), u32(0), presetRecord(warm), wstring("N")}),
-         true, false, true, {}},
+         true, false, false, {}},
+        {"zero-length cache empties the other slot", cat({u32(2), repo, u32(3), u32(0), u32(0), presetRecord(warm),
+                                                          wstring("N")}), true, false, false, {}},
         {"no-storage marker is an empty cache", cat({u32(2), repo, u32(3), u32(0), u32(0xFFFFFFFF), presetRecord(warm),
-                                                     wstring("N")}), true, false, true, {}},
+                                                     wstring("N")}), true, false, false, {}},
         {"cache bytes fill the other slot", cat({u32(2), repo, u32(3), u32(0), u32(2), Bytes{5, 6}, presetRecord(warm),
                                                  wstring("N")}), true, false, false, Bytes{5, 6}},
         {"version 0 is refused", cat({u32(0), repo, u32(3), u32(0), u32(0), presetRecord(warm), wstring("N")}), false,

@@ -386,6 +386,7 @@ OSStatus InterfaceAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope
     // becomes the parameter's pending change for the next block.
     if (BufferedEvent* b = m_inputPool.allocateNoGrow()) {
         b->m_event = Event::parameter(bufferOffset, id, v);
+        b->m_event.m_param.m_iLoadCount = getLoadCount();
         b->m_pStackLink = b->m_pPrev = b->m_pNext = nullptr;
         m_inputStack.push(b);
     } else {
@@ -432,7 +433,7 @@ OSStatus InterfaceAU::NewFactoryPresetSet(const AUPreset& preset) {
     // A number beyond the listed presets would select nothing: refused, not answered with success.
     if (!m_pInstrument || preset.presetNumber < 0 || uint32_t(preset.presetNumber) >= listedPresetCount())
         return kAudioUnitErr_InvalidPropertyValue;
-    m_pInstrument->setProgram(uint32_t(preset.presetNumber), eThreadGUI);
+    if (!m_pInstrument->setProgram(uint32_t(preset.presetNumber), eThreadGUI)) return kAudioUnitErr_InvalidPropertyValue;
     updatePresetInfo(false);
     return noErr;
 }
@@ -462,10 +463,11 @@ OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
     return noErr;
 }
 
-// All or nothing: class information of another unit (type, subtype, manufacturer, format
-// version) is refused by the SDK's checks before it names the present preset, and a chunk the
-// instrument does not load (the instrument's loader changes nothing then) puts the present
-// preset back, so a refused record leaves the instance as it was.
+// All or nothing: the whole record is checked before anything changes. Its header must name
+// this unit (the SDK's check), and it must load something: the host chunk ("vstdata"), else a
+// chunk under "data", else a listed program ("program num"). A chunk the instrument refuses
+// (its loader changes nothing then) or a program it does not select refuses the record, and the
+// present preset the SDK's restore named is put back, so the instance stays as it was.
 OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     CFDictionaryObject* d = cfCast<CFDictionaryObject>(inData);
     if (!d) return kAudioUnitErr_InvalidPropertyValue;
@@ -473,8 +475,15 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     CFDataRef data = cfCast<CFDataObject>(d->getValue("data"));
     const bool hostChunk = vstdata && vstdata->length() > 0;
     if (hostChunk && !m_pInstrument) return kAudioUnitErr_Unauthorized;
-    if (!hostChunk && !data) return kAudioUnitErr_InvalidPropertyValue;
-    CFDataRef chunk = hostChunk ? vstdata : (data->length() > 0 && m_pInstrument ? data : nullptr);
+    const OSStatus header = CheckClassInfo(inData);
+    if (header != noErr) return header;
+    CFDataRef chunk = hostChunk ? vstdata : (data && data->length() > 0 && m_pInstrument ? data : nullptr);
+    int32_t program = -1;
+    if (!chunk) {
+        CFDataRef number = cfCast<CFDataObject>(d->getValue("program num"));
+        if (number && number->length() >= sizeof program) std::memcpy(&program, number->bytes(), sizeof program);
+        if (program < 0 || uint32_t(program) >= listedPresetCount()) return kAudioUnitErr_InvalidPropertyValue;
+    }
 
     AUPreset saved = GetCurrentPreset();
     if (saved.presetName) saved.presetName->retain();
@@ -487,6 +496,7 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     const OSStatus status = MusicDeviceBase::RestoreState(inData);
     if (status != noErr) return status;
 
+    bool loaded = false;
     if (chunk) {
         // A private copy: the instrument reads it as its own stream.
         ZT::GP::MemoryStream s;
@@ -494,20 +504,14 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
         s.setByteOrder(ZT::GP::Endian::eLittleEndian);
         s.m_storage.write(chunk->bytes(), chunk->length());
         s.m_storage.seek64(0, ZT::GP::IStorage::eSeekStart);
-        if (!setChunkInternal(s)) {
-            setPresentPreset(saved.presetNumber, saved.presetName);
-            return kAudioUnitErr_InvalidPropertyValue;
-        }
-        if (hostChunk) return noErr;
+        loaded = setChunkInternal(s);
+    } else {
+        loaded = m_pInstrument->setProgram(uint32_t(program), eThreadGUI);
+        if (loaded) updatePresetInfo(false);
     }
-    CFDataRef program = cfCast<CFDataObject>(d->getValue("program num"));
-    if (program && program->length() >= 4 && m_pInstrument) {
-        int32_t n;
-        std::memcpy(&n, program->bytes(), sizeof n);
-        if (n >= 0 && uint32_t(n) < m_iProgramCount) {
-            m_pInstrument->setProgram(uint32_t(n), eThreadGUI);
-            updatePresetInfo(false);
-        }
+    if (!loaded) {
+        setPresentPreset(saved.presetNumber, saved.presetName);
+        return kAudioUnitErr_InvalidPropertyValue;
     }
     return noErr;
 }

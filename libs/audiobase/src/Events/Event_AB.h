@@ -21,6 +21,7 @@ struct Event {
         uint32_t m_iIndex;
         float m_fValue;  // normalised
         uint32_t m_iGesture;
+        uint32_t m_iLoadCount;  // host changes: the interface's load count when it was queued
     };
     struct tTempo {
         uint32_t m_iZero;

@@ -51,7 +51,8 @@ public:
     virtual bool getInputBusProperties(uint32_t bus, BusProperties& props) const;
     virtual bool getOutputBusProperties(uint32_t bus, BusProperties& props) const;
     virtual uint32_t getProgram() const { return 0; }
-    virtual void setProgram(uint32_t, eThread) {}
+    // Main thread: selects a program; false when it is not selected (nothing changed then).
+    virtual bool setProgram(uint32_t, eThread) { return false; }
     virtual void getProgramName(int, std::string& name) const { name = "<empty>"; }
     // Main thread. How many of the interface's `slots` program slots hold a program, from the
     // first; an Audio Unit lists exactly these as its factory presets.

@@ -343,6 +343,7 @@ void InterfaceBase::queueParameterEvent(uint32_t index, float value, uint32_t fr
         return;
     }
     e->m_event = Event::parameter(frame, index, value);
+    e->m_event.m_param.m_iLoadCount = getLoadCount();
     m_inputStack.push(e);
 }
 

@@ -114,6 +114,14 @@ public:
     // at its frame. The event pool does not grow for it: when it is full the change becomes the
     // parameter's pending change (frame 0, last value wins). Never throws.
     void queueParameterEvent(uint32_t index, float value, uint32_t frame = 0) noexcept;
+    // Any thread: a load (preset, program, saved state) sets every parameter, so the host's
+    // changes queued before it must not take effect after it when their block comes. Each
+    // queued host change carries the load count of its time; a later load makes it stale.
+    void onParametersLoaded() noexcept { m_iLoadCount.fetch_add(1, std::memory_order_acq_rel); }
+    uint32_t getLoadCount() const noexcept { return m_iLoadCount.load(std::memory_order_acquire); }
+    bool isStale(const Event& e) const noexcept {
+        return e.m_iType == Event::eParameter && e.m_param.m_iLoadCount != getLoadCount();
+    }
     // Any thread: the parameter's pending change, applied at the top of the next block through
     // the instrument's applyQueuedParameterChange; a later post replaces an earlier one. False
     // for an index beyond the parameter count.
@@ -188,6 +196,7 @@ protected:
     EventPool m_inputPool;
     AtomicStack<BufferedEvent> m_inputStack;
     ParameterChangeSlots m_parameterSlots;
+    std::atomic<uint32_t> m_iLoadCount{0};
     EventBuffer m_inputEvents;
     EventPool m_automationPool;
     AtomicStack<BufferedEvent> m_automationStack;
