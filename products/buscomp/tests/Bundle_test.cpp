@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BusInstance.h"
+#include "ChunkMutation.h"
 #include "KnobStrips.h"
 
 using namespace ZT::MIRELBUSCOMP::TEST;
@@ -253,3 +254,63 @@ TEST(BusCompBundleResources, ContainerCarriesTheKnobStripsInTheEditorsPictureTab
     ZT::EFK::TEST::expectStripsInContainer(
         std::filesystem::path(ZT_BUNDLE_DIR) / "MirelBusComp.vst/Contents/Resources/MirelBusComp.zrc", {30001, 30002});
 }
+
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+// Each byte of a saved chunk changed in turn and loaded into an instance at another preset: a
+// refused chunk changes nothing, and after a taken one the instance's own earlier chunk comes
+// back byte for byte (no compare slot, preset path or uuid of the changed chunk stays behind).
+TEST_F(BusCompBundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothingBehind) {
+    EffectDriver a = make();
+    ASSERT_NE(a.e, nullptr);
+    a.start();
+    a.dispatch(effSetProgram, 0, 3);
+    a.setParameter(0, 0.3f);
+    a.runBlock();
+    EffectDriver d = make();
+    ASSERT_NE(d.e, nullptr);
+    d.start();
+    d.dispatch(effSetProgram, 0, 5);
+    d.runBlock();
+    const std::vector<uint8_t> saved = a.chunk();
+    ASSERT_GT(saved.size(), 1000u);
+    ASSERT_NE(saved, d.chunk());
+    ASSERT_NE(ZT::EFK::TEST::emptyCompareCacheOffset(saved), std::string::npos);
+    const ZT::EFK::TEST::ChangedBytes r =
+        ZT::EFK::TEST::loadChangedBytes(d, saved, ZT::EFK::TEST::savedChunkChanges(saved));
+    EXPECT_EQ(r.fault, "");
+    EXPECT_GT(r.refused, 0u);
+    EXPECT_GT(r.taken, 0u);
+}
+
+// A load wins over the host's changes made before it, whatever the order of the block.
+TEST_F(BusCompBundle, AProgramOrChunkLoadedAfterAHostChangeWinsOverIt) {
+    EffectDriver src = make();
+    ASSERT_NE(src.e, nullptr);
+    src.start();
+    src.dispatch(effSetProgram, 0, 5);
+    src.runBlock();
+    const std::vector<uint8_t> chunk = src.chunk();
+    const float loaded = src.getParameter(1);
+    ASSERT_NE(loaded, 0.9f);
+    EffectDriver d = make();
+    ASSERT_NE(d.e, nullptr);
+    d.start();
+    d.dispatch(effSetProgram, 0, 1);
+    d.runBlock();
+    // Program 5 after the change, then a block.
+    d.setParameter(1, 0.9f);
+    d.dispatch(effSetProgram, 0, 5);
+    EXPECT_FLOAT_EQ(d.getParameter(1), loaded);
+    d.runBlock();
+    EXPECT_FLOAT_EQ(d.getParameter(1), loaded);
+    // A chunk after the change, then a block.
+    d.setParameter(1, 0.9f);
+    ASSERT_GT(d.setChunk(chunk), 0);
+    d.runBlock();
+    EXPECT_FLOAT_EQ(d.getParameter(1), loaded);
+    // A change after the load takes effect.
+    d.setParameter(1, 0.9f);
+    d.runBlock();
+    EXPECT_NEAR(d.getParameter(1), 0.9f, 0.06f);
+}
+#endif

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChunkMutation.h"
 #include "EqInstance.h"
 #include "KnobStrips.h"
 
@@ -65,4 +66,44 @@ TEST(Bundle, EntryPointCreatesAnInstanceThatRunsTheEqualiser) {
 TEST(Bundle, ContainerCarriesTheKnobStripsInTheEditorsPictureTable) {
     ZT::EFK::TEST::expectStripsInContainer(
         std::filesystem::path(ZT_BUNDLE_DIR) / "MirelEQ.vst/Contents/Resources/MirelEQ.zrc", {30001, 30002, 30003});
+}
+
+// Each byte of a saved chunk changed in turn and loaded into an instance at another preset: a
+// refused chunk changes nothing, and after a taken one the instance's own earlier chunk comes
+// back byte for byte (no compare slot, preset path or uuid of the changed chunk stays behind).
+TEST(Bundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothingBehind) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "mireleq_bundle_test";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+    const std::string so = std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst/Contents/x86_64-linux/MirelEQ.so";
+    void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    FakeHost host;
+    ZT::EFK::TEST::EffectDriver a, d;
+    a.e = entry(&FakeHost::callback);
+    d.e = entry(&FakeHost::callback);
+    ASSERT_NE(a.e, nullptr);
+    ASSERT_NE(d.e, nullptr);
+    a.start();
+    a.dispatch(effSetProgram, 0, 4);
+    a.setParameter(1, 0.8f);
+    d.start();
+    d.dispatch(effSetProgram, 0, 9);
+    const std::vector<uint8_t> saved = a.chunk();
+    ASSERT_GT(saved.size(), 1000u);
+    ASSERT_NE(saved, d.chunk());
+    ASSERT_NE(ZT::EFK::TEST::emptyCompareCacheOffset(saved), std::string::npos);
+    const ZT::EFK::TEST::ChangedBytes r =
+        ZT::EFK::TEST::loadChangedBytes(d, saved, ZT::EFK::TEST::savedChunkChanges(saved));
+    EXPECT_EQ(r.fault, "");
+    EXPECT_GT(r.refused, 0u);
+    EXPECT_GT(r.taken, 0u);
+    a.dispatch(effClose);
+    d.dispatch(effClose);
+    dlclose(lib);
 }
