@@ -449,6 +449,12 @@ bool InterfaceAU::prepareChunk(ZT::GP::MemoryStream& stream) {
 
 bool InterfaceAU::setChunkInternal(ZT::GP::MemoryStream& stream) { return m_pInstrument->setChunk(stream, false); }
 
+bool InterfaceAU::keepsChunk() {
+    ZT::GP::MemoryStream stream;
+    prepareChunk(stream);
+    return m_pInstrument && m_pInstrument->getChunk(stream, false);
+}
+
 OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
     const OSStatus status = MusicDeviceBase::SaveState(outData);
     if (status != noErr) return status;
@@ -465,7 +471,8 @@ OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
 
 // All or nothing: the whole record is checked before anything changes. Its header must name
 // this unit (the SDK's check), and it must load something: the host chunk ("vstdata"), else a
-// chunk under "data", else a listed program ("program num"). A chunk the instrument refuses
+// chunk under "data", else a listed program ("program num"); only a unit that keeps no chunk
+// (its whole state is the header) takes a record with none of them. A chunk the instrument refuses
 // (its loader changes nothing then) or a program it does not select refuses the record, and the
 // present preset the SDK's restore named is put back, so the instance stays as it was.
 OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
@@ -479,10 +486,12 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     if (header != noErr) return header;
     CFDataRef chunk = hostChunk ? vstdata : (data && data->length() > 0 && m_pInstrument ? data : nullptr);
     int32_t program = -1;
-    if (!chunk) {
-        CFDataRef number = cfCast<CFDataObject>(d->getValue("program num"));
-        if (number && number->length() >= sizeof program) std::memcpy(&program, number->bytes(), sizeof program);
+    CFDataRef number = chunk ? nullptr : cfCast<CFDataObject>(d->getValue("program num"));
+    if (number) {
+        if (number->length() >= sizeof program) std::memcpy(&program, number->bytes(), sizeof program);
         if (program < 0 || uint32_t(program) >= listedPresetCount()) return kAudioUnitErr_InvalidPropertyValue;
+    } else if (!chunk && keepsChunk()) {
+        return kAudioUnitErr_InvalidPropertyValue;
     }
 
     AUPreset saved = GetCurrentPreset();
@@ -505,9 +514,11 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
         s.m_storage.write(chunk->bytes(), chunk->length());
         s.m_storage.seek64(0, ZT::GP::IStorage::eSeekStart);
         loaded = setChunkInternal(s);
-    } else {
+    } else if (number) {
         loaded = m_pInstrument->setProgram(uint32_t(program), eThreadGUI);
         if (loaded) updatePresetInfo(false);
+    } else {
+        loaded = true;
     }
     if (!loaded) {
         setPresentPreset(saved.presetNumber, saved.presetName);

@@ -160,6 +160,8 @@ public:
     // Main thread: the instrument restores the host chunk from the stream; false when it does not
     // (and then changes nothing).
     bool setChunkInternal(ZT::GP::MemoryStream& stream);
+    // Main thread: the instrument saves its state in a host chunk (a record without one lacks it).
+    bool keepsChunk();
     uint32_t getLiveMode() const { return m_iLiveMode; }
     const std::string& getHostIdentifierName() const { return m_sHostIdentifierName; }
     uint32_t getHostIdentifierVersion() const { return m_iHostIdentifierVersion; }
