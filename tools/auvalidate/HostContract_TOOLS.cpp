@@ -190,8 +190,9 @@ void checkCorruptClassInfo(const Unit& a, const Unit& b) {
         if (!why.empty()) why = "cut to " + std::to_string(cut) + " of " + std::to_string(n) + " bytes: " + why;
         if (record) record->release();
     }
-    // A changed byte may still make a valid record; taken or refused, never half.
-    for (size_t at = 0; at < n && why.empty(); at += at < 16 ? 1 : std::max<size_t>(1, n / 16)) {
+    // Every byte changed in turn: a changed byte may still make a valid record; taken or
+    // refused, never half.
+    for (size_t at = 0; at < n && why.empty(); ++at) {
         std::vector<uint8_t> changed = bytes;
         changed[at] ^= 0xFF;
         CFDictionaryObject* record = copyOf(state);
@@ -201,7 +202,7 @@ void checkCorruptClassInfo(const Unit& a, const Unit& b) {
         if (record) record->release();
     }
     CFRelease(state);
-    check(why.empty(), "truncated class info refused and altered class info taken whole or refused, nothing changed half", why);
+    check(why.empty(), "truncated class info refused and class info with any byte altered taken whole or refused, nothing changed half", why);
 }
 
 }  // namespace

@@ -667,6 +667,230 @@ TEST(AudioUnitHostContract, TruncatedOrAlteredClassInfoIsRefusedAndChangesNothin
     }
 }
 
+namespace {
+
+// What a refused record must leave alone, and what a unit's own record must give back: the
+// parameters, the present preset and the host chunk the unit saves.
+struct UnitState {
+    std::vector<float> parameters;
+    std::pair<SInt32, std::string> preset;
+    std::vector<uint8_t> chunk;
+    bool operator==(const UnitState&) const = default;
+
+    static UnitState of(const Unit& u) {
+        UnitState s{::parameters(u), presentPreset(u), {}};
+        CFPropertyListRef state = nullptr;
+        if (u.get(kAudioUnitProperty_ClassInfo, state) != noErr || !state) return s;
+        if (auto* d = cfCast<CFDictionaryObject>(state))
+            if (auto* c = cfCast<CFDataObject>(d->getValue("vstdata"))) s.chunk.assign(c->bytes(), c->bytes() + c->length());
+        state->release();
+        return s;
+    }
+};
+
+// A copy of the record with one value replaced (null: removed).
+OSStatus restoreWith(const Unit& u, CFPropertyListRef state, const char* key, CFTypeRef value) {
+    CFDictionaryObject* record = copyOf(state);
+    if (!record) return -1;
+    record->setValue(key, value);
+    const OSStatus s = u.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record));
+    record->release();
+    return s;
+}
+
+OSStatus restoreWithBytes(const Unit& u, CFPropertyListRef state, const char* key, const std::vector<uint8_t>& bytes) {
+    CFDataRef data = CFDataObject::create(bytes.data(), bytes.size());
+    const OSStatus s = restoreWith(u, state, key, data);
+    data->release();
+    return s;
+}
+
+// Silence in, one block of 64 frames rendered; the unit initialised first when it is not.
+struct Renderer {
+    static OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                            AudioBufferList* abl) {
+        for (UInt32 c = 0; abl && c < abl->mNumberBuffers; ++c)
+            if (abl->mBuffers[c].mData) std::memset(abl->mBuffers[c].mData, 0, frames * sizeof(float));
+        return noErr;
+    }
+    static bool prepare(const Unit& u) {
+        auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+        const AURenderCallbackStruct cb{&silence, nullptr};
+        for (UInt32 bus : {0u, 1u}) {
+            if (setFormat(u, kAudioUnitScope_Input, bus, 44100.0) != noErr) return false;
+            if (setProp(u.pi, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &cb, sizeof cb) != noErr)
+                return false;
+        }
+        return setFormat(u, kAudioUnitScope_Output, 0, 44100.0) == noErr;
+    }
+    static OSStatus initialize(const Unit& u) { return u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi); }
+    static OSStatus render(const Unit& u) {
+        std::vector<float> l(64), r(64);
+        std::vector<uint8_t> storage(sizeof(AudioBufferList) + sizeof(AudioBuffer));
+        auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
+        abl->mNumberBuffers = 2;
+        abl->mBuffers[0] = {1, 64 * sizeof(float), l.data()};
+        abl->mBuffers[1] = {1, 64 * sizeof(float), r.data()};
+        AudioTimeStamp ts{};
+        ts.mFlags = kAudioTimeStampSampleTimeValid;
+        AudioUnitRenderActionFlags flags = 0;
+        return u.method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(u.pi, &flags, &ts, 0, 64, abl);
+    }
+};
+
+}  // namespace
+
+// Each byte of a saved record's host chunk changed in turn (every bit flipped) and restored: a
+// refused record leaves the unit as it was, present preset included; after a taken one the
+// unit's own record restores and saves back byte for byte. Damage just before the preset's
+// sound information once left the parameters of a refused record applied.
+TEST(AudioUnitHostContract, EveryChangedByteOfTheSavedRecordIsRefusedWholeOrLeavesNothingBehind) {
+    TwoUnits u;
+    ASSERT_NE(u.state, nullptr);
+    auto* chunk = cfCast<CFDataObject>(cfCast<CFDictionaryObject>(u.state)->getValue("vstdata"));
+    ASSERT_NE(chunk, nullptr);
+    const std::vector<uint8_t> valid(chunk->bytes(), chunk->bytes() + chunk->length());
+    CFPropertyListRef own = nullptr;
+    ASSERT_EQ(u.b.get(kAudioUnitProperty_ClassInfo, own), 0);
+    const UnitState before = UnitState::of(u.b);
+    ASSERT_NE(before.parameters, parameters(u.a));
+    size_t refused = 0, taken = 0;
+    std::string fault;
+    for (size_t at = 0; at < valid.size() && fault.empty(); ++at) {
+        std::vector<uint8_t> bytes = valid;
+        bytes[at] ^= 0xFF;
+        const std::string where = "byte " + std::to_string(at) + " of " + std::to_string(valid.size());
+        const OSStatus s = restoreWithBytes(u.b, u.state, "vstdata", bytes);
+        if (s != noErr) {
+            ++refused;
+            if (s != kAudioUnitErr_InvalidPropertyValue) fault = where + ": status " + std::to_string(s);
+            else if (!(UnitState::of(u.b) == before)) fault = where + ": refused, but the unit changed";
+            continue;
+        }
+        ++taken;
+        if (u.b.set(kAudioUnitProperty_ClassInfo, own) != noErr) fault = where + ": taken, then the own record is refused";
+        else if (!(UnitState::of(u.b) == before)) fault = where + ": taken, then the own record gives another state";
+    }
+    own->release();
+    EXPECT_EQ(fault, "");
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(taken, 0u);
+}
+
+// The header's numbers are compared whole and must be integers; a record that loads nothing
+// (no chunk under "vstdata" and no listed program) is refused. Nothing changes then.
+TEST(AudioUnitHostContract, ClassInfoWithAnOffHeaderOrNothingToLoadIsRefusedAndChangesNothing) {
+    TwoUnits u;
+    ASSERT_NE(u.state, nullptr);
+    auto* dict = cfCast<CFDictionaryObject>(u.state);
+    const UnitState before = UnitState::of(u.b);
+    int64_t type = 0, subtype = 0, manufacturer = 0;
+    ASSERT_TRUE(cfCast<CFNumberObject>(dict->getValue("type"))->getInteger(type));
+    ASSERT_TRUE(cfCast<CFNumberObject>(dict->getValue("subtype"))->getInteger(subtype));
+    ASSERT_TRUE(cfCast<CFNumberObject>(dict->getValue("manufacturer"))->getInteger(manufacturer));
+    constexpr int64_t k2p32 = int64_t(1) << 32;
+    auto integer = [](int64_t v) -> CFTypeRef { return CFNumberObject::createInteger(v); };
+    auto real = [](double v) -> CFTypeRef { return CFNumberObject::createFloat(v); };
+    auto program = [](int32_t n) -> CFTypeRef { return CFDataObject::create(&n, sizeof n); };
+    const struct {
+        const char* what;
+        const char* key;
+        CFTypeRef value;  // null: the key removed
+        const char* alsoRemoved;
+    } cases[] = {
+        {"type + 2^32", "type", integer(type + k2p32), nullptr},
+        {"type - 2^32", "type", integer(type - k2p32), nullptr},
+        {"subtype + 2^32", "subtype", integer(subtype + k2p32), nullptr},
+        {"manufacturer - 2^32", "manufacturer", integer(manufacturer - k2p32), nullptr},
+        {"version 0.9", "version", real(0.9), nullptr},
+        {"version -0.5", "version", real(-0.5), nullptr},
+        {"type as a fraction", "type", real(double(type) + 0.25), nullptr},
+        {"no vstdata", "vstdata", nullptr, nullptr},
+        {"empty vstdata", "vstdata", CFDataObject::create(nullptr, 0), nullptr},
+        {"vstdata a number", "vstdata", integer(1), nullptr},
+        {"vstdata a text", "vstdata", CFStringObject::createWithBytes("x", 1, eCFEncodingUTF8), nullptr},
+        {"program 11 of 11", "program num", program(11), "vstdata"},
+        {"program -1", "program num", program(-1), "vstdata"},
+        {"program 128", "program num", program(128), "vstdata"},
+        {"program number of 2 bytes", "program num", CFDataObject::create("\x01\x00", 2), "vstdata"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFDictionaryObject* record = copyOf(u.state);
+        ASSERT_NE(record, nullptr);
+        record->setValue(c.key, c.value);
+        if (c.alsoRemoved) record->setValue(c.alsoRemoved, nullptr);
+        if (c.value) c.value->release();
+        EXPECT_EQ(u.b.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record)), kAudioUnitErr_InvalidPropertyValue);
+        record->release();
+        EXPECT_TRUE(UnitState::of(u.b) == before);
+    }
+    // An integer version written as a real number, and a listed program without a chunk, load.
+    CFTypeRef zero = real(0.0);
+    EXPECT_EQ(restoreWith(u.b, u.state, "version", zero), noErr);
+    zero->release();
+    EXPECT_EQ(parameters(u.b), parameters(u.a));
+    CFDictionaryObject* record = copyOf(u.state);
+    ASSERT_NE(record, nullptr);
+    record->setValue("vstdata", nullptr);
+    CFTypeRef five = program(5);
+    record->setValue("program num", five);
+    five->release();
+    EXPECT_EQ(u.b.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record)), noErr);
+    record->release();
+    EXPECT_EQ(presentPreset(u.b), (std::pair<SInt32, std::string>{5, "Acoustic Guitar"}));
+}
+
+// A host sets a parameter, then selects a preset or restores a state, then renders: the load's
+// values hold after the render, on a running unit and on one initialised only afterwards. A
+// change made after the load still arrives.
+TEST(AudioUnitHostContract, ALoadWinsOverParameterChangesMadeBeforeIt) {
+    Unit other;
+    ASSERT_EQ(other.openStatus, noErr);
+    ASSERT_EQ(other.set(kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr}), noErr);
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(other.get(kAudioUnitProperty_ClassInfo, state), noErr);
+    const std::vector<float> restored = parameters(other);
+    const struct {
+        const char* what;
+        bool initialisedFirst;
+        bool restore;  // else preset 5 selected
+    } orders[] = {{"preset on a running unit", true, false},
+                  {"state on a running unit", true, true},
+                  {"preset, then initialised", false, false},
+                  {"state, then initialised", false, true}};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
+        Unit u;
+        ASSERT_EQ(u.openStatus, noErr);
+        ASSERT_TRUE(Renderer::prepare(u));
+        if (o.initialisedFirst) {
+            ASSERT_EQ(Renderer::initialize(u), noErr);
+        }
+        ASSERT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr}), noErr);
+        ASSERT_EQ(u.setParam(1, 0.05f), noErr);
+        const OSStatus load = o.restore ? u.set(kAudioUnitProperty_ClassInfo, state)
+                                        : u.set(kAudioUnitProperty_PresentPreset, AUPreset{5, nullptr});
+        ASSERT_EQ(load, noErr);
+        const std::vector<float> loaded = parameters(u);
+        ASSERT_NE(loaded[1], 0.05f);
+        if (o.restore) {
+            EXPECT_EQ(loaded, restored);
+        }
+        if (!o.initialisedFirst) {
+            ASSERT_EQ(Renderer::initialize(u), noErr);
+        }
+        ASSERT_EQ(Renderer::render(u), noErr);
+        EXPECT_EQ(parameters(u), loaded);
+        ASSERT_EQ(u.setParam(1, 0.25f), noErr);
+        ASSERT_EQ(Renderer::render(u), noErr);
+        float v = -1.f;
+        u.param(1, v);
+        EXPECT_EQ(v, 0.25f);
+    }
+    state->release();
+}
+
 // A host that sends the format a bus already has, to an initialised unit, gets success; a
 // different format still needs the unit uninitialised.
 TEST(AudioUnitHostContract, TheSameFormatSetAgainOnAnInitialisedUnitSucceeds) {
