@@ -50,6 +50,8 @@ struct Bundle {
         static Bundle s_bundle;
         return s_bundle;
     }
+    // The system data folder (factory presets) the bundle is loaded with; set before the first get().
+    static inline std::string s_sSystemDataDir = ZT_SYSTEM_DATA_DIR_BUILD;
     std::array<int32_t, 4> startup() const {
         std::array<int32_t, 4> s{};
         state(s.data());
@@ -65,7 +67,7 @@ private:
         setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
         setenv("ZT_SYSTEM_CONFIG_DIR", (home / "etc").c_str(), 1);
-        setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+        setenv("ZT_SYSTEM_DATA_DIR", s_sSystemDataDir.c_str(), 1);
         const std::string so =
             std::string(ZT_BUNDLE_DIR) + "/MirelDynamicsTest.component/Contents/x86_64-linux/MirelDynamicsTest.so";
         lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -889,6 +891,87 @@ TEST(AudioUnitHostContract, ALoadWinsOverParameterChangesMadeBeforeIt) {
         EXPECT_EQ(v, 0.25f);
     }
     state->release();
+}
+
+namespace {
+
+std::vector<std::string> factoryPresetNames(const Unit& u) {
+    std::vector<std::string> names;
+    CFArrayRef presets = nullptr;
+    if (u.get(kAudioUnitProperty_FactoryPresets, presets) != noErr || !presets) return names;
+    for (size_t i = 0; i < presets->count(); ++i) names.push_back(utf8(static_cast<const AUPreset*>(presets->valueAt(i))->presetName));
+    presets->release();
+    return names;
+}
+
+struct PresetListNotices {
+    int count = 0;
+    static void proc(void* s, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        ++static_cast<PresetListNotices*>(s)->count;
+    }
+    void listenTo(const Unit& u) {
+        u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
+            u.pi, kAudioUnitProperty_FactoryPresets, &proc, this);
+    }
+};
+
+// In a process of its own, with a copy of the factory presets: one preset file goes while two
+// units run. Selecting it fails and changes nothing; the unit tells its host the list changed,
+// and a number from the list a host was given before never selects another preset unannounced.
+// Exits 0 when all holds, else prints the fault.
+int selectAFactoryPresetWhoseFileHasGone() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("mireldynamics_presets_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::copy(ZT_SYSTEM_DATA_DIR_BUILD, data, fs::copy_options::recursive);
+    Bundle::s_sSystemDataDir = data.string();
+    std::string fault;
+    {
+        Unit a, b;
+        PresetListNotices toldA, toldB;
+        toldA.listenTo(a);
+        toldB.listenTo(b);
+        a.set(kAudioUnitProperty_PresentPreset, AUPreset{2, nullptr});
+        b.set(kAudioUnitProperty_PresentPreset, AUPreset{1, nullptr});
+        const std::vector<std::string> given = factoryPresetNames(a);
+        const fs::path folder = data / "Velmora Audioworks" / "Mirel Dynamics FX";
+        std::error_code ec;
+        fs::rename(folder / "Acoustic Guitar.ztfx", folder / "Acoustic Guitar.old", ec);
+        const UnitState beforeA = UnitState::of(a), beforeB = UnitState::of(b);
+        const int toldBBefore = toldB.count;
+        if (given.size() != 11 || given[5] != "Acoustic Guitar" || ec) {
+            fault = "the copied factory presets are not the product's";
+        } else if (const OSStatus s = a.set(kAudioUnitProperty_PresentPreset, AUPreset{5, nullptr});
+                   s != kAudioUnitErr_InvalidPropertyValue) {
+            fault = "the preset whose file has gone is selected with status " + std::to_string(s);
+        } else if (!(UnitState::of(a) == beforeA)) {
+            fault = "the refused selection changed the unit";
+        } else if (toldA.count == 0) {
+            fault = "the host is not told that the list changed";
+        } else if (const std::vector<std::string> now = factoryPresetNames(a); now.size() != 10 || now[5] != given[6]) {
+            fault = "the list the host reads next does not drop the preset";
+        } else {
+            // The other unit's host holds the old list: its number 6 ("Electric Bass") is
+            // either refused with the news, or the host heard of the change before it picked.
+            const OSStatus s = b.set(kAudioUnitProperty_PresentPreset, AUPreset{6, nullptr});
+            if (s == noErr && toldBBefore == toldB.count) fault = "the other unit selects by a stale number unannounced";
+            else if (s != noErr && !(UnitState::of(b) == beforeB)) fault = "the other unit's refused selection changed it";
+            else if (s != noErr && toldB.count == toldBBefore) fault = "the other unit refuses without telling its host";
+            else if (b.set(kAudioUnitProperty_PresentPreset, AUPreset{6, nullptr}) != noErr ||
+                     presentPreset(b).second != factoryPresetNames(b)[6])
+                fault = "after the news the other unit does not select the listed preset";
+        }
+    }
+    fs::remove_all(data);
+    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
+    return fault.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+TEST(AudioUnitHostContract, AFactoryPresetWhoseFileHasGoneIsRefusedAndTheHostIsToldTheListChanged) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(selectAFactoryPresetWhoseFileHasGone()), testing::ExitedWithCode(0), "");
 }
 
 // A host that sends the format a bus already has, to an initialised unit, gets success; a
