@@ -23,6 +23,13 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxDrain = 16 * 1024 * 1024;
 constexpr int kMaxAcceptsPerPass = 64;
 
+// A line feed not preceded by a carriage return.
+bool hasBareLineFeed(std::string_view text) {
+    for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+        if (i == 0 || text[i - 1] != '\r') return true;
+    return false;
+}
+
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -44,8 +51,11 @@ struct http_acceptor::connection {
     bool peerClosed = false;
     size_t drained = 0;
     clock::time_point lastActivity;
-    // Of the request under way (or of the draining once closing); bytes never move it.
-    clock::time_point deadline;
+    clock::time_point since;         // began waiting for its current request (accept, or last answer)
+    clock::time_point requestStart;  // first byte of the request under way (the accept for the first)
+    bool started = false;            // requestStart holds: a request is under way
+    clock::time_point deadline;      // of the answer being written, or of the draining
+    uint64_t acceptedPass = 0;
 
     bool closing() const { return closeAfter || state == eDrain; }
     bool open() const { return state != eClosed; }
@@ -58,6 +68,9 @@ struct http_acceptor::connection {
         if (state == eBody) return in.size() >= head.content_length;
         return state == eHead && in.find("\r\n\r\n") != std::string::npos;
     }
+    // Holds a place without a request head to show for it.
+    bool waiting() const { return state == eHead && !closing() && !hasRequest(); }
+    bool readingBody() const { return state == eBody && !closing(); }
 
     ~connection() { closeFd(fd); }
 };
@@ -108,22 +121,28 @@ void http_acceptor::process(std::chrono::milliseconds budget) {
         }
     }
     std::vector<pollfd> fds;
+    clock::duration waited(0);
+    const clock::duration maxWait = std::max(m_limits.max_wait, std::chrono::milliseconds(0));
     for (;;) {
+        ++m_iPass;
         fds.clear();
         if (m_iListenFd >= 0) fds.push_back({m_iListenFd, POLLIN, 0});
         for (const auto& c : m_connections)
             fds.push_back({c->fd, short(c->state == connection::eWrite ? POLLOUT : POLLIN), 0});
         if (fds.empty()) break;  // nothing to serve: no reason to hold the caller
-        // Waiting holds the owner's thread: only worth it while a request is on its way.
-        const bool wait = pending();
+        // Waiting holds the owner's thread: only worth it while a request is on its way, and
+        // never for long, however many clients keep a request on its way.
+        const bool wait = waited < maxWait && pending();
         clock::time_point now = clock::now();
         const auto left = wait ? std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::max(deadline - now, clock::duration(0)))
+                                     std::clamp(deadline - now, clock::duration(0), maxWait - waited))
                                : std::chrono::nanoseconds(0);
         timespec ts{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
         const int ready = ::ppoll(fds.data(), nfds_t(fds.size()), &ts, nullptr);
         if (ready < 0 && errno != EINTR) break;
-        now = clock::now();
+        const clock::time_point polled = clock::now();
+        if (wait) waited += polled - now;
+        now = polled;
         if (ready > 0) {
             size_t k = 0;
             const bool canAccept = m_iListenFd >= 0 && (fds[k++].revents & POLLIN);
@@ -152,32 +171,61 @@ bool http_acceptor::pending() const {
 }
 
 void http_acceptor::acceptPending(clock::time_point now) {
-    size_t serving = 0, closing = 0;
-    for (const auto& c : m_connections)
-        if (c->open()) ++(c->closing() ? closing : serving);
     for (int n = 0; n < kMaxAcceptsPerPass; ++n) {
-        const bool full = serving >= m_limits.max_connections;
+        bool full = countOpen(false) >= m_limits.max_connections;
+        if (full) {
+            // Connections accepted in this pass have had no chance to send yet: newcomers wait in
+            // the backlog until they have.
+            if (std::any_of(m_connections.begin(), m_connections.end(),
+                            [this](const auto& c) { return c->waiting() && c->acceptedPass == m_iPass; }))
+                return;
+            full = !displaceWaiting();
+        }
         // With no room even to refuse, a client waits in the backlog rather than being reset.
-        if (full && closing >= m_limits.max_closing) return;
+        if (full && countOpen(true) >= m_limits.max_closing) return;
         const int fd = ::accept4(m_iListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // EAGAIN, or an aborted connection: nothing more now
         auto c = std::make_unique<connection>();
         c->fd = fd;
+        c->acceptedPass = m_iPass;
         awaitRequest(*c, now);
+        c->started = true;  // a new connection's head is timed from the accept
         connection& added = *c;
         m_connections.push_back(std::move(c));
-        if (full) {
-            refuse(added, 503);
-            ++closing;
-        } else {
-            ++serving;
-        }
+        if (full) refuse(added, 503);
     }
+}
+
+size_t http_acceptor::countOpen(bool closing) const {
+    return size_t(std::count_if(m_connections.begin(), m_connections.end(),
+                                [closing](const auto& c) { return c->open() && c->closing() == closing; }));
+}
+
+bool http_acceptor::displaceWaiting() {
+    connection* oldest = nullptr;
+    for (const auto& c : m_connections)
+        if (c->waiting() && c->acceptedPass != m_iPass && (!oldest || c->since < oldest->since)) oldest = c.get();
+    if (!oldest) return false;
+    if (oldest->in.empty() || countOpen(true) >= m_limits.max_closing) oldest->state = connection::eClosed;
+    else refuse(*oldest, 503);
+    return true;
+}
+
+bool http_acceptor::displaceBody(clock::time_point now) {
+    connection* oldest = nullptr;
+    for (const auto& c : m_connections)
+        if (c->readingBody() && (!oldest || c->requestStart < oldest->requestStart)) oldest = c.get();
+    if (!oldest || now - oldest->requestStart < m_limits.head) return false;
+    refuse(*oldest, 408);
+    return true;
 }
 
 void http_acceptor::awaitRequest(connection& c, clock::time_point now) {
     c.lastActivity = now;
-    c.deadline = now + m_limits.request;
+    c.since = now;
+    c.requestStart = now;
+    // Bytes of the next request already buffered start its time now.
+    c.started = !c.in.empty();
 }
 
 void http_acceptor::readFrom(connection& c) {
@@ -199,6 +247,10 @@ void http_acceptor::readFrom(connection& c) {
                 c.drained += size_t(n);
                 if (c.drained > kMaxDrain) c.state = connection::eClosed;
                 continue;
+            }
+            if (c.state == connection::eHead && !c.started) {
+                c.started = true;
+                c.requestStart = c.lastActivity;
             }
             c.in.append(buffer, size_t(n));
             continue;
@@ -266,6 +318,8 @@ void http_acceptor::advance(connection& c) {
         if (!first && clock::now() >= m_deadline) return;
         if (c.state == connection::eHead) {
             const size_t end = c.in.find("\r\n\r\n");
+            // Lines end in CRLF: a head of bare line feeds would never be seen to end.
+            if (hasBareLineFeed(std::string_view(c.in).substr(0, end))) return refuse(c, 400);
             if (end == std::string::npos || end + 4 > m_limits.max_header) {
                 if (c.in.size() > m_limits.max_header || (end != std::string::npos)) return refuse(c, 431);
                 if (c.peerClosed) c.state = connection::eClosed;
@@ -274,6 +328,10 @@ void http_acceptor::advance(connection& c) {
             c.head = http_request_head::parse(std::string_view(c.in).substr(0, end), m_limits.max_body, m_iPort);
             c.in.erase(0, end + 4);
             if (c.head.status != 0) return refuse(c, c.head.status);
+            const bool bodiesFull =
+                size_t(std::count_if(m_connections.begin(), m_connections.end(),
+                                     [](const auto& o) { return o->readingBody(); })) >= m_limits.max_bodies;
+            if (bodiesFull && !displaceBody(clock::now())) return refuse(c, 503);
             c.state = connection::eBody;
             if (c.head.expect_continue && c.in.size() < c.head.content_length) {
                 c.out = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -319,14 +377,18 @@ void http_acceptor::expire(clock::time_point now) {
     for (auto& cp : m_connections) {
         connection& c = *cp;
         if (!c.open()) continue;
-        if (now >= c.deadline) {
-            // A request that trickles in is cut off even while bytes keep arriving.
-            if ((c.state == connection::eHead || c.state == connection::eBody) && !c.closeAfter) refuse(c, 408);
-            else c.state = connection::eClosed;
+        if (c.state == connection::eWrite || c.state == connection::eDrain) {
+            if (now >= c.deadline || (!c.closing() && now - c.lastActivity >= m_limits.idle))
+                c.state = connection::eClosed;
             continue;
         }
-        if (c.state != connection::eDrain && !c.closeAfter && now - c.lastActivity >= m_limits.idle)
-            c.state = connection::eClosed;
+        // A request that trickles in is cut off even while bytes keep arriving; one that stalls
+        // is told so. A connection that sent nothing is closed without an answer.
+        const bool head = c.state == connection::eHead;
+        const bool late = c.started && now - c.requestStart >= (head ? m_limits.head : m_limits.request);
+        if (!late && now - c.lastActivity < m_limits.idle) continue;
+        if (head && c.in.empty()) c.state = connection::eClosed;
+        else refuse(c, 408);
     }
 }
 

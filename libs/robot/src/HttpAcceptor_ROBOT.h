@@ -1,11 +1,14 @@
 #pragma once
-// The server's own HTTP transport: one listening socket and at most a few connections, all
-// non-blocking, served only inside process() on the owner's thread. Every request body is
-// handed to the handler, whose text is the 200 response. Input is bounded: header blocks,
-// body sizes, idle time, the time of a whole request (which arriving bytes do not extend), the
-// time a closing connection is drained, and the number of connections.
+// The server's own HTTP transport: one listening socket and a bounded number of connections,
+// all non-blocking, served only inside process() on the owner's thread. Every request body is
+// handed to the handler, whose text is the 200 response. Input is bounded: header blocks, body
+// sizes, the time of a request head and of a whole request (which arriving bytes do not
+// extend), idle time, the time a closing connection is drained, and the number of connections
+// and of bodies being read. Connections that hold a place without sending a request give it up
+// to newcomers, so that clients which keep reconnecting cannot lock others out.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,15 +25,28 @@ public:
     struct limits {
         size_t max_body = size_t(1) << 20;    // larger bodies get 413 and are never read
         size_t max_header = size_t(16) << 10;  // larger header blocks get 431
-        std::chrono::milliseconds idle{2000};  // no byte in or out for this long: closed
-        // From the moment a connection waits for a request, arriving bytes or not: a request not
-        // complete by then gets 408. An answer has as long again to be taken, or it is dropped.
+        // From a request's first byte (from the accept for a connection's first request) its head
+        // must be complete within this, arriving bytes or not: else 408 (a connection that sent
+        // nothing is closed without an answer).
+        std::chrono::milliseconds head{1000};
+        // No byte for this long: a connection between requests is closed, one within a request
+        // (a body shorter than its Content-Length) gets 408.
+        std::chrono::milliseconds idle{2000};
+        // From a request's first byte: a request not complete by then gets 408. An answer has as
+        // long again to be taken, or it is dropped.
         std::chrono::milliseconds request{5000};
         // A refused or finished connection is drained (what the peer still sends is read and
         // dropped) this long at most, so that it closes without a reset.
         std::chrono::milliseconds linger{2000};
-        size_t max_connections = 8;   // served at once; one more gets 503 and is closed
-        size_t max_closing = 16;      // being closed at once; beyond both, new ones wait in the backlog
+        // The most one process() call spends waiting for the network, whatever its budget.
+        std::chrono::milliseconds max_wait{2};
+        // Open at once. A newcomer beyond it takes the place of the connection that has waited
+        // longest without sending a request head; when every one is past its head, it gets 503.
+        size_t max_connections = 32;
+        // Bodies being read at once. A head completed beyond it takes the place of the body that
+        // has been arriving longer than the head time, or gets 503.
+        size_t max_bodies = 8;
+        size_t max_closing = 16;      // being closed at once; beyond it, new ones wait in the backlog
     };
 
     explicit http_acceptor(handler h);
@@ -45,9 +61,10 @@ public:
     int port() const { return m_iPort; }
 
     // Accepts, reads, answers and writes for at most `budget`. It waits for network activity
-    // only while a request is under way or one was answered in this call; with nothing pending
-    // it polls once without waiting and returns. After the budget no further request is
-    // started (the first one of a call always is); what is left waits for the next call.
+    // only while a request is under way or one was answered in this call, and for max_wait at
+    // most; with nothing pending it polls once without waiting and returns. After the budget no
+    // further request is started (the first one of a call always is); what is left waits for
+    // the next call.
     void process(std::chrono::milliseconds budget);
 
     size_t connection_count() const { return m_connections.size(); }
@@ -56,6 +73,13 @@ private:
     struct connection;
 
     void acceptPending(clock::time_point now);
+    // Makes room for one more connection (true), closing the one that has waited longest
+    // without a request head.
+    bool displaceWaiting();
+    // Makes room for one more body (true), refusing the body that has been arriving longest
+    // once it has taken longer than a head may.
+    bool displaceBody(clock::time_point now);
+    size_t countOpen(bool closing) const;
     void readFrom(connection& c);
     void writeTo(connection& c);
     void advance(connection& c);
@@ -70,6 +94,7 @@ private:
     clock::time_point m_deadline;  // of the process() call under way
     size_t m_iAnswered = 0;        // requests answered by the process() call under way
     size_t m_iRotate = 0;          // where the next call starts serving left-over requests
+    uint64_t m_iPass = 0;          // of network polls; connections accepted in this one stay
     int m_iListenFd = -1;
     int m_iPort = 0;
     std::vector<std::unique_ptr<connection>> m_connections;

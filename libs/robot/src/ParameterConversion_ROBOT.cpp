@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "XmlGuard_ROBOT.h"
+
 namespace zt::robot::detail {
 
 namespace {
@@ -54,6 +56,11 @@ xmlrpc_c::value to_xmlrpc_value<double>::get(double v) {
     // The library cannot write an infinite or NaN double; such a result fails the keyword.
     if (!std::isfinite(v)) throw std::runtime_error("Result conversion error: not a finite number");
     return xmlrpc_c::value_double(v);
+}
+
+xmlrpc_c::value to_xmlrpc_value<std::string>::get(const std::string& v) {
+    if (has_non_bmp(v)) throw std::runtime_error(kNonBmpText);
+    return xmlrpc_c::value_string(v);
 }
 
 template <>

@@ -48,7 +48,8 @@ struct to_xmlrpc_value<double> {
 };
 template <>
 struct to_xmlrpc_value<std::string> {
-    static xmlrpc_c::value get(const std::string& v) { return xmlrpc_c::value_string(v); }
+    // Text the library cannot hold (outside the Basic Multilingual Plane) fails the keyword.
+    static xmlrpc_c::value get(const std::string& v);
 };
 
 // The name a parameter type has in a keyword's documentation.

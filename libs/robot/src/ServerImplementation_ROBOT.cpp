@@ -1,12 +1,11 @@
 #include "ServerImplementation_ROBOT.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 #include <xmlrpc-c/girerr.hpp>
 
-#include "XmlGuard_ROBOT.h"
+#include "CallParser_ROBOT.h"
 
 namespace zt::robot {
 
@@ -14,8 +13,6 @@ namespace {
 
 using detail::argument_array;
 using detail::rpc_fault;
-
-constexpr size_t kMaxCallBytes = size_t(1) << 20;
 
 // The connection to the test framework's remote library, explained for its users. %PORT% is
 // replaced by the port listened on.
@@ -154,11 +151,7 @@ const std::array<server::implementation::method_entry, 5> server::implementation
 }};
 
 server::implementation::implementation()
-    : acceptor([this](std::string_view body) { return handle_call(body); }) {
-    // Process-wide limits of the library; the same values for every server.
-    xmlrpc_limit_set(XMLRPC_XML_SIZE_LIMIT_ID, kMaxCallBytes);
-    xmlrpc_limit_set(XMLRPC_NESTING_LIMIT_ID, XMLRPC_NESTING_LIMIT_DEFAULT);
-}
+    : acceptor([this](std::string_view body) { return handle_call(body); }) {}
 
 server::implementation::~implementation() = default;
 
@@ -175,60 +168,26 @@ void server::implementation::add_keyword(std::string name, detail::keyword k) {
 }
 
 std::string server::implementation::handle_call(std::string_view body) {
-    if (body.size() > kMaxCallBytes) return faultXml(XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML is too large");
-    if (!detail::is_valid_utf8(body)) return faultXml(XMLRPC_INVALID_UTF8_ERROR, "Call XML is not valid UTF-8");
-    if (detail::xml_depth(body, kMaxXmlDepth) > kMaxXmlDepth)
-        return faultXml(XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML is nested too deeply");
-    // Entities declared by the client could expand without bound inside the parser.
-    if (detail::has_markup_declaration(body))
-        return faultXml(XMLRPC_PARSE_ERROR, "Call XML with a document type or entity declaration is refused");
-    xmlrpc_env env;
-    xmlrpc_env_init(&env);
-    const char* method = nullptr;
-    xmlrpc_value* params = nullptr;
-    xmlrpc_parse_call(&env, body.data(), body.size(), &method, &params);
-    std::string xml;
-    if (env.fault_occurred) {
-        xml = faultXml(env.fault_code, env.fault_string ? env.fault_string : "");
-    } else {
-        try {
-            xml = responseXml(dispatch(method, params));
-        } catch (const rpc_fault& f) {
-            xml = faultXml(f.code, f.text);
-        } catch (const girerr::error& e) {
-            // The library's own value-access errors: a string or number read from another type.
-            xml = faultXml(XMLRPC_TYPE_ERROR, e.what());
-        } catch (const std::exception& e) {
-            xml = faultXml(XMLRPC_INTERNAL_ERROR, e.what());
-        } catch (...) {
-            xml = faultXml(XMLRPC_INTERNAL_ERROR, "Unexpected error");
-        }
+    try {
+        detail::parsed_call call = detail::parse_call(body);
+        return responseXml(dispatch(call.method, call.params));
+    } catch (const rpc_fault& f) {
+        return faultXml(f.code, f.text);
+    } catch (const girerr::error& e) {
+        // The library's own value-access errors: a string or number read from another type.
+        return faultXml(XMLRPC_TYPE_ERROR, e.what());
+    } catch (const std::exception& e) {
+        return faultXml(XMLRPC_INTERNAL_ERROR, e.what());
+    } catch (...) {
+        return faultXml(XMLRPC_INTERNAL_ERROR, "Unexpected error");
     }
-    std::free(const_cast<char*>(method));  // the parser allocates the name with malloc
-    if (params) xmlrpc_DECREF(params);
-    xmlrpc_env_clean(&env);
-    return xml;
 }
 
-xmlrpc_c::value server::implementation::dispatch(const char* method, xmlrpc_value* params) {
-    const std::string_view name(method);
+xmlrpc_c::value server::implementation::dispatch(std::string_view name, argument_array& args) {
     const auto entry = std::find_if(s_methods.begin(), s_methods.end(),
                                     [name](const method_entry& m) { return name == m.name; });
     if (entry == s_methods.end())
         throw rpc_fault{XMLRPC_NO_SUCH_METHOD_ERROR, "Method '" + clipped(name) + "' is not served"};
-    xmlrpc_env env;
-    xmlrpc_env_init(&env);
-    argument_array args;
-    const int n = xmlrpc_array_size(&env, params);
-    throwIfFault(env);
-    args.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        xmlrpc_value* item = nullptr;
-        xmlrpc_array_read_item(&env, params, unsigned(i), &item);
-        throwIfFault(env);
-        args.emplace_back(item);
-        xmlrpc_DECREF(item);
-    }
     return (this->*(entry->handler))(args);
 }
 

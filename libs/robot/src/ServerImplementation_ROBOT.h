@@ -11,26 +11,14 @@
 
 #include "HttpAcceptor_ROBOT.h"
 #include "Keyword_ROBOT.h"
+#include "RpcFault_ROBOT.h"
 #include "Server_ROBOT.h"
 
 namespace zt::robot {
 
-namespace detail {
-
-// A protocol error answered as an XML-RPC fault with this code and text.
-struct rpc_fault {
-    int code;
-    std::string text;
-};
-
-}  // namespace detail
-
 class server::implementation {
 public:
     static constexpr int kDefaultPort = 8271;
-    // Element nesting a call may have; a call of nested values that the library accepts stays
-    // far below it.
-    static constexpr size_t kMaxXmlDepth = 256;
     // The most of any fault or failure text that goes back to a client, which may hold the
     // client's own text.
     static constexpr size_t kMaxEchoBytes = 200;
@@ -63,7 +51,7 @@ public:
 
 private:
     // The call's result, or the fault it is answered with (text already clipped).
-    xmlrpc_c::value dispatch(const char* method, xmlrpc_value* params);
+    xmlrpc_c::value dispatch(std::string_view method, detail::argument_array& params);
 
     static const std::array<method_entry, 5> s_methods;
 };

@@ -22,7 +22,8 @@ class keyword_builder;
 class server {
 public:
     static constexpr const char* kAddress = "127.0.0.1";
-    static constexpr int kBacklog = 5;
+    // Room for a burst of clients while reconnecting ones hold places.
+    static constexpr int kBacklog = 64;
 
     // Registers the protocol's methods; opens no socket.
     server();

@@ -4,83 +4,56 @@
 
 namespace zt::robot::detail {
 
+namespace {
+
+// The code point at p[i] and its length in bytes; length 0 for anything but well-formed UTF-8.
+size_t decode(const unsigned char* p, size_t n, size_t i, uint32_t& cp) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t len = 0;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1Fu;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0Fu;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07u;
+    else return 0;
+    if (n - i < len) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((p[i + k] & 0xC0u) != 0x80u) return 0;
+        cp = (cp << 6) | (p[i + k] & 0x3Fu);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1Fu;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0Fu;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07u;
-        else return false;
-        if (n - i < len) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0u) != 0x80u) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3Fu);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
+    uint32_t cp = 0;
+    for (size_t i = 0, len = 0; i < text.size(); i += len)
+        if ((len = decode(p, text.size(), i, cp)) == 0) return false;
     return true;
 }
 
-size_t xml_depth(std::string_view text, size_t limit) {
-    size_t depth = 0, deepest = 0;
-    size_t i = 0;
-    while ((i = text.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(i);
-        if (rest.starts_with("<!--")) {
-            const size_t end = text.find("-->", i + 4);
-            if (end == std::string_view::npos) break;
-            i = end + 3;
-            continue;
-        }
-        if (rest.starts_with("<![CDATA[")) {
-            const size_t end = text.find("]]>", i + 9);
-            if (end == std::string_view::npos) break;
-            i = end + 3;
-            continue;
-        }
-        const size_t close = text.find('>', i + 1);
-        if (close == std::string_view::npos) break;
-        if (rest.size() > 1 && (rest[1] == '?' || rest[1] == '!')) {
-            i = close + 1;
-            continue;
-        }
-        if (rest.size() > 1 && rest[1] == '/') {
-            if (depth > 0) --depth;
-        } else if (text[close - 1] != '/') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > limit) return deepest;
-        }
-        i = close + 1;
+xml_text classify_xml_text(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    bool nonBmp = false;
+    uint32_t cp = 0;
+    for (size_t i = 0, len = 0; i < text.size(); i += len) {
+        if ((len = decode(p, text.size(), i, cp)) == 0) return xml_text::not_utf8;
+        if ((cp < 0x20 && cp != 0x9 && cp != 0xA && cp != 0xD) || cp == 0xFFFE || cp == 0xFFFF)
+            return xml_text::not_utf8;
+        nonBmp = nonBmp || cp > 0xFFFF;
     }
-    return deepest;
+    return nonBmp ? xml_text::non_bmp : xml_text::ok;
 }
 
-bool has_markup_declaration(std::string_view text) {
-    for (size_t i = 0; (i = text.find("<!", i)) != std::string_view::npos;) {
-        const std::string_view rest = text.substr(i);
-        if (rest.starts_with("<!--")) {
-            const size_t end = text.find("-->", i + 4);
-            if (end == std::string_view::npos) return false;
-            i = end + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            const size_t end = text.find("]]>", i + 9);
-            if (end == std::string_view::npos) return false;
-            i = end + 3;
-        } else {
-            return true;
-        }
-    }
+bool has_non_bmp(std::string_view utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0xF0) return true;
     return false;
 }
 

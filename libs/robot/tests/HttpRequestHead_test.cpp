@@ -4,7 +4,6 @@
 #include <string>
 
 #include "HttpRequestHead_ROBOT.h"
-#include "XmlGuard_ROBOT.h"
 
 namespace zt::robot::detail {
 namespace {
@@ -101,52 +100,6 @@ TEST(HttpRequestHead, ResponsesCarryLengthAndClose) {
               "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 4\r\n\r\n<x/>");
     EXPECT_EQ(make_http_response(413, "", true),
               "HTTP/1.1 413 Content Too Large\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-}
-
-TEST(XmlGuard, Utf8Validation) {
-    const struct {
-        std::string text;
-        bool valid;
-    } cases[] = {
-        {"plain", true},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5", true},
-        {"\xFF", false},
-        {"\xC3", false},
-        {"\xC0\xAF", false},          // overlong '/'
-        {"\xE0\x80\xAF", false},      // overlong
-        {"\xED\xA0\x80", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-        {"a\xC3\xA9\x80", false},     // stray continuation
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
-}
-
-TEST(XmlGuard, DepthCountsNestedElementsOnly) {
-    EXPECT_EQ(xml_depth("<?xml version=\"1.0\"?><a><b/><c><d>x</d></c></a>", 100), 3u);
-    EXPECT_EQ(xml_depth("<a><!-- <b><c> --><![CDATA[<d><e>]]></a>", 100), 1u);
-    std::string deep;
-    for (int i = 0; i < 10000; ++i) deep += "<a>";
-    EXPECT_EQ(xml_depth(deep, 256), 257u);
-    EXPECT_EQ(xml_depth("", 10), 0u);
-}
-
-TEST(XmlGuard, FindsMarkupDeclarationsOutsideCommentsAndCdata) {
-    const struct {
-        const char* text;
-        bool declares;
-    } cases[] = {
-        {"<?xml version=\"1.0\"?><methodCall><methodName>m</methodName></methodCall>", false},
-        {"<a><!-- <b> --><![CDATA[<c>]]></a>", false},
-        {"<!DOCTYPE m [<!ENTITY a \"aaaa\">]><methodCall/>", true},
-        {"<!doctype m><methodCall/>", true},
-        {"<methodCall><!ENTITY a \"x\"></methodCall>", true},
-        {"<!-- x --><!DOCTYPE m>", true},
-        {"<a><![CDATA[ ]]><!ELEMENT a ANY></a>", true},
-        {"<a><![CDATA[ <!DOCTYPE inside ]]></a>", false},
-        {"<!", true},
-        {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(has_markup_declaration(c.text), c.declares) << c.text;
 }
 
 }  // namespace

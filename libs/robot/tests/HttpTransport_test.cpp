@@ -148,32 +148,39 @@ TEST_F(RobotHttp, RefusesRequestsFromWebPagesWithoutRunningAKeyword) {
     EXPECT_EQ(m_iRuns, 1);
 }
 
-TEST_F(RobotHttp, ClientsBeyondEightGet503AndAnOrderlyClose) {
+// Connections that never send a request give their places up to newcomers, oldest first, and are
+// closed in order; a head that finds every body place taken by fresh bodies gets 503.
+TEST_F(RobotHttp, NewcomersTakeThePlacesOfTheOldestIdleConnections) {
+    const size_t places = detail::http_acceptor::limits().max_connections;
     std::vector<std::unique_ptr<RawClient>> clients;
-    // Each is accepted before the next connects (the listen backlog is short).
-    for (int i = 0; i < 20; ++i) {
+    for (size_t i = 0; i < places + 8; ++i) {
         clients.push_back(std::make_unique<RawClient>(m_server.port()));
         m_server.process(2ms);
     }
-    int served = 0, busy = 0;
-    for (auto& c : clients) {
-        ASSERT_TRUE(c->send(httpPost(m_server.port(), echoCall("x"))));
-        const std::string r = c->response(m_server, 1000ms);
-        if (statusOf(r) == 200) {
-            ++served;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        RawClient& c = *clients[i];
+        if (i < 8) {
+            EXPECT_TRUE(c.closedByPeer(m_server, 1000ms)) << i;
+            EXPECT_FALSE(c.wasReset()) << i;
             continue;
         }
-        EXPECT_EQ(statusOf(r), 503);
-        EXPECT_NE(r.find("Connection: close"), std::string::npos);
-        EXPECT_TRUE(c->closedByPeer(m_server, 1000ms));
-        EXPECT_FALSE(c->wasReset());
-        ++busy;
+        ASSERT_TRUE(c.send(httpPost(m_server.port(), echoCall("x"))));
+        EXPECT_EQ(statusOf(c.response(m_server, 1000ms)), 200) << i;
     }
-    EXPECT_EQ(served, 8);
-    EXPECT_EQ(busy, 12);
     clients.clear();
-    RawClient after(m_server.port());
-    EXPECT_TRUE(answersEcho(after, "after"));
+
+    const size_t bodies = detail::http_acceptor::limits().max_bodies;
+    const std::string partial = "POST / HTTP/1.1\r\n" + local() + "Content-Length: 100\r\n\r\nxx";
+    for (size_t i = 0; i <= bodies; ++i) {
+        clients.push_back(std::make_unique<RawClient>(m_server.port()));
+        ASSERT_TRUE(clients.back()->send(partial));
+        m_server.process(2ms);
+    }
+    const std::string r = clients.back()->response(m_server, 1000ms);
+    EXPECT_EQ(statusOf(r), 503);
+    EXPECT_NE(r.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(clients.back()->closedByPeer(m_server, 1000ms));
+    EXPECT_FALSE(clients.back()->wasReset());
 }
 
 TEST_F(RobotHttp, SecondServerOnTheSamePortFailsToStartAndServesNothing) {
@@ -200,6 +207,7 @@ TEST_F(RobotHttp, SecondServerOnTheSamePortFailsToStartAndServesNothing) {
 // long beside a stall of a loaded machine between two steps of a test.
 detail::http_acceptor::limits shortLimits() {
     detail::http_acceptor::limits l;
+    l.head = 700ms;
     l.idle = 600ms;
     l.request = 1500ms;
     l.linger = 600ms;
@@ -245,10 +253,9 @@ TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
     EXPECT_TRUE(allClosed(a));
 }
 
-// Eight clients that each trickle a byte now and then (the idle time never runs out) hold their
-// slots only until their request time is over, even while refused and still trickling; a client
-// meanwhile gets 503 and an orderly close, and once they are gone a client is served.
-TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
+// Eight clients that each trickle a byte now and then (the idle time never runs out) get 408 once
+// their head time is over, even while they go on trickling; meanwhile another client is served.
+TEST(HttpAcceptor, TricklingClientsGet408AtTheirHeadTimeWhileOthersAreServed) {
     detail::http_acceptor a([](std::string_view body) { return std::string(body); }, shortLimits());
     a.listen("127.0.0.1", 0, 5);
     std::vector<std::unique_ptr<RawClient>> slow;
@@ -260,11 +267,8 @@ TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
     ASSERT_EQ(a.connection_count(), 8u);
     RawClient ninth(a.port());
     ASSERT_TRUE(ninth.send(httpPost(a.port(), "ninth")));
-    EXPECT_EQ(statusOf(ninth.response([&a] { a.process(1ms); }, 1000ms)), 503);
-    EXPECT_TRUE(ninth.closedByPeer([&a] { a.process(1ms); }, 1000ms));
-    EXPECT_FALSE(ninth.wasReset());
+    EXPECT_NE(ninth.response([&a] { a.process(1ms); }, 1000ms).find("ninth"), std::string::npos);
 
-    // They trickle until answered: each gets 408 when its request time is over, then is closed.
     std::vector<std::string> answers(slow.size());
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < 10000ms) {
@@ -277,7 +281,7 @@ TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
         if (open == 0) break;
         a.process(20ms);
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 1200ms) << "not before the request time";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms) << "not before the head time";
     for (size_t i = 0; i < slow.size(); ++i) {
         EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
         EXPECT_TRUE(slow[i]->closedByPeer([&a] { a.process(1ms); }, 1000ms)) << i;
@@ -294,37 +298,71 @@ TEST(HttpAcceptor, TricklingClientsLoseTheirSlotsAtTheirDeadline) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(refused.buffered().starts_with("HTTP/1.1 405"));
     EXPECT_TRUE(allClosed(a));
-    RawClient after(a.port());
-    ASSERT_TRUE(after.send(httpPost(a.port(), "after")));
-    EXPECT_NE(after.response([&a] { a.process(1ms); }, 1000ms).find("after"), std::string::npos);
+}
+
+// A request that stops short, or whose head can never end, is answered before it is closed; a
+// connection that sent nothing is closed without an answer.
+TEST(HttpAcceptor, StalledAndMalformedRequestsGetAStatus) {
+    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, shortLimits());
+    a.listen("127.0.0.1", 0, 5);
+    const std::string fields = localFields(a.port());
+    const struct {
+        std::string request;
+        int status;
+    } cases[] = {
+        {"POST / HTTP/1.1\r\n" + fields + "Content-Length: 50\r\n\r\nshort", 408},
+        {"POST / HTTP/1.1\r\n" + fields, 408},
+        {"POST / HTTP/1.1\nHost: 127.0.0.1\n", 400},
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1:1\nContent-Length: 1\r\n\r\nx", 400},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        RawClient client(a.port());
+        ASSERT_TRUE(client.send(c.request));
+        const std::string r = client.response([&a] { a.process(5ms); }, 3000ms);
+        EXPECT_EQ(statusOf(r), c.status) << c.request;
+        EXPECT_TRUE(client.closedByPeer([&a] { a.process(5ms); }, 3000ms)) << c.request;
+        EXPECT_FALSE(client.wasReset()) << c.request;
+    }
 }
 
 // With nothing under way a call polls once and returns, whatever its budget: the owner's timer
-// tick costs next to nothing while no client is busy.
-TEST(HttpAcceptor, WaitsForTheNetworkOnlyWhileARequestIsUnderWay) {
-    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, detail::http_acceptor::limits());
-    a.listen("127.0.0.1", 0, 5);
-    auto returnsAtOnce = [&a] {
-        const auto t0 = std::chrono::steady_clock::now();
-        a.process(5000ms);
-        return std::chrono::steady_clock::now() - t0 < 2500ms;
-    };
-    EXPECT_TRUE(returnsAtOnce()) << "no connection";
-    RawClient idle(a.port());
-    for (int i = 0; i < 100 && a.connection_count() == 0; ++i) a.process(0ms);
-    ASSERT_EQ(a.connection_count(), 1u);
-    EXPECT_TRUE(returnsAtOnce()) << "a connection that sends nothing";
-    // A request under way is waited for: its remaining bytes are answered within the same call.
-    const std::string request = httpPost(a.port(), "rest");
-    ASSERT_TRUE(idle.send(request.substr(0, 10)));
-    std::thread rest([&] {
-        std::this_thread::sleep_for(50ms);
-        idle.send(request.substr(10));
-    });
-    a.process(0ms);  // takes the first bytes
-    a.process(1000ms);
-    rest.join();
-    EXPECT_NE(idle.response([] {}, 1000ms).find("rest"), std::string::npos);
+// tick costs next to nothing while no client is busy. With a request under way it waits for its
+// bytes, but never longer than its wait limit.
+TEST(HttpAcceptor, WaitsForTheNetworkOnlyWhileARequestIsUnderWayAndOnlyBriefly) {
+    for (const auto maxWait : {2ms, 2000ms}) {
+        detail::http_acceptor::limits l;
+        l.max_wait = maxWait;
+        detail::http_acceptor a([](std::string_view body) { return std::string(body); }, l);
+        a.listen("127.0.0.1", 0, 5);
+        auto returnsAtOnce = [&a] {
+            const auto t0 = std::chrono::steady_clock::now();
+            a.process(5000ms);
+            return std::chrono::steady_clock::now() - t0 < 1000ms;
+        };
+        EXPECT_TRUE(returnsAtOnce()) << "no connection";
+        RawClient idle(a.port());
+        for (int i = 0; i < 100 && a.connection_count() == 0; ++i) a.process(0ms);
+        ASSERT_EQ(a.connection_count(), 1u);
+        EXPECT_TRUE(returnsAtOnce()) << "a connection that sends nothing";
+        const std::string request = httpPost(a.port(), "rest");
+        ASSERT_TRUE(idle.send(request.substr(0, 10)));
+        a.process(0ms);  // takes the first bytes
+        if (maxWait < 1000ms) {
+            EXPECT_TRUE(returnsAtOnce()) << "a request under way is waited for only briefly";
+            ASSERT_TRUE(idle.send(request.substr(10)));
+            EXPECT_NE(idle.response([&a] { a.process(1ms); }, 1000ms).find("rest"), std::string::npos);
+            continue;
+        }
+        // Waited for: its remaining bytes are answered within the same call.
+        std::thread rest([&] {
+            std::this_thread::sleep_for(50ms);
+            idle.send(request.substr(10));
+        });
+        a.process(1000ms);
+        rest.join();
+        EXPECT_NE(idle.response([] {}, 1000ms).find("rest"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -67,6 +67,24 @@ public:
         }
         return true;
     }
+    // Sends everything, waiting while the socket's buffer is full (another thread drives the
+    // server); false when the connection fails or the time runs out.
+    bool sendAll(const std::string& bytes, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            ::usleep(500);
+        }
+        return true;
+    }
+    // One look, without waiting: true once the server closed (or reset) the connection.
+    bool closedNow() { return !pull(); }
     // Drives the server until one whole response (head and Content-Length body) arrived, the
     // peer closed, or the time ran out. Leaves bytes of later responses in the buffer.
     std::string response(server& s, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {

@@ -226,7 +226,7 @@ TEST(RobotServer, RefusesHostileCallTextsAndKeepsAnswering) {
         {head + "<value><string>K\xFF\xFE</string></value></param></params></methodCall>", -510},
         {head + "<value><string>K\xC0\xAF</string></value></param></params></methodCall>", -510},
         {head + deep, -509},
-        {head + deepValues + "</param></params></methodCall>", -503},
+        {head + deepValues + "</param></params></methodCall>", -509},
         {std::string(size_t(1) << 20 | 1, ' '), -509},
         {"<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"

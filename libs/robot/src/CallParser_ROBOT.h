@@ -1,0 +1,30 @@
+#pragma once
+// Reads an XML-RPC call into its method name and parameters. The text must be UTF-8 and hold
+// only characters XML allows, so that nothing else (UTF-16 with or without a byte-order mark)
+// ever reaches the XML parser; the parser itself stops at a document type or entity
+// declaration, and at the first element past the limits below, so that no call costs more
+// than reading its bytes once. Every refusal throws rpc_fault.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "Keyword_ROBOT.h"
+#include "RpcFault_ROBOT.h"
+
+namespace zt::robot::detail {
+
+struct call_limits {
+    size_t max_bytes = size_t(1) << 20;
+    size_t max_depth = 256;      // element nesting
+    size_t max_elements = 4096;  // a call of a few nested values stays far below it
+    size_t max_value_nesting = 64;
+};
+
+struct parsed_call {
+    std::string method;
+    argument_array params;
+};
+
+parsed_call parse_call(std::string_view xml, const call_limits& limits = call_limits());
+
+}  // namespace zt::robot::detail
