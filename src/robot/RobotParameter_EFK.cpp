@@ -1,6 +1,7 @@
 #include "RobotParameter_EFK.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "IComponentAudio_EFK.h"
@@ -23,6 +24,19 @@ ZT::EFK::COMP::ParameterBase& RobotParameter::findParameterByID(const std::strin
     return *p;
 }
 
+namespace {
+
+// What the parameter holds when given v: v taken to the nearest end of its own range, which the
+// DSP is held to as well, so that a value read back is one the plug-in holds.
+template <class T>
+T withinRange(ZT::EFK::COMP::ParameterBase& p, T v) {
+    const auto* adaptor = static_cast<ZT::EFK::COMP::Parameter<T>&>(p).getAdaptor();
+    const float n = adaptor->real2Normed(v);
+    return n >= 0.0f && n <= 1.0f ? v : adaptor->normed2Real(std::clamp(n, 0.0f, 1.0f));
+}
+
+}  // namespace
+
 template ZT::EFK::COMP::ParameterBase& RobotParameter::findParameterByID<float>(const std::string&);
 template ZT::EFK::COMP::ParameterBase& RobotParameter::findParameterByID<bool>(const std::string&);
 template ZT::EFK::COMP::ParameterBase& RobotParameter::findParameterByID<int>(const std::string&);
@@ -38,8 +52,10 @@ void RobotParameter::addActionKeywords() {
         .doc("Set value of float parameter", {"Parameter identifier", "Value (-1 to 1)"})
         .bind([this](std::string id, double value) {
             // The conversion has refused non-finite values; a finite double may still overflow
-            // a float, so it is held to the documented range first.
-            findParameterByID<float>(id).setValue(float(std::clamp(value, -1.0, 1.0)));
+            // a float.
+            constexpr double kMax = std::numeric_limits<float>::max();
+            ZT::EFK::COMP::ParameterBase& p = findParameterByID<float>(id);
+            p.setValue(withinRange(p, float(std::clamp(value, -kMax, kMax))));
         });
     m_server.make_keyword()
         .name("Set Bool Parameter Value")
@@ -48,7 +64,10 @@ void RobotParameter::addActionKeywords() {
     m_server.make_keyword()
         .name("Set Int Parameter Value")
         .doc("Set value of int parameter", {"Parameter identifier", "Value (as integer)"})
-        .bind([this](std::string id, int value) { findParameterByID<int>(id).setValue(value); });
+        .bind([this](std::string id, int value) {
+            ZT::EFK::COMP::ParameterBase& p = findParameterByID<int>(id);
+            p.setValue(withinRange(p, value));
+        });
     m_server.make_keyword()
         .name("Set Float Parameter Last Loaded Value")
         .doc("Set value of float parameter to last loaded", {"Parameter identifier"})

@@ -74,10 +74,10 @@ TEST(RobotParameter, SetsAndReadsParametersThroughTheirOwnSetters) {
     EXPECT_EQ(field(run(s, "Get Int Parameter Value", V{gain}), "error"), "Failed to find parameter gain");
 }
 
-// A float value from the client is held to the documented range (-1 to 1) before it is narrowed,
-// so that no double overflows into an infinite parameter value; a non-finite one fails and
-// changes nothing. Every value read back is finite.
-TEST(RobotParameter, FloatValuesAreHeldToTheDocumentedRange) {
+// A float value from the client is held to the parameter's own range (0 to 1 here), as the DSP
+// is, so that the value read back is the one the plug-in holds and no double overflows into an
+// infinite parameter value; a non-finite one fails and changes nothing.
+TEST(RobotParameter, FloatValuesAreHeldToTheParametersOwnRange) {
     ZT::EFK::TEST::Instance inst;
     ASSERT_TRUE(inst.ok);
     zt::robot::server s;
@@ -88,13 +88,14 @@ TEST(RobotParameter, FloatValuesAreHeldToTheDocumentedRange) {
     const struct {
         double sent;
         float stored;
-    } cases[] = {{1e39, 1.f}, {-1e39, -1.f}, {1.5, 1.f}, {-7.0, -1.f}, {0.25, 0.25f}, {1e300, 1.f}, {-0.0, 0.f}};
+    } cases[] = {{1e39, 1.f}, {-1e39, 0.f}, {1.5, 1.f}, {-7.0, 0.f}, {-0.5, 0.f}, {0.25, 0.25f}, {1e300, 1.f}, {-0.0, 0.f}};
     for (const auto& c : cases) {
         EXPECT_EQ(field(run(s, "Set Float Parameter Value", V{gain, xmlrpc_c::value_double(c.sent)}), "status"), "PASS")
             << c.sent;
         float g = 0.f;
         inst.param("GAIN").getValue(g);
         EXPECT_EQ(g, c.stored) << c.sent;
+        EXPECT_EQ(inst.param("GAIN").getNormedValue(), c.stored) << c.sent << ": what the DSP holds";
         EXPECT_EQ(field(run(s, "Get Float Parameter Value", V{gain}), "return"), std::to_string(double(c.stored)));
     }
     std::string xml;

@@ -540,6 +540,14 @@ class LoadAndBadInput(Served):
         self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
 
 
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
 def nested_entities(levels):
     """A call under 1 kB whose method name expands to 10**levels characters if entities are
     expanded."""
@@ -611,8 +619,46 @@ class HostileRequests(Served):
                              "Parameter conversion error: not a finite number at idx=1")
             self.assertEqual(self.passes("Get Float Parameter Value", "H12"), 0.25, value)
         self.passes("Set Float Parameter Value", "H12", -1e300)
-        value = self.passes("Get Float Parameter Value", "H12")
-        self.assertTrue(-1.0 <= value <= 0.0, value)
+        self.assertEqual(self.passes("Get Float Parameter Value", "H12"), 0.0)
+        self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
+
+    def test_values_outside_the_parameters_range_read_back_as_held(self):
+        # HF Gain runs from 0 to 1: what the server reports is what the plug-in holds.
+        for sent, held in ((-0.5, 0.0), (1.5, 1.0), (-1.0, 0.0), (0.75, 0.75)):
+            self.passes("Set Float Parameter Value", "H12", sent)
+            self.assertEqual(self.passes("Get Float Parameter Value", "H12"), held, sent)
+
+    def test_names_outside_the_basic_multilingual_plane_get_one_plain_answer(self):
+        name = "Drums \U0001F941"
+        for keyword in ("Save Preset As", "Load User Preset", "Is User Preset In Database"):
+            code, text = self.fault("run_keyword", keyword, [name])
+            self.assertEqual((code, text), (-510, "Text with characters outside the Basic Multilingual Plane "
+                                                  "(such as emoji) is not supported"), keyword)
+        self.assertFalse(os.path.exists(self.inst.user_folder) and
+                         any(f.startswith("Drums") for f in os.listdir(self.inst.user_folder)))
+        # Characters inside the plane are taken.
+        self.passes("Save Preset As", "Drums \u00e9\u20ac")
+        self.assertIs(self.passes("Is User Preset In Database", "Drums \u00e9\u20ac"), True)
+
+    def test_utf16_bodies_are_refused_at_once_and_memory_stays_flat(self):
+        text = nested_entities(9).decode().replace('version="1.0"?>', 'version="1.0" encoding="UTF-16"?>')
+        before = resident_kib(self.inst.proc.pid)
+        for encoding, bom in (("utf-16-le", b""), ("utf-16-be", b""), ("utf-16-le", b"\xff\xfe"),
+                              ("utf-16-be", b"\xfe\xff")):
+            c = RawHttp(self.inst.port, timeout=10)
+            try:
+                start = time.monotonic()
+                c.post(bom + text.encode(encoding))
+                status, _, answer = c.response()
+                # Far above the refusal's cost: a bound that proves nothing was expanded.
+                self.assertLess(time.monotonic() - start, 2, encoding)
+            finally:
+                c.close()
+            self.assertEqual(status, 200)
+            with self.assertRaises(xmlrpc.client.Fault) as ctx:
+                xmlrpc.client.loads(answer)
+            self.assertEqual(ctx.exception.faultCode, -510, (encoding, bom))
+        self.assertLess(resident_kib(self.inst.proc.pid) - before, 16 * 1024)
         self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
 
     def test_entity_declarations_are_refused_before_parsing(self):
@@ -645,10 +691,12 @@ class HostileRequests(Served):
         self.assertTrue(error.startswith("Failed to load user preset: nnnn"), error)
 
     def test_only_the_keyword_protocol_is_served(self):
-        calls = [{"methodName": "run_keyword", "params": ["Save Preset As", ["Multi%d" % i]]} for i in range(3000)]
+        def multicall(n):
+            return [{"methodName": "run_keyword", "params": ["Save Preset As", ["Multi%d" % i]]} for i in range(n)]
+        self.assertEqual(self.fault("system.multicall", multicall(100))[0], -506)
+        # Thousands of calls are more elements than a call may have: refused before any is read.
         start = time.monotonic()
-        code, _ = self.fault("system.multicall", calls)
-        self.assertEqual(code, -506)
+        self.assertEqual(self.fault("system.multicall", multicall(3000))[0], -509)
         self.assertLess(time.monotonic() - start, 10)
         for method, params in [("system.listMethods", ()), ("system.methodHelp", ("run_keyword",)),
                                ("system.methodSignature", ("run_keyword",))]:
@@ -689,31 +737,58 @@ class HostileRequests(Served):
         self.assertTrue(os.path.isfile(os.path.join(self.inst.user_folder, "FromPage" + EXT)))
 
 
+class Holder(threading.Thread):
+    """A client that holds a connection and comes back whenever the server closes it: silent, or
+    dripping a request head a byte at a time."""
+
+    def __init__(self, port, drip):
+        super().__init__(daemon=True)
+        self.port, self.drip = port, drip
+        self.stop = threading.Event()
+        self.reconnects = 0
+
+    def run(self):
+        while not self.stop.is_set():
+            try:
+                s = socket.create_connection(("127.0.0.1", self.port), timeout=5)
+            except OSError:
+                continue
+            try:
+                while not self.stop.is_set():
+                    if self.drip:
+                        s.sendall(b"P")
+                    readable, _, _ = select.select([s], [], [], 0.05)
+                    if readable:  # an answer (408, 503) or the close
+                        break
+            except OSError:
+                pass
+            finally:
+                s.close()
+            self.reconnects += 1
+
+
 class SlowClients(Served):
-    def test_trickling_clients_lose_their_slots_and_a_ninth_gets_503(self):
+    def test_trickling_clients_get_408_while_a_ninth_is_served(self):
         port = self.inst.port
         slow = [RawHttp(port) for _ in range(8)]
         answers = [None] * 8
         try:
             for c in slow:
                 c.sock.sendall(b"P")
-            # Connections are accepted in the order they were made: the ninth finds every slot
-            # taken, is told so and closed in order.
             ninth = RawHttp(port)
             try:
                 ninth.post(keyword_call("Get Version"))
-                status, head, _ = ninth.response()
-                self.assertEqual(status, 503)
-                self.assertIn(b"Connection: close", head)
-                self.assertTrue(ninth.closed_cleanly())
+                status, _, answer = ninth.response()
+                self.assertEqual(status, 200)
+                self.assertEqual(xmlrpc.client.loads(answer)[0][0]["status"], "PASS")
             finally:
                 ninth.close()
-            # One byte every half second keeps a connection from falling idle, but not past the
-            # deadline of its request.
+            # A byte every tenth of a second keeps a connection from falling idle, but not past
+            # the time its request head has.
             start = time.monotonic()
             while None in answers and time.monotonic() - start < 60:
                 waiting = [c.sock for i, c in enumerate(slow) if answers[i] is None]
-                readable, _, _ = select.select(waiting, [], [], 0.5)
+                readable, _, _ = select.select(waiting, [], [], 0.1)
                 for i, c in enumerate(slow):
                     if answers[i] is not None:
                         continue
@@ -729,6 +804,29 @@ class SlowClients(Served):
                 c.close()
         for a in answers:
             self.assertTrue(a is not None and a.startswith(b"HTTP/1.1 408"), a)
+        self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
+
+    def test_reconnecting_holders_lock_nobody_out(self):
+        port = self.inst.port
+        holders = [Holder(port, drip=i % 2 == 1) for i in range(16)] + [Holder(port, drip=False) for _ in range(24)]
+        for h in holders:
+            h.start()
+        try:
+            time.sleep(1.5)  # long enough for every kind of holder to be closed and come back
+            served = 0
+            for _ in range(10):
+                try:
+                    with xmlrpc.client.ServerProxy("http://127.0.0.1:%d" % port) as s:
+                        served += s.run_keyword("Get Version", [])["status"] == "PASS"
+                except (OSError, xmlrpc.client.ProtocolError):
+                    pass
+        finally:
+            for h in holders:
+                h.stop.set()
+            for h in holders:
+                h.join(timeout=10)
+        self.assertGreaterEqual(served, 9)
+        self.assertGreater(sum(h.reconnects for h in holders), 0)
         self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
 
 
