@@ -43,6 +43,11 @@ xml_text classify_xml_text(std::string_view text) {
     bool nonBmp = false;
     uint32_t cp = 0;
     for (size_t i = 0, len = 0; i < text.size(); i += len) {
+        // Printable ASCII, nearly all of a call, in one comparison.
+        if (p[i] >= 0x20 && p[i] < 0x80) {
+            len = 1;
+            continue;
+        }
         if ((len = decode(p, text.size(), i, cp)) == 0) return xml_text::not_utf8;
         if ((cp < 0x20 && cp != 0x9 && cp != 0xA && cp != 0xD) || cp == 0xFFFE || cp == 0xFFFF)
             return xml_text::not_utf8;

@@ -4,12 +4,15 @@
 // as the instrument's timer does and measures what each tick costs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -106,28 +109,52 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
     constexpr int kSilent = 36, kDripping = 8;
     std::atomic<bool> stop{false};
     std::atomic<int> reconnects{0};
+    std::atomic<bool> ready{false};
     std::thread holders([&] {
         struct holder {
-            std::unique_ptr<RawClient> c;
-            bool drips;
+            int fd = -1;
+            bool drips = false;
         };
-        std::vector<holder> hs;
-        for (int i = 0; i < kSilent + kDripping; ++i)
-            hs.push_back({std::make_unique<RawClient>(m_server.port()), i >= kSilent});
+        // Connects without waiting: a full backlog holds the holder's place too.
+        auto connectTo = [port = m_server.port()] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(uint16_t(port));
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            return fd;
+        };
+        std::vector<holder> hs(kSilent + kDripping);
+        // One after another, each given a moment to be taken from the backlog.
+        for (size_t i = 0; i < hs.size() && !stop; ++i) {
+            hs[i] = {connectTo(), i >= size_t(kSilent)};
+            pollfd p{hs[i].fd, POLLOUT, 0};
+            ::poll(&p, 1, 30);
+            std::this_thread::sleep_for(5ms);
+        }
+        ready = true;
         while (!stop) {
             for (holder& h : hs) {
-                const bool sent = !h.drips || h.c->send("P");
-                // Closed, or answered (a 408 or 503 ends with a close): back at once.
-                if (!sent || h.c->closedNow() || !h.c->buffered().empty()) {
-                    h.c = std::make_unique<RawClient>(m_server.port());
+                char buf[4096];
+                const bool failed = h.drips && ::send(h.fd, "P", 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
+                                    errno != EAGAIN && errno != ENOTCONN;
+                const ssize_t n = ::recv(h.fd, buf, sizeof buf, MSG_DONTWAIT);
+                // Closed, reset or answered (a 408 or 503 ends with a close): back at once.
+                if (failed || n >= 0 || (errno != EAGAIN && errno != ENOTCONN)) {
+                    ::close(h.fd);
+                    h.fd = connectTo();
                     ++reconnects;
                 }
             }
             std::this_thread::sleep_for(20ms);
         }
+        for (holder& h : hs) ::close(h.fd);
     });
     // The holders take their places first.
-    for (int i = 0; i < 50; ++i) tick(), std::this_thread::sleep_for(10ms);
+    for (const auto setUp = std::chrono::steady_clock::now(); !ready && std::chrono::steady_clock::now() - setUp < 10s;)
+        tick(), std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 20; ++i) tick(), std::this_thread::sleep_for(10ms);
     std::atomic<int> served{0};
     std::atomic<bool> done{false};
     std::thread client([&] {
@@ -135,13 +162,14 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
             RawClient c(m_server.port());
             const std::string text = "call" + std::to_string(i);
             if (c.send(echoRequest(text, "Connection: close\r\n")) &&
-                c.response([] { std::this_thread::sleep_for(1ms); }, 2000ms).find(text) != std::string::npos)
+                c.response([] { std::this_thread::sleep_for(1ms); }, 1000ms).find(text) != std::string::npos)
                 ++served;
         }
         done = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    while (!done) {
+    const int ticksBefore = m_iTicks;
+    while (!done && std::chrono::steady_clock::now() - start < 30s) {
         tick();
         std::this_thread::sleep_for(10ms);  // the rest of a 20 ms timer interval
     }
@@ -153,7 +181,7 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
     EXPECT_GT(reconnects, 0) << "the holders were closed and came back";
     EXPECT_LT(m_longestTick, 50ms);
     // Waiting for the network is bounded per tick: the ticks took well under their budget.
-    EXPECT_LT(elapsed / m_iTicks, 10ms + kTick / 2) << m_iTicks << " ticks";
+    EXPECT_LT(elapsed / std::max(1, m_iTicks - ticksBefore), 10ms + kTick / 2);
 }
 
 // Elements hidden from a scan of the bytes ("/>" inside attribute values), sent by four clients at

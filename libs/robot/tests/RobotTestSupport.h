@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,9 @@ class RawClient {
 public:
     explicit RawClient(int port) {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A connect to a full backlog gives up rather than hold the test.
+        const timeval limit{3, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(uint16_t(port));
