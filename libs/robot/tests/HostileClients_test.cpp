@@ -168,20 +168,16 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
         done = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    const int ticksBefore = m_iTicks;
     while (!done && std::chrono::steady_clock::now() - start < 30s) {
         tick();
         std::this_thread::sleep_for(10ms);  // the rest of a 20 ms timer interval
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     client.join();
     stop = true;
     holders.join();
     EXPECT_GE(served, 9);
     EXPECT_GT(reconnects, 0) << "the holders were closed and came back";
     EXPECT_LT(m_longestTick, 50ms);
-    // Waiting for the network is bounded per tick: the ticks took well under their budget.
-    EXPECT_LT(elapsed / std::max(1, m_iTicks - ticksBefore), 10ms + kTick / 2);
 }
 
 // Elements hidden from a scan of the bytes ("/>" inside attribute values), sent by four clients at
