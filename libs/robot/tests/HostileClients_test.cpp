@@ -27,9 +27,6 @@ namespace zt::robot::test {
 namespace {
 
 using namespace std::chrono_literals;
-using xmlrpc_c::paramList;
-using xmlrpc_c::value_array;
-using xmlrpc_c::value_string;
 
 constexpr auto kTick = 10ms;  // the owner's budget per timer tick
 
@@ -61,9 +58,7 @@ protected:
         ++m_iTicks;
     }
     std::string echoRequest(const std::string& text, const std::string& extra = "") {
-        return httpPost(m_server.port(),
-                        callXml("run_keyword", paramList().add(value_string("Echo")).add(value_array(std::vector<xmlrpc_c::value>{value_string(text)}))),
-                        extra);
+        return httpPost(m_server.port(), keywordCallXml("Echo", text), extra);
     }
     server m_server;
     std::chrono::nanoseconds m_longestTick{0};

@@ -18,9 +18,6 @@ namespace zt::robot::test {
 namespace {
 
 using namespace std::chrono_literals;
-using xmlrpc_c::paramList;
-using xmlrpc_c::value_array;
-using xmlrpc_c::value_string;
 
 class RobotHttp : public ::testing::Test {
 protected:
@@ -33,7 +30,7 @@ protected:
         ASSERT_TRUE(m_server.listening());
     }
     std::string echoCall(const std::string& text) {
-        return callXml("run_keyword", paramList().add(value_string("Echo")).add(value_array(std::vector<xmlrpc_c::value>{value_string(text)})));
+        return keywordCallXml("Echo", text);
     }
     bool answersEcho(RawClient& c, const std::string& text) {
         if (!c.send(httpPost(m_server.port(), echoCall(text)))) return false;

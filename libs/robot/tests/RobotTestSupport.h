@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <xmlrpc-c/base.hpp>
 #include <xmlrpc-c/xml.hpp>
@@ -170,6 +171,13 @@ inline std::string callXml(const std::string& method, const xmlrpc_c::paramList&
     std::string xml;
     xmlrpc_c::xml::generateCall(method, params, &xml);
     return xml;
+}
+
+// A run_keyword call of the keyword with one string argument.
+inline std::string keywordCallXml(const std::string& keyword, const std::string& argument) {
+    return callXml("run_keyword", xmlrpc_c::paramList()
+                                      .add(xmlrpc_c::value_string(keyword))
+                                      .add(xmlrpc_c::value_array(std::vector<xmlrpc_c::value>{xmlrpc_c::value_string(argument)})));
 }
 
 inline int statusOf(const std::string& response) {
