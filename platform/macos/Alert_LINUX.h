@@ -1,6 +1,8 @@
 #pragma once
-// Stand-in for a modal alert panel. Without a window system the alert is written to standard
-// error and answers its default button (the first button when none is the default).
+// Stand-in for a modal alert panel. Nothing here can wait for a user: the alert is written to
+// standard error and answers its cancel button, the one that changes nothing (without one, its
+// default button, else the first). Whatever should really ask shows its own box and acts on
+// the answer when it comes.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ public:
     std::string informativeText;  // the body (UTF-8)
     std::vector<Button> buttons;  // in the order added
     int defaultButtonIndex = -1;  // index into buttons; -1: none
+    int cancelButtonIndex = -1;   // the button Escape and closing answer; -1: none
     eStyle style = eStyleDefault;
 
     void addButton(std::string label, int tag) { buttons.push_back({std::move(label), tag}); }

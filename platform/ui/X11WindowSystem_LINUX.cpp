@@ -410,6 +410,11 @@ void X11WindowSystem::handleEvent(void* raw) {
         if (X11Window* w = find(e->window)) w->onMapped();
         break;
     }
+    case XCB_UNMAP_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(ev);
+        if (X11Window* w = find(e->window); w && e->event == e->window) w->onPressLost();
+        break;
+    }
     case XCB_DESTROY_NOTIFY: {
         auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
         if (X11Window* w = find(e->window)) w->onDestroyedUnderneath();
@@ -449,6 +454,7 @@ void X11WindowSystem::handleEvent(void* raw) {
             break;
         }
         if (e->detail > 7 || e->detail == 0) break;  // further buttons give nothing
+        w->noteButton(e->detail, press);
         p.buttonNumber = buttonNumber(e->detail);
         p.type = press ? downType(p.buttonNumber) : upType(p.buttonNumber);
         p.clickCount = press ? m_clicks.press(w->m_iWindow, p.buttonNumber, e->event_x, e->event_y,
@@ -484,6 +490,11 @@ void X11WindowSystem::handleEvent(void* raw) {
         X11Window* w = find(e->event);
         // Our own ungrab clears the grab first; an ungrab seen while it is held ended it.
         if (w && e->mode == XCB_NOTIFY_MODE_UNGRAB) w->onGrabEnded();
+        // Mid-press, another client's grab takes the pointer away, and a window that stopped
+        // being viewable (its top level unmapped) has lost the press's own grab.
+        if (w && type == XCB_LEAVE_NOTIFY && w->isButtonHeld() &&
+            (e->mode == XCB_NOTIFY_MODE_GRAB || (e->mode == XCB_NOTIFY_MODE_NORMAL && !w->isViewable())))
+            w->onPressLost();
         if (!w || e->mode != XCB_NOTIFY_MODE_NORMAL) break;
         PlatformEvent p;
         p.type = type == XCB_ENTER_NOTIFY ? ePlatformEvent::MouseEntered : ePlatformEvent::MouseExited;

@@ -384,6 +384,28 @@ void X11Window::onGrabEnded() {
     if (m_pClient) m_pClient->onPointerGrabLost();
 }
 
+void X11Window::noteButton(uint8_t button, bool press) {
+    if (button < 1 || button > 3) return;
+    const uint8_t bit = uint8_t(1u << (button - 1));
+    m_iButtonsHeld = press ? uint8_t(m_iButtonsHeld | bit) : uint8_t(m_iButtonsHeld & ~bit);
+}
+
+void X11Window::onPressLost() {
+    if (!m_iButtonsHeld && !m_bGrabbing) return;
+    m_iButtonsHeld = 0;
+    m_bGrabbing = false;
+    if (m_pClient) m_pClient->onPointerGrabLost();
+}
+
+bool X11Window::isViewable() const {
+    if (!m_pWs || !m_iWindow || !m_pWs->connection()) return false;
+    xcb_connection_t* c = m_pWs->connection();
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_iWindow), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return viewable;
+}
+
 uint64_t X11Window::topLevelId() const {
     if (!m_pWs || !m_iWindow || !m_pWs->connection()) return m_iWindow;
     xcb_connection_t* c = m_pWs->connection();
@@ -458,6 +480,7 @@ void X11Window::onCloseRequest() {
 
 void X11Window::onDestroyedUnderneath() {
     if (m_bClosed) return;
+    onPressLost();
     m_bClosed = true;
     m_bMapped = false;
     forget();

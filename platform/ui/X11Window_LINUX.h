@@ -53,6 +53,13 @@ private:
     void onMapped();
     // An ungrab that grabPointer(false) did not ask for.
     void onGrabEnded();
+    // Presses and releases seen in this window: which of the buttons 1 to 3 are held.
+    void noteButton(uint8_t button, bool press);
+    bool isButtonHeld() const { return m_iButtonsHeld != 0; }
+    // The pointer stopped coming here while a button was held (another client's grab, the
+    // window unmapped or destroyed): whatever holds the mouse lets it go.
+    void onPressLost();
+    bool isViewable() const;
     void setHints();
     void setSizeHints();
     void paintIfNeeded();
@@ -81,6 +88,7 @@ private:
     uint32_t m_iFocusBefore = 0;  // the window that had the input focus before makeKey
     bool m_bFocusOnMap = false;   // makeKey came before the window was viewable
     bool m_bGrabbing = false;     // holds the pointer grab of grabPointer
+    uint8_t m_iButtonsHeld = 0;   // bit n-1: button n pressed here and not yet released
     bool m_bMapped = false;
     bool m_bMiniaturized = false;
     bool m_bZoomed = false;

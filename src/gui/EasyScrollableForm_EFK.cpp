@@ -43,6 +43,9 @@ void EasyScrollableForm::shutDown()
 bool EasyScrollableForm::onEvent(uint32_t id, ZT::UIA::EventData* data)
 {
     if (id == ZT::TGK::kEventCaptureLost) {
+        // The control holding the mouse (a knob mid-drag) ends its gesture first.
+        ZT::TGK::ScrollableForm::onEvent(id, data);
+        m_bButtonPressed = false;
         releaseMouseCapture();
         return true;
     }

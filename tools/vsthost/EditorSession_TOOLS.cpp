@@ -180,6 +180,53 @@ void tapKey(AEffect* fx, xcb_connection_t* c, HostWindow& window, uint8_t code) 
     idleFor(fx, window, 20);
 }
 
+void turnWheel(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorInput& input, int16_t x, int16_t y) {
+    constexpr uint8_t kShift = 50;
+    fake(c, XCB_MOTION_NOTIFY, 0, window.root(), x, y);
+    idleFor(fx, window, 30);
+    if (input.shift) fake(c, XCB_KEY_PRESS, kShift, XCB_NONE, 0, 0);
+    const uint8_t button = input.steps > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(input.steps); ++i) {
+        fake(c, XCB_BUTTON_PRESS, button, XCB_NONE, 0, 0);
+        fake(c, XCB_BUTTON_RELEASE, button, XCB_NONE, 0, 0);
+        idleFor(fx, window, 20);
+    }
+    if (input.shift) fake(c, XCB_KEY_RELEASE, kShift, XCB_NONE, 0, 0);
+    std::printf("wheel %d,%d %d%s\n", input.points.from.x, input.points.from.y, input.steps, input.shift ? " shift" : "");
+}
+
+// The host's window leaves the screen and comes back, as a window manager's desktop switch
+// unmaps and maps it.
+void hideHost(AEffect* fx, xcb_connection_t* c, HostWindow& window) {
+    xcb_unmap_window(c, window.id());
+    window.sync();
+    idleFor(fx, window, 100);
+    xcb_map_window(c, window.id());
+    window.sync();
+    std::printf("host hidden and shown\n");
+}
+
+// Another client asks for the pointer grab, as a window manager or a screen grabber does.
+void foreignGrab(AEffect* fx, HostWindow& window) {
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        std::printf("foreign grab: no connection\n");
+        return;
+    }
+    xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+        other,
+        xcb_grab_pointer(other, 0, window.root(), XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const uint8_t status = r ? r->status : 0xFF;
+    std::free(r);
+    idleFor(fx, window, 100);
+    xcb_ungrab_pointer(other, XCB_CURRENT_TIME);
+    xcb_disconnect(other);
+    std::printf("foreign grab status %u\n", unsigned(status));
+}
+
 bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOptions& options, std::string& error) {
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
     if (!options.inputs.empty() && !(xtest && xtest->present)) {
@@ -195,6 +242,15 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
             } else if (input.kind == EditorInput::Key) {
                 tapKey(fx, c, window, keyCodeOfName(input.text));
                 std::printf("key %s\n", input.text.c_str());
+            } else if (input.kind == EditorInput::Wheel) {
+                int16_t x = 0, y = 0;
+                if (!window.toRoot(input.points.from.x, input.points.from.y, x, y))
+                    return error = "cannot place the pointer", false;
+                turnWheel(fx, c, window, input, x, y);
+            } else if (input.kind == EditorInput::HideHost) {
+                hideHost(fx, c, window);
+            } else if (input.kind == EditorInput::ForeignGrab) {
+                foreignGrab(fx, window);
             } else {
                 closeDialogs(c, window);
                 std::printf("close dialogs\n");

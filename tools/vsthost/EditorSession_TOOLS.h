@@ -25,15 +25,20 @@ struct EditorDrag {
 // release leaves the button held: the editor closes mid-drag (the button is let go after).
 // Keys go where the keyboard focus is: text typed key by key (letters, digits, space), or one
 // named key (Return, Escape). The host can also ask the window manager to close the dialogs that
-// belong to its window, as a user's click on their close buttons does.
+// belong to its window, as a user's click on their close buttons does. The wheel turns over a
+// point (steps up when positive, down when negative; with Shift held when asked). The host can
+// hide its window for a while, as a window manager does on a desktop switch, and another client
+// can ask for the pointer grab.
 struct EditorInput {
-    enum eKind { Pointer, Type, Key, CloseDialogs };
+    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab };
     EditorDrag points;
     bool drag = false;
     bool release = true;
     eKind kind = Pointer;
     std::string text;  // Type: the text; Key: the key's name
     bool inDialog = false;  // points in the first dialog of the host's window, not in the host's
+    int steps = 0;          // Wheel: the steps
+    bool shift = false;     // Wheel: with Shift held
 };
 
 struct EditorOptions {

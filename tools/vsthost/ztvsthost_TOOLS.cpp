@@ -5,7 +5,8 @@
 //             [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...
 //              [--drag X1,Y1,X2,Y2]...
 //              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
-//              [--close-dialogs]...
+//              [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]... [--hide-host]...
+//              [--foreign-grab]...
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
 //              [--report-state]]
 // --program selects the program of that name (after a loaded chunk, before --set).
@@ -15,7 +16,10 @@
 // the screenshot and injects the clicks and drags (XTest) in their order; --hold is a drag whose
 // button stays down until the editor has closed; --click-dialog clicks in the first dialog of
 // the host's window; --type and --key press keys where the keyboard is; --close-dialogs asks the
-// window manager to close the dialogs of the host's window; --focus-host gives the host's window
+// window manager to close the dialogs of the host's window; --wheel turns the wheel STEPS steps
+// over a point (up when positive), --shift-wheel with Shift held; --hide-host unmaps the host's
+// window for a moment and maps it again; --foreign-grab has another client ask for the pointer
+// grab; --focus-host gives the host's window
 // the keyboard before the editor opens; --final-screenshot is taken after the last input. --list
 // then shows what they changed. --report-state prints after each step which window has the
 // keyboard, the dialogs of the host's window and the host connection's exposures and X errors.
@@ -116,7 +120,8 @@ int usage() {
                  "                 [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...\n"
                  "                  [--drag X1,Y1,X2,Y2]...\n"
                  "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
-                 "                  [--close-dialogs]...\n"
+                 "                  [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]...\n"
+                 "                  [--hide-host]... [--foreign-grab]...\n"
                  "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
                  "                  [--report-state]]\n");
     return 2;
@@ -148,9 +153,22 @@ int main(int argc, char** argv) {
         else if (a == "--report-input") reportInput = true;
         else if (a == "--report-state") editorOptions.reportState = true;
         else if (a == "--focus-host") editorOptions.focusHost = true;
-        else if (a == "--close-dialogs") {
+        else if (a == "--close-dialogs" || a == "--hide-host" || a == "--foreign-grab") {
             ZT::TOOLS::EditorInput input;
-            input.kind = ZT::TOOLS::EditorInput::CloseDialogs;
+            input.kind = a == "--close-dialogs" ? ZT::TOOLS::EditorInput::CloseDialogs
+                         : a == "--hide-host"   ? ZT::TOOLS::EditorInput::HideHost
+                                                : ZT::TOOLS::EditorInput::ForeignGrab;
+            editorOptions.inputs.push_back(input);
+        } else if (a == "--wheel" || a == "--shift-wheel") {
+            const char* v = next();
+            ZT::TOOLS::EditorDrag d;
+            // X,Y,STEPS: parsed as a drag whose third number is the steps.
+            if (!v || !ZT::TOOLS::parseEditorDrag(std::string(v) + ",0", d) || d.to.x == 0) return usage();
+            ZT::TOOLS::EditorInput input;
+            input.kind = ZT::TOOLS::EditorInput::Wheel;
+            input.points = {d.from, d.from};
+            input.steps = d.to.x;
+            input.shift = a == "--shift-wheel";
             editorOptions.inputs.push_back(input);
         } else if (a == "--type" || a == "--key") {
             const char* v = next();

@@ -225,15 +225,33 @@ TEST_F(MessageTest, UnknownTypeShowsNothingAndAnswersTheDefaultButton) {
     EXPECT_FALSE(ran);
 }
 
-TEST_F(MessageTest, WithoutAWindowSystemTheBoxAnswersItsDefaultButton) {
+// Nothing can wait for a user here: the box answers the button that changes nothing, whatever
+// the default, and never a destructive one nobody pressed.
+TEST_F(MessageTest, WithoutAWindowSystemTheBoxAnswersTheButtonThatChangesNothing) {
     ::testing::internal::CaptureStderr();
     const Message::eButton b =
-        Message::show("disk full", Message::eRetryCancel, Message::eButtonCancel, Message::eIconCritical, "T");
+        Message::show("disk full", Message::eRetryCancel, Message::eButtonRetry, Message::eIconCritical, "T");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(b, Message::eButtonCancel);
     EXPECT_NE(err.find("disk full"), std::string::npos);
-    EXPECT_EQ(Message::show("x", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T"),
-              Message::eButtonOk);
+    const struct {
+        Message::eType type;
+        Message::eButton defaultButton, answer;
+    } cases[] = {
+        {Message::eOk, Message::eButtonNone, Message::eButtonOk},
+        {Message::eOkCancel, Message::eButtonOk, Message::eButtonCancel},
+        {Message::eYesNo, Message::eButtonYes, Message::eButtonNo},
+        {Message::eYesNoCancel, Message::eButtonYes, Message::eButtonCancel},
+        {Message::eAbortRetryIgnore, Message::eButtonIgnore, Message::eButtonAbort},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        EXPECT_EQ(Message::show("x", c.type, c.defaultButton, Message::eIconInformation, "T"), c.answer) << c.type;
+        EXPECT_EQ(Message::getCancelButton(c.type), c.answer);
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Message::getCancelButton(Message::eType(9)), Message::eButtonNone);
+    EXPECT_TRUE(Message::getButtons(Message::eType(9)).empty());
 }
 
 // Debug trace --------------------------------------------------------------------------------

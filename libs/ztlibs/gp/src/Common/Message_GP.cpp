@@ -2,6 +2,7 @@
 
 #include "Alert_LINUX.h"
 #include "Application_GP.h"
+#include "GetTextDomain_GP.h"
 
 namespace ZT::GP {
 
@@ -19,24 +20,36 @@ const int kTypeButtons[6][4] = {
     {Message::eButtonAbort, Message::eButtonRetry, Message::eButtonIgnore, -1},
 };
 
+const Message::eButton kCancelButtons[6] = {Message::eButtonOk,     Message::eButtonCancel, Message::eButtonNo,
+                                             Message::eButtonCancel, Message::eButtonCancel, Message::eButtonAbort};
+
+bool isKnownType(Message::eType type) { return type >= Message::eOk && type <= Message::eAbortRetryIgnore; }
+
 }  // namespace
+
+std::vector<std::pair<std::string, Message::eButton>> Message::getButtons(eType type) {
+    std::vector<std::pair<std::string, eButton>> buttons;
+    if (!isKnownType(type)) return buttons;
+    for (const int* b = kTypeButtons[type]; *b >= 0; ++b)
+        buttons.emplace_back(GetLibraryTextDomain().get(kButtonLabels[*b]), static_cast<eButton>(*b));
+    return buttons;
+}
+
+Message::eButton Message::getCancelButton(eType type) { return isKnownType(type) ? kCancelButtons[type] : eButtonNone; }
 
 Message::eButton Message::show(CharSequence<char> text, eType type, eButton defaultButton, eIcon icon,
                                const char* title) {
     if (s_showMessageFunctor) return s_showMessageFunctor(text, type, defaultButton, icon, title);
-    if (type < eOk || type > eAbortRetryIgnore) return defaultButton;
+    if (!isKnownType(type)) return defaultButton;
 
     MACOS::Alert alert;
     alert.messageText = title ? title : Application::s_pAppName;
     alert.informativeText = text.str();
-    for (const int* b = kTypeButtons[type]; *b >= 0; ++b) alert.addButton(kButtonLabels[*b], *b);
-    if (defaultButton != eButtonNone) {
-        for (size_t i = 0; i < alert.buttons.size(); ++i) {
-            if (alert.buttons[i].tag == defaultButton) {
-                alert.defaultButtonIndex = static_cast<int>(i);
-                break;
-            }
-        }
+    const eButton cancel = getCancelButton(type);
+    for (auto& [label, tag] : getButtons(type)) {
+        if (tag == defaultButton && alert.defaultButtonIndex < 0) alert.defaultButtonIndex = int(alert.buttons.size());
+        if (tag == cancel) alert.cancelButtonIndex = int(alert.buttons.size());
+        alert.addButton(std::move(label), tag);
     }
     switch (icon) {
         case eIconCritical: alert.style = MACOS::Alert::eStyleCritical; break;

@@ -2,6 +2,9 @@
 // Modal message box with a fixed button set, a default button and an icon. A process-wide functor
 // can take the place of the box (tests, hosts without a window system).
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CharSequence_GP.h"
 
@@ -37,6 +40,13 @@ public:
     // the default button.
     static eButton show(CharSequence<char> text, eType type, eButton defaultButton, eIcon icon,
                         const char* title);
+
+    // The buttons of a type in the order they are shown, each with its label translated through
+    // the "lib" text domain; empty for an unknown type.
+    static std::vector<std::pair<std::string, eButton>> getButtons(eType type);
+    // The button that Escape, closing the box and an answer nobody gave stand for: the one that
+    // changes nothing (Cancel, else No, else Abort; OK for a plain notice).
+    static eButton getCancelButton(eType type);
 
     static inline ShowFunctor s_showMessageFunctor;
 };

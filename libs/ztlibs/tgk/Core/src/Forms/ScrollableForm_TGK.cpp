@@ -232,6 +232,20 @@ bool ScrollableForm::onEvent(uint32_t id, UIA::EventData* data)
 {
     if (id == kEventCaptureLost && m_bPaneCapture)
         releaseMouseCapture();
+    // The wheel turns the control under the pointer first (a knob, a field); the pane scrolls
+    // with what no control takes.
+    if (id == UIA::kEventMouseWheel && data != nullptr && getCaptureControl() == nullptr) {
+        auto* mouse = static_cast<UIA::MouseEventData*>(data);
+        const UIA::Point32 saved = mouse->point;
+        if (inWorkArea(saved)) {
+            const GP::Point origin = getOrigin();
+            mouse->point = UIA::Point32{saved.x - origin.x, saved.y - origin.y};
+            const bool taken = Form::onEvent(id, data);
+            mouse->point = saved;
+            if (taken)
+                return true;
+        }
+    }
     if (handleScrollablePaneEvent(id, data) && id != kEventCaptureLost && id != kEventKeyFocusLost && id != 2) {
         if ((id == UIA::kEventMouseButton || id == UIA::kEventMouseMove) && data != nullptr) {
             const auto* mouse = static_cast<const UIA::MouseEventData*>(data);
