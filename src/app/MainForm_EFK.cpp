@@ -3,10 +3,12 @@
 #include <cctype>
 
 #include "AboutScreen_EFK.h"
+#include "Application_GP.h"
 #include "Component_EFK.h"
 #include "External_UIA.h"
 #include "Init_EFK.h"
 #include "Manager_EFK.h"
+#include "Message_GP.h"
 #include "StringUtil_GP.h"
 #include "WindowImpl_UIA.h"
 
@@ -34,11 +36,13 @@ void MainForm::setMouseCursorHiding(bool on)
 
 MainForm::~MainForm()
 {
+    closeQuestion();
     closeAbout();
 }
 
 void MainForm::deInit()
 {
+    closeQuestion();
     closeAbout();
     MainFormBase::deInit();
 }
@@ -50,6 +54,47 @@ void MainForm::update()
     // it goes here, outside them.
     if (m_pAbout != nullptr && !m_pAbout->isOpen())
         closeAbout();
+    if (m_pQuestion != nullptr && !m_pQuestion->isOpen()) {
+        const auto answer = static_cast<ZT::GP::Message::eButton>(m_pQuestion->getAnswer());
+        Answer onAnswer = std::move(m_onAnswer);
+        closeQuestion();
+        if (onAnswer)
+            onAnswer(answer);
+    }
+}
+
+void MainForm::ask(const Question& question, Answer onAnswer)
+{
+    ZT::UIA::WindowBase* window = getManager().getWindow();
+    if (ZT::GP::Message::s_showMessageFunctor || window == nullptr) {
+        MainFormBase::ask(question, std::move(onAnswer));
+        return;
+    }
+    const ZT::GP::Message::eButton cancel = ZT::GP::Message::getCancelButton(question.type);
+    if (m_pQuestion != nullptr) {
+        // One question at a time: a second one while the first is open is not asked.
+        if (onAnswer)
+            onAnswer(cancel);
+        return;
+    }
+    ZT::TGK::QuestionDialog::Content content;
+    const std::string title = question.title != nullptr ? question.title : ZT::GP::Application::s_pAppName;
+    content.header = title;
+    content.text = question.text;
+    for (auto& [label, tag] : ZT::GP::Message::getButtons(question.type))
+        content.buttons.push_back({label, int(tag)});
+    content.defaultTag = question.defaultButton == ZT::GP::Message::eButtonNone ? -1 : int(question.defaultButton);
+    content.cancelTag = int(cancel);
+    m_pQuestion = std::make_unique<ZT::TGK::QuestionDialog>(std::move(content), getHeaderResourceManager(),
+                                                            kHeaderFontID);
+    if (!m_pQuestion->open(window, title)) {
+        // No box could be made: nobody can answer, so nothing is destroyed.
+        closeQuestion();
+        if (onAnswer)
+            onAnswer(cancel);
+        return;
+    }
+    m_onAnswer = std::move(onAnswer);
 }
 
 void MainForm::onAboutClicked()
@@ -66,11 +111,19 @@ void MainForm::onAboutClicked()
 
 void MainForm::onBlockedPress()
 {
-    // A press on the editor while the box is open: the box comes forward with the keyboard.
-    if (m_pAbout != nullptr && m_pAbout->getImpl() != nullptr) {
-        m_pAbout->getImpl()->activate();
-        m_pAbout->setKeyFocus();
+    // A press on the editor while a box is open: the box comes forward with the keyboard.
+    ZT::UIA::WindowBase* box = isQuestionOpen() ? static_cast<ZT::UIA::WindowBase*>(m_pQuestion.get())
+                                                : static_cast<ZT::UIA::WindowBase*>(m_pAbout.get());
+    if (box != nullptr && box->getImpl() != nullptr) {
+        box->getImpl()->activate();
+        box->setKeyFocus();
     }
+}
+
+void MainForm::closeQuestion()
+{
+    m_onAnswer = nullptr;
+    m_pQuestion.reset();  // its window goes before its form
 }
 
 void MainForm::closeAbout()

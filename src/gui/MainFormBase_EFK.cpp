@@ -75,19 +75,6 @@ std::string concat(std::initializer_list<std::string_view> parts)
     return out;
 }
 
-bool showMessage(const std::string& text, ZT::GP::Message::eType type, ZT::GP::Message::eIcon icon,
-                 const char* title, ZT::GP::Message::eButton& answer)
-{
-    answer = ZT::GP::Message::show(text, type, ZT::GP::Message::eButtonNone, icon, title);
-    return true;
-}
-
-void inform(const std::string& text)
-{
-    ZT::GP::Message::eButton answer;
-    showMessage(text, ZT::GP::Message::eOk, ZT::GP::Message::eIconInformation, nullptr, answer);
-}
-
 // The folder lies inside the user preset folder (both resolved as far as they exist).
 bool isInsideUserFolder(const fs::path& folder)
 {
@@ -216,6 +203,22 @@ MainFormBase::~MainFormBase()
 ZT::EFK::DB::PresetManager* MainFormBase::getPresetManager() const
 {
     return m_manager.getPresetManager();
+}
+
+void MainFormBase::ask(const Question& question, Answer onAnswer)
+{
+    const ZT::GP::Message::eButton answer = ZT::GP::Message::show(question.text, question.type, question.defaultButton,
+                                                                   question.icon, question.title);
+    if (onAnswer)
+        onAnswer(answer);
+}
+
+void MainFormBase::inform(const std::string& text, std::function<void()> then)
+{
+    ask(Question{text}, [then = std::move(then)](ZT::GP::Message::eButton) {
+        if (then)
+            then();
+    });
 }
 
 void MainFormBase::notifyProgramChanged() const
@@ -537,10 +540,17 @@ void MainFormBase::onSaveAsClicked()
         m_pSaveAsContainer->setEnable(true);
     }
     setNameEditText(name);
+    resumeNameEntry();
+}
+
+void MainFormBase::resumeNameEntry()
+{
+    if (!isSaveAsVisible())
+        return;
     if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit)) {
         const GP::Rect& r = edit->getPosition();
         edit->startEditMode(GP::Point(r.left, r.top));
-        edit->setSelectedRange(ZT::UIA::TextInputBase::tRange{0, int64_t(name.size())});
+        edit->setSelectedRange(ZT::UIA::TextInputBase::tRange{0, int64_t(edit->getText().size())});
         edit->invalidate(0);
     }
 }
@@ -588,17 +598,18 @@ void MainFormBase::onSaveAsFinshed()
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     if (presets == nullptr)
         return;
+    // The entry stays open on every failure: the user can try again once the cause is mended.
+    const auto resume = [this] { resumeNameEntry(); };
     std::string problem;
     const fs::path folder = saveAsFolder(problem);
     if (folder.empty()) {
-        // The entry stays open: the user can try again once the cause is mended.
         if (!problem.empty())
-            inform(problem);
+            inform(problem, resume);
         return;
     }
     const std::string name = getNameEditText();
     if (name.empty()) {
-        inform("Please enter a valid name!");
+        inform("Please enter a valid name!", resume);
         return;
     }
     const char* extension = ZT::EFK::Lib::getPresetFileType() != nullptr
@@ -618,34 +629,50 @@ void MainFormBase::onSaveAsFinshed()
         std::error_code ec;
         exists = exists || fs::exists(path, ec);
         if (exists) {
-            const std::string question =
-                concat({"\"", sanitizeUtf8(name), "\" already exists. Do you want to replace it?"});
-            ZT::GP::Message::eButton answer;
-            showMessage(question, ZT::GP::Message::eYesNo, ZT::GP::Message::eIconInformation, "Save Preset", answer);
-            if (answer != ZT::GP::Message::eButtonYes)
-                return;
+            // The old file is replaced only on a Yes; anything else keeps it and the entry.
+            Question question{concat({"\"", sanitizeUtf8(name), "\" already exists. Do you want to replace it?"}),
+                              ZT::GP::Message::eYesNo, ZT::GP::Message::eButtonNone,
+                              ZT::GP::Message::eIconInformation, "Save Preset"};
+            ask(question, [this, name, path, folder](ZT::GP::Message::eButton answer) {
+                if (answer == ZT::GP::Message::eButtonYes)
+                    savePresetAs(name, path, folder, true);
+                else
+                    resumeNameEntry();
+            });
+            return;
         }
     }
-    hideSaveNewPresetControl();
+    savePresetAs(name, path, folder, acceptable);
+}
+
+void MainFormBase::savePresetAs(const std::string& name, const fs::path& path, const fs::path& folder, bool acceptable)
+{
+    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    if (presets == nullptr)
+        return;
     std::vector<ZT::EFK::DB::Preset> saved;
     if (acceptable && presets->save(path.string(), saved, true)) {
+        hideSaveNewPresetControl();
         if (!saved.empty() && presets->load(saved.front())) {
             updatePresetNameLabel(presets->getPresetName());
             notifyProgramChanged();
         }
         return;
     }
+    const auto resume = [this] { resumeNameEntry(); };
     if (acceptable) {
         const std::string why = writeProblemOf(folder);
         if (!why.empty()) {
-            inform(concat({"\"", sanitizeUtf8(name), "\" could not be saved in \"", sanitizeUtf8(folder.string()), "\": ", why,
-                           "."}));
+            inform(concat({"\"", sanitizeUtf8(name), "\" could not be saved in \"", sanitizeUtf8(folder.string()),
+                           "\": ", why, "."}),
+                   resume);
             return;
         }
     }
     inform(concat({"\"", sanitizeUtf8(name),
                    "\" could not be saved. The name might contain illegal characters.\nPlease try saving it under a "
-                   "different name."}));
+                   "different name."}),
+           resume);
 }
 
 void MainFormBase::onPrevPresetClicked()
@@ -671,13 +698,19 @@ void MainFormBase::onDeleteClicked()
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     if (presets == nullptr)
         return;
-    ZT::GP::Message::eButton answer;
-    showMessage(concat({"Delete ", sanitizeUtf8(presets->getPresetName()), " from disk"}), ZT::GP::Message::eOkCancel,
-                ZT::GP::Message::eIconWarning, "Delete Preset", answer);
-    if (answer == ZT::GP::Message::eButtonOk && presets->deleteCurrentPreset()) {
-        m_bRefresh = true;
-        notifyProgramChanged();
-    }
+    Question question{concat({"Delete ", sanitizeUtf8(presets->getPresetName()), " from disk"}),
+                      ZT::GP::Message::eOkCancel, ZT::GP::Message::eButtonNone, ZT::GP::Message::eIconWarning,
+                      "Delete Preset"};
+    // Only the preset asked about goes: when another one became current meanwhile, nothing does.
+    ask(question, [this, asked = presets->getCurrentPreset()](ZT::GP::Message::eButton answer) {
+        ZT::EFK::DB::PresetManager* current = getPresetManager();
+        if (answer != ZT::GP::Message::eButtonOk || current == nullptr || !(current->getCurrentPreset() == asked))
+            return;
+        if (current->deleteCurrentPreset()) {
+            m_bRefresh = true;
+            notifyProgramChanged();
+        }
+    });
 }
 
 void MainFormBase::onLoadClicked()

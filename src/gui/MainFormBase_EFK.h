@@ -6,11 +6,13 @@
 // opens; the preset menu is rebuilt from the preset database whenever it opens. Main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 
 #include "Control_TGK.h"
+#include "Message_GP.h"
 #include "ParameterLinkForm_AB.h"
 #include "PopupMenuControlBase_TGK.h"
 #include "PresetMenu_EFK.h"
@@ -92,6 +94,16 @@ public:
     static constexpr const char* kTouchScreenModeKey = "TouchScreenMode";
     static constexpr const char* kUsageArticleURL = "https://www.velmoraaudioworks.com/support/usage-data";
 
+    // A question (or a notice) for the user; a null title stands for the application name.
+    struct Question {
+        std::string text;
+        ZT::GP::Message::eType type = ZT::GP::Message::eOk;
+        ZT::GP::Message::eButton defaultButton = ZT::GP::Message::eButtonNone;
+        ZT::GP::Message::eIcon icon = ZT::GP::Message::eIconInformation;
+        const char* title = nullptr;
+    };
+    using Answer = std::function<void(ZT::GP::Message::eButton)>;
+
     explicit MainFormBase(ZT::EFK::COMP::Manager& manager);
     MainFormBase(const MainFormBase&) = delete;
     MainFormBase& operator=(const MainFormBase&) = delete;
@@ -110,6 +122,11 @@ public:
     // press calls onBlockedPress (which brings the box forward).
     virtual bool isInputBlocked() const { return false; }
     virtual void onBlockedPress() {}
+    // Asks the user and calls onAnswer with the button that closed the box, when it closes. Here
+    // the message box answers at once (a process-wide message handler, or the platform's box,
+    // which answers the button that changes nothing); an editor asks in a box of its own and
+    // drops onAnswer when it closes first.
+    virtual void ask(const Question& question, Answer onAnswer);
     virtual void onLoadClicked();
     virtual void onSaveClicked();
     virtual void onSaveAsClicked();
@@ -170,6 +187,14 @@ protected:
     void layoutHeader();
 
 private:
+    // A notice; `then` runs once it is closed.
+    void inform(const std::string& text, std::function<void()> then = {});
+    // The name entry takes the keyboard again with its whole text selected.
+    void resumeNameEntry();
+    // Writes the preset under the name (its file is `path` in `folder`); on failure the entry
+    // stays open and the reason is shown.
+    void savePresetAs(const std::string& name, const std::filesystem::path& path, const std::filesystem::path& folder,
+                      bool acceptable);
     // The folder a new preset goes to; empty when none can be had, with `problem` saying why.
     std::filesystem::path saveAsFolder(std::string& problem) const;
     void refreshPluginMenu();

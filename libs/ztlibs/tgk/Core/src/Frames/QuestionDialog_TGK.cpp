@@ -1,0 +1,247 @@
+#include "QuestionDialog_TGK.h"
+
+#include <algorithm>
+
+#include "FontManager_TGK.h"
+#include "Font_TGK.h"
+#include "FormManager_TGK.h"
+#include "Keys_UIA.h"
+#include "ResourceManager_TGK.h"
+#include "ResourceRef_TGK.h"
+
+namespace ZT::TGK {
+
+namespace {
+constexpr int kMargin = 16;
+constexpr int kTextWidth = 380;
+constexpr int kMinWidth = 300;
+constexpr int kButtonMinWidth = 76;
+constexpr int kButtonHeight = 24;
+constexpr int kButtonGap = 10;
+constexpr int kButtonPadding = 16;
+constexpr int kLineGap = 4;
+constexpr int kPlainLineHeight = 14;
+constexpr uint32_t kBackground = 0xFFE8E8E8u;
+constexpr uint32_t kButtonFace = 0xFFFAFAFAu;
+constexpr uint32_t kButtonPressed = 0xFFC4C4C4u;
+constexpr uint32_t kButtonBorder = 0xFF505050u;
+constexpr uint32_t kSeparator = 0xFFB0B0B0u;
+}  // namespace
+
+// The box's one form: it lays out and draws the lines and buttons and answers presses on them.
+class QuestionDialog::Face : public Form {
+public:
+    Face(QuestionDialog& owner, ResourceManager* resources, uint32_t fontId) : m_owner(owner)
+    {
+        setResourceManager(resources);
+        m_font.assignID(fontId);
+        m_pFonts = resources != nullptr ? resources->getFontManager() : nullptr;
+        m_font.acquire(m_pFonts);
+        layout();
+    }
+    ~Face() override { m_font.release(m_pFonts); }
+
+    bool onDraw(UIA::Picture& picture, const GP::Region&) override
+    {
+        const GP::Point size = getVisibleSize();
+        picture.fillArea(0, 0, size.x, size.y, kBackground);
+        Font* font = m_font.get();
+        int y = kMargin;
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            if (font != nullptr && !m_lines[i].empty())
+                font->draw(picture, kMargin, y, size.x - 2 * kMargin, lineHeight(), m_lines[i].c_str());
+            y += lineHeight();
+            if (i == 0 && m_iHeaderLines > 0) {
+                picture.drawLineH(kMargin, y + kLineGap / 2, size.x - 2 * kMargin, kSeparator);
+                y += kLineGap * 2;
+            }
+        }
+        for (size_t i = 0; i < m_buttons.size(); ++i) {
+            const GP::Rect& r = m_buttons[i];
+            const int w = r.right - r.left, h = r.bottom - r.top;
+            picture.fillArea(r.left, r.top, w, h, int(i) == m_iPressed ? kButtonPressed : kButtonFace);
+            picture.drawRectangle(r.left, r.top, w, h, kButtonBorder);
+            if (m_owner.m_content.buttons[i].tag == m_owner.m_content.defaultTag)
+                picture.drawRectangle(r.left + 1, r.top + 1, w - 2, h - 2, kButtonBorder);
+            const std::string& label = m_owner.m_content.buttons[i].label;
+            if (font != nullptr) {
+                const int tw = font->getStringWidth(label.c_str(), int(label.size()));
+                const int th = font->getCharHeight();
+                font->draw(picture, r.left + (w - tw) / 2, r.top + (h - th) / 2, tw + 1, th, label.c_str());
+            }
+        }
+        return true;
+    }
+
+    bool onMouseEvent(uint32_t id, UIA::MouseEventData* data) override
+    {
+        if (id != UIA::kEventMouseButton || data == nullptr)
+            return false;
+        const auto* button = static_cast<const UIA::MouseButtonEventData*>(data);
+        if (button->button != UIA::kMouseLeft)
+            return true;
+        const int at = buttonAt(data->point.x, data->point.y);
+        if (button->state != UIA::kMouseUp) {
+            m_iPressed = at;
+        } else {
+            const int pressed = m_iPressed;
+            m_iPressed = -1;
+            // A press and its release on the same button answer; sliding off lets it go.
+            if (pressed >= 0 && pressed == at) {
+                invalidate(0);
+                m_owner.answer(m_owner.m_content.buttons[size_t(at)].tag);
+                return true;
+            }
+        }
+        invalidate(0);
+        return true;
+    }
+
+    const GP::Rect& buttonRect(size_t i) const { return m_buttons.at(i); }
+
+private:
+    int lineHeight() const
+    {
+        const Font* font = m_font.get();
+        return (font != nullptr ? font->getCharHeight() : kPlainLineHeight) + kLineGap;
+    }
+    int widthOf(const std::string& s) const
+    {
+        const Font* font = m_font.get();
+        return font != nullptr ? font->getStringWidth(s.c_str(), int(s.size())) : 0;
+    }
+    int buttonAt(int x, int y) const
+    {
+        for (size_t i = 0; i < m_buttons.size(); ++i) {
+            const GP::Rect& r = m_buttons[i];
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // Greedy word wrap of one paragraph to kTextWidth; a word longer than a line stands alone.
+    void wrap(const std::string& paragraph)
+    {
+        std::string line;
+        size_t at = 0;
+        while (at <= paragraph.size()) {
+            size_t end = paragraph.find(' ', at);
+            if (end == std::string::npos)
+                end = paragraph.size();
+            const std::string word = paragraph.substr(at, end - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && widthOf(longer) > kTextWidth) {
+                m_lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = end + 1;
+        }
+        m_lines.push_back(line);
+    }
+
+    void layout()
+    {
+        const Content& c = m_owner.m_content;
+        if (!c.header.empty()) {
+            m_lines.push_back(c.header);
+            m_iHeaderLines = 1;
+        }
+        size_t start = 0;
+        while (start <= c.text.size()) {
+            size_t end = c.text.find('\n', start);
+            if (end == std::string::npos)
+                end = c.text.size();
+            wrap(c.text.substr(start, end - start));
+            start = end + 1;
+        }
+        int width = kMinWidth - 2 * kMargin;
+        for (const std::string& line : m_lines)
+            width = std::max(width, widthOf(line));
+        std::vector<int> widths;
+        int row = 0;
+        for (const Button& b : c.buttons) {
+            widths.push_back(std::max(kButtonMinWidth, widthOf(b.label) + 2 * kButtonPadding));
+            row += widths.back() + (row > 0 ? kButtonGap : 0);
+        }
+        width = std::max(width, row);
+        const int textHeight = int(m_lines.size()) * lineHeight() + (m_iHeaderLines > 0 ? kLineGap * 2 : 0);
+        const GP::Point size(width + 2 * kMargin, kMargin + textHeight + kMargin + kButtonHeight + kMargin);
+        // The buttons sit at the bottom right, in their order.
+        int x = size.x - kMargin - row;
+        const int top = size.y - kMargin - kButtonHeight;
+        for (int w : widths) {
+            m_buttons.emplace_back(x, top, x + w, top + kButtonHeight);
+            x += w + kButtonGap;
+        }
+        resize(size);
+    }
+
+    QuestionDialog& m_owner;
+    DETAIL::ResourceRef<Font, FontManager> m_font;
+    FontManager* m_pFonts = nullptr;
+    std::vector<std::string> m_lines;
+    std::vector<GP::Rect> m_buttons;
+    int m_iHeaderLines = 0;
+    int m_iPressed = -1;
+};
+
+QuestionDialog::QuestionDialog(Content content, ResourceManager* resources, uint32_t fontId)
+    : Dialog(nullptr, nullptr, true), m_content(std::move(content))
+{
+    setResourceManager(resources);
+    m_pFace = std::make_unique<Face>(*this, resources, fontId);
+    if (FormManager* manager = getFormManager())
+        manager->addForm(m_pFace.get(), true);
+    m_pFace->init();
+}
+
+QuestionDialog::~QuestionDialog()
+{
+    destroy();  // the window goes before its form
+    if (FormManager* manager = getFormManager())
+        manager->removeForm(m_pFace.get());
+    m_pFace->deInit();
+}
+
+bool QuestionDialog::open(UIA::WindowBase* parent, const std::string& title)
+{
+    if (parent == nullptr)
+        return false;
+    UIA::Dialog::CreateData data;
+    data.flags = UIA::WindowBase::kCreateParent;
+    data.style = UIA::WindowBase::kStyleFixedSize | UIA::WindowBase::kStyleCloseButton;
+    data.parent = parent;
+    data.setTitle(title.c_str());
+    return openModeless(data);
+}
+
+void QuestionDialog::answer(int tag)
+{
+    if (!m_bAnswered) {
+        m_bAnswered = true;
+        m_iAnswer = tag;
+    }
+    if (isOpen())
+        endDialog();
+}
+
+GP::Rect QuestionDialog::getButtonRect(size_t index) const { return m_pFace->buttonRect(index); }
+
+GP::Point QuestionDialog::getSize() const { return m_pFace->getVisibleSize(); }
+
+bool QuestionDialog::onEvent(uint32_t id, UIA::EventData* data)
+{
+    if (id == UIA::kEventKeyDown && data != nullptr && isOpen()) {
+        const auto key = static_cast<const UIA::KeyEventData*>(data)->key & UIA::kKeyCodeMask;
+        if (key == UIA::kKeyReturn && m_content.defaultTag >= 0) {
+            answer(m_content.defaultTag);
+            return true;
+        }
+    }
+    return Dialog::onEvent(id, data);
+}
+
+}  // namespace ZT::TGK
