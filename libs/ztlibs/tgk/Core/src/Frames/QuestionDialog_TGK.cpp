@@ -236,8 +236,12 @@ bool QuestionDialog::onEvent(uint32_t id, UIA::EventData* data)
 {
     if (id == UIA::kEventKeyDown && data != nullptr && isOpen()) {
         const auto key = static_cast<const UIA::KeyEventData*>(data)->key & UIA::kKeyCodeMask;
-        if (key == UIA::kKeyReturn && m_content.defaultTag >= 0) {
-            answer(m_content.defaultTag);
+        // Return answers the default button; a notice's one button is its default.
+        const int tag = m_content.defaultTag >= 0       ? m_content.defaultTag
+                        : m_content.buttons.size() == 1 ? m_content.buttons.front().tag
+                                                        : -1;
+        if (key == UIA::kKeyReturn && tag >= 0) {
+            answer(tag);
             return true;
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 // A question or notice over a window: a header line, the text wrapped to the box's width and a
-// row of buttons. A button answers with its tag; Return answers the default button; Escape, the
-// window's close button and closing it unanswered stand for the cancel button. Opened without a
-// loop of its own: whatever runs the window system's loop (a host's idle calls) serves it, and
-// its owner reads the answer once it is no longer open.
+// row of buttons. A button answers with its tag; Return answers the default button (a lone
+// button is the default); Escape, the window's close button and closing it unanswered stand for
+// the cancel button. Opened without a loop of its own: whatever runs the window system's loop (a
+// host's idle calls) serves it, and its owner reads the answer once it is no longer open.
 #include <memory>
 #include <string>
 #include <vector>
