@@ -173,6 +173,9 @@ void X11Window::show(bool visible) {
         xcb_map_window(m_pWs->connection(), m_iWindow);
         invalidateAll();
     } else {
+        // The keyboard goes back first: a window manager would hand it on in its own time, after
+        // whoever takes it next (the editor under a closed box).
+        resignKey();
         xcb_unmap_window(m_pWs->connection(), m_iWindow);
     }
 }
@@ -343,8 +346,13 @@ void X11Window::makeKey() {
     if (!c) return;
     const uint32_t focus = focusWindow(c);
     if (focus == m_iWindow) return;
-    // None and PointerRoot are no window to give the focus back to.
-    m_iFocusBefore = focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus : 0;
+    // None and PointerRoot are no window to give the focus back to, nor is a window of ours (a
+    // box that just closed, the window manager not yet done with its focus): a child in a
+    // host's window then gives it back to the host's window.
+    if (focus > XCB_INPUT_FOCUS_POINTER_ROOT && !m_pWs->find(focus))
+        m_iFocusBefore = focus;
+    else if (m_iFocusBefore == 0 && m_iParent != m_pWs->rootWindow())
+        m_iFocusBefore = uint32_t(topLevelId());
     // A window manager maps a top-level window in its own time: the focus follows the map.
     m_bFocusOnMap = !setFocus(c, m_iWindow);
 }

@@ -395,10 +395,14 @@ void MainFormBase::update()
 {
     ZT::AB::ParameterLinkForm::update();
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    if (presets != nullptr && (presets->isNameChanged() || m_bRefresh)) {
+    // The mark follows the component's state, also in a label made after the change (an editor
+    // opened again).
+    const bool modified = m_pComponent != nullptr && m_pComponent->isModified();
+    if (presets != nullptr && (presets->isNameChanged() || m_bRefresh || modified != m_bMarkShown)) {
         presets->clearNameChanged();
         m_bRefresh = false;
-        std::string text = m_pComponent != nullptr && m_pComponent->isModified() ? "* " : "";
+        m_bMarkShown = modified;
+        std::string text = modified ? "* " : "";
         text += presets->getPresetName();
         updatePresetNameLabel(text);
     }

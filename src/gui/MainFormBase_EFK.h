@@ -220,6 +220,7 @@ private:
     ZT::TGK::Control* m_pAboutButton = nullptr;
     std::list<FontRef*> m_fontRefs;
     bool m_bRefresh = false;
+    bool m_bMarkShown = false;  // the label shows the modified mark
     bool m_bSaveAsRequest = false;
     bool m_bTouchScreenMode = false;
 };

@@ -225,6 +225,14 @@ void SelectorControlEFK::onUpdateTimerTick()
     }
     if (!isNewMasterTick())
         return;
+    // A text that depends on another parameter (a gain shown after its band's Q) changes while
+    // this value stays: a shown value follows the display text.
+    if (parameter != nullptr && m_pValueLabel != nullptr && m_bValueLabelActive &&
+        m_pValueLabel->getText() != m_labelDefaultText) {
+        const std::string text = getDisplayText();
+        if (text != m_pValueLabel->getText())
+            m_pValueLabel->setText(text);
+    }
     if (m_bWheelTouch && --m_iAutomationReleaseCountdown <= 0) {
         m_bWheelTouch = false;
         releaseAutomation();

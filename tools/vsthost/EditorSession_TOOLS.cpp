@@ -233,6 +233,16 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
         error = "the X server has no XTEST extension";
         return false;
     }
+    // A button an earlier client left down (a window manager may hold back the release that
+    // ended its run) would swallow this run's presses: the pointer starts at rest.
+    if (!options.inputs.empty()) {
+        if (xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, window.root()), nullptr)) {
+            for (uint8_t button = 1; button <= 3; ++button)
+                if (p->mask & (XCB_BUTTON_MASK_1 << (button - 1))) fake(c, XCB_BUTTON_RELEASE, button, XCB_NONE, 0, 0);
+            std::free(p);
+        }
+        window.sync();
+    }
     int number = 0;
     for (const EditorInput& input : options.inputs) {
         if (input.kind != EditorInput::Pointer) {
@@ -247,6 +257,9 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
                 if (!window.toRoot(input.points.from.x, input.points.from.y, x, y))
                     return error = "cannot place the pointer", false;
                 turnWheel(fx, c, window, input, x, y);
+            } else if (input.kind == EditorInput::Idle) {
+                idleFor(fx, window, input.steps);
+                std::printf("idle %d\n", input.steps);
             } else if (input.kind == EditorInput::HideHost) {
                 hideHost(fx, c, window);
             } else if (input.kind == EditorInput::ForeignGrab) {
@@ -265,8 +278,18 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
         if (input.inDialog) {
             const auto dialogs = dialogsOf(c, window.root(), window.id());
             if (dialogs.empty()) return error = "no dialog to click in", false;
+            // Negative coordinates count from the dialog's right and bottom edges.
+            int dx = d.from.x, dy = d.from.y;
+            if (dx < 0 || dy < 0) {
+                xcb_get_geometry_reply_t* g =
+                    xcb_get_geometry_reply(c, xcb_get_geometry(c, dialogs.front().first), nullptr);
+                if (!g) return error = "cannot measure the dialog", false;
+                if (dx < 0) dx += g->width;
+                if (dy < 0) dy += g->height;
+                std::free(g);
+            }
             xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, dialogs.front().first, window.root(), int16_t(d.from.x), int16_t(d.from.y)),
+                c, xcb_translate_coordinates(c, dialogs.front().first, window.root(), int16_t(dx), int16_t(dy)),
                 nullptr);
             if (!r) return error = "cannot place the pointer", false;
             x = r->dst_x;

@@ -28,16 +28,16 @@ struct EditorDrag {
 // belong to its window, as a user's click on their close buttons does. The wheel turns over a
 // point (steps up when positive, down when negative; with Shift held when asked). The host can
 // hide its window for a while, as a window manager does on a desktop switch, and another client
-// can ask for the pointer grab.
+// can ask for the pointer grab. Idle only lets the editor run (a countdown to its end).
 struct EditorInput {
-    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab };
+    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle };
     EditorDrag points;
     bool drag = false;
     bool release = true;
     eKind kind = Pointer;
     std::string text;  // Type: the text; Key: the key's name
     bool inDialog = false;  // points in the first dialog of the host's window, not in the host's
-    int steps = 0;          // Wheel: the steps
+    int steps = 0;          // Wheel: the steps; Idle: the milliseconds
     bool shift = false;     // Wheel: with Shift held
 };
 

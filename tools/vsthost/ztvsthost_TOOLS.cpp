@@ -6,7 +6,7 @@
 //              [--drag X1,Y1,X2,Y2]...
 //              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
 //              [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]... [--hide-host]...
-//              [--foreign-grab]...
+//              [--foreign-grab]... [--idle MS]...
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
 //              [--report-state]]
 // --program selects the program of that name (after a loaded chunk, before --set).
@@ -15,11 +15,11 @@
 // --editor opens the editor in a window of the host's on $DISPLAY (after --set), idles it, writes
 // the screenshot and injects the clicks and drags (XTest) in their order; --hold is a drag whose
 // button stays down until the editor has closed; --click-dialog clicks in the first dialog of
-// the host's window; --type and --key press keys where the keyboard is; --close-dialogs asks the
+// the host's window (negative coordinates count from its right and bottom edges); --type and --key press keys where the keyboard is; --close-dialogs asks the
 // window manager to close the dialogs of the host's window; --wheel turns the wheel STEPS steps
 // over a point (up when positive), --shift-wheel with Shift held; --hide-host unmaps the host's
 // window for a moment and maps it again; --foreign-grab has another client ask for the pointer
-// grab; --focus-host gives the host's window
+// grab; --idle lets the editor run for that long; --focus-host gives the host's window
 // the keyboard before the editor opens; --final-screenshot is taken after the last input. --list
 // then shows what they changed. --report-state prints after each step which window has the
 // keyboard, the dialogs of the host's window and the host connection's exposures and X errors.
@@ -121,7 +121,7 @@ int usage() {
                  "                  [--drag X1,Y1,X2,Y2]...\n"
                  "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
                  "                  [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]...\n"
-                 "                  [--hide-host]... [--foreign-grab]...\n"
+                 "                  [--hide-host]... [--foreign-grab]... [--idle MS]...\n"
                  "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
                  "                  [--report-state]]\n");
     return 2;
@@ -158,6 +158,15 @@ int main(int argc, char** argv) {
             input.kind = a == "--close-dialogs" ? ZT::TOOLS::EditorInput::CloseDialogs
                          : a == "--hide-host"   ? ZT::TOOLS::EditorInput::HideHost
                                                 : ZT::TOOLS::EditorInput::ForeignGrab;
+            editorOptions.inputs.push_back(input);
+        } else if (a == "--idle") {
+            const char* v = next();
+            char* end = nullptr;
+            const long ms = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end != '\0' || ms < 1 || ms > 60000) return usage();
+            ZT::TOOLS::EditorInput input;
+            input.kind = ZT::TOOLS::EditorInput::Idle;
+            input.steps = int(ms);
             editorOptions.inputs.push_back(input);
         } else if (a == "--wheel" || a == "--shift-wheel") {
             const char* v = next();

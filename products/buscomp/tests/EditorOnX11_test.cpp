@@ -108,3 +108,17 @@ TEST_F(EditorOnX11, BusCompSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboar
 TEST_F(EditorOnX11, BusCompMenuRowsDrawOnTheMenusBackground) {
     expectMenuRowsDrawOnTheMenusBackground(kBundle);
 }
+
+TEST_F(EditorOnX11, BusCompDeletingAsksAndOnlyOkRemoves) { expectDeletingAsksAndOnlyOkRemoves(kBundle, "Mirel Bus Comp"); }
+
+TEST_F(EditorOnX11, BusCompReplacingAsksAndOnlyYesReplaces) {
+    expectReplacingAsksAndOnlyYesReplaces(kBundle, "Mirel Bus Comp", 60);
+}
+
+TEST_F(EditorOnX11, BusCompAFailedSaveShowsItsReason) { expectAFailedSaveShowsItsReason(kBundle, "Mirel Bus Comp"); }
+
+TEST_F(EditorOnX11, BusCompWheelStepsMoveAKnobInOneGesture) {
+    expectWheelStepsMoveAKnobInOneGesture(kBundle, 60, kThreshold);
+}
+
+TEST_F(EditorOnX11, BusCompALostPressEndsTheGestureOnce) { expectALostPressEndsTheGestureOnce(kBundle, 60, kThreshold); }

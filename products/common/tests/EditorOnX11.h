@@ -524,6 +524,188 @@ protected:
         EXPECT_LT(closed.background, closed.all / 10) << "the view shows again";
     }
 
+    // The header's plug-in menu and its entries, and the buttons of the editor's question box
+    // (counted from its right and bottom edges): the right one answers Cancel or No, the left
+    // one OK or Yes.
+    static constexpr const char* kSaveAs = " --click 34,15 --click 60,44";
+    static constexpr const char* kDelete = " --click 34,15 --click 60,58";
+    static constexpr const char* kLeftButton = " --click-dialog -140,-28";
+    static constexpr const char* kRightButton = " --click-dialog -54,-28";
+
+    // Saving normalises the name with ICU, whose process-wide normaliser goes unreachable when
+    // the host unloads the bundle: no leak of ours, so leaks are not checked in such runs.
+    static std::string withoutLeakChecks() {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+    }
+    std::filesystem::path userPreset(const std::string& product, const std::string& name) const {
+        return m_home / "Documents" / "Velmora Audioworks" / product / (name + ".ztfx");
+    }
+    static std::string bytesOf(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // "Delete" in the plug-in menu asks in a box over the editor with OK and Cancel, which has
+    // the keyboard while open. Cancel, Escape, the window manager's close and the editor closing
+    // under the open box keep the preset; OK removes it. No X error on either connection.
+    void expectDeletingAsksAndOnlyOkRemoves(const std::string& bundle, const std::string& product) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const std::string save = std::string(kSaveAs) + " --type lead --key Return";
+        const HostRun run = host(bundle,
+                                 "--editor --focus-host --report-input --report-state" + save + kDelete + kRightButton +
+                                     kDelete + " --key Escape" + kDelete + " --close-dialogs" + kDelete,
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 18u) << run.output;  // opened, 15 steps, closed, after
+        // Each question: the menu entry opens the box, the answer closes it.
+        for (size_t asked : {6u, 9u, 12u, 15u}) {
+            SCOPED_TRACE("question after step " + std::to_string(asked));
+            EXPECT_EQ(r[asked].dialogs, 1);
+            EXPECT_EQ(r[asked].titles, std::vector<std::string>{"Delete Preset"});
+            EXPECT_EQ(r[asked].focus, "dialog");
+            EXPECT_EQ(r[asked + 1].dialogs, 0);
+        }
+        for (size_t k = 0; k + 1 < r.size(); ++k) EXPECT_EQ(r[k].errors, 0) << "step " << k;
+        EXPECT_TRUE(std::filesystem::exists(userPreset(product, "lead"))) << run.output;
+
+        std::filesystem::remove_all(m_home / "Documents");
+        const HostRun ok = host(bundle, "--editor --focus-host" + save + kDelete + kLeftButton, withoutLeakChecks());
+        ASSERT_EQ(ok.status, 0) << ok.output;
+        EXPECT_FALSE(std::filesystem::exists(userPreset(product, "lead"))) << ok.output;
+    }
+
+    // Saving under the name of an existing preset asks before replacing it: No keeps the old
+    // file and the entry (with the keyboard), Yes replaces it.
+    void expectReplacingAsksAndOnlyYesReplaces(const std::string& bundle, const std::string& product, uint32_t knob) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(headless.bound.count(knob), 1u);
+        const HostRun first =
+            host(bundle, std::string("--editor --focus-host") + kSaveAs + " --type lead --key Return", withoutLeakChecks());
+        ASSERT_EQ(first.status, 0) << first.output;
+        const std::string old = bytesOf(userPreset(product, "lead"));
+        ASSERT_FALSE(old.empty()) << first.output;
+        // The knob moves, so that the new preset differs from the old one.
+        const std::string saveAgain = std::string(kSaveAs) + " --type lead --key Return";
+        const HostRun run = host(bundle,
+                                 "--editor --focus-host --report-input --report-state" +
+                                     dragArgs(headless.bound.at(knob), -40) +
+                                     saveAgain + kRightButton,
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 9u) << run.output;  // opened, 6 steps, closed, after
+        EXPECT_EQ(r[5].titles, std::vector<std::string>{"Save Preset"});
+        EXPECT_EQ(r[5].focus, "dialog");
+        EXPECT_EQ(r[6].dialogs, 0);
+        EXPECT_EQ(r[6].focus, "editor") << "the entry takes the keyboard again";
+        EXPECT_EQ(bytesOf(userPreset(product, "lead")), old);
+
+        const HostRun yes = host(bundle, "--editor --focus-host" + dragArgs(headless.bound.at(knob), -40) + saveAgain +
+                                             kLeftButton,
+                                 withoutLeakChecks());
+        ASSERT_EQ(yes.status, 0) << yes.output;
+        EXPECT_NE(bytesOf(userPreset(product, "lead")), old);
+    }
+
+    // A save that fails (a file stands where the maker's preset folder should be) says so in a
+    // box over the editor, titled with the product's name, writes nothing, and leaves the entry
+    // open with the keyboard once the box is closed.
+    void expectAFailedSaveShowsItsReason(const std::string& bundle, const std::string& product) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        std::filesystem::create_directories(m_home / "Documents");
+        std::ofstream(m_home / "Documents" / "Velmora Audioworks") << "not a folder";
+        const HostRun run = host(bundle,
+                                 std::string("--editor --focus-host --report-input --report-state") + kSaveAs +
+                                     " --type lead --key Return --key Return --key Escape",
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 9u) << run.output;  // opened, 6 steps, closed, after
+        EXPECT_EQ(r[4].titles, std::vector<std::string>{product});
+        EXPECT_EQ(r[4].focus, "dialog");
+        EXPECT_EQ(r[5].dialogs, 0);  // Return closes the notice
+        EXPECT_EQ(r[5].focus, "editor");
+        EXPECT_EQ(r[6].focus, "host") << run.output;  // and Escape the entry
+        for (size_t k = 0; k + 1 < r.size(); ++k) EXPECT_EQ(r[k].errors, 0) << "step " << k;
+        EXPECT_TRUE(std::filesystem::is_regular_file(m_home / "Documents" / "Velmora Audioworks"));
+    }
+
+    // The wheel over a knob: each step moves its parameter once, inside one gesture that ends a
+    // while after the last step; Shift makes the steps finer; up raises the value.
+    void expectWheelStepsMoveAKnobInOneGesture(const std::string& bundle, uint32_t knob, int index) {
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(headless.bound.count(knob), 1u);
+        const std::string at = centre(headless.bound.at(knob));
+        const HostRun run = host(bundle, "--editor --report-input --wheel " + at + ",3 --idle 1500 --shift-wheel " + at +
+                                             ",-2 --idle 1500");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 6u) << run.output;  // opened, 4 steps, closed
+        const auto kinds = [&](size_t k) {
+            std::string out;
+            for (const SettledReport::Call& c : r[k].calls) {
+                out += c.kind;
+                EXPECT_EQ(c.index, index);
+            }
+            return out;
+        };
+        EXPECT_EQ(kinds(1), "baaa");
+        EXPECT_EQ(kinds(2), "e");
+        EXPECT_EQ(kinds(3), "baa");
+        EXPECT_EQ(kinds(4), "e");
+        EXPECT_EQ(kinds(5), "");
+        const float v0 = r[0].values.at(size_t(index)), v1 = r[1].values.at(size_t(index)),
+                    v3 = r[3].values.at(size_t(index));
+        EXPECT_GT(v1, v0);
+        EXPECT_LT(v3, v1);
+        EXPECT_LT((v1 - v3) / 2.f, (v1 - v0) / 3.f) << "Shift steps are finer";
+    }
+
+    // A knob held mid-drag loses the press (the host's window unmapped, as on a desktop switch;
+    // the host's window destroyed): the host gets one end-edit then and none later.
+    void expectALostPressEndsTheGestureOnce(const std::string& bundle, uint32_t knob, int index) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(headless.bound.count(knob), 1u);
+        const ZT::GP::Rect& k = headless.bound.at(knob);
+        const int x = (k.left + k.right) / 2, y = (k.top + k.bottom) / 2;
+        const std::string hold = " --hold " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x) +
+                                 "," + std::to_string(y - 40);
+        const auto ends = [&](const SettledReport& report) {
+            std::string out;
+            for (const SettledReport::Call& c : report.calls) {
+                if (c.kind != 'a') out += c.kind;
+                EXPECT_EQ(c.index, index);
+            }
+            return out;
+        };
+        const HostRun hidden = host(bundle, "--editor --report-input --report-state" + hold + " --hide-host");
+        ASSERT_EQ(hidden.status, 0) << hidden.output;
+        EXPECT_EQ(hidden.output.find("X11 error"), std::string::npos) << hidden.output;
+        const std::vector<SettledReport> r = parseReports(hidden.output);
+        ASSERT_EQ(r.size(), 5u) << hidden.output;  // opened, held, hidden, closed, after
+        EXPECT_EQ(ends(r[1]), "b");
+        EXPECT_EQ(ends(r[2]), "e") << hidden.output;
+        EXPECT_EQ(ends(r[3]), "");
+        EXPECT_EQ(ends(r[4]), "");
+        for (size_t n = 0; n + 1 < r.size(); ++n) EXPECT_EQ(r[n].errors, 0) << "step " << n;
+
+        // The host destroys its window under the editor before closing it.
+        const HostRun destroyed = host(bundle, "--editor --report-input --destroy-window-first" + hold);
+        ASSERT_EQ(destroyed.status, 0) << destroyed.output;
+        const std::vector<SettledReport> d = parseReports(destroyed.output);
+        ASSERT_EQ(d.size(), 3u) << destroyed.output;
+        EXPECT_EQ(ends(d[1]), "b");
+        EXPECT_EQ(ends(d[2]), "e") << destroyed.output;
+    }
+
     void startWindowManager() {
         m_wm = std::make_unique<ZT::UIA::TEST::WindowManager>(m_server.display);
         ASSERT_TRUE(m_wm->running()) << m_wm->error;

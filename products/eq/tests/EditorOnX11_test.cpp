@@ -102,3 +102,13 @@ TEST_F(EditorOnX11, EqSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack
 TEST_F(EditorOnX11, EqMenuRowsDrawOnTheMenusBackground) {
     expectMenuRowsDrawOnTheMenusBackground(kBundle);
 }
+
+TEST_F(EditorOnX11, EqDeletingAsksAndOnlyOkRemoves) { expectDeletingAsksAndOnlyOkRemoves(kBundle, "Mirel EQ"); }
+
+TEST_F(EditorOnX11, EqReplacingAsksAndOnlyYesReplaces) { expectReplacingAsksAndOnlyYesReplaces(kBundle, "Mirel EQ", 54); }
+
+TEST_F(EditorOnX11, EqAFailedSaveShowsItsReason) { expectAFailedSaveShowsItsReason(kBundle, "Mirel EQ"); }
+
+TEST_F(EditorOnX11, EqWheelStepsMoveAKnobInOneGesture) { expectWheelStepsMoveAKnobInOneGesture(kBundle, 54, kHfGain); }
+
+TEST_F(EditorOnX11, EqALostPressEndsTheGestureOnce) { expectALostPressEndsTheGestureOnce(kBundle, 54, kHfGain); }

@@ -341,7 +341,8 @@ TEST_F(MainFormTest, BadNamesAreReportedAndWriteNothing)
                   std::string::npos)
             << name;
         EXPECT_EQ(messages[0].type, ZT::GP::Message::eOk);
-        EXPECT_FALSE(form->isSaveAsVisible());
+        // The entry stays open to try another name, as after every failed save.
+        EXPECT_TRUE(form->isSaveAsVisible());
         EXPECT_TRUE(filesInTree().empty()) << name;
     }
     // A name of 240 bytes is still accepted.
