@@ -113,6 +113,30 @@ void BM_RunKeywordWithoutTransport(benchmark::State& state) {
 }
 BENCHMARK(BM_RunKeywordWithoutTransport)->UseRealTime();
 
+// What refusing a hostile call costs the owner's thread, beside a whole keyword call: 980 kB of
+// elements hidden in attribute values (arg 0), and nested entity declarations in UTF-16 (arg 1).
+void BM_RefuseHostileCall(benchmark::State& state) {
+    zt::robot::server s;
+    std::string xml = "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params>";
+    if (state.range(0) == 0) {
+        while (xml.size() < 980000) xml += "<param a=\"/>\"><value>x</value></param>";
+        xml += "</params></methodCall>";
+    } else {
+        std::string bomb = "<!DOCTYPE m [<!ENTITY e0 \"aaaaaaaaaa\">";
+        for (int i = 1; i < 9; ++i)
+            bomb += "<!ENTITY e" + std::to_string(i) + " \"" + [i] {
+                std::string refs;
+                for (int k = 0; k < 10; ++k) refs += "&e" + std::to_string(i - 1) + ";";
+                return refs;
+            }() + "\">";
+        bomb += "]><methodCall><methodName>&e8;</methodName></methodCall>";
+        xml.clear();
+        for (const char c : bomb) xml += std::string{c, '\0'};
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(s.answer(xml));
+}
+BENCHMARK(BM_RefuseHostileCall)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_KeywordCallableDirect(benchmark::State& state) {
     RobotInstance inst;
     if (!inst.ok()) return state.SkipWithError("instance did not start");
