@@ -42,7 +42,8 @@ public:
     int port() const;
 
     // Accepts connections and answers complete requests for at most `timeout`, waiting for
-    // network activity while time is left. A slow or idle client never holds the caller past it.
+    // network activity only while a request is under way and only briefly (2 ms a call at most).
+    // A slow, idle or reconnecting client never holds the caller past it.
     void process(std::chrono::milliseconds timeout);
 
     // The first stage of a keyword declaration (KeywordBuilder_ROBOT.h). It refers to this

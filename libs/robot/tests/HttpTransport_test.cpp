@@ -238,8 +238,8 @@ TEST(HttpAcceptor, IdleAndSlowConnectionsNeitherStallOthersNorStayForever) {
     a.process(30ms);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1000ms);
     EXPECT_NE(good->response([&a] { a.process(1ms); }, 1000ms).find("ping"), std::string::npos);
-    // The slow one keeps trickling and is cut off when its request time is over; the idle ones
-    // (the one that never sent and the answered one) when their idle time is.
+    // The slow one keeps trickling and is cut off when its head time is over; the idle ones
+    // when theirs is (the one that never sent its head time, the answered one its idle time).
     std::string cut;
     for (const auto start = std::chrono::steady_clock::now();
          cut.empty() && std::chrono::steady_clock::now() - start < 10000ms;) {
