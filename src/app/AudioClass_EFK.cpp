@@ -150,7 +150,7 @@ bool AudioClass::init() {
         const ZT::VST2::HostInfo& host = vst->getHostInfo();
         m_bMainInputAsSidechain = host.m_iHostCode == kUnknownHost && std::strcmp(host.m_sProduct, "WaveLab") == 0;
     }
-    m_iAnnouncedPresetList = ZT::EFK::DB::PresetDatabase::getDatabase().getGeneration();
+    m_iAnnouncedPresetList.store(ZT::EFK::DB::PresetDatabase::getDatabase().getGeneration());
     m_timer = setEventTimer(kTimerIntervalMs, kTimerPriority);
     if (ZT::EFK::COMP::IComponentAudio* a = audio())
         if (ZT::DSP::TimeInfoListener* dsp = a->getDSPCore()) m_timeInfoManager.registerListener(dsp);
@@ -395,9 +395,9 @@ bool AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
 }
 
 bool AudioClass::announcePresetListChange() {
+    // The timer and a host's program call may come on different threads: one of them tells.
     const uint64_t generation = ZT::EFK::DB::PresetDatabase::getDatabase().getGeneration();
-    if (generation == m_iAnnouncedPresetList) return false;
-    m_iAnnouncedPresetList = generation;
+    if (m_iAnnouncedPresetList.exchange(generation) == generation) return false;
     if (m_pInterface) m_pInterface->onPresetDataChange();
     return true;
 }

@@ -7,6 +7,7 @@
 // Threads: processAudio and the parameter events it applies run on the host's audio thread
 // under the instance lock; host parameter calls outside processing on the host's thread of
 // choice; everything else on the main thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -108,7 +109,7 @@ private:
     uint32_t m_iReportedSampleRate = 0;
     uint32_t m_iReportedBufferSize = 0;
     bool m_bFirstPresetLoaded = false;
-    uint64_t m_iAnnouncedPresetList = 0;  // the preset database's generation the host knows
+    std::atomic<uint64_t> m_iAnnouncedPresetList{0};  // the preset database's generation the host knows
     bool m_bMainInputAsSidechain = false;
     ZT::UIA::HEventTimer m_timer = nullptr;
     std::recursive_mutex* m_pStateLock = nullptr;  // the VST 2 interface's, taken by the timer

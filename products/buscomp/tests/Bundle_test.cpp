@@ -271,15 +271,7 @@ TEST_F(BusCompBundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothing
     d.start();
     d.dispatch(effSetProgram, 0, 5);
     d.runBlock();
-    const std::vector<uint8_t> saved = a.chunk();
-    ASSERT_GT(saved.size(), 1000u);
-    ASSERT_NE(saved, d.chunk());
-    ASSERT_NE(ZT::EFK::TEST::emptyCompareCacheOffset(saved), std::string::npos);
-    const ZT::EFK::TEST::ChangedBytes r =
-        ZT::EFK::TEST::loadChangedBytes(d, saved, ZT::EFK::TEST::savedChunkChanges(saved));
-    EXPECT_EQ(r.fault, "");
-    EXPECT_GT(r.refused, 0u);
-    EXPECT_GT(r.taken, 0u);
+    ZT::EFK::TEST::expectSavedChunkChangesRefusedWholeOrLeavingNothing(d, a.chunk());
 }
 
 // A load wins over the host's changes made before it, whatever the order of the block.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ProductInstance.h"
 
 namespace ZT::EFK::TEST {
@@ -102,6 +104,18 @@ inline std::vector<ByteChange> savedChunkChanges(const std::vector<uint8_t>& sav
     for (const std::vector<ByteChange>& words : {everyValue(cache + 4, 1), everyValue(cache + 8, 2)})
         changes.insert(changes.end(), words.begin(), words.end());
     return changes;
+}
+
+// The whole check on d with another instance's saved chunk: some changes refused, some taken,
+// and no fault.
+inline void expectSavedChunkChangesRefusedWholeOrLeavingNothing(EffectDriver& d, const std::vector<uint8_t>& saved) {
+    ASSERT_GT(saved.size(), 1000u);
+    ASSERT_NE(saved, d.chunk());
+    ASSERT_NE(emptyCompareCacheOffset(saved), std::string::npos);
+    const ChangedBytes r = loadChangedBytes(d, saved, savedChunkChanges(saved));
+    EXPECT_EQ(r.fault, "");
+    EXPECT_GT(r.refused, 0u);
+    EXPECT_GT(r.taken, 0u);
 }
 
 }  // namespace ZT::EFK::TEST

@@ -16,19 +16,29 @@
 
 using namespace ZT::MIRELEQ::TEST;
 
-TEST(Bundle, EntryPointCreatesAnInstanceThatRunsTheEqualiser) {
-    // Preferences and preset folders of the run go to a folder of its own.
+namespace {
+
+using Entry = AEffect* (*)(audioMasterCallback);
+
+// The shipped module, its preferences and preset folders redirected to a folder of the run's own
+// and its factory presets from the build; null entry when it does not load.
+Entry loadBundle(void*& lib) {
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "mireleq_bundle_test";
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-
+    setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
     const std::string so = std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst/Contents/x86_64-linux/MirelEQ.so";
-    void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    using Entry = AEffect* (*)(audioMasterCallback);
-    auto entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
-    ASSERT_NE(entry, nullptr);
+    lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return lib ? reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain")) : nullptr;
+}
+
+}  // namespace
+
+TEST(Bundle, EntryPointCreatesAnInstanceThatRunsTheEqualiser) {
+    void* lib = nullptr;
+    const Entry entry = loadBundle(lib);
+    ASSERT_NE(entry, nullptr) << dlerror();
 
     FakeHost host;
     AEffect* e = entry(&FakeHost::callback);
@@ -72,17 +82,9 @@ TEST(Bundle, ContainerCarriesTheKnobStripsInTheEditorsPictureTable) {
 // refused chunk changes nothing, and after a taken one the instance's own earlier chunk comes
 // back byte for byte (no compare slot, preset path or uuid of the changed chunk stays behind).
 TEST(Bundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothingBehind) {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "mireleq_bundle_test";
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
-    const std::string so = std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst/Contents/x86_64-linux/MirelEQ.so";
-    void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    using Entry = AEffect* (*)(audioMasterCallback);
-    auto entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
-    ASSERT_NE(entry, nullptr);
+    void* lib = nullptr;
+    const Entry entry = loadBundle(lib);
+    ASSERT_NE(entry, nullptr) << dlerror();
     FakeHost host;
     ZT::EFK::TEST::EffectDriver a, d;
     a.e = entry(&FakeHost::callback);
@@ -94,15 +96,7 @@ TEST(Bundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothingBehind) {
     a.setParameter(1, 0.8f);
     d.start();
     d.dispatch(effSetProgram, 0, 9);
-    const std::vector<uint8_t> saved = a.chunk();
-    ASSERT_GT(saved.size(), 1000u);
-    ASSERT_NE(saved, d.chunk());
-    ASSERT_NE(ZT::EFK::TEST::emptyCompareCacheOffset(saved), std::string::npos);
-    const ZT::EFK::TEST::ChangedBytes r =
-        ZT::EFK::TEST::loadChangedBytes(d, saved, ZT::EFK::TEST::savedChunkChanges(saved));
-    EXPECT_EQ(r.fault, "");
-    EXPECT_GT(r.refused, 0u);
-    EXPECT_GT(r.taken, 0u);
+    ZT::EFK::TEST::expectSavedChunkChangesRefusedWholeOrLeavingNothing(d, a.chunk());
     a.dispatch(effClose);
     d.dispatch(effClose);
     dlclose(lib);
