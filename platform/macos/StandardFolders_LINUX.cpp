@@ -15,17 +15,18 @@ std::string absoluteEnv(const char* name) {
     return v && v[0] == '/' ? std::string(v) : std::string();
 }
 
-std::string firstOfList(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::string();
-    const std::string list(v);
-    for (std::size_t start = 0; start <= list.size();) {
-        std::size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        if (end > start && list[start] == '/') return list.substr(start, end - start);
+// The absolute entries of a colon-separated list, in order; others are ignored (as XDG requires).
+std::vector<std::string> absoluteEntries(const char* list) {
+    std::vector<std::string> entries;
+    if (!list) return entries;
+    const std::string text(list);
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(':', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start && text[start] == '/') entries.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return std::string();
+    return entries;
 }
 
 // The user-domain folder: the XDG variable when set, else home + the fallback.
@@ -36,11 +37,13 @@ std::string userFolder(const char* xdgVariable, const char* homeRelative) {
     return home.empty() ? std::string() : home + "/" + homeRelative;
 }
 
-// The computer-wide folder: our own override, else the first XDG list entry, else the default.
-std::string systemFolder(const char* overrideVariable, const char* xdgList, const char* fallback) {
+// The computer-wide folders, most important first: our own override alone, else every entry of
+// the XDG list, else the XDG default list.
+std::vector<std::string> systemFolders(const char* overrideVariable, const char* xdgList, const char* fallback) {
     std::string dir = absoluteEnv(overrideVariable);
-    if (dir.empty()) dir = firstOfList(xdgList);
-    return dir.empty() ? std::string(fallback) : dir;
+    if (!dir.empty()) return {dir};
+    std::vector<std::string> dirs = absoluteEntries(std::getenv(xdgList));
+    return dirs.empty() ? absoluteEntries(fallback) : dirs;
 }
 
 struct FolderMapping {
@@ -49,7 +52,7 @@ struct FolderMapping {
     const char* userFallback;      // below home
     const char* systemOverride;    // null: no computer-wide folder
     const char* systemList;
-    const char* systemFallback;
+    const char* systemFallback;    // colon-separated, as the XDG list
 };
 
 // The one table of standard folders.
@@ -58,7 +61,7 @@ const FolderMapping kFolders[] = {
     {eNSMusicDirectory, "XDG_MUSIC_DIR", "Music", nullptr, nullptr, nullptr},
     {eNSPicturesDirectory, "XDG_PICTURES_DIR", "Pictures", nullptr, nullptr, nullptr},
     {eNSApplicationSupportDirectory, "XDG_DATA_HOME", ".local/share", "ZT_SYSTEM_DATA_DIR", "XDG_DATA_DIRS",
-     "/usr/local/share"},
+     "/usr/local/share:/usr/share"},
     {eLibraryPreferencesDirectory, "XDG_CONFIG_HOME", ".config", "ZT_SYSTEM_CONFIG_DIR", "XDG_CONFIG_DIRS",
      "/etc/xdg"},
 };
@@ -85,9 +88,10 @@ std::vector<std::string> searchPathForDirectoriesInDomains(eSearchPathDirectory 
             std::string dir = userFolder(m.userVariable, m.userFallback);
             if (!dir.empty()) folders.push_back(std::move(dir));
         }
-        // Linux has one computer-wide location; the local and system domains share it.
+        // Linux makes no difference between the local and system domains: both are the XDG list.
         if ((domainMask & (eNSLocalDomainMask | eNSSystemDomainMask)) && m.systemOverride)
-            folders.push_back(systemFolder(m.systemOverride, m.systemList, m.systemFallback));
+            for (std::string& dir : systemFolders(m.systemOverride, m.systemList, m.systemFallback))
+                folders.push_back(std::move(dir));
     }
     return folders;
 }

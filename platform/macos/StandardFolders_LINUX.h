@@ -30,7 +30,9 @@ enum eSearchPathDomainMask : unsigned {
 std::string homeDirectory();
 
 // The folders of the kind in the domains, absolute; empty when none is known (no home folder,
-// a kind without a counterpart).
+// a kind without a counterpart). The local and system domains give the override variable's
+// folder alone when it is set, else every absolute entry of the XDG list (XDG_DATA_DIRS,
+// XDG_CONFIG_DIRS), else the XDG defaults, most important first.
 std::vector<std::string> searchPathForDirectoriesInDomains(eSearchPathDirectory directory, unsigned domainMask);
 
 }  // namespace ZT::MACOS

@@ -1,24 +1,42 @@
 #include "LocationManager_EFK.h"
 
 #include <system_error>
+#include <vector>
 
 #include "CurrentDSOHandle_GP.h"
 #include "Filesystem_FS.h"
+#include "Init_EFK.h"
+#include "Toolbox_EFK.h"
 
 namespace ZT::EFK::DB {
 
 namespace {
 
-bool existsQuietly(const std::filesystem::path& p) {
+namespace fs = std::filesystem;
+
+bool existsQuietly(const fs::path& p) {
     std::error_code ec;
-    return std::filesystem::exists(p, ec) && !ec;
+    return fs::exists(p, ec) && !ec;
 }
 
-// An empty folder is what an uninstaller leaves behind: it holds no presets.
-bool holdsSomething(const std::filesystem::path& p) {
+// True when a preset file lies in the folder or below it: a file, or a link to one, with the
+// preset extension and a name that is not hidden. An uninstaller's leftovers (an empty folder, a
+// hidden file, a stray note) hold none. Hidden folders and links to folders are not entered;
+// file-system errors count as absence.
+bool holdsPresets(const fs::path& folder) {
+    const ZT::GP::FileTypeDescr* type = Lib::getPresetFileType();
     std::error_code ec;
-    if (!std::filesystem::is_directory(p, ec)) return existsQuietly(p);
-    return std::filesystem::directory_iterator(p, ec) != std::filesystem::directory_iterator();
+    if (!type || !fs::is_directory(folder, ec)) return false;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().front() == '.') {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code fec;
+        if (fs::is_regular_file(it->path(), fec) && Toolbox::hasValidExtension(type, it->path())) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -37,22 +55,25 @@ bool LocationManager::getFactoryPresetLocation(std::filesystem::path& out) {
 
 bool LocationManager::findFactoryPresetLocation(std::filesystem::path& out,
                                                const std::filesystem::path& bundlePresets) {
-    std::filesystem::path system;
+    std::vector<fs::path> system;
     try {
-        system = zt::filesystem::system_data_zt_dir() / s_aFactoryDirName;
+        for (const fs::path& dir : zt::filesystem::system_data_dirs())
+            system.push_back(dir / zt::filesystem::kMakerFolderName / s_aFactoryDirName);
     } catch (const std::exception&) {
         system.clear();
     }
-    if (!system.empty() && holdsSomething(system)) {
-        out = system;
-        return true;
+    for (const fs::path& folder : system) {
+        if (holdsPresets(folder)) {
+            out = folder;
+            return true;
+        }
     }
-    if (!bundlePresets.empty() && holdsSomething(bundlePresets)) {
+    if (!bundlePresets.empty() && holdsPresets(bundlePresets)) {
         out = bundlePresets;
         return true;
     }
     if (system.empty()) return false;
-    out = system;
+    out = system.front();
     return existsQuietly(out);
 }
 

@@ -1,9 +1,12 @@
 // The bundles as a user installs them: scripts/install into a fresh HOME, with none of the
 // folder variables set (no system data folder of the build), then each bundle loaded from where
-// it was installed through its real entry point. The factory presets must come from the bundles
-// themselves; a bundle whose presets were removed must still work.
+// it was installed through its real entry point, in this process and in host processes started
+// with only HOME. The factory presets must come from the bundles themselves unless a system data
+// folder holds presets; a bundle whose presets were removed must still work. The system install
+// goes into a temporary prefix; installs that cannot work are refused and change nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,17 @@ namespace {
 const fs::path kSource = ZT_SOURCE_DIR;
 const fs::path kBuild = ZT_BUILD_DIR;
 constexpr double kRate = 44100.0;
+
+std::string shellQuoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// scripts/install of a build folder; the test build's own sanitizer build only with the flag
+// that lets the repository's tests install it.
+std::string installCommand(const fs::path& build = kBuild) {
+    return "bash " + shellQuoted(kSource / "scripts/install") + " " + shellQuoted(build) +
+           (ZT_SANITIZED_BUILD && build == kBuild ? " --sanitized-build" : "");
+}
 
 // The preset names of a product's factory table, in its order.
 std::vector<std::string> tableNames(const fs::path& table) {
@@ -113,9 +127,7 @@ protected:
                               "ZT_ROBOT_PORT"})
             ::unsetenv(v);
         ::setenv("HOME", m_home.c_str(), 1);
-        ASSERT_EQ(run("bash '" + (kSource / "scripts/install").string() + "' '" + kBuild.string() + "'", m_root / "install.log"),
-                  0)
-            << readFile(m_root / "install.log");
+        ASSERT_EQ(run(installCommand(), m_root / "install.log"), 0) << readFile(m_root / "install.log");
     }
     void TearDown() override {
         m_host.reset();
@@ -143,6 +155,25 @@ protected:
         AEffect* e = m_host->createInstance();
         if (e) e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
         return e;
+    }
+
+    // The non-empty program names a host process lists for a VST 2 bundle, started with exactly the
+    // environment given (no variable of this process); empty when it fails.
+    static std::vector<std::string> listedByHostProcess(const fs::path& bundle, const std::string& environment,
+                                                        const fs::path& log) {
+        std::vector<std::string> names;
+        const std::string command = "env -i " + environment + " '" ZT_VSTHOST_EXE "' " + shellQuoted(bundle) + " --programs";
+        if (run(command, log) != 0) {
+            ADD_FAILURE() << command << "\n" << readFile(log);
+            return names;
+        }
+        std::istringstream in(readFile(log));
+        for (std::string line; std::getline(in, line);) {
+            const size_t tab = line.find('\t');
+            if (line.rfind("program ", 0) == 0 && tab != std::string::npos && tab + 1 < line.size())
+                names.push_back(line.substr(tab + 1));
+        }
+        return names;
     }
 
     fs::path m_root, m_home;
@@ -202,7 +233,7 @@ std::vector<std::string> entries(const fs::path& folder) {
 // A second install replaces the older copies whole and leaves nothing beside them; VST_PATH's
 // first folder takes the VST 2 bundles; the uninstall removes exactly what was installed.
 TEST_F(InstalledBundles, InstallReplacesWholeBundlesHonoursVstPathAndUninstallsExactlyIt) {
-    const std::string install = "bash '" + (kSource / "scripts/install").string() + "' '" + kBuild.string() + "'";
+    const std::string install = installCommand();
     const fs::path log = m_root / "install.log";
     std::ofstream(installed(kEQ) / "Contents/stale") << "left by an older copy";
     fs::create_directories(m_home / ".vst/Other.vst");
@@ -313,6 +344,151 @@ TEST_F(InstalledBundles, ABundleWithoutItsPresetsHasOneProgramAndProcessesAudio)
                   log),
               1)
         << readFile(log);
+}
+
+// A host process started with only HOME finds both bundles' factory presets in the bundles; a
+// system data folder holding only leftovers changes nothing, one holding presets (found through
+// any entry of XDG_DATA_DIRS) is read instead.
+TEST_F(InstalledBundles, AHostProcessWithOnlyHomeListsTheFactoryPresets) {
+    const fs::path log = m_root / "host.log";
+    const std::string home = "HOME=" + shellQuoted(m_home);
+    const fs::path leftovers = m_root / "share-a", later = m_root / "share-b";
+    const std::string withXdg = home + " XDG_DATA_DIRS=" + shellQuoted(leftovers.string() + ":" + later.string());
+    for (const auto& [product, folder] : {std::pair{kEQ, "Mirel EQ FX"}, std::pair{kBusComp, "Mirel Bus Comp FX"}}) {
+        SCOPED_TRACE(product.bundle);
+        const std::vector<std::string> order = tableNames(kSource / product.table);
+        EXPECT_EQ(listedByHostProcess(installed(product), home, log), order);
+
+        // What an uninstaller or a user may leave in the first system folder of the product.
+        const fs::path stray = leftovers / "Velmora Audioworks" / folder;
+        fs::create_directories(stray / "Old Bank");
+        std::ofstream(stray / ".directory") << "[Desktop Entry]";
+        std::ofstream(stray / "README.txt") << "presets moved into the bundles";
+        EXPECT_EQ(listedByHostProcess(installed(product), withXdg, log), order);
+
+        // Presets in a later one: those are read, in the product's order.
+        const fs::path system = later / "Velmora Audioworks" / folder;
+        fs::create_directories(system);
+        const fs::path presets = installed(product) / "Contents/Resources/Presets";
+        const std::vector<std::string> some = {order[1], order.back()};
+        for (const std::string& name : some) fs::copy_file(presets / (name + ".ztfx"), system / (name + ".ztfx"));
+        EXPECT_EQ(listedByHostProcess(installed(product), withXdg, log), some);
+    }
+}
+
+// The system install into a prefix given for the test: the bundles where Linux hosts look by
+// default, readable by all; a host process with nothing but an empty HOME of its own lists the
+// factory presets (the prefix's data folder holds only the install's record); the uninstall
+// removes the bundles and every folder the install made.
+TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninstallsThem) {
+    const fs::path prefix = m_root / "usr local", log = m_root / "system.log";
+    const std::string system = installCommand() + " --system --prefix " + shellQuoted(prefix);
+    ::umask(077);  // as a strict root account may have it
+    const int status = run(system, log);
+    ::umask(022);
+    ASSERT_EQ(status, 0) << readFile(log);
+    EXPECT_NE(readFile(log).find("installed MirelEQ.vst into " + (prefix / "lib/vst").string()), std::string::npos)
+        << readFile(log);
+    EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
+    EXPECT_EQ(entries(prefix / "lib/component"), std::vector<std::string>{"MirelDynamics.component"});
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/Velmora Audioworks/installed-bundles"));
+    for (const fs::path& p : {prefix / "lib/vst", prefix / "lib/vst/MirelEQ.vst/Contents/Info.plist",
+                              prefix / "lib/vst/MirelEQ.vst/Contents/Resources/Presets"}) {
+        const fs::perms perms = fs::status(p).permissions();
+        EXPECT_NE(perms & fs::perms::others_read, fs::perms::none) << p;
+        EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << p;
+    }
+
+    const fs::path other = m_root / "other user";
+    fs::create_directories(other);
+    const std::string env = "HOME=" + shellQuoted(other);
+    for (const Product& p : {kEQ, kBusComp})
+        EXPECT_EQ(listedByHostProcess(prefix / "lib/vst" / p.bundle, env, log), tableNames(kSource / p.table))
+            << p.bundle;
+    // The prefix's data folder holds the install's record, not presets.
+    EXPECT_EQ(listedByHostProcess(prefix / "lib/vst" / kEQ.bundle, env + " XDG_DATA_DIRS=" + shellQuoted(prefix / "share"), log),
+              tableNames(kSource / kEQ.table));
+    ASSERT_EQ(run("env -i " + env + " '" ZT_AUVALIDATE_EXE "' " + shellQuoted(prefix / "lib/component" / kDynamics.bundle), log),
+              0)
+        << readFile(log);
+    EXPECT_NE(readFile(log).find("ok factory presets: 11 listed, 11 named"), std::string::npos) << readFile(log);
+
+    // The user install is left alone by the system uninstall, and the other way round.
+    ASSERT_EQ(run(system + " --uninstall", log), 0) << readFile(log);
+    EXPECT_FALSE(fs::exists(prefix)) << readFile(log);
+    EXPECT_TRUE(fs::exists(installed(kEQ)));
+}
+
+// Killed while it copies the Audio Unit: what it had placed, and the folders it had made, are
+// on record, and the uninstall leaves HOME as it was.
+TEST_F(InstalledBundles, AnInstallKilledHalfWayIsUninstalledCompletely) {
+    const fs::path home = m_root / "home2", bin = m_root / "bin", log = m_root / "killed.log";
+    fs::create_directories(home);
+    fs::create_directories(bin);
+    std::ofstream(bin / "cp") << "#!/bin/sh\n"
+                                 "case \"$*\" in *MirelDynamics.component*) kill -KILL $PPID; exit 1 ;; esac\n"
+                                 "exec /bin/cp \"$@\"\n";
+    fs::permissions(bin / "cp", fs::perms::owner_all);
+    const std::string env = "HOME=" + shellQuoted(home) + " ";
+    EXPECT_NE(run(env + "PATH=" + shellQuoted(bin) + ":\"$PATH\" " + installCommand(), log), 0) << readFile(log);
+    EXPECT_TRUE(fs::exists(home / ".vst/MirelEQ.vst/Contents/Info.plist"));
+    const std::string record = readFile(home / ".local/share/Velmora Audioworks/installed-bundles");
+    EXPECT_NE(record.find("bundle\t" + (home / ".vst/MirelBusComp.vst").string()), std::string::npos) << record;
+    EXPECT_NE(record.find("folder\t" + (home / ".component").string()), std::string::npos) << record;
+
+    ASSERT_EQ(run(env + installCommand() + " --uninstall", log), 0) << readFile(log);
+    EXPECT_EQ(entries(home), std::vector<std::string>{}) << readFile(log);
+}
+
+// Installs that cannot give hosts a loadable bundle stop with a message that says why and what
+// to do, before anything is placed.
+TEST_F(InstalledBundles, AnInstallThatCannotWorkIsRefusedWithAReasonAndChangesNothing) {
+    // A build folder whose modules carry a sanitizer's entry points.
+    auto sanitized = [&](const char* marker) {
+        const fs::path build = m_root / ("build-" + std::string(marker));
+        for (const char* b : {"MirelEQ.vst", "MirelBusComp.vst", "MirelDynamics.component"}) {
+            const fs::path contents = build / "bundles" / b / "Contents";
+            fs::create_directories(contents / "x86_64-linux");
+            std::ofstream(contents / "Info.plist") << "<plist/>";
+            std::ofstream(contents / "x86_64-linux" / (fs::path(b).stem().string() + ".so"))
+                << "\x7f" "ELF" << std::string(64, '\0') << marker << std::string(8, '\0');
+        }
+        return build;
+    };
+    struct Case {
+        const char* what;
+        std::string command;
+        std::function<void(const fs::path& home)> prepare;
+        std::string said;
+    };
+    const std::string installScript = "bash " + shellQuoted(kSource / "scripts/install") + " ";
+    std::vector<Case> cases = {
+        {"no build", installScript + shellQuoted(m_root / "nothing"), {},
+         "is missing; build it first: bash " + (kSource / "scripts/build").string() + " release"},
+        {"address sanitizer", installScript + shellQuoted(sanitized("__asan_init")), {}, "is a sanitizer build"},
+        {"thread sanitizer", installScript + shellQuoted(sanitized("__tsan_init")), {}, "is a sanitizer build"},
+        {"undefined-behaviour sanitizer", installScript + shellQuoted(sanitized("__ubsan_handle_add_overflow")), {},
+         "is a sanitizer build"},
+        {"~/.vst a link to nothing", installCommand(),
+         [&](const fs::path& home) { fs::create_directory_symlink(m_root / "unmounted/vst", home / ".vst"); },
+         "/.vst is a symbolic link to " + (m_root / "unmounted/vst").string() + ", which does not exist"},
+        {"a prefix without --system", installCommand() + " --prefix /tmp", {}, "--prefix is for the system install"},
+    };
+    if (ZT_SANITIZED_BUILD)
+        cases.push_back({"this very build", installScript + shellQuoted(kBuild), {},
+                         "is a sanitizer build (MirelEQ.vst); hosts cannot load it. Install a release build: bash "});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path home = m_root / "refused", log = m_root / "refused.log";
+        fs::remove_all(home);
+        fs::create_directories(home);
+        if (c.prepare) c.prepare(home);
+        const auto before = entries(home);
+        EXPECT_EQ(run("HOME=" + shellQuoted(home) + " " + c.command, log), 1);
+        EXPECT_NE(readFile(log).find("install: "), std::string::npos) << readFile(log);
+        EXPECT_NE(readFile(log).find(c.said), std::string::npos) << readFile(log);
+        EXPECT_EQ(entries(home), before) << readFile(log);
+    }
 }
 
 }  // namespace

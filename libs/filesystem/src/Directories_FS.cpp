@@ -12,11 +12,15 @@ namespace {
 
 constexpr std::size_t kHomeBufferSize = 1024;
 
-path platformFolder(ZT::MACOS::eSearchPathDirectory directory, unsigned domainMask) {
+std::vector<path> platformFolders(ZT::MACOS::eSearchPathDirectory directory, unsigned domainMask) {
     const auto folders = ZT::MACOS::searchPathForDirectoriesInDomains(directory, domainMask);
     if (folders.empty())
         throw std::filesystem::filesystem_error("Error retrieving directory", std::error_code(0, std::system_category()));
-    return path(folders.front());
+    return std::vector<path>(folders.begin(), folders.end());
+}
+
+path platformFolder(ZT::MACOS::eSearchPathDirectory directory, unsigned domainMask) {
+    return platformFolders(directory, domainMask).front();
 }
 
 }  // namespace
@@ -35,6 +39,10 @@ path user_data_dir() {
 
 path system_data_dir() {
     return platformFolder(ZT::MACOS::eNSApplicationSupportDirectory, ZT::MACOS::eNSSystemDomainMask);
+}
+
+std::vector<path> system_data_dirs() {
+    return platformFolders(ZT::MACOS::eNSApplicationSupportDirectory, ZT::MACOS::eNSSystemDomainMask);
 }
 
 path user_documents_dir() {

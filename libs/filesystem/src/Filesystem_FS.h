@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FileLock_GP.h"
 
@@ -19,6 +20,8 @@ extern const char* const kUserPresetsFolderName;  // "User Content"
 path home_dir();
 path user_data_dir();
 path system_data_dir();
+// Every computer-wide data folder, most important first; system_data_dir() is the first.
+std::vector<path> system_data_dirs();
 path user_documents_dir();
 path user_music_dir();
 path user_pictures_dir();

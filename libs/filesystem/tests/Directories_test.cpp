@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Filesystem_FS.h"
 
@@ -64,11 +65,22 @@ TEST_F(DirectoriesTest, MakerFoldersAppendTheirNames) {
     EXPECT_EQ(fsz::system_data_zt_dir(), "/fake/system/Velmora Audioworks");
 }
 
-TEST_F(DirectoriesTest, SystemDataFolderFallsBackToXdgDataDirs) {
-    ::setenv("XDG_DATA_DIRS", "relative:/opt/share:/usr/share", 1);
+// Every absolute entry of XDG_DATA_DIRS in order, else the XDG default list; the override alone.
+TEST_F(DirectoriesTest, SystemDataFoldersAreEveryEntryOfXdgDataDirs) {
+    using Dirs = std::vector<fsz::path>;
+    ::setenv("XDG_DATA_DIRS", "relative:/opt/share::/usr/share:", 1);
     EXPECT_EQ(fsz::system_data_dir(), "/opt/share");
+    EXPECT_EQ(fsz::system_data_dirs(), (Dirs{"/opt/share", "/usr/share"}));
+    for (const char* unusable : {"", "relative:also/relative"}) {
+        ::setenv("XDG_DATA_DIRS", unusable, 1);
+        EXPECT_EQ(fsz::system_data_dirs(), (Dirs{"/usr/local/share", "/usr/share"})) << unusable;
+    }
     ::unsetenv("XDG_DATA_DIRS");
     EXPECT_EQ(fsz::system_data_dir(), "/usr/local/share");
+    EXPECT_EQ(fsz::system_data_dirs(), (Dirs{"/usr/local/share", "/usr/share"}));
+    ::setenv("XDG_DATA_DIRS", "/opt/share", 1);
+    ::setenv("ZT_SYSTEM_DATA_DIR", "/fake/system", 1);
+    EXPECT_EQ(fsz::system_data_dirs(), Dirs{"/fake/system"});
 }
 
 TEST_F(DirectoriesTest, HomeTooLongForItsBufferThrows) {

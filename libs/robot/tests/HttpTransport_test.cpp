@@ -413,12 +413,12 @@ TEST(HttpAcceptor, ACallStartsNoRequestOnceItsBudgetIsSpent) {
     for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<RawClient>(a.port()));
     for (int i = 0; i < 1000 && a.connection_count() < 4; ++i) a.process(0ms);
     ASSERT_EQ(a.connection_count(), 4u);
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(clients[size_t(i)]->send(httpPost(a.port(), "c" + std::to_string(i))));
+    auto body = [](int i) { return std::string(1, 'c') + std::to_string(i); };
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(clients[size_t(i)]->send(httpPost(a.port(), body(i))));
     for (int i = 0; i < 1000 && handled == 0; ++i) a.process(1ms);
     EXPECT_EQ(handled, 1);
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE(clients[size_t(i)]->response([&a] { a.process(1ms); }, 1000ms).find("c" + std::to_string(i)),
-                  std::string::npos);
+        EXPECT_NE(clients[size_t(i)]->response([&a] { a.process(1ms); }, 1000ms).find(body(i)), std::string::npos);
     EXPECT_EQ(handled, 4);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LocationManager_EFK.h"
+#include "PresetDatabaseTestSupport.h"
 
 using ZT::EFK::DB::LocationManager;
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ namespace {
 
 class LocationManagerTest : public testing::Test {
 protected:
-    static constexpr const char* kVariables[] = {"HOME", "XDG_DOCUMENTS_DIR", "ZT_SYSTEM_DATA_DIR"};
+    static constexpr const char* kVariables[] = {"HOME", "XDG_DOCUMENTS_DIR", "ZT_SYSTEM_DATA_DIR", "XDG_DATA_DIRS"};
 
     void SetUp() override {
         for (const char* v : kVariables) {
@@ -31,6 +32,7 @@ protected:
         ::setenv("HOME", (m_root / "home").c_str(), 1);
         ::setenv("XDG_DOCUMENTS_DIR", (m_root / "docs").c_str(), 1);
         ::setenv("ZT_SYSTEM_DATA_DIR", (m_root / "system").c_str(), 1);
+        ::unsetenv("XDG_DATA_DIRS");
         LocationManager::init("Mirel EQ", "Mirel EQ Factory", false);
     }
     void TearDown() override {
@@ -44,9 +46,44 @@ protected:
         fs::remove_all(m_root);
     }
 
+    // The framework started: it knows the preset extension.
+    ZT::EFK::DB::TEST::PresetTree m_framework;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
     fs::path m_root;
 };
+
+// What a factory folder is left holding.
+enum class Content {
+    Missing,
+    Empty,
+    Preset,
+    PresetInSubfolder,
+    HiddenFile,
+    EmptySubfolder,
+    StrayFile,
+    HiddenPreset,
+    PresetInHiddenFolder,
+};
+
+void fill(const fs::path& folder, Content content) {
+    if (content == Content::Missing) return;
+    fs::create_directories(folder);
+    auto write = [&](const fs::path& file) {
+        fs::create_directories((folder / file).parent_path());
+        std::ofstream(folder / file) << "x";
+    };
+    switch (content) {
+    case Content::Preset: write("Vocal.ztfx"); break;
+    case Content::PresetInSubfolder: write("Drums/Kick.ztfx"); break;
+    case Content::HiddenFile: write(".directory"); break;
+    case Content::EmptySubfolder: fs::create_directories(folder / "Drums"); break;
+    case Content::StrayFile: write("README.txt"); break;
+    case Content::HiddenPreset: write(".Vocal.ztfx"); break;
+    case Content::PresetInHiddenFolder: write(".trash/Vocal.ztfx"); break;
+    case Content::Missing:
+    case Content::Empty: break;
+    }
+}
 
 TEST_F(LocationManagerTest, FactoryLocationIsTheSystemMakerFolderAndTheFactoryName) {
     fs::path out;
@@ -93,12 +130,11 @@ TEST_F(LocationManagerTest, AFileInPlaceOfTheFolderCountsAsPresent) {
     EXPECT_TRUE(LocationManager::getFactoryPresetLocation(out));
 }
 
-// Which folder the factory presets are read from: the system folder while it holds anything,
-// else the bundle's own Presets folder, else the (absent) system folder as before.
+// Which folder the factory presets are read from: the system folder while it holds a preset file,
+// else the bundle's own Presets folder when it holds one, else the system folder as before.
 TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
     const fs::path system = m_root / "system" / "Velmora Audioworks" / "Mirel EQ Factory";
     const fs::path bundle = m_root / "Mirel EQ.vst" / "Contents" / "Resources" / "Presets";
-    enum class Content { Missing, Empty, Preset };
     struct Case {
         const char* what;
         Content system, bundle;
@@ -108,8 +144,15 @@ TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
     const Case cases[] = {
         {"both hold presets: the system folder wins", Content::Preset, Content::Preset, true, system},
         {"system only", Content::Preset, Content::Missing, true, system},
+        {"system presets in a sub-folder", Content::PresetInSubfolder, Content::Preset, true, system},
         {"system missing", Content::Missing, Content::Preset, true, bundle},
         {"system folder left empty", Content::Empty, Content::Preset, true, bundle},
+        {"system folder with a hidden file only", Content::HiddenFile, Content::Preset, true, bundle},
+        {"system folder with an empty sub-folder only", Content::EmptySubfolder, Content::Preset, true, bundle},
+        {"system folder with a stray file only", Content::StrayFile, Content::Preset, true, bundle},
+        {"system folder with a hidden preset only", Content::HiddenPreset, Content::Preset, true, bundle},
+        {"system presets in a hidden folder only", Content::PresetInHiddenFolder, Content::Preset, true, bundle},
+        {"bundle presets in a sub-folder", Content::StrayFile, Content::PresetInSubfolder, true, bundle},
         {"empty bundle folder: the empty system folder stays", Content::Empty, Content::Empty, true, system},
         {"neither", Content::Missing, Content::Missing, false, system},
         {"an empty bundle folder is no fallback", Content::Missing, Content::Empty, false, system},
@@ -118,11 +161,8 @@ TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
         SCOPED_TRACE(c.what);
         fs::remove_all(m_root / "system");
         fs::remove_all(m_root / "Mirel EQ.vst");
-        for (const auto& [folder, content] : {std::pair{system, c.system}, std::pair{bundle, c.bundle}}) {
-            if (content == Content::Missing) continue;
-            fs::create_directories(folder);
-            if (content == Content::Preset) std::ofstream(folder / "Vocal.ztfx") << "x";
-        }
+        fill(system, c.system);
+        fill(bundle, c.bundle);
         fs::path out;
         EXPECT_EQ(LocationManager::findFactoryPresetLocation(out, bundle), c.found);
         EXPECT_EQ(out, c.expected);
@@ -131,6 +171,31 @@ TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
     const fs::path own = LocationManager::getBundleFactoryPresetLocation();
     EXPECT_EQ(own.filename(), "Presets");
     EXPECT_EQ(own.parent_path().parent_path(), fs::canonical("/proc/self/exe").parent_path());
+}
+
+// Without the override every entry of XDG_DATA_DIRS is looked through, in order, for presets.
+TEST_F(LocationManagerTest, EveryXdgDataFolderIsLookedThroughInOrder) {
+    ::unsetenv("ZT_SYSTEM_DATA_DIR");
+    const fs::path a = m_root / "a", b = m_root / "b", c = m_root / "c";
+    ::setenv("XDG_DATA_DIRS", (a.string() + ":relative:" + b.string() + ":" + c.string()).c_str(), 1);
+    auto product = [](const fs::path& dir) { return dir / "Velmora Audioworks" / "Mirel EQ Factory"; };
+    const fs::path bundle = m_root / "Mirel EQ.vst" / "Contents" / "Resources" / "Presets";
+    fill(bundle, Content::Preset);
+    fill(product(a), Content::StrayFile);
+    fs::path out;
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_EQ(out, bundle);
+    fill(product(c), Content::Preset);
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_EQ(out, product(c));
+    fill(product(b), Content::PresetInSubfolder);
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_EQ(out, product(b));
+    // None holds presets and the bundle has none: the first folder is named, as before.
+    for (const fs::path& dir : {b, c}) fs::remove_all(dir);
+    fs::remove_all(bundle);
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_EQ(out, product(a));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ inline bool driveMenu(Form& form, PopupMenu& menu, const uint8_t* steer, size_t 
         PopupMenu* sub = menu.createSubMenu(int(size_t(byteAt(0)) % menu.getEntryCount()));
         for (int i = 0; i < 3; ++i) {
             PopupMenu::Entry& e = *sub->getEntry(sub->addEntry());
-            e.text = "s";
+            e.text.assign(1, 's');
             e.checkState = i;
             e.separator = i == 2;
         }
