@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -296,6 +297,9 @@ parsed_call parse_call(std::string_view xml, const call_limits& limits) {
         case xml_text::not_utf8: throw rpc_fault{XMLRPC_INVALID_UTF8_ERROR, "Call XML is not UTF-8 text"};
         case xml_text::non_bmp: throw rpc_fault{XMLRPC_INVALID_UTF8_ERROR, kNonBmpText};
     }
+    const size_t markup = size_t(std::count(xml.begin(), xml.end(), '<') + std::count(xml.begin(), xml.end(), '&') +
+                                 std::count(xml.begin(), xml.end(), '='));
+    if (markup > limits.max_markup) throw rpc_fault{XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML has too much markup"};
     // Read as UTF-8 whatever the text declares.
     const std::unique_ptr<XML_ParserStruct, parser_deleter> parser(XML_ParserCreate("UTF-8"));
     if (!parser) throw rpc_fault{XMLRPC_INTERNAL_ERROR, "No memory for the XML parser"};

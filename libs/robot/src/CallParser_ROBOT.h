@@ -2,8 +2,9 @@
 // Reads an XML-RPC call into its method name and parameters. The text must be UTF-8 and hold
 // only characters XML allows, so that nothing else (UTF-16 with or without a byte-order mark)
 // ever reaches the XML parser; the parser itself stops at a document type or entity
-// declaration, and at the first element past the limits below, so that no call costs more
-// than reading its bytes once. Every refusal throws rpc_fault.
+// declaration, and at the first element past the limits below; a text with more markup than a
+// call needs is refused before it is parsed, so that no call costs more than reading its bytes a
+// few times. Every refusal throws rpc_fault.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ struct call_limits {
     size_t max_depth = 256;      // element nesting
     size_t max_elements = 4096;  // a call of a few nested values stays far below it
     size_t max_value_nesting = 64;
+    // '<', '&' and '=' together. Every tag, comment, CDATA section, instruction and reference
+    // begins with one of the first two and every attribute has the third: the reader's work
+    // per construct (a few microseconds at most) is bounded by their count.
+    size_t max_markup = 16384;
 };
 
 struct parsed_call {

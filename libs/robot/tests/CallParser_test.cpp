@@ -143,17 +143,35 @@ TEST(CallParser, TakesOnlyUtf8Text) {
 }
 
 TEST(CallParser, BoundsElementsNestingAndSize) {
-    // "/>" inside attribute values hides elements from a scan of the bytes; the parser counts them.
-    std::string flood = kHead;
-    while (flood.size() < 980000) flood += "<param a=\"/>\"><value>x</value></param>";
-    flood += kTail;
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(refusal(flood), std::make_pair(int(XMLRPC_LIMIT_EXCEEDED_ERROR), std::string("Call XML has too many elements")));
-    // A bound that proves the parse stopped early, not a timing of it.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    // "/>" inside attribute values hides elements from a scan of the bytes; attributes, references
+    // and comments cost the reader per construct. None of these is parsed.
+    const call_limits limits;
+    auto repeated = [](const std::string& head, const std::string& piece, const std::string& tail) {
+        std::string text = head;
+        while (text.size() < 980000) text += piece;
+        return text + tail;
+    };
+    std::string attributes = "<methodCall";
+    for (size_t i = 0; i <= limits.max_markup; ++i) attributes += " a" + std::to_string(i) + "=''";
+    const std::string floods[] = {
+        repeated(kHead, "<param a=\"/>\"><value>x</value></param>", kTail),
+        attributes + "><methodName>m</methodName></methodCall>",
+        repeated("<methodCall><methodName>", "&lt;&#65;", "</methodName></methodCall>"),
+        repeated(kHead + "<param><value><string>", "<![CDATA[x]]><!-- c -->", "</string></value></param>" + kTail),
+    };
+    for (const std::string& flood : floods) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(refusal(flood), std::make_pair(int(XMLRPC_LIMIT_EXCEEDED_ERROR), std::string("Call XML has too much markup")))
+            << flood.substr(0, 80);
+        // A bound that proves nothing was parsed, not a timing of it.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    }
+    // Elements are counted as they are read (a nil is one '<' for one element).
     std::string many = kHead;
-    for (size_t i = 0; i < (call_limits().max_elements - 5) / 3; ++i) many += "<param><value>x</value></param>";
-    EXPECT_EQ(parse_call(many + kTail).params.size(), (call_limits().max_elements - 5) / 3);
+    for (size_t i = 0; i < (limits.max_elements - 5) / 3; ++i) many += "<param><value><nil/></value></param>";
+    EXPECT_EQ(parse_call(many + kTail).params.size(), (limits.max_elements - 5) / 3);
+    for (size_t i = 0; i < 2; ++i) many += "<param><value><nil/></value></param>";
+    EXPECT_EQ(refusal(many + kTail), std::make_pair(int(XMLRPC_LIMIT_EXCEEDED_ERROR), std::string("Call XML has too many elements")));
 
     auto nestedArrays = [](size_t n) {
         std::string v;
@@ -161,7 +179,6 @@ TEST(CallParser, BoundsElementsNestingAndSize) {
         for (size_t i = 0; i < n; ++i) v += "</data></array></value>";
         return withParam(v);
     };
-    const call_limits limits;
     EXPECT_EQ(parse_call(nestedArrays(limits.max_value_nesting)).params.size(), 1u);
     EXPECT_EQ(refusal(nestedArrays(limits.max_value_nesting + 1)),
               std::make_pair(int(XMLRPC_LIMIT_EXCEEDED_ERROR), std::string("Call XML values are nested too deeply")));
