@@ -141,3 +141,28 @@ TEST(KeywordBuilder, NonFiniteDoublesAreRefusedBothWays) {
 
 }  // namespace
 }  // namespace zt::robot::test
+
+namespace zt::robot::test {
+namespace {
+
+// A result the library cannot hold (a name read from a file, with an emoji) fails the keyword
+// with the same plain text a call holding one is refused with.
+TEST(KeywordBuilder, TextOutsideTheBasicMultilingualPlaneGetsOnePlainAnswer) {
+    server s;
+    s.make_keyword().name("Name").doc("").bind([]() -> std::string { return "Drums \xF0\x9F\xA5\x81"; });
+    s.make_keyword().name("Take").doc("").bind([](std::string) {});
+    const std::string text = "Text with characters outside the Basic Multilingual Plane (such as emoji) is not supported";
+    const auto result = call(s, "run_keyword", xmlrpc_c::paramList().add(xmlrpc_c::value_string("Name")).add(xmlrpc_c::value_array(std::vector<xmlrpc_c::value>{})));
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(str(member(result.getResult(), "status")), "FAIL");
+    EXPECT_EQ(str(member(result.getResult(), "error")), text);
+    const std::string xml = "<methodCall><methodName>run_keyword</methodName><params><param><value>Take</value></param>"
+                            "<param><value><array><data><value>\xF0\x9F\xA5\x81</value></data></array></value></param>"
+                            "</params></methodCall>";
+    xmlrpc_c::rpcOutcome o;
+    xmlrpc_c::xml::parseResponse(s.answer(xml), &o);
+    EXPECT_EQ(fault(o), std::make_pair(-510, text));
+}
+
+}  // namespace
+}  // namespace zt::robot::test
