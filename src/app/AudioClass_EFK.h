@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "AudioContext_EFK.h"
@@ -21,6 +20,10 @@
 #include "Manager_EFK.h"
 #include "TimeInfoManager_DSP.h"
 #include "TimeInfo_AB.h"
+
+namespace ZT::AB {
+class InterfaceVSTHeadless;
+}
 
 namespace ZT::EFK::ROBOT {
 class EFKRobot;
@@ -88,6 +91,8 @@ public:
     int getFramesSinceControlTick() const { return m_iFramesSinceTick; }
     bool isFirstPresetLoaded() const { return m_bFirstPresetLoaded; }
     bool usesMainInputAsSidechain() const { return m_bMainInputAsSidechain; }
+    // The VST 2 interface whose state lock guards the preset state, or null (other adapters).
+    ZT::AB::InterfaceVSTHeadless* getVSTInterface() const { return m_pVSTInterface; }
 
 private:
     ZT::EFK::COMP::ParameterBase* parameterAt(uint32_t index) const;
@@ -112,7 +117,7 @@ private:
     std::atomic<uint64_t> m_iAnnouncedPresetList{0};  // the preset database's generation the host knows
     bool m_bMainInputAsSidechain = false;
     ZT::UIA::HEventTimer m_timer = nullptr;
-    std::recursive_mutex* m_pStateLock = nullptr;  // the VST 2 interface's, taken by the timer
+    ZT::AB::InterfaceVSTHeadless* m_pVSTInterface = nullptr;  // its state lock is taken by the timers
     std::unique_ptr<ZT::EFK::ROBOT::EFKRobot> m_pRobot;
     ZT::AB::TimeInfo m_timeInfo;  // this block's transport, handed to the DSP listeners
 };

@@ -17,4 +17,9 @@ void SharedEventLoop::pump() {
     if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
+void SharedEventLoop::adoptCallingThread() {
+    ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
+    if (!ws.isMainThread()) ws.adoptCurrentThreadAsMain();
+}
+
 }  // namespace ZT::EFK::APP

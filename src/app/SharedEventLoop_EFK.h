@@ -14,6 +14,10 @@ public:
     // Any thread: one pass of the loop, on the loop's own thread only (never the audio thread),
     // and left out while another thread holds the lock; the host's next call runs it.
     static void pump();
+    // Under the lock: the calling thread runs the loop from now on. A host drives editors and
+    // idles from its UI thread, whichever thread made the first instance (a project loader's
+    // worker that has ended since).
+    static void adoptCallingThread();
 };
 
 }  // namespace ZT::EFK::APP

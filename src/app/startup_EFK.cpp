@@ -121,7 +121,14 @@ VstIntPtr StartupComponent::myDispatcher(AEffect* effect, VstInt32 opcode, VstIn
     VstIntPtr result = 0;
     const AEffectDispatcherProc adapter = s_pOldDispatcher.load();
     std::unique_lock<std::recursive_mutex> lock(SharedEventLoop::lock(), std::defer_lock);
-    if (opcode == effClose || touchesEventLoop(opcode)) lock.lock();
+    if (opcode == effIdle || opcode == effEditIdle) {
+        // An idle never waits for another thread's work on the loop (an instance or an editor
+        // being made): it is left out, and the host's next idle runs.
+        if (!lock.try_lock()) return 1;
+    } else if (opcode == effClose || touchesEventLoop(opcode)) {
+        lock.lock();
+    }
+    if (opcode == effEditOpen || opcode == effEditIdle) SharedEventLoop::adoptCallingThread();
     try {
         if (adapter) result = adapter(effect, opcode, index, value, ptr, opt);
     } catch (...) {

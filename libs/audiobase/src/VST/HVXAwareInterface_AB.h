@@ -21,6 +21,11 @@ public:
 
     using Base::Base;
 
+    bool init() override {
+        getHostSupportsDLV1();  // asked here, never later from under the instance's state lock
+        return Base::init();
+    }
+
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override {
         if ((index | 0x20) == kClassIdSelector && value == kClassIdValue && ptr) {
             Steinberg::FUID id;
@@ -80,7 +85,7 @@ public:
     bool notifyDLV1Host(uint32_t id, void* data, uint64_t size) override {
         if (!getHostSupportsDLV1()) return false;
         const VstInt32 selector = VstInt32(kNotifySelector << 16 | (id & 0xFFFF));
-        return this->callHost(audioMasterVendorSpecific, selector, VstIntPtr(size), data) == 1;
+        return this->notifyHost(audioMasterVendorSpecific, selector, VstIntPtr(size), data, size_t(size));
     }
 
     uint32_t getViewModeMask() const { return m_iViewModeMask; }

@@ -53,6 +53,7 @@ InterfaceVSTHeadless::InterfaceVSTHeadless(const ConfigVST2& config)
     setParameterCount(config.m_iNumParameters);
     m_ppOutputScratch = new float*[std::max(1u, config.m_iNumOutputs)]();
     m_ppOutputPointers = new float*[std::max(1u, config.m_iNumOutputs)]();
+    m_pPendingMidi = std::make_unique<PendingMidiEvent[]>(kMaxPendingMidiEvents);
     setTransport(std::make_shared<SyncedClock>(this, 120.f));
     m_hostInfo.init(this);
 }
@@ -70,6 +71,7 @@ bool InterfaceVSTHeadless::init() {
 }
 
 void InterfaceVSTHeadless::deInit() {
+    m_iPendingMidiCount.store(0);
     InterfaceBase::deInit();
     if (m_ppOutputScratch)
         for (uint32_t c = 0; c < m_iNumOutputs; ++c) {
@@ -176,6 +178,7 @@ void InterfaceVSTHeadless::resume() {
 
 void InterfaceVSTHeadless::suspend() {
     m_bResumed = false;
+    m_iPendingMidiCount.store(0);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_pInstrument) m_pInstrument->onAudioReset();
     if (m_bResampling) {
@@ -196,8 +199,21 @@ VstInt32 InterfaceVSTHeadless::stopProcess() {
 
 bool InterfaceVSTHeadless::isAudioRunning() const { return m_bResumed.load() && InterfaceBase::isAudioRunning(); }
 
+// Only channel messages reach the instrument; anything beyond the storage is dropped.
 VstInt32 InterfaceVSTHeadless::processEvents(VstEvents* events) {
-    m_pPendingEvents = events;
+    if (!events) return 1;
+    uint32_t n = m_iPendingMidiCount.load(std::memory_order_relaxed);
+    const VstInt32 count = std::max(0, events->numEvents);
+    for (VstInt32 i = 0; i < count && n < kMaxPendingMidiEvents; ++i) {
+        const VstEvent* ev = events->events[i];
+        if (!ev || ev->type != kVstMidiType) continue;
+        const auto* me = reinterpret_cast<const VstMidiEvent*>(ev);
+        const uint8_t status = uint8_t(me->midiData[0]);
+        if (status < 0x80 || status > 0xEF) continue;
+        m_pPendingMidi[n++] = {me->deltaFrames, status, uint8_t(me->midiData[1]), uint8_t(me->midiData[2]),
+                               int8_t(me->detune)};
+    }
+    m_iPendingMidiCount.store(n, std::memory_order_release);
     return 1;
 }
 
@@ -281,7 +297,7 @@ void InterfaceVSTHeadless::processReplacing(float** inputs, float** outputs, Vst
         done = false;
     }
     if (!done) silence(outputs, VstInt32(frames));
-    m_pPendingEvents = nullptr;
+    m_iPendingMidiCount.store(0, std::memory_order_relaxed);
 }
 
 void InterfaceVSTHeadless::prepareProcessAudio(uint32_t frames) {
@@ -291,21 +307,17 @@ void InterfaceVSTHeadless::prepareProcessAudio(uint32_t frames) {
         clock->syncTo(info, frames, false);
         clock->createEvents(m_inputEvents, m_iEventFeatureMask);
     }
-    if ((m_iEventFeatureMask & eFeatureMidiIn) && m_pPendingEvents) {
-        const VstEvents* list = m_pPendingEvents;
-        const VstInt32 count = std::max(0, list->numEvents);
+    const uint32_t pending = m_iPendingMidiCount.load(std::memory_order_acquire);
+    if ((m_iEventFeatureMask & eFeatureMidiIn) && pending) {
         const uint32_t last = frames ? frames - 1 : 0;
-        for (VstInt32 i = 0; i < count; ++i) {
-            const VstEvent* ev = list->events[i];
-            if (!ev || ev->type != kVstMidiType) continue;
-            const auto* me = reinterpret_cast<const VstMidiEvent*>(ev);
-            const uint8_t status = uint8_t(me->midiData[0]);
-            if (status < 0x80 || status > 0xEF) continue;  // channel messages only
-            uint32_t frame = std::min(uint32_t(std::max(0, me->deltaFrames)), last);
+        for (uint32_t i = 0; i < pending; ++i) {
+            const PendingMidiEvent& me = m_pPendingMidi[i];
+            const uint8_t status = me.status;
+            uint32_t frame = std::min(uint32_t(std::max(0, me.deltaFrames)), last);
             if (m_bEventFrameScaling) frame = uint32_t(double(frame) * m_dEventFrameRatio);
-            MidiEvent m(frame, status, uint8_t(me->midiData[1]) & 0x7F, uint8_t(me->midiData[2]) & 0x7F);
+            MidiEvent m(frame, status, me.data1 & 0x7F, me.data2 & 0x7F);
             const uint8_t kind = status & 0xF0;
-            if ((kind == 0x80 || kind == 0x90) && me->detune != 0) m.m_midi.m_fTuning = (float(me->detune) + 64.f) / 128.f;
+            if ((kind == 0x80 || kind == 0x90) && me.detune != 0) m.m_midi.m_fTuning = (float(me.detune) + 64.f) / 128.f;
             if (BufferedEvent* b = m_inputEvents.insertMidiEvent(frame, m)) b->m_event.m_midi.m_iPortMask = m_iMidiPortMask;
         }
     }
@@ -437,17 +449,21 @@ bool InterfaceVSTHeadless::getParameterProperties(VstInt32 index, VstParameterPr
 
 // ---- programs ----
 
-VstInt32 InterfaceVSTHeadless::getProgram() { return m_pInstrument ? VstInt32(m_pInstrument->getProgram()) : 0; }
+VstInt32 InterfaceVSTHeadless::getProgram() {
+    if (!m_pInstrument) return 0;
+    const StateLock state(this);
+    return VstInt32(m_pInstrument->getProgram());
+}
 
 void InterfaceVSTHeadless::setProgram(VstInt32 program) {
     if (!m_pInstrument || program < 0) return;
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     m_pInstrument->setProgram(uint32_t(program), eThreadHost);
 }
 
 void InterfaceVSTHeadless::setProgramName(const char* name) {
     if (!m_pInstrument || !name) return;
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     m_pInstrument->setProgramName(-1, std::string(name, strnlen(name, kVstMaxProgNameLen)));
 }
 
@@ -455,7 +471,7 @@ void InterfaceVSTHeadless::getProgramName(char* name) {
     if (!name) return;
     *name = 0;
     if (!m_pInstrument) return;
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     std::string s;
     m_pInstrument->getProgramName(-1, s);
     copyText(name, s, kVstMaxProgNameLen);
@@ -463,7 +479,7 @@ void InterfaceVSTHeadless::getProgramName(char* name) {
 
 bool InterfaceVSTHeadless::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
     if (!m_pInstrument || !text) return false;
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     std::string s;
     m_pInstrument->getProgramName(index, s);
     copyText(text, s, kVstMaxProgNameLen);
@@ -509,7 +525,7 @@ bool InterfaceVSTHeadless::getOutputProperties(VstInt32 index, VstPinProperties*
 
 VstInt32 InterfaceVSTHeadless::getChunk(void** data, bool isPreset) {
     if (!m_pInstrument || !data) return 0;
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     m_chunkStream.m_storage.deInit();
     m_chunkStream.m_storage.init(ZT::GP::IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
     m_pInstrument->getChunk(m_chunkStream, isPreset);
@@ -524,7 +540,7 @@ VstInt32 InterfaceVSTHeadless::getChunk(void** data, bool isPreset) {
 // ours is freed or rewritten under the reader. A refused chunk answers 0.
 VstInt32 InterfaceVSTHeadless::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (!m_pInstrument || !data || byteSize <= 0) return 0;
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     const auto* first = static_cast<const uint8_t*>(data);
     std::vector<uint8_t> bytes(first, first + byteSize);
     ZT::GP::MemoryStream input;
@@ -538,7 +554,7 @@ VstInt32 InterfaceVSTHeadless::setChunk(void* data, VstInt32 byteSize, bool isPr
 // ---- vendor-specific ----
 
 VstIntPtr InterfaceVSTHeadless::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float /*opt*/) {
-    std::lock_guard<std::recursive_mutex> state(m_stateLock);
+    const StateLock state(this);
     const uint32_t selector = uint32_t(index) >> 16;
     const uint32_t id = uint32_t(index) & 0xFFFF;
     // A read carries no size in the plain protocol; a host that passes one in value (above 0)
@@ -575,31 +591,77 @@ bool InterfaceVSTHeadless::sendVendorSpecificError(std::string_view text) {
 
 // ---- notifications to the host ----
 
+// ---- the state lock and notifications sent after it ----
+
+InterfaceVSTHeadless::StateLock::StateLock(InterfaceVSTHeadless* iface, bool wait) : m_pInterface(iface) {
+    if (!iface) {
+        m_bHeld = true;
+        return;
+    }
+    if (wait) iface->m_stateLock.lock();
+    else if (!iface->m_stateLock.try_lock()) return;
+    m_bHeld = true;
+    if (iface->m_iStateDepth++ == 0) iface->m_stateOwner.store(std::this_thread::get_id());
+}
+
+InterfaceVSTHeadless::StateLock::~StateLock() {
+    if (!m_pInterface || !m_bHeld) return;
+    const bool outermost = --m_pInterface->m_iStateDepth == 0;
+    if (outermost) m_pInterface->m_stateOwner.store(std::thread::id());
+    m_pInterface->m_stateLock.unlock();
+    if (outermost) m_pInterface->sendQueuedNotices();
+}
+
+bool InterfaceVSTHeadless::notifyHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, const void* data, size_t bytes,
+                                      float opt) {
+    if (!holdsState()) return callHost(opcode, index, value, const_cast<void*>(data), opt) == 1;
+    std::lock_guard<std::mutex> guard(m_noticeLock);
+    // One display or I/O update stands for any number of them.
+    const bool once = opcode == audioMasterUpdateDisplay || opcode == audioMasterIOChanged;
+    if (once && std::any_of(m_notices.begin(), m_notices.end(), [&](const Notice& n) { return n.opcode == opcode; }))
+        return true;
+    Notice n{opcode, index, value, opt, {}, data != nullptr};
+    if (data) n.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+    m_notices.push_back(std::move(n));
+    return true;
+}
+
+void InterfaceVSTHeadless::sendQueuedNotices() {
+    std::vector<Notice> notices;
+    {
+        std::lock_guard<std::mutex> guard(m_noticeLock);
+        notices.swap(m_notices);
+    }
+    for (Notice& n : notices) callHost(n.opcode, n.index, n.value, n.hasData ? n.data.data() : nullptr, n.opt);
+}
+
+// ---- notifications to the host ----
+
 void InterfaceVSTHeadless::onProgramChange() {
     if (m_pInstrument) m_iCurProgram = VstInt32(m_pInstrument->getProgram());
-    updateDisplay();
+    notifyHost(audioMasterUpdateDisplay);
 }
-void InterfaceVSTHeadless::onProgramNameChange(int) { updateDisplay(); }
-void InterfaceVSTHeadless::onPresetDataChange() { updateDisplay(); }
-void InterfaceVSTHeadless::onParameterInfoChange(long, eParameterInfoChange) { updateDisplay(); }
+void InterfaceVSTHeadless::onProgramNameChange(int) { notifyHost(audioMasterUpdateDisplay); }
+void InterfaceVSTHeadless::onPresetDataChange() { notifyHost(audioMasterUpdateDisplay); }
+void InterfaceVSTHeadless::onParameterInfoChange(long, eParameterInfoChange) { notifyHost(audioMasterUpdateDisplay); }
 
 void InterfaceVSTHeadless::onLatencyChanged() {
     updateInitialDelay();
-    ioChanged();
+    notifyHost(audioMasterIOChanged);
 }
 
 void InterfaceVSTHeadless::touchAutomationParameter(uint32_t index, eThread thread) {
-    if (thread == eThreadGUI) beginEdit(VstInt32(index));
+    if (thread == eThreadGUI) notifyHost(audioMasterBeginEdit, VstInt32(index));
     else queueAutomationGesture(index, 0.f, Event::eTouch);
 }
 
 void InterfaceVSTHeadless::changeAutomationParameter(uint32_t index, float normalised, eThread thread) {
-    if (thread == eThreadGUI) callHost(audioMasterAutomate, VstInt32(index), 0, nullptr, normalised);
+    if (thread == eThreadGUI) notifyHost(audioMasterAutomate, VstInt32(index), 0, nullptr, 0, normalised);
     else queueAutomationGesture(index, normalised, Event::eChange);
 }
 
 void InterfaceVSTHeadless::releaseAutomationParameter(uint32_t index, eThread thread) {
-    if (thread == eThreadGUI) endEdit(VstInt32(index));
+    if (thread == eThreadGUI) notifyHost(audioMasterEndEdit, VstInt32(index));
     else queueAutomationGesture(index, 0.f, Event::eRelease);
 }
 

@@ -7,7 +7,10 @@
 // No exception leaves a host entry: a throwing call fails (0, false, silence).
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "AudioEffectX_VST2.h"
 #include "ConfigVST2_AB.h"
@@ -90,9 +93,29 @@ public:
     void prepareProcessAudio(uint32_t frames);
     bool isResumed() const { return m_bResumed.load(); }
     const ZT::VST2::HostInfo& getHostInfo() const { return m_hostInfo; }
+
     // Held by the host calls on the instance's state (below); work of the instance's own that
-    // touches the same state from the event loop takes it too.
-    std::recursive_mutex& getStateLock() { return m_stateLock; }
+    // touches the same state from the event loop takes it too. Notifications the holding thread
+    // sends the host meanwhile (display updates, automation, controller notices) are sent after
+    // the outermost hold ends: a host that hands its callbacks to another thread and waits for
+    // it cannot wait for this lock. A null interface holds nothing and counts as held.
+    class StateLock {
+    public:
+        explicit StateLock(InterfaceVSTHeadless* iface) : StateLock(iface, true) {}
+        StateLock(InterfaceVSTHeadless* iface, std::try_to_lock_t) : StateLock(iface, false) {}
+        ~StateLock();
+        StateLock(const StateLock&) = delete;
+        StateLock& operator=(const StateLock&) = delete;
+        bool isHeld() const { return m_bHeld; }
+
+    private:
+        StateLock(InterfaceVSTHeadless* iface, bool wait);
+        InterfaceVSTHeadless* m_pInterface;
+        bool m_bHeld = false;
+    };
+
+    // Host MIDI events kept from processEvents for the next block, at most this many.
+    static constexpr uint32_t kMaxPendingMidiEvents = 1024;
 
 protected:
     // One pass of the application's event loop on the host's idle calls (editor idle and the
@@ -100,13 +123,29 @@ protected:
     virtual void pollEventLoop() {}
     void updateInitialDelay();
     void silence(float** outputs, VstInt32 frames);
+    // A host notification (an answer is not waited for): sent now, or queued while this thread
+    // holds the state lock and sent when it lets go. data (bytes long) is copied when queued.
+    // True when sent and answered 1, or queued.
+    bool notifyHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, const void* data = nullptr,
+                    size_t bytes = 0, float opt = 0.f);
 
     audioMasterCallback m_hostCallback;
     uint32_t m_iLargestBlockSize = 0;
     float** m_ppOutputScratch = nullptr;
     float** m_ppOutputPointers = nullptr;  // host pointers, with scratch for null ones
     std::atomic<bool> m_bResumed{false};
-    VstEvents* m_pPendingEvents = nullptr;
+    // What the next block needs of the host's MIDI events, copied when they arrive: a host's list
+    // is its own again once processEvents returns. Filled and read on the audio thread; a
+    // suspend drops them.
+    struct PendingMidiEvent {
+        VstInt32 deltaFrames;
+        uint8_t status;
+        uint8_t data1;
+        uint8_t data2;
+        int8_t detune;
+    };
+    std::unique_ptr<PendingMidiEvent[]> m_pPendingMidi;
+    std::atomic<uint32_t> m_iPendingMidiCount{0};
     ZT::VST2::HostInfo m_hostInfo;
     // The chunk getChunk lent the host: valid until the next getChunk or the close.
     ZT::GP::MemoryStream m_chunkStream;
@@ -114,6 +153,23 @@ protected:
     // vendor-specific properties) may come from two host threads at once (a save on a worker
     // thread while the UI changes programs); they take turns here. The audio thread never takes it.
     std::recursive_mutex m_stateLock;
+
+private:
+    struct Notice {
+        VstInt32 opcode;
+        VstInt32 index;
+        VstIntPtr value;
+        float opt;
+        std::vector<uint8_t> data;
+        bool hasData;
+    };
+    bool holdsState() const { return m_stateOwner.load() == std::this_thread::get_id(); }
+    void sendQueuedNotices();
+
+    std::atomic<std::thread::id> m_stateOwner{};
+    uint32_t m_iStateDepth = 0;  // the owner's nested holds
+    std::mutex m_noticeLock;
+    std::vector<Notice> m_notices;  // queued while the state was held
 };
 
 }  // namespace ZT::AB

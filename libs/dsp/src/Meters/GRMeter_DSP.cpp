@@ -7,7 +7,7 @@
 namespace ZT::DSP::CSL {
 
 void GRMeter::print() const {
-    std::cout << "m_fCurrentValue = " << m_fCurrentValue << std::endl;
+    std::cout << "m_fCurrentValue = " << read() << std::endl;
     std::cout << "m_fGRMeterAlpha = " << m_fGRMeterAlpha << std::endl;
     std::cout << "m_fGRMeterDelta = " << m_fGRMeterDelta << std::endl;
 }

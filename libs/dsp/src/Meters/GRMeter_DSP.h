@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 namespace ZT::DSP::CSL {
 
@@ -6,6 +7,7 @@ namespace ZT::DSP::CSL {
 // more). Rises as a one-pole to 99 % in 300 ms and falls linearly across its full scale in 300 ms,
 // both with one track() per sample.
 // Threads: track() on the audio thread, read() from the interface; a reading may be a sample late.
+// The reading is one atomic word (relaxed: nothing else is published with it).
 class GRMeter {
 public:
     GRMeter() = default;
@@ -17,7 +19,7 @@ public:
     virtual void setSampleRate(double rate);
     // gain: linear, 1.0 = no reduction; floored at 0.1 so the reading stays at most 1.0
     virtual void track(double gain);
-    virtual double read() const { return m_fCurrentValue; }
+    virtual double read() const { return m_fCurrentValue.load(std::memory_order_relaxed); }
 
     // The reading a gain aims at (what track() moves towards); lets a caller that feeds several
     // meters the same gain compute it once.
@@ -26,21 +28,22 @@ public:
     // own loop (as trackTarget does) and stores the readings back.
     double getAlpha() const { return m_fGRMeterAlpha; }
     double getDelta() const { return m_fGRMeterDelta; }
-    void setReading(double v) { m_fCurrentValue = v; }
+    void setReading(double v) { m_fCurrentValue.store(v, std::memory_order_relaxed); }
     // track() with the target already computed; not virtual, for the cores' inner loops.
     void trackTarget(double t) {
-        if (t > m_fCurrentValue) {
-            m_fCurrentValue = m_fCurrentValue * m_fGRMeterAlpha + t * (1.0 - m_fGRMeterAlpha);
+        const double v = m_fCurrentValue.load(std::memory_order_relaxed);
+        if (t > v) {
+            setReading(v * m_fGRMeterAlpha + t * (1.0 - m_fGRMeterAlpha));
         } else {
-            const double d = m_fCurrentValue - t;
-            m_fCurrentValue -= d < m_fGRMeterDelta ? d : m_fGRMeterDelta; // std::min(delta, d)
+            const double d = v - t;
+            setReading(v - (d < m_fGRMeterDelta ? d : m_fGRMeterDelta)); // std::min(delta, d)
         }
     }
 
 protected:
     static double target(double gain);
 
-    double m_fCurrentValue = 0.0;
+    std::atomic<double> m_fCurrentValue{0.0};
     // Until setSampleRate: a rising reading holds, a falling one drops at once.
     double m_fGRMeterAlpha = 1.0;
     double m_fGRMeterDelta = 1.0;
@@ -49,9 +52,9 @@ protected:
 // The reading follows the gain at once.
 class GRMeter_instant : public GRMeter {
 public:
-    void track(double gain) override { m_fCurrentValue = target(gain); }
+    void track(double gain) override { setReading(target(gain)); }
     // track() with the target already computed (see targetOf).
-    void trackReading(double t) { m_fCurrentValue = t; }
+    void trackReading(double t) { setReading(t); }
 };
 
 } // namespace ZT::DSP::CSL
