@@ -1,7 +1,7 @@
 // ztvsthost: loads a VST 2 module through VSTPluginMain and drives one instance.
 //   ztvsthost <module.so | Bundle.vst> [--list] [--programs] [--program NAME] [--set INDEX=VALUE]...
 //             [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]
-//             [--serve SECONDS]
+//             [--serve SECONDS] [--create-on-thread]
 //             [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...
 //              [--drag X1,Y1,X2,Y2]...
 //              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
@@ -9,6 +9,8 @@
 //              [--foreign-grab]... [--idle MS]...
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
 //              [--report-state]]
+// --create-on-thread makes the instance on a thread of its own that ends before anything else
+// happens (a host loading a project on a worker); the rest runs on the main thread.
 // --program selects the program of that name (after a loaded chunk, before --set).
 // --serve keeps the instance for that long (or until SIGINT/SIGTERM), running the main-thread
 // loop while an audio thread processes silent blocks; it prints "serving" when ready.
@@ -116,7 +118,7 @@ int usage() {
                  "usage: ztvsthost <module.so|Bundle.vst> [--list] [--programs] [--program NAME]\n"
                  "                 [--set INDEX=VALUE]...\n"
                  "                 [--load-chunk FILE] [--in IN.wav --out OUT.wav] [--block N] [--save-chunk FILE]\n"
-                 "                 [--serve SECONDS]\n"
+                 "                 [--serve SECONDS] [--create-on-thread]\n"
                  "                 [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...\n"
                  "                  [--drag X1,Y1,X2,Y2]...\n"
                  "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
     std::string inWav, outWav, loadChunk, saveChunk, program;
     int block = 512;
     double serveSeconds = 0;
-    bool editor = false, reportInput = false;
+    bool editor = false, reportInput = false, createOnThread = false;
     ZT::TOOLS::EditorOptions editorOptions;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
         if (a == "--list") list = true;
         else if (a == "--programs") programs = true;
         else if (a == "--editor") editor = true;
+        else if (a == "--create-on-thread") createOnThread = true;
         else if (a == "--destroy-window-first") editorOptions.destroyWindowFirst = true;
         else if (a == "--report-input") reportInput = true;
         else if (a == "--report-state") editorOptions.reportState = true;
@@ -257,7 +260,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     host.options().blockSize = block;
-    AEffect* fx = host.createInstance();
+    AEffect* fx = nullptr;
+    if (createOnThread) std::thread([&] { fx = host.createInstance(); }).join();
+    else fx = host.createInstance();
     AEffect* legacy = fx ? nullptr : ZT::TOOLS::createInstanceFromLegacyEntry(host, host.options().sampleRate, block);
     struct Closer {
         AEffect* e;

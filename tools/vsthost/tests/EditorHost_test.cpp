@@ -69,6 +69,22 @@ TEST_F(EditorHost, OpensEachProductsEditorAsAChildOfItsWindow) {
     }
 }
 
+// A host that made its first instance on a worker thread, since ended, opens the editor on its UI
+// thread: the editor's idles there paint it.
+TEST_F(EditorHost, FirstInstanceMadeOnAnEndedThreadPaintsItsEditor) {
+    for (const std::string bundle : {"MirelEQ.vst", "MirelBusComp.vst"}) {
+        SCOPED_TRACE(bundle);
+        const fs::path shot = m_home / "editor.png";
+        const HostRun run = host(bundle, "--create-on-thread --editor --screenshot " + shot.string());
+        ASSERT_EQ(run.status, 0) << run.output;
+        ZT::WINSYS::PngImage image;
+        ASSERT_TRUE(ZT::WINSYS::readPNGFile(shot.string(), image));
+        size_t unpainted = 0;
+        for (uint32_t pixel : image.pixels) unpainted += (pixel & 0xFFFFFF) == 0xFF00FF;
+        EXPECT_EQ(unpainted, 0u);
+    }
+}
+
 // Under the sanitiser build a leak fails the run at exit.
 TEST_F(EditorHost, FiftyOpenCloseCyclesLeaveNothingBehind) {
     const HostRun run = host("MirelBusComp.vst", "--editor --editor-cycles 50");
