@@ -20,9 +20,11 @@ zt_sub_build_test(tsan_build DIR ${ZT_TSAN_DIR} CXX ${CMAKE_CXX_COMPILER} C ${CM
 
 # Per bundle: one instance under audio and two control threads (load); instances opened and
 # closed on one thread while the main thread drives another (lifecycle); the last instance
-# closed and opened again and again, with nothing left behind (cycles, a count rather than seconds).
+# closed and opened again and again, with nothing left behind (cycles, a count rather than seconds);
+# on a private X server, the editor idled while a worker loads programs and chunks (editor), and
+# while another thread opens instances and sizes their editors (sizing).
 foreach(bundle MirelEQ MirelBusComp)
-  foreach(mode load lifecycle cycles)
+  foreach(mode load lifecycle cycles editor sizing)
     set(amount ${ZT_TSAN_SECONDS})
     set(name tsan_${bundle}_${mode})
     if(mode STREQUAL "load")

@@ -12,8 +12,14 @@
 // - cycles: opens and closes the only instance [seconds] times (an integer here) and checks that
 //   the mappings of resource containers, the open descriptors and the resident memory do not grow
 //   with the cycles.
+// - editor: on a private X server, the main thread opens the instance's editor in a window of its
+//   own and idles it (reading the program now and then) while an audio thread processes and a
+//   worker thread changes programs, saves and restores chunks.
+// - sizing: the same editor idles on the main thread while another thread opens instances, asks
+//   for their editor's size and closes them; the idle calls' durations are reported, and a run
+//   fails when the median idle, or more than 1 % of them, took 20 ms or more.
 // Exits 0 when done, 1 when the bundle cannot be used, 2 when the output turned non-finite,
-// 3 when the cycles leave mappings, descriptors or memory behind.
+// 3 when the cycles leave mappings, descriptors or memory behind, 4 when an idle took too long.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,12 +34,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AEffEditor_VST2.h"
 #include "AEffect_VST2.h"
+#include "HostWindow_TOOLS.h"
+#include "XvfbServer.h"
 
 namespace {
 
@@ -277,6 +287,143 @@ int runLifecycle(double seconds) {
     return 0;
 }
 
+// A private X server, and the host's window on it with the instance's editor open inside.
+struct EditorOnDisplay {
+    ZT::UIA::TEST::XvfbServer server;
+    xcb_connection_t* connection = nullptr;
+    std::unique_ptr<ZT::TOOLS::HostWindow> window;
+    AEffect* effect = nullptr;
+
+    // Before any instance: the plug-in connects to $DISPLAY with its first window.
+    bool start() {
+        if (!server.running()) {
+            std::fprintf(stderr, "ztthreadload: %s\n", server.error.c_str());
+            return false;
+        }
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        connection = xcb_connect(server.display.c_str(), nullptr);
+        if (xcb_connection_has_error(connection)) return false;
+        window = std::make_unique<ZT::TOOLS::HostWindow>(connection, 900, 700, "ztthreadload");
+        return true;
+    }
+    bool open(AEffect* e) {
+        ERect* rect = nullptr;
+        dispatch(e, effEditGetRect, 0, 0, &rect);
+        if (!rect || dispatch(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(window->id()))) == 0) {
+            std::fprintf(stderr, "ztthreadload: the editor did not open\n");
+            return false;
+        }
+        effect = e;
+        return true;
+    }
+    ~EditorOnDisplay() {
+        if (effect) dispatch(effect, effEditClose);
+        window.reset();
+        if (connection) xcb_disconnect(connection);
+    }
+};
+
+int runEditor(double seconds) {
+    EditorOnDisplay display;
+    if (!display.start()) return 1;
+    AEffect* e = openInstance();
+    if (!e || !display.open(e)) return 1;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> nonFinite{false};
+    std::atomic<uint64_t> blocks{0};
+    std::thread audio([&] { audioLoop(e, stop, nonFinite, blocks); });
+    // A host's worker loading programs and chunks while the editor shows the preset's name.
+    std::thread worker([&] {
+        std::vector<uint8_t> copy;
+        for (uint32_t step = 1; !stop.load(); ++step) {
+            dispatch(e, effSetProgram, 0, VstIntPtr(step % 4));
+            saveAndRestoreChunk(e, copy);
+            if (step % 3 == 0 && !copy.empty()) dispatch(e, effSetChunk, 0, VstIntPtr(copy.size()), copy.data());
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char name[256];
+    uint64_t idles = 0;
+    for (; std::chrono::steady_clock::now() < end; ++idles) {
+        dispatch(e, effEditIdle);
+        (void)dispatch(e, effGetProgram);
+        dispatch(e, effGetProgramName, 0, 0, name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    worker.join();
+    audio.join();
+    dispatch(e, effEditClose);
+    display.effect = nullptr;
+    closeInstance(e);
+    std::printf("ztthreadload: %llu blocks, %llu editor idles\n", static_cast<unsigned long long>(blocks.load()),
+                static_cast<unsigned long long>(idles));
+    if (nonFinite.load()) {
+        std::fprintf(stderr, "ztthreadload: non-finite output\n");
+        return 2;
+    }
+    return 0;
+}
+
+constexpr int kUncountedIdles = 10;
+constexpr double kSlowIdleMs = 20.0;
+
+int runSizing(double seconds) {
+    EditorOnDisplay display;
+    if (!display.start()) return 1;
+    AEffect* e = openInstance();
+    if (!e || !display.open(e)) return 1;
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> sized{0};
+    std::atomic<bool> failed{false};
+    std::thread other([&] {
+        while (!stop.load()) {
+            AEffect* o = openInstance();
+            if (!o) {
+                failed.store(true);
+                return;
+            }
+            ERect* rect = nullptr;
+            dispatch(o, effEditGetRect, 0, 0, &rect);
+            if (rect) sized.fetch_add(1);
+            closeInstance(o);
+        }
+    });
+    // The first idles paint the whole editor: they are not counted.
+    for (int i = 0; i < kUncountedIdles; ++i) dispatch(e, effEditIdle);
+    std::vector<double> idleMs;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end && !failed.load()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        dispatch(e, effEditIdle);
+        idleMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    other.join();
+    dispatch(e, effEditClose);
+    display.effect = nullptr;
+    closeInstance(e);
+    if (failed.load() || idleMs.empty()) {
+        std::fprintf(stderr, "ztthreadload: an instance beside the editor failed\n");
+        return 1;
+    }
+    std::sort(idleMs.begin(), idleMs.end());
+    const double median = idleMs[idleMs.size() / 2], worst = idleMs.back();
+    const size_t slow = size_t(idleMs.end() - std::lower_bound(idleMs.begin(), idleMs.end(), kSlowIdleMs));
+    std::printf("ztthreadload: %zu editor idles beside %u instances sized: median %.3f ms, slowest %.3f ms, "
+                "%zu of %.0f ms or more\n",
+                idleMs.size(), sized.load(), median, worst, slow, kSlowIdleMs);
+    // An idle that waited for the other thread's work takes as long as that work, every time;
+    // one that paints or ticks may meet a busy machine now and then.
+    if (median >= kSlowIdleMs || slow * 100 > idleMs.size()) {
+        std::fprintf(stderr, "ztthreadload: the editor idles waited for the other thread\n");
+        return 4;
+    }
+    return 0;
+}
+
 // Mappings of resource container files now.
 int containerMappings() {
     std::ifstream maps("/proc/self/maps");
@@ -348,7 +495,7 @@ int runCycles(int count) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ztthreadload <bundle> [seconds] [load|lifecycle|cycles]\n");
+        std::fprintf(stderr, "usage: ztthreadload <bundle> [seconds] [load|lifecycle|cycles|editor|sizing]\n");
         return 1;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
@@ -368,6 +515,8 @@ int main(int argc, char** argv) {
     if (mode == "load") result = runLoad(seconds);
     else if (mode == "lifecycle") result = runLifecycle(seconds);
     else if (mode == "cycles") result = runCycles(int(seconds));
+    else if (mode == "editor") result = runEditor(seconds);
+    else if (mode == "sizing") result = runSizing(seconds);
     else std::fprintf(stderr, "ztthreadload: unknown mode %s\n", mode.c_str());
     ::dlclose(module);
     return result;
