@@ -114,6 +114,12 @@ public:
         bool m_bHeld = false;
     };
 
+    // Any thread. A host notification (an answer is not waited for): sent now, or queued while this thread
+    // holds the state lock and sent when it lets go. data (bytes long) is copied when queued.
+    // True when sent and answered 1, or queued.
+    bool notifyHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, const void* data = nullptr,
+                    size_t bytes = 0, float opt = 0.f);
+
     // Host MIDI events kept from processEvents for the next block, at most this many.
     static constexpr uint32_t kMaxPendingMidiEvents = 1024;
 
@@ -123,11 +129,6 @@ protected:
     virtual void pollEventLoop() {}
     void updateInitialDelay();
     void silence(float** outputs, VstInt32 frames);
-    // A host notification (an answer is not waited for): sent now, or queued while this thread
-    // holds the state lock and sent when it lets go. data (bytes long) is copied when queued.
-    // True when sent and answered 1, or queued.
-    bool notifyHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, const void* data = nullptr,
-                    size_t bytes = 0, float opt = 0.f);
 
     audioMasterCallback m_hostCallback;
     uint32_t m_iLargestBlockSize = 0;

@@ -65,7 +65,8 @@ void EditorControllerUIA::close() {
 
 void EditorControllerUIA::onEditorSizeChanged(const GP::Point& size) {
     EditorWindow<ZT::UIA::Window>::onEditorSizeChanged(size);
-    if (m_pOwner) m_pOwner->sizeWindow(size.x, size.y);
+    // A view-mode change may come from a host call that holds the instance's state.
+    if (m_pOwner) m_pOwner->notifyHost(audioMasterSizeWindow, VstInt32(size.x), VstIntPtr(size.y));
 }
 
 AbstractEditorController::AbstractEditorController(ZT::AB::InterfaceVST* owner, bool hostCanSizeWindow)
