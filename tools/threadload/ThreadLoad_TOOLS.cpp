@@ -287,47 +287,54 @@ int runLifecycle(double seconds) {
     return 0;
 }
 
-// A private X server, and the host's window on it with the instance's editor open inside.
-struct EditorOnDisplay {
-    ZT::UIA::TEST::XvfbServer server;
-    xcb_connection_t* connection = nullptr;
-    std::unique_ptr<ZT::TOOLS::HostWindow> window;
-    AEffect* effect = nullptr;
-
-    // Before any instance: the plug-in connects to $DISPLAY with its first window.
-    bool start() {
-        if (!server.running()) {
-            std::fprintf(stderr, "ztthreadload: %s\n", server.error.c_str());
-            return false;
+// A private X server, the host's window on it, and an instance with its editor open inside.
+class EditorOnDisplay {
+public:
+    // The instance, or null when the server, the window, the instance or its editor failed.
+    AEffect* start() {
+        if (!m_server.running()) {
+            std::fprintf(stderr, "ztthreadload: %s\n", m_server.error.c_str());
+            return nullptr;
         }
-        ::setenv("DISPLAY", server.display.c_str(), 1);
-        connection = xcb_connect(server.display.c_str(), nullptr);
-        if (xcb_connection_has_error(connection)) return false;
-        window = std::make_unique<ZT::TOOLS::HostWindow>(connection, 900, 700, "ztthreadload");
-        return true;
-    }
-    bool open(AEffect* e) {
+        // Before the instance: the plug-in connects to $DISPLAY with its first window.
+        ::setenv("DISPLAY", m_server.display.c_str(), 1);
+        m_connection = xcb_connect(m_server.display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_connection)) return nullptr;
+        m_window = std::make_unique<ZT::TOOLS::HostWindow>(m_connection, 900, 700, "ztthreadload");
+        m_effect = openInstance();
+        if (!m_effect) return nullptr;
         ERect* rect = nullptr;
-        dispatch(e, effEditGetRect, 0, 0, &rect);
-        if (!rect || dispatch(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(window->id()))) == 0) {
+        dispatch(m_effect, effEditGetRect, 0, 0, &rect);
+        if (!rect || dispatch(m_effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(m_window->id()))) == 0) {
             std::fprintf(stderr, "ztthreadload: the editor did not open\n");
-            return false;
+            return nullptr;
         }
-        effect = e;
-        return true;
+        return m_effect;
+    }
+    // The editor, then the instance.
+    void close() {
+        if (!m_effect) return;
+        dispatch(m_effect, effEditClose);
+        closeInstance(m_effect);
+        m_effect = nullptr;
     }
     ~EditorOnDisplay() {
-        if (effect) dispatch(effect, effEditClose);
-        window.reset();
-        if (connection) xcb_disconnect(connection);
+        close();
+        m_window.reset();
+        if (m_connection) xcb_disconnect(m_connection);
     }
+
+private:
+    ZT::UIA::TEST::XvfbServer m_server;
+    xcb_connection_t* m_connection = nullptr;
+    std::unique_ptr<ZT::TOOLS::HostWindow> m_window;
+    AEffect* m_effect = nullptr;
 };
 
 int runEditor(double seconds) {
     EditorOnDisplay display;
-    if (!display.start()) return 1;
-    AEffect* e = openInstance();
-    if (!e || !display.open(e)) return 1;
+    AEffect* e = display.start();
+    if (!e) return 1;
     std::atomic<bool> stop{false};
     std::atomic<bool> nonFinite{false};
     std::atomic<uint64_t> blocks{0};
@@ -354,9 +361,7 @@ int runEditor(double seconds) {
     stop.store(true);
     worker.join();
     audio.join();
-    dispatch(e, effEditClose);
-    display.effect = nullptr;
-    closeInstance(e);
+    display.close();
     std::printf("ztthreadload: %llu blocks, %llu editor idles\n", static_cast<unsigned long long>(blocks.load()),
                 static_cast<unsigned long long>(idles));
     if (nonFinite.load()) {
@@ -371,9 +376,8 @@ constexpr double kSlowIdleMs = 20.0;
 
 int runSizing(double seconds) {
     EditorOnDisplay display;
-    if (!display.start()) return 1;
-    AEffect* e = openInstance();
-    if (!e || !display.open(e)) return 1;
+    AEffect* e = display.start();
+    if (!e) return 1;
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> sized{0};
     std::atomic<bool> failed{false};
@@ -402,9 +406,7 @@ int runSizing(double seconds) {
     }
     stop.store(true);
     other.join();
-    dispatch(e, effEditClose);
-    display.effect = nullptr;
-    closeInstance(e);
+    display.close();
     if (failed.load() || idleMs.empty()) {
         std::fprintf(stderr, "ztthreadload: an instance beside the editor failed\n");
         return 1;
