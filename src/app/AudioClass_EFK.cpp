@@ -189,8 +189,8 @@ bool AudioClass::onEvent(uint32_t id, ZT::UIA::EventData* data) {
         if (m_pManager)
             if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager()) pm->onTimer();
         if (m_pRobot) m_pRobot->processServer();
-        // The host hears of a changed preset list (another instance's rescan) without the lock.
-        if (state.owns_lock()) state.unlock();
+        // A changed preset list (another instance's rescan) is noted under the lock, and the
+        // host hears of it once the lock is let go.
         announcePresetListChange();
     }
     return EventTarget::onEvent(id, data);
