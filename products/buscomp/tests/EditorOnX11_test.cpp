@@ -122,3 +122,9 @@ TEST_F(EditorOnX11, BusCompWheelStepsMoveAKnobInOneGesture) {
 }
 
 TEST_F(EditorOnX11, BusCompALostPressEndsTheGestureOnce) { expectALostPressEndsTheGestureOnce(kBundle, 60, kThreshold); }
+
+TEST(BusCompEditor, ShownValueTextsFollowTheHostsDisplay) {
+    ZT::EFK::TEST::expectShownValueTextsFollowTheHostsDisplay();
+}
+
+TEST(BusCompEditor, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }

@@ -31,9 +31,13 @@
 #include "ComponentUI_EFK.h"
 #include "Component_EFK.h"
 #include "HeadlessWindowSystem_LINUX.h"
+#include "LabelControl_TGK.h"
+#include "MainFormBase_EFK.h"
 #include "ParameterPoller_EFK.h"
 #include "PlugIn_EFK.h"
 #include "PngFile_LINUX.h"
+#include "ParameterBase_EFK.h"
+#include "SelectorControlEFK_EFK.h"
 #include "CommandRun.h"
 #include "WindowManager.h"
 #include "XvfbServer.h"
@@ -169,6 +173,125 @@ inline HeadlessEditor renderHeadless() {
     }
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
     return out;
+}
+
+// An instance made through the entry point whose editor the host opens and closes on a
+// headless host view and idles as it idles it.
+class HeadlessSession {
+public:
+    HeadlessSession() {
+        e = VSTPluginMain(&quietHost);
+        if (!e) return;
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+        e->dispatcher(e, effSetBlockSize, 0, 512, nullptr, 0.f);
+    }
+    ~HeadlessSession() {
+        if (!e) return;
+        closeEditor();
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    }
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    bool openEditor() {
+        ERect* rect = nullptr;
+        if (!e || e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.f) != 1 || !rect) return false;
+        const uint64_t view = ws.createHostView({0, 0, rect->right - rect->left, rect->bottom - rect->top});
+        m_bOpen = e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(view)), 0.f) == 1;
+        idle(10);
+        return m_bOpen;
+    }
+    void closeEditor() {
+        if (m_bOpen) e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
+        m_bOpen = false;
+    }
+    void idle(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+            ws.advance(40);
+        }
+    }
+    ZT::EFK::COMP::ComponentUI* view() const {
+        auto* plugIn = dynamic_cast<ZT::EFK::APP::PlugIn*>(static_cast<AudioEffect*>(e->object));
+        auto* instrument = plugIn ? dynamic_cast<ZT::EFK::APP::AudioClass*>(plugIn->getInstrument()) : nullptr;
+        return instrument ? instrument->getComponent()->getView() : nullptr;
+    }
+    // The text of the header's preset name label.
+    std::string presetLabel() const {
+        ZT::EFK::COMP::ComponentUI* v = view();
+        ZT::EFK::GUI::MainFormBase* form = v ? v->getMainForm() : nullptr;
+        return form && form->getPresetNameLabel() ? form->getPresetNameLabel()->getText() : std::string("<none>");
+    }
+    // Texts without the blanks around them, which only place them.
+    static std::string trimmed(std::string s) {
+        s.erase(0, s.find_first_not_of(' '));
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    // The host's display text of a parameter.
+    std::string display(int index) const {
+        char text[256] = {};
+        e->dispatcher(e, effGetParamDisplay, index, 0, text, 0.f);
+        return trimmed(text);
+    }
+    // Each value label of the view that shows a value (not its caption), with the parameter it
+    // shows.
+    std::vector<std::pair<int, std::string>> shownValues() const {
+        std::vector<std::pair<int, std::string>> out;
+        if (ZT::EFK::COMP::ComponentUI* v = view())
+            for (ZT::TGK::Control* c : v->getControls()) {
+                auto* selector = dynamic_cast<ZT::EFK::GUI::SelectorControlEFK*>(c);
+                ZT::TGK::LabelControl* label = selector ? selector->getValueLabel() : nullptr;
+                if (!label || !selector->getParameter() || label->getText() == selector->getValueLabelDefaultText())
+                    continue;
+                out.emplace_back(selector->getParameter()->getAutomationIndex(), trimmed(label->getText()));
+            }
+        return out;
+    }
+
+    ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
+    ZT::WINSYS::ScopedWindowSystem scope{ws};
+    AEffect* e = nullptr;
+
+private:
+    bool m_bOpen = false;
+};
+
+// The host moves each parameter in turn (to 0.3, then 0.8) with the editor open: after each
+// change every value text the editor shows equals the host's display of that parameter, those
+// that depend on another parameter included.
+inline void expectShownValueTextsFollowTheHostsDisplay() {
+    HeadlessSession session;
+    ASSERT_NE(session.e, nullptr);
+    ASSERT_TRUE(session.openEditor());
+    size_t compared = 0;
+    for (float value : {0.3f, 0.8f})
+        for (VstInt32 i = 0; i < session.e->numParams; ++i) {
+            session.e->setParameter(session.e, i, value);
+            session.idle(3);
+            for (const auto& [index, text] : session.shownValues()) {
+                EXPECT_EQ(text, session.display(index))
+                    << "parameter " << index << " after parameter " << i << " went to " << value;
+                ++compared;
+            }
+        }
+    EXPECT_GT(compared, 0u);
+}
+
+// A change through the host marks the preset name with "* "; the mark is still there when the
+// host closes the editor and opens it again.
+inline void expectTheModifiedMarkSurvivesReopening() {
+    HeadlessSession session;
+    ASSERT_NE(session.e, nullptr);
+    ASSERT_TRUE(session.openEditor());
+    session.e->setParameter(session.e, 0, session.e->getParameter(session.e, 0) > 0.5f ? 0.2f : 0.8f);
+    session.idle(5);
+    const std::string marked = session.presetLabel();
+    EXPECT_EQ(marked.rfind("* ", 0), 0u) << marked;
+    session.closeEditor();
+    ASSERT_TRUE(session.openEditor());
+    EXPECT_EQ(session.presetLabel(), marked);
 }
 
 // The host's begin- and end-edit calls of one instance, in their order ('b' or 'e', index).

@@ -112,3 +112,8 @@ TEST_F(EditorOnX11, EqAFailedSaveShowsItsReason) { expectAFailedSaveShowsItsReas
 TEST_F(EditorOnX11, EqWheelStepsMoveAKnobInOneGesture) { expectWheelStepsMoveAKnobInOneGesture(kBundle, 54, kHfGain); }
 
 TEST_F(EditorOnX11, EqALostPressEndsTheGestureOnce) { expectALostPressEndsTheGestureOnce(kBundle, 54, kHfGain); }
+
+// HMF Gain's and LF Freq's texts depend on HMF Q and LF Gain.
+TEST(EqEditor, ShownValueTextsFollowTheHostsDisplay) { ZT::EFK::TEST::expectShownValueTextsFollowTheHostsDisplay(); }
+
+TEST(EqEditor, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
