@@ -10,6 +10,7 @@
 #include "FormTestSupport.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "Keys_UIA.h"
+#include "QuestionDialog_TGK.h"
 #include "LabelControl_TGK.h"
 #include "ResourceManager_TGK.h"
 #include "SwitchControl_TGK.h"
@@ -280,6 +281,75 @@ TEST_F(DialogTest, HidingASplashTakesDownItsFormOnce)
     EXPECT_EQ(splash.getForm(), nullptr);
     EXPECT_EQ(splash.getFormManager()->getFormCount(), 0u);
     splash.hide();  // a second hide finds nothing left
+}
+
+// A question box over a window, served by the loop that runs its windows: a press and a
+// release on one button answer with its tag; Return answers the default (a notice's lone
+// button); Escape, the window's close button and a press slid off a button answer nothing, and
+// the box then stands for its cancel button.
+TEST_F(DialogTest, QuestionBoxAnswersOnlyWhatItsUserChose)
+{
+    const std::vector<QuestionDialog::Button> okCancel{{"OK", 0}, {"Cancel", 1}};
+    enum eAct { eClickFirst, eClickSecond, eSlideOff, eReturn, eEscape, eClose };
+    const struct {
+        std::vector<QuestionDialog::Button> buttons;
+        int defaultTag;
+        eAct act;
+        bool open;
+        bool answered;
+        int answer;
+    } cases[] = {
+        {okCancel, -1, eClickFirst, false, true, 0},  {okCancel, -1, eClickSecond, false, true, 1},
+        {okCancel, -1, eSlideOff, true, false, 1},    {okCancel, 0, eReturn, false, true, 0},
+        {okCancel, -1, eReturn, true, false, 1},      {okCancel, 0, eEscape, false, false, 1},
+        {okCancel, 0, eClose, false, false, 1},       {{{"OK", 0}}, -1, eReturn, false, true, 0},
+    };
+    UIA::Dialog::CreateData ownerData;
+    ownerData.flags = UIA::WindowBase::kCreateSize;
+    ownerData.rect = GP::Rect(0, 0, 400, 300);
+    ASSERT_TRUE(dialog->openModeless(ownerData));
+    for (const auto& c : cases) {
+        SCOPED_TRACE("act " + std::to_string(c.act) + ", default " + std::to_string(c.defaultTag));
+        QuestionDialog box({"Delete Preset", "Delete lead from disk", c.buttons, c.defaultTag, 1}, nullptr, 0);
+        ASSERT_TRUE(box.open(dialog.get(), "Delete Preset"));
+        ASSERT_TRUE(box.isOpen());
+        // The box is the newest window.
+        ASSERT_FALSE(ws.windows().empty());
+        WINSYS::HeadlessWindow* w = ws.windows().back();
+        const auto centreOf = [&](size_t i) {
+            const GP::Rect r = box.getButtonRect(i);
+            return GP::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        };
+        switch (c.act) {
+        case eClickFirst:
+        case eClickSecond: {
+            const GP::Point p = centreOf(c.act == eClickFirst ? 0 : 1);
+            ws.click(*w, p.x, p.y);
+            break;
+        }
+        case eSlideOff: {
+            const GP::Point from = centreOf(0), to = centreOf(1);
+            ws.pressButton(*w, from.x, from.y, 0);
+            ws.moveMouse(*w, to.x, to.y);
+            ws.releaseButton(*w, to.x, to.y, 0);
+            break;
+        }
+        case eReturn: ws.keyTap(*w, 36); break;
+        case eEscape: ws.keyTap(*w, 9); break;
+        case eClose: ws.requestClose(*w); break;
+        }
+        EXPECT_EQ(box.isOpen(), c.open);
+        EXPECT_EQ(box.isAnswered(), c.answered);
+        EXPECT_EQ(box.getAnswer(), c.answer);
+        // Both buttons lie inside the box, the first left of the second.
+        const GP::Point size = box.getSize();
+        const GP::Rect last = box.getButtonRect(c.buttons.size() - 1);
+        EXPECT_LE(last.right, size.x);
+        EXPECT_LE(last.bottom, size.y);
+        if (c.buttons.size() == 2) {
+            EXPECT_LT(box.getButtonRect(0).right, last.left);
+        }
+    }
 }
 
 }  // namespace

@@ -88,5 +88,30 @@ TEST_F(ScrollableFormTest, ScrolledContentIsHitThroughThePaneOrigin)
     EXPECT_EQ(probe->lastPoint, GP::Point(10, 60));
 }
 
+// The wheel turns a control under the pointer that takes it; the pane scrolls with what no
+// control takes.
+TEST_F(ScrollableFormTest, WheelGoesToTheControlUnderThePointerBeforeThePaneScrolls)
+{
+    form->resize(GP::Point(600, 600));
+    auto* knob = new ProbeControl("knob", &log, GP::Rect(0, 0, 50, 50));
+    knob->answers = true;
+    form->addControl(knob);
+    auto* label = new ProbeControl("label", &log, GP::Rect(60, 0, 110, 50));
+    form->addControl(label);
+    UIA::MouseWheelEventData wheel;
+    wheel.axis = 1;
+    wheel.delta = -UIA::MouseWheelEventData::getDeltaUnit();
+    wheel.point = UIA::Point32{10, 10};
+    EXPECT_TRUE(form->sendEvent(UIA::kEventMouseWheel, &wheel));
+    EXPECT_EQ(log.namesFor(UIA::kEventMouseWheel), std::vector<std::string>{"knob"});
+    EXPECT_EQ(form->getOrigin(), GP::Point(0, 0));
+    EXPECT_EQ(wheel.point.x, 10);  // restored
+
+    wheel.point = UIA::Point32{70, 10};
+    EXPECT_TRUE(form->sendEvent(UIA::kEventMouseWheel, &wheel));
+    EXPECT_EQ(log.namesFor(UIA::kEventMouseWheel), (std::vector<std::string>{"knob", "label"}));
+    EXPECT_NE(form->getOrigin(), GP::Point(0, 0)) << "nobody took it: the pane scrolled";
+}
+
 }  // namespace
 }  // namespace ZT::TGK::TEST
