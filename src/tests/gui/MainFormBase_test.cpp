@@ -46,7 +46,7 @@ protected:
         manager = new FormManager();
         frame = std::make_unique<TestFrame>(manager, true);
         manager->setManagerContainer(frame.get());
-        form = std::make_unique<MainFormBase>(instance.mgr);
+        form = makeForm();
         manager->init(form.get(), nullptr);
     }
     void TearDown() override
@@ -70,6 +70,7 @@ protected:
         const GP::Rect& r = label->getPosition();
         return r.right - r.left - label->getTextBorderLeft() - label->getTextBorderRight();
     }
+    virtual std::unique_ptr<MainFormBase> makeForm() { return std::make_unique<MainFormBase>(instance.mgr); }
     bool keyEvent(uint32_t control, uint32_t listenerEvent, uint32_t key)
     {
         ZT::UIA::KeyDownEventData down;
@@ -421,6 +422,74 @@ TEST_F(MainFormTest, DeleteAsksFirstAndRemovesOnlyOnOk)
     answer = ZT::GP::Message::eButtonOk;
     form->onDeleteClicked();
     EXPECT_FALSE(fs::exists(m_tree.user / "Doomed.ztfx"));
+}
+
+// A form whose questions are answered later, as an editor's box answers them.
+class LaterAnswers : public MainFormBase {
+public:
+    using MainFormBase::MainFormBase;
+    void ask(const Question& question, Answer onAnswer) override
+    {
+        asked.push_back(question.text);
+        pending = std::move(onAnswer);
+    }
+    void answer(ZT::GP::Message::eButton button)
+    {
+        Answer onAnswer = std::move(pending);
+        pending = nullptr;
+        ASSERT_TRUE(onAnswer);
+        onAnswer(button);
+    }
+    std::vector<std::string> asked;
+    Answer pending;
+};
+
+class MainFormLaterTest : public MainFormTest {
+protected:
+    std::unique_ptr<MainFormBase> makeForm() override { return std::make_unique<LaterAnswers>(instance.mgr); }
+    LaterAnswers& later() { return static_cast<LaterAnswers&>(*form); }
+    void saveAs(const std::string& name)
+    {
+        form->onSaveAsClicked();
+        form->setNameEditText(name);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    }
+};
+
+// Nothing happens until the answer comes, and an OK for a preset that is no longer the current
+// one (the host loaded another meanwhile) deletes nothing.
+TEST_F(MainFormLaterTest, DeleteActsOnTheAnswerAndOnlyOnThePresetItAskedAbout)
+{
+    saveAs("Doomed");
+    form->onDeleteClicked();
+    ASSERT_EQ(later().asked, std::vector<std::string>{"Delete Doomed from disk"});
+    EXPECT_TRUE(fs::exists(m_tree.user / "Doomed.ztfx"));
+    saveAs("Other");
+    later().answer(ZT::GP::Message::eButtonOk);
+    EXPECT_TRUE(fs::exists(m_tree.user / "Doomed.ztfx"));
+    EXPECT_TRUE(fs::exists(m_tree.user / "Other.ztfx"));
+
+    form->onDeleteClicked();
+    later().answer(ZT::GP::Message::eButtonOk);
+    EXPECT_FALSE(fs::exists(m_tree.user / "Other.ztfx"));
+}
+
+// The old file stays until a Yes; after a No the entry is still open to change the name.
+TEST_F(MainFormLaterTest, ReplaceWritesOnlyOnALaterYes)
+{
+    ZT::EFK::DB::TEST::writeBytes(m_tree.user / "Lead.ztfx", "old");
+    saveAs("Lead");
+    ASSERT_EQ(later().asked.size(), 1u);
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(m_tree.user / "Lead.ztfx"), "old");
+    later().answer(ZT::GP::Message::eButtonNo);
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(m_tree.user / "Lead.ztfx"), "old");
+
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    later().answer(ZT::GP::Message::eButtonYes);
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_NE(ZT::EFK::DB::TEST::readBytes(m_tree.user / "Lead.ztfx"), "old");
 }
 
 TEST(PresetNameCut, CutsByWholeCharactersAgainstAnyMeasure)
