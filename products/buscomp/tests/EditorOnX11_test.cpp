@@ -123,8 +123,8 @@ TEST_F(EditorOnX11, BusCompWheelStepsMoveAKnobInOneGesture) {
 
 TEST_F(EditorOnX11, BusCompALostPressEndsTheGestureOnce) { expectALostPressEndsTheGestureOnce(kBundle, 60, kThreshold); }
 
-TEST(BusCompEditor, ShownValueTextsFollowTheHostsDisplay) {
+TEST(BusCompEditorOpenedByTheHost, ShownValueTextsFollowTheHostsDisplay) {
     ZT::EFK::TEST::expectShownValueTextsFollowTheHostsDisplay();
 }
 
-TEST(BusCompEditor, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
+TEST(BusCompEditorOpenedByTheHost, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }

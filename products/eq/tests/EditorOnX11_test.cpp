@@ -114,6 +114,6 @@ TEST_F(EditorOnX11, EqWheelStepsMoveAKnobInOneGesture) { expectWheelStepsMoveAKn
 TEST_F(EditorOnX11, EqALostPressEndsTheGestureOnce) { expectALostPressEndsTheGestureOnce(kBundle, 54, kHfGain); }
 
 // HMF Gain's and LF Freq's texts depend on HMF Q and LF Gain.
-TEST(EqEditor, ShownValueTextsFollowTheHostsDisplay) { ZT::EFK::TEST::expectShownValueTextsFollowTheHostsDisplay(); }
+TEST(EqEditorOpenedByTheHost, ShownValueTextsFollowTheHostsDisplay) { ZT::EFK::TEST::expectShownValueTextsFollowTheHostsDisplay(); }
 
-TEST(EqEditor, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
+TEST(EqEditorOpenedByTheHost, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
