@@ -420,7 +420,7 @@ TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninst
 }
 
 // Killed while it copies the Audio Unit: what it had placed, and the folders it had made, are
-// on record, and the uninstall leaves HOME as it was.
+// on record, and the uninstall leaves HOME as it was, half copies of killed installs included.
 TEST_F(InstalledBundles, AnInstallKilledHalfWayIsUninstalledCompletely) {
     const fs::path home = m_root / "home2", bin = m_root / "bin", log = m_root / "killed.log";
     fs::create_directories(home);
@@ -435,6 +435,11 @@ TEST_F(InstalledBundles, AnInstallKilledHalfWayIsUninstalledCompletely) {
     const std::string record = readFile(home / ".local/share/Velmora Audioworks/installed-bundles");
     EXPECT_NE(record.find("bundle\t" + (home / ".vst/MirelBusComp.vst").string()), std::string::npos) << record;
     EXPECT_NE(record.find("folder\t" + (home / ".component").string()), std::string::npos) << record;
+    // What an install killed earlier, while copying, leaves beside the bundles.
+    ASSERT_EQ(run("sh -c 'echo $$'", m_root / "pid"), 0);
+    const std::string ended = readFile(m_root / "pid"), pid = ended.substr(0, ended.find('\n'));
+    fs::create_directories(home / ".component" / (".MirelDynamics.component.installing." + pid) / "Contents");
+    fs::create_directories(home / ".vst" / (".MirelBusComp.vst.replaced." + pid) / "Contents");
 
     ASSERT_EQ(run(env + installCommand() + " --uninstall", log), 0) << readFile(log);
     EXPECT_EQ(entries(home), std::vector<std::string>{}) << readFile(log);
