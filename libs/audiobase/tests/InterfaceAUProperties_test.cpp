@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -270,10 +271,10 @@ TEST(InterfaceAUProperties, HostIdentifierLiveModeMidiOutputAndTheInterfaceAddre
     EXPECT_EQ(self, static_cast<InterfaceAU*>(&u));
 }
 
-// Every instance enables the live-mode property's trace group: gets and sets print under it, or
-// under the interface's group once that is enabled too, and nothing prints once the groups are
-// cleared.
-TEST(InterfaceAUProperties, LiveModeTraceLinesPrintUnderTheGroupEachInstanceEnables) {
+// Every instance enables the live-mode property's trace group, but the property's gets and sets
+// print under the interface's group only, and only when the mode lets that group through: not in
+// the start mode, not for the instance's own group, and no longer once the set is cleared.
+TEST(InterfaceAUProperties, LiveModeTraceLinesPrintOnlyUnderTheInterfacesEnabledGroup) {
     using ZT::GP::DebugTrace;
     DebugTrace::clearGroupFilter();
     DebugTrace::s_theMode = DebugTrace::eModeNone;
@@ -282,31 +283,39 @@ TEST(InterfaceAUProperties, LiveModeTraceLinesPrintUnderTheGroupEachInstanceEnab
     std::string expected;
     {
         PropUnit u;
-        EXPECT_TRUE(DebugTrace::isGroupEnabled(InterfaceAU::kLiveModeTraceGroup));
-        EXPECT_FALSE(DebugTrace::isGroupEnabled("ZT.AB.InterfaceAU"));
-        auto line = [&](const char* group, const char* verb, int value) {
+        EXPECT_EQ(ZT::GP::s_setDebugTraceGroups, std::set<std::string>{InterfaceAU::kLiveModeTraceGroup});
+        auto line = [&](const char* verb, int value) {
             char text[200];
-            std::snprintf(text, sizeof text, "%s: %p: %s <kLogicCustomAudioUnitProperty_LogicLiveMode> = %d\n", group,
+            std::snprintf(text, sizeof text,
+                          "ZT.AB.InterfaceAU: %p: %s <kLogicCustomAudioUnitProperty_LogicLiveMode> = %d\n",
                           static_cast<const void*>(static_cast<InterfaceAU*>(&u)), verb, value);
             return std::string(text);
         };
         UInt32 live = 1, read = 0;
-        ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
-        ASSERT_EQ(get(u, InterfaceAU::kPropertyLiveMode, read), 0);
-        expected += line("PROPERTY_101110_TRACE", "SetProperty", 1) + line("PROPERTY_101110_TRACE", "GetProperty", 1);
+        auto setAndGet = [&](UInt32 value) {
+            live = value;
+            ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
+            ASSERT_EQ(get(u, InterfaceAU::kPropertyLiveMode, read), 0);
+            EXPECT_EQ(read, value);
+        };
+        setAndGet(1);  // the start mode
+        DebugTrace::s_theMode = DebugTrace::eModeListed;
+        setAndGet(2);  // only the instance's own group is listed
         DebugTrace::enableGroup("ZT.AB");
-        live = 0;
-        ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
-        expected += line("ZT.AB.InterfaceAU", "SetProperty", 0);
+        setAndGet(3);
+        expected += line("SetProperty", 3) + line("GetProperty", 3);
         DebugTrace::clearGroupFilter();
-        ASSERT_EQ(set(u, InterfaceAU::kPropertyLiveMode, live), 0);
-        ASSERT_EQ(get(u, InterfaceAU::kPropertyLiveMode, read), 0);
+        setAndGet(4);
+        DebugTrace::s_theMode = DebugTrace::eModeAll;
+        setAndGet(5);
+        expected += line("SetProperty", 5) + line("GetProperty", 5);
     }
     std::string traced;
     std::rewind(ZT::GP::s_fErr);
     for (int c; (c = std::fgetc(ZT::GP::s_fErr)) != EOF;) traced.push_back(char(c));
     ZT::GP::fcloseall();
     DebugTrace::s_theMode = DebugTrace::eModeNone;
+    DebugTrace::clearGroupFilter();
     EXPECT_EQ(traced, expected);
 }
 

@@ -989,8 +989,9 @@ TEST(AudioUnitHostContract, TheSameFormatSetAgainOnAnInitialisedUnitSucceeds) {
     EXPECT_EQ(setFormat(u, kAudioUnitScope_Output, 0, 44100.0), kAudioUnitErr_PropertyNotWritable);
 }
 
-// Each instance enables its live-mode trace group: the host's gets and sets of the property print.
-TEST(AudioUnitHostContract, LiveModePropertyPrintsItsTraceLines) {
+// Each instance enables its live-mode trace group, yet the host's gets and sets of the property
+// write nothing: their lines print under the interface's group, which nothing enables.
+TEST(AudioUnitHostContract, LiveModePropertyWritesNothingToStandardError) {
     Unit u;
     ASSERT_EQ(u.openStatus, noErr);
     const std::string text = stderrOf([&] {
@@ -999,7 +1000,5 @@ TEST(AudioUnitHostContract, LiveModePropertyPrintsItsTraceLines) {
         EXPECT_EQ(u.get(101110, live), 0);
         EXPECT_EQ(live, 1u);
     });
-    EXPECT_NE(text.find("PROPERTY_101110_TRACE: 0x"), std::string::npos) << text;
-    EXPECT_NE(text.find(": SetProperty <kLogicCustomAudioUnitProperty_LogicLiveMode> = 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(": GetProperty <kLogicCustomAudioUnitProperty_LogicLiveMode> = 1\n"), std::string::npos) << text;
+    EXPECT_EQ(text, "");
 }

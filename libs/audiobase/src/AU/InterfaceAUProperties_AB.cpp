@@ -42,14 +42,11 @@ size_t utf8Cut(const std::string& s, size_t max) {
 
 void traceLiveMode(const void* self, const char* verb, uint32_t value) {
     using ZT::GP::DebugTrace;
-    const char* group = DebugTrace::isGroupEnabled(kTraceGroup)                       ? kTraceGroup
-                        : DebugTrace::isGroupEnabled(InterfaceAU::kLiveModeTraceGroup) ? InterfaceAU::kLiveModeTraceGroup
-                                                                                        : nullptr;
-    if (!group) return;
+    if (!DebugTrace::isGroupEnabled(kTraceGroup)) return;
     char line[128];
     std::snprintf(line, sizeof line, "%p: %s <kLogicCustomAudioUnitProperty_LogicLiveMode> = %d", self, verb,
                   int(value));
-    DebugTrace::printLine(group, line);
+    DebugTrace::printLine(kTraceGroup, line);
 }
 
 bool isVendorProperty(AudioUnitPropertyID id) {

@@ -31,8 +31,8 @@ public:
     // The host's live-mode property, the address of this object, and the vendor range whose
     // lower 16 bits are the audio base's vendor-specific property ids.
     static constexpr AudioUnitPropertyID kPropertyLiveMode = 101110;
-    // The live-mode property's trace group, which every instance enables; its get and set lines
-    // print under it, or under the interface's group "ZT.AB.InterfaceAU" when that is enabled.
+    // The live-mode property's trace group, which every instance enables. The property's get
+    // and set lines print under the interface's group "ZT.AB.InterfaceAU" alone.
     static constexpr const char* kLiveModeTraceGroup = "PROPERTY_101110_TRACE";
     static constexpr AudioUnitPropertyID kPropertyInterface = fourCC("ZTIO");
     static constexpr AudioUnitPropertyID kVendorPropertyRange = 0x5A540000;  // 'ZT' << 16

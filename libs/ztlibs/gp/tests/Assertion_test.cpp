@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,15 +313,18 @@ TEST_F(DebugTraceTest, FiltersGroupsByModeAndDottedPrefix) {
     }
 }
 
-// Enabling a group makes it print: from the start mode it switches to the listed groups; the
-// mode of all groups stays, where enabling lets the group's '-' form through.
-TEST_F(DebugTraceTest, EnablingAGroupMakesItAndItsDottedSubgroupsPrint) {
+// Enabling a group only adds it to the set: the start mode still prints none of it; the mode of
+// the listed groups prints it and its dotted subgroups, and the mode of all groups lets its '-'
+// form through.
+TEST_F(DebugTraceTest, EnablingAGroupAddsItToTheSetAndTheModeDecidesWhatPrints) {
     DebugTrace::enableGroup("");
     DebugTrace::enableGroup(nullptr);
-    EXPECT_EQ(DebugTrace::s_theMode.load(), DebugTrace::eModeNone);
     EXPECT_TRUE(s_setDebugTraceGroups.empty());
     DebugTrace::enableGroup("ZT.AB");
-    EXPECT_EQ(DebugTrace::s_theMode.load(), DebugTrace::eModeListed);
+    EXPECT_EQ(s_setDebugTraceGroups, std::set<std::string>{"ZT.AB"});
+    EXPECT_EQ(DebugTrace::s_theMode.load(), DebugTrace::eModeNone);
+    DebugTrace::printLine("ZT.AB.InterfaceAU", "hidden in the start mode");
+    DebugTrace::s_theMode = DebugTrace::eModeListed;
     DebugTrace::printLine("ZT.AB.InterfaceAU", "shown");
     DebugTrace::printLine("ZT.ABC", "hidden");
     DebugTrace::printLine("ZTS", "hidden");

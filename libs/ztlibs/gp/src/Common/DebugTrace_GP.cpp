@@ -58,12 +58,8 @@ void DebugTrace::printLine(const char* group, CharSequence<char> text) {
 
 void DebugTrace::enableGroup(const char* group) {
     if (!group || !*group) return;
-    {
-        std::unique_lock<std::shared_mutex> lock(groupsLock());
-        s_setDebugTraceGroups.insert(group);
-    }
-    int32_t none = eModeNone;
-    s_theMode.compare_exchange_strong(none, eModeListed);
+    std::unique_lock<std::shared_mutex> lock(groupsLock());
+    s_setDebugTraceGroups.insert(group);
 }
 
 void DebugTrace::clearGroupFilter() {

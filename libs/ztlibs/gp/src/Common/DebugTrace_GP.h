@@ -23,13 +23,14 @@ public:
     static void printLine(const char* group, CharSequence<char> text);
     // Callers that build an expensive text ask first.
     static bool isGroupEnabled(const char* group);
-    // Any thread. Enables a group (and every group it is a '.'-bounded prefix of); an empty or
-    // null name changes nothing. Enabling a group while nothing is printed switches to the listed
-    // mode, so that what is enabled prints; the mode of all groups stays as it is.
+    // Any thread. Adds a group to the set (it then also stands for every group it is a
+    // '.'-bounded prefix of); an empty or null name changes nothing. The mode stays as it is:
+    // whether an enabled group prints is the mode's decision (in the start mode it does not).
     static void enableGroup(const char* group);
     // Any thread: empties the group set.
     static void clearGroupFilter();
 
+    // Nothing in the system changes the mode; tests and debugging sessions set it.
     static inline std::atomic<int32_t> s_theMode{eModeNone};
 };
 
