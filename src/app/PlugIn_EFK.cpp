@@ -5,6 +5,7 @@
 
 #include "AppModule_UIA.h"
 #include "Application_UIA.h"
+#include "HiddenCursorTracking_EFK.h"
 #include "ProductConfig_EFK.h"
 #include "ProductProperties_EFK.h"
 #include "SharedEventLoop_EFK.h"
@@ -13,6 +14,8 @@
 namespace ZT::EFK::APP {
 
 PlugIn::PlugIn(const ZT::AB::ConfigVST2& config) : PlugInBase(config) {
+    // This host shows the cursor 26 pixels below where a hidden-cursor drag puts it back.
+    if (getHostInfo().m_iHostCode == kHostCodeReaper) ZT::EFK::GUI::setHiddenCursorTrackingOffset(0, -26);
     isSynth(false);
     canProcessReplacing(true);
     programsAreChunks(true);

@@ -17,6 +17,8 @@ public:
     static constexpr uint32_t kViewModeMask = 2;
     // The most channels one bus carries.
     static constexpr uint32_t kMaxChannels = 512;
+    // The host code of the host whose product string is "REAPER".
+    static constexpr uint32_t kHostCodeReaper = 51;
 
     // Main thread, from the application's creation event.
     explicit PlugIn(const ZT::AB::ConfigVST2& config);

@@ -5,10 +5,28 @@
 #include <cstring>
 
 #include "EqInstance.h"
+#include "SelectorControlEFK_EFK.h"
 #include "TimeInfoManager_DSP.h"
 #include "TimeInfo_AB.h"
+#include "XYControl_EFK.h"
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
 using namespace ZT::MIRELEQ::TEST;
+
+namespace {
+
+const char* s_pHostProduct = "";
+
+VstIntPtr productOnlyHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), s_pHostProduct); return 1;
+        default: return 0;
+    }
+}
+
+}  // namespace
 
 TEST(PlugIn, AnswersItsCapabilitiesAndVendorProperties) {
     EqInstance eq;
@@ -41,6 +59,33 @@ TEST(PlugIn, AnswersItsCapabilitiesAndVendorProperties) {
     char effectName[64] = {};
     eq.dispatch(effGetEffectName, 0, 0, effectName);
     EXPECT_STREQ(effectName, "Mirel EQ");
+}
+
+// The host whose product string is "REAPER" shows the cursor lower than others: an instance it
+// makes moves the point where the selector and XY controls show the cursor after a hidden-cursor
+// drag 26 pixels up; another host's instance leaves it alone.
+TEST(PlugIn, TheReaperHostMovesTheHiddenCursorTrackingPointUp) {
+    using ZT::EFK::GUI::SelectorControlEFK;
+    using ZT::EFK::GUI::XYControl;
+    struct Case {
+        const char* product;
+        int32_t x, y;
+    };
+    for (const Case& c : {Case{"ZTHOST", 5, 5}, Case{"REAPERX", 5, 5}, Case{"REAPER", 0, -26}}) {
+        SCOPED_TRACE(c.product);
+        SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX = XYControl::s_iHiddenCursorPosTrackingOffsetX = 5;
+        SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY = XYControl::s_iHiddenCursorPosTrackingOffsetY = 5;
+        s_pHostProduct = c.product;
+        AEffect* e = VSTPluginMain(&productOnlyHost);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX, c.x);
+        EXPECT_EQ(XYControl::s_iHiddenCursorPosTrackingOffsetX, c.x);
+        EXPECT_EQ(SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY, c.y);
+        EXPECT_EQ(XYControl::s_iHiddenCursorPosTrackingOffsetY, c.y);
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+    }
+    SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX = XYControl::s_iHiddenCursorPosTrackingOffsetX = 0;
+    SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY = XYControl::s_iHiddenCursorPosTrackingOffsetY = 0;
 }
 
 TEST(PlugIn, RefusesBusesOfMoreThan512ChannelsOrNoOutput) {

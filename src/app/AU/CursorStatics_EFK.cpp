@@ -1,5 +1,6 @@
 #include "CursorStatics_EFK.h"
 
+#include "HiddenCursorTracking_EFK.h"
 #include "SelectorControlEFK_EFK.h"
 #include "ValueEditControlEFK_EFK.h"
 #include "XYControl_EFK.h"
@@ -16,10 +17,7 @@ void applyHostCursorStatics(int hostCode) {
     using ZT::EFK::GUI::ValueEditControlEFK;
     using ZT::EFK::GUI::XYControl;
     if (hostCode == kHostTrackingOffset) {
-        SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetX = 0;
-        XYControl::s_iHiddenCursorPosTrackingOffsetX = 0;
-        SelectorControlEFK::s_iHiddenCursorPosTrackingOffsetY = -30;
-        XYControl::s_iHiddenCursorPosTrackingOffsetY = -30;
+        ZT::EFK::GUI::setHiddenCursorTrackingOffset(0, -30);
     } else if (hostCode == kHostHidesCursor) {
         SelectorControlEFK::s_bHideCursorOnDrag = false;
         XYControl::s_bHideCursorOnDrag = false;
