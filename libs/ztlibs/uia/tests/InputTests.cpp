@@ -1,6 +1,9 @@
 // Mouse, wheel, keys and text input of the content view under the headless window system.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "CursorManager_UIA.h"
 #include "InputState_UIA.h"
 #include "View_LINUX.h"
@@ -312,6 +315,29 @@ TEST_F(InputTest, TypedTextAndNestedKeyDowns)
     m_ws.key(*m_hw, kX_A, true);
     EXPECT_EQ(nested, 1);
     EXPECT_FALSE(nestedResult);
+}
+
+// A window that lets the keyboard go takes no keys and no modifier changes until it takes the
+// keyboard again or a button is pressed in it.
+TEST_F(InputTest, AReleasedKeyboardReachesTheViewOnlyAfterTakingItAgainOrAPress)
+{
+    const std::pair<const char*, std::function<void()>> regains[] = {
+        {"taken again", [&] { m_w.setKeyFocus(); }},
+        {"press", [&] { m_ws.click(*m_hw, 10, 10); }},
+    };
+    for (const auto& [name, regain] : regains) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(m_w.releaseKeyFocus());
+        m_w.log = EventLog();
+        m_ws.keyTap(*m_hw, kX_A);
+        m_ws.flagsChanged(*m_hw, 50, WINSYS::kPlatformShift);
+        EXPECT_EQ(m_w.log.count(kEventKeyDown) + m_w.log.count(kEventKeyUp) + m_w.log.count(kEventModifiers), 0u);
+        EXPECT_TRUE(m_w.log.texts.empty());
+        regain();
+        m_ws.keyTap(*m_hw, kX_A);
+        EXPECT_EQ(m_w.log.count(kEventKeyDown), 1u);
+        EXPECT_EQ(m_w.log.count(kEventKeyUp), 1u);
+    }
 }
 
 TEST_F(InputTest, CompositionSuppressesKeyDownAndMarkedTextArrives)

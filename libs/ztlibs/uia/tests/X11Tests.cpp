@@ -202,6 +202,23 @@ protected:
         return host;
     }
 
+    // A borderless window of the layer, shown and holding the keyboard.
+    void openTyping(WindowBase& w) {
+        open(w, 0, 0x80);
+        w.getImpl()->show(true);
+        settle();
+        w.setKeyFocus();
+        settle();
+    }
+
+    // The window that has the keyboard, as the server says.
+    uint32_t inputFocus() {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_host, xcb_get_input_focus(m_host), nullptr);
+        const uint32_t f = r ? r->focus : 0;
+        free(r);
+        return f;
+    }
+
     xcb_connection_t* m_host = nullptr;
 };
 
@@ -398,14 +415,55 @@ TEST_F(X11Test, OnDemandConnectionIsSharedByWindowsAndEndsWithTheLast)
     EXPECT_FALSE(lazy.isConnected());
 }
 
+// A window of our own that took the keyboard gives it back to the window that had it when it
+// lets go, and its view takes no keys afterwards, even when the keyboard comes back to the window
+// some other way, until the window takes it again.
+TEST_F(X11Test, OwnWindowGivesTheKeyboardBackAndItsViewStopsTakingKeys)
+{
+    const uint32_t host = mapHostWindow(600, 40, 200, 200);
+    settle();
+    xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
+    settle();
+    ASSERT_EQ(inputFocus(), host);
+    auto tapA = [&] {
+        fakeKey(XCB_KEY_PRESS, 38);
+        fakeKey(XCB_KEY_RELEASE, 38);
+        settle();
+    };
+
+    RecordingWindow w;
+    openTyping(w);
+    ASSERT_EQ(inputFocus(), windowId(w));
+    w.log = EventLog();
+    tapA();
+    ASSERT_TRUE(runUntil([&] { return w.log.keyUps.size() >= 1; }));
+    EXPECT_EQ(w.log.keyDowns.size(), 1u);
+
+    EXPECT_TRUE(w.releaseKeyFocus());
+    settle();
+    EXPECT_EQ(inputFocus(), host);
+    xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, windowId(w), XCB_CURRENT_TIME);
+    settle();
+    ASSERT_EQ(inputFocus(), windowId(w));
+    w.log = EventLog();
+    tapA();
+    EXPECT_EQ(w.log.count(kEventKeyDown) + w.log.count(kEventKeyUp) + w.log.count(kEventModifiers), 0u);
+
+    // Only the tap after taking the keyboard again arrives.
+    w.setKeyFocus();
+    tapA();
+    ASSERT_TRUE(runUntil([&] { return w.log.keyUps.size() >= 1; }));
+    EXPECT_EQ(w.log.keyDowns.size(), 1u);
+    w.destroy();
+    xcb_destroy_window(m_host, host);
+    settle();
+    EXPECT_EQ(m_ws->errorCount(), 0u);
+}
+
 TEST_F(X11Test, InjectedKeysAndClicksArriveWithTheirCodes)
 {
     RecordingWindow w;
-    open(w, 0, 0x80);
-    w.getImpl()->show(true);
-    settle();
-    w.setKeyFocus();
-    settle();
+    openTyping(w);
     const uint32_t id = windowId(w);
     w.log = EventLog();
 
@@ -622,13 +680,7 @@ TEST_F(X11Test, ChildGivesTheKeyboardBackToTheHostsWindow)
     settle();
     xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
     settle();
-    auto focus = [&] {
-        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_host, xcb_get_input_focus(m_host), nullptr);
-        const uint32_t f = r ? r->focus : 0;
-        free(r);
-        return f;
-    };
-    ASSERT_EQ(focus(), host);
+    ASSERT_EQ(inputFocus(), host);
 
     for (bool closeWhileTyping : {false, true}) {
         SCOPED_TRACE(closeWhileTyping ? "closed while typing" : "let go");
@@ -640,24 +692,24 @@ TEST_F(X11Test, ChildGivesTheKeyboardBackToTheHostsWindow)
         settle();
         impl->setKeyFocus();
         settle();
-        EXPECT_EQ(focus(), windowId(w));
+        EXPECT_EQ(inputFocus(), windowId(w));
         if (closeWhileTyping) {
             w.destroy();
         } else {
             impl->releaseKeyFocus();
             settle();
-            EXPECT_EQ(focus(), host);
+            EXPECT_EQ(inputFocus(), host);
             // Letting go twice, or without holding it, moves nothing.
             xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, root, XCB_CURRENT_TIME);
             settle();
             impl->releaseKeyFocus();
             settle();
-            EXPECT_EQ(focus(), root);
+            EXPECT_EQ(inputFocus(), root);
             xcb_set_input_focus(m_host, XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
             w.destroy();
         }
         settle();
-        EXPECT_EQ(focus(), host);
+        EXPECT_EQ(inputFocus(), host);
     }
     xcb_destroy_window(m_host, host);
     settle();

@@ -182,6 +182,9 @@ void ZTCocoaView::drawRect(WINSYS::WindowSurface& surface) {
 
 void ZTCocoaView::dispatch(const WINSYS::PlatformEvent& e) {
     using T = WINSYS::ePlatformEvent;
+    // A press makes the view first responder again, as a click does in Cocoa.
+    if (e.type == T::LeftMouseDown || e.type == T::RightMouseDown || e.type == T::OtherMouseDown)
+        becomeFirstResponder();
     switch (e.type) {
     case T::LeftMouseDown: mouseDown(e); break;
     case T::RightMouseDown: rightMouseDown(e); break;
@@ -196,9 +199,15 @@ void ZTCocoaView::dispatch(const WINSYS::PlatformEvent& e) {
     case T::MouseEntered: mouseEntered(e); break;
     case T::MouseExited: mouseExited(e); break;
     case T::ScrollWheel: scrollWheel(e); break;
-    case T::KeyDown: keyDown(e); break;
-    case T::KeyUp: keyUp(e); break;
-    case T::FlagsChanged: flagsChanged(e); break;
+    case T::KeyDown:
+        if (m_bFirstResponder) keyDown(e);
+        break;
+    case T::KeyUp:
+        if (m_bFirstResponder) keyUp(e);
+        break;
+    case T::FlagsChanged:
+        if (m_bFirstResponder) flagsChanged(e);
+        break;
     }
 }
 

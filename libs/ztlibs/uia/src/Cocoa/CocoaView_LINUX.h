@@ -41,6 +41,12 @@ public:
     // Fixed answers.
     bool isFlipped() const { return true; }
     bool acceptsFirstResponder() const { return true; }
+    // Only the first responder takes keys. A view is one from its creation; it stops being one
+    // when its window lets the keyboard go, and becomes one again when the window takes the
+    // keyboard or a button is pressed in it.
+    bool isFirstResponder() const { return m_bFirstResponder; }
+    void becomeFirstResponder() { m_bFirstResponder = true; }
+    void resignFirstResponder() { m_bFirstResponder = false; }
     bool isOpaque() const;
 
     // Hierarchy and geometry. A content view lives in a window at (0, 0); a child view in a
@@ -136,6 +142,7 @@ private:
     std::unique_ptr<WINSYS::NativeWindow> m_pChild;
     GP::Rect m_frame;
     bool m_bHidden = false;
+    bool m_bFirstResponder = true;
     bool m_bScrollSensRead = false;
     double m_fScrollSensX = 0.0;
     double m_fScrollSensY = 0.0;

@@ -287,12 +287,15 @@ void WindowImplBase::setKeyFocus() {
         m_pWindow->makeKeyWindow();
     else if (m_pView && m_pView->childNative())
         m_pView->childNative()->makeKey();
+    if (m_pView) m_pView->becomeFirstResponder();
 }
 
-// A child in a host's window hands the keyboard back to the window that had it (the host's
-// shortcuts and transport keys work again); a window of our own keeps its key state.
+// The view stops taking keys, and the keyboard goes back to the window that had it before
+// setKeyFocus (for a child, the host's window: its shortcuts and transport keys work again).
 bool WindowImplBase::releaseKeyFocus() {
-    if (!m_pWindow && m_pView && m_pView->childNative()) m_pView->childNative()->resignKey();
+    if (m_pView) m_pView->resignFirstResponder();
+    WINSYS::NativeWindow* native = m_pWindow ? m_pWindow->native() : m_pView ? m_pView->childNative() : nullptr;
+    if (native) native->resignKey();
     return true;
 }
 
