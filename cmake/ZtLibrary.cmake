@@ -44,7 +44,8 @@ function(zt_tests name)
     "${CMAKE_SOURCE_DIR}/libs/testsupport")
   target_compile_definitions(${name}_tests PRIVATE
     ZT_VECTORS_DIR="${ZT_VECTORS_DIR}" ZT_BUNDLE_DIR="${ZT_BUNDLE_DIR}"
-    ZT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    ZT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    ZT_PLATFORM_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/platform/tests/data")
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 

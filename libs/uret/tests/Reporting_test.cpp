@@ -6,9 +6,11 @@
 
 #include "Application_GP.h"
 #include "Constants_URET.h"
+#include "DisplayDevices_LINUX.h"
 #include "EndpointConfiguration_URET.h"
 #include "JsonFile_URET.h"
 #include "Settings_URET.h"
+#include "SystemInfo_GP.h"
 #include "Uret_URET.h"
 #include "UretTestSupport.h"
 
@@ -64,6 +66,24 @@ struct Reporting {
     fs::path cacheFile;
 };
 
+// While it lives, the machine's display devices are those of a tree shaped like the kernel's DRM
+// cards: two cards, the second named by its driver with 32752 MiB of video memory.
+struct FixtureDisplayDevices {
+    FixtureDisplayDevices() {
+        const std::string fixtures = ZT_PLATFORM_TEST_DATA_DIR;
+        ZT::MACOS::DisplayDevices::setRoots(fixtures + "/drm/two", fixtures + "/pci.ids");
+        forget();
+    }
+    ~FixtureDisplayDevices() {
+        ZT::MACOS::DisplayDevices::resetRoots();
+        forget();
+    }
+    static void forget() {
+        ZT::GP::SystemInfo2::s_gpuNames.clear();
+        ZT::GP::SystemInfo2::s_gpuMemorySizes.clear();
+    }
+};
+
 struct ReportingFixture : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(uret_test::TestPki::instance().ok()); }
 };
@@ -75,6 +95,7 @@ std::string eventName(const web::json::value& e) { return e.at("event").as_strin
 TEST_F(ReportingFixture, OptedInSendsTheAliasThenBatchesOfFiftyWithTokenAndSuperProperties) {
     Reporting r;
     r.optInBeforehand();
+    const FixtureDisplayDevices displays;
     addSuperProperty("Host name", std::string("TestHost"));
     // The configuration answers slowly, so that all events are queued before the worker sends.
     r.server.setConfigDelay(500);
@@ -130,6 +151,12 @@ TEST_F(ReportingFixture, OptedInSendsTheAliasThenBatchesOfFiftyWithTokenAndSuper
     EXPECT_EQ(first.at("OS name").as_string(), "osx");
     EXPECT_EQ(first.at("Hashing").as_string(), "machine");
     EXPECT_EQ(first.at("URET machine id").as_string(), reg::getRegistryString("Shared", "uret-machine-id"));
+    EXPECT_EQ(first.at("GPU count").as_integer(), 2);
+    EXPECT_EQ(first.at("GPU names").serialize(),
+              "[\"Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]\",\"Radeon Pro W6800\"]");
+    EXPECT_EQ(first.at("GPU memory sizes (MiB)").serialize(), "[0,32752]");
+    // A 3.2 core-profile context: Mesa's software renderer where there is no graphics device.
+    EXPECT_GE(first.at("OpenGL version major").as_integer() * 100 + first.at("OpenGL version minor").as_integer(), 302);
     const auto startCall = Clock::now();
     deInit();
     EXPECT_LT(Clock::now() - startCall, std::chrono::seconds(3));

@@ -125,6 +125,8 @@ inline void expectVst2UsageSession(const UsageSession& session, const std::strin
         EXPECT_EQ(p.at("Default view size").as_integer(), 100);
         EXPECT_EQ(p.at("Host name").as_string(), "ZTHOST");
         EXPECT_EQ(p.at("Host version").as_string(), "1207");
+        // A 3.2 core-profile context: Mesa's software renderer where there is no graphics device.
+        EXPECT_GE(p.at("OpenGL version major").as_integer() * 100 + p.at("OpenGL version minor").as_integer(), 302);
     }
 }
 

@@ -90,6 +90,14 @@ ZT_ALLOC_HOOK void* memalign(size_t align, size_t n) noexcept {
     return __interceptor_memalign ? __interceptor_memalign(align, n) : __libc_memalign(align, n);
 }
 
+// LeakSanitizer knows the dynamic linker's own allocations by their caller, which through these
+// replacements is this file. So the old list of global libraries that the linker deliberately
+// leaves behind when it grows it (for a library loaded with RTLD_GLOBAL, as the OpenGL driver is)
+// would count as a leak.
+__attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:add_to_global_resize\n";
+}
+
 }  // extern "C"
 
 #ifndef ZT_ALLOC_COUNT_C_ONLY

@@ -2,7 +2,11 @@
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "DisplayDevices_LINUX.h"
+#include "OpenGLVersion_LINUX.h"
 #include "SystemInfo_GP.h"
 
 using namespace ZT::GP;
@@ -166,7 +170,35 @@ TEST(SystemFacts, StartUpGathersConsistentCounts) {
     EXPECT_GT(SystemInfo2::getSystemMemory(), 0u);
     EXPECT_GT(SystemInfo2::getOSVersion().major, 0u);
     EXPECT_FALSE(SystemInfo2::getModelIdentifier().empty());
-    // No display facts on this system: nothing is invented.
+}
+
+// Display devices come from the kernel's DRM cards, once found kept; while none are found they
+// are looked for at every question.
+TEST(SystemFacts, DisplayDevicesFromTheDrmCards) {
+    const std::string data = ZT_PLATFORM_TEST_DATA_DIR;
+    SystemInfo2::s_gpuNames.clear();
+    SystemInfo2::s_gpuMemorySizes.clear();
+    ZT::MACOS::DisplayDevices::setRoots(data + "/drm/missing", data + "/pci.ids");
     EXPECT_TRUE(SystemInfo2::getGPUNames().empty());
-    EXPECT_EQ(SystemInfo2::getOpenGLVersion().major, 0u);
+    ZT::MACOS::DisplayDevices::setRoots(data + "/drm/two", data + "/pci.ids");
+    EXPECT_EQ(SystemInfo2::getGPUMemorySizes(), (std::vector<uint64_t>{0, 34342961152u}));
+    ZT::MACOS::DisplayDevices::setRoots(data + "/drm/one", data + "/pci.ids");
+    EXPECT_EQ(SystemInfo2::getGPUNames(),
+              (std::vector<std::string>{"Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]", "Radeon Pro W6800"}));
+    ZT::MACOS::DisplayDevices::resetRoots();
+    SystemInfo2::s_gpuNames.clear();
+    SystemInfo2::s_gpuMemorySizes.clear();
+}
+
+// The OpenGL version of a 3.2 core-profile context; without EGL none, and it is looked for again
+// at the next question.
+TEST(SystemFacts, OpenGLVersionOfACoreProfileContext) {
+    SystemInfo2::s_openGLVersion = VersionNumber{};
+    const char* const library = ZT::MACOS::OpenGLVersion::s_pLibraryName;
+    ZT::MACOS::OpenGLVersion::s_pLibraryName = "libEGL-not-installed.so.1";
+    EXPECT_EQ(SystemInfo2::getOpenGLVersion(), VersionNumber{});
+    ZT::MACOS::OpenGLVersion::s_pLibraryName = library;
+    const VersionNumber& gl = SystemInfo2::getOpenGLVersion();
+    EXPECT_GE(gl.major * 100 + gl.minor, 302u) << gl.major << "." << gl.minor;
+    EXPECT_EQ(gl.patch, 0u);
 }

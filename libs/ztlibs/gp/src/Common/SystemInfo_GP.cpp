@@ -15,7 +15,9 @@
 #include <cpuid.h>
 #endif
 
+#include "DisplayDevices_LINUX.h"
 #include "GetTextLoader_GP.h"
+#include "OpenGLVersion_LINUX.h"
 
 namespace ZT::GP {
 
@@ -325,10 +327,19 @@ void SystemInfo2::retrieveDeviceInfo() {
     s_deviceType = DETAIL::SYSINFO::deviceTypeOf(s_modelIdentifier, std::atoi(chassis.c_str()));
 }
 
-// Display devices and the OpenGL version have no source here: the lists stay empty and the
-// version null.
-void SystemInfo2::retrieveGPUInfo() {}
-void SystemInfo2::retrieveOpenGLInfo() {}
+void SystemInfo2::retrieveGPUInfo() {
+    for (const MACOS::DisplayDevice& d : MACOS::DisplayDevices::list()) {
+        s_gpuNames.push_back(d.name);
+        s_gpuMemorySizes.push_back(d.memoryBytes);
+    }
+}
+
+void SystemInfo2::retrieveOpenGLInfo() {
+    uint32_t major = 0, minor = 0;
+    if (!MACOS::OpenGLVersion::query(major, minor)) return;
+    s_openGLVersion.major = major;
+    s_openGLVersion.minor = minor;
+}
 
 const std::string& SystemInfo2::getDeviceTypeString(DeviceType type) {
     static const std::string s_texts[] = {"Desktop", "Laptop", "Mobile", "unknown"};

@@ -1,8 +1,8 @@
 #pragma once
 // Facts about the machine: SystemInfo is gathered at library start-up, SystemInfo2 group by
 // group at the first question. On this platform the facts come from CPUID, sysconf,
-// /proc/cpuinfo, /proc/meminfo, uname and the DMI tables; facts without a source here
-// (display devices, the OpenGL version) stay empty. Main thread; no lock.
+// /proc/cpuinfo, /proc/meminfo, uname, the DMI tables, the kernel's DRM devices and an OpenGL
+// context made through EGL. Main thread; no lock.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,0 +1,70 @@
+// The OpenGL version through EGL: found with the system's renderer (Mesa's software renderer on
+// a machine without a graphics device), with the calling thread's context current again after.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include "OpenGLVersion_LINUX.h"
+
+using ZT::MACOS::OpenGLVersion;
+
+namespace {
+
+// A context of the test's own, as a host that draws with OpenGL has one current.
+struct HostContext {
+    HostContext() {
+        display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return;
+        const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint n = 0;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        if (!eglChooseConfig(display, attributes, &config, 1, &n) || n < 1) return;
+        const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
+    }
+    ~HostContext() {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+        if (display != EGL_NO_DISPLAY) eglTerminate(display);
+        eglReleaseThread();
+    }
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+}  // namespace
+
+TEST(OpenGLVersion, ACoreProfileOfAtLeast32IsFoundAndNothingStaysCurrent) {
+    uint32_t major = 0, minor = 0;
+    ASSERT_TRUE(OpenGLVersion::query(major, minor));
+    EXPECT_GE(major * 100 + minor, 302u) << major << "." << minor;
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    eglReleaseThread();
+}
+
+// The host's context is current again afterwards, on its display, which is still initialised,
+// and the host's bound API is unchanged.
+TEST(OpenGLVersion, TheThreadsCurrentContextIsCurrentAgainAfterwards) {
+    HostContext host;
+    ASSERT_NE(host.context, EGL_NO_CONTEXT);
+    ASSERT_TRUE(eglMakeCurrent(host.display, EGL_NO_SURFACE, EGL_NO_SURFACE, host.context));
+    uint32_t major = 0, minor = 0;
+    ASSERT_TRUE(OpenGLVersion::query(major, minor));
+    EXPECT_GE(major, 3u);
+    EXPECT_EQ(eglGetCurrentContext(), host.context);
+    EXPECT_EQ(eglGetCurrentDisplay(), host.display);
+    EXPECT_EQ(eglQueryAPI(), EGLenum(EGL_OPENGL_ES_API));
+    EXPECT_NE(eglQueryString(host.display, EGL_VENDOR), nullptr);
+}
+
+TEST(OpenGLVersion, WithoutEglNothingIsFound) {
+    const char* const saved = OpenGLVersion::s_pLibraryName;
+    OpenGLVersion::s_pLibraryName = "libEGL-not-installed.so.1";
+    uint32_t major = 7, minor = 7;
+    EXPECT_FALSE(OpenGLVersion::query(major, minor));
+    EXPECT_EQ(major, 7u);
+    EXPECT_EQ(minor, 7u);
+    OpenGLVersion::s_pLibraryName = saved;
+}
