@@ -21,5 +21,10 @@ public:
     bool IsCanonicalFloat32NonInterleaved() const;
 
     bool operator==(const AudioStreamBasicDescription& o) const;
+    // Two descriptions compare through the base form; without this C++20 finds the reversed
+    // candidate as good as the written one.
+    bool operator==(const CAStreamBasicDescription& o) const {
+        return *this == static_cast<const AudioStreamBasicDescription&>(o);
+    }
     bool operator!=(const AudioStreamBasicDescription& o) const { return !(*this == o); }
 };

@@ -2,8 +2,7 @@
 
 namespace ZT::EFK::ROBOT {
 
-RobotComponent::RobotComponent(zt::robot::server& server, ZT::EFK::COMP::Component& component)
-    : m_server(server), m_component(component) {}
+RobotComponent::RobotComponent(zt::robot::server&, ZT::EFK::COMP::Component&) {}
 
 RobotComponent::~RobotComponent() = default;
 

@@ -11,15 +11,13 @@ class Component;
 
 namespace ZT::EFK::ROBOT {
 
+// Made with the server and the component like the other providers; declaring nothing, it keeps
+// neither.
 class RobotComponent : private IRobot {
 public:
     RobotComponent(zt::robot::server& server, ZT::EFK::COMP::Component& component);
     ~RobotComponent() override;
     void addKeywords() override;
-
-private:
-    zt::robot::server& m_server;
-    ZT::EFK::COMP::Component& m_component;
 };
 
 }  // namespace ZT::EFK::ROBOT

@@ -323,7 +323,7 @@ TEST(ZTSPresetManagerSlots, DamagedSlotFromAChunkKeepsTheCurrentState) {
 TEST_F(ZTSFiles, SavedFileLoadsBackEqualAndNamesThePresetAfterTheFile) {
     Instance a;
     ASSERT_TRUE(a.ok);
-    ZT::SOUND::AuthoringApplicationInfo::getInstance().set(19, ZT::GP::VersionNumber(1, 4, 1, 0, true));
+    ZT::SOUND::AuthoringApplicationInfo::getInstance().set(19, ZT::GP::VersionNumber{1, 4, 1, 0, true});
     a.setGain(0.35f);
     std::vector<Preset> out;
     const std::string path = file("Bright Air.ztfx");

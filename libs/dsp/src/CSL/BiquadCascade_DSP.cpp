@@ -9,7 +9,6 @@ namespace {
 // Eight double lanes: sections 4p .. 4p + 3 of group p, two lanes (left, right) each.
 // Plain IEEE operations per lane, no contraction into fused multiply-adds in any clone.
 typedef double v8d __attribute__((vector_size(64)));
-typedef long long v8i __attribute__((vector_size(64)));
 typedef double v2d __attribute__((vector_size(16)));
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -95,7 +94,7 @@ ZT_CASCADE_LOOP void runGroups(const float* inL, const float* inR, float* outL, 
                 below[6] = static_cast<double>(inL[i]);
                 below[7] = static_cast<double>(inR[i]);
             }
-            const v8d x = __builtin_shuffle(below, g[p].y1, v8i{6, 7, 8, 9, 10, 11, 12, 13});
+            const v8d x = __builtin_shufflevector(below, g[p].y1, 6, 7, 8, 9, 10, 11, 12, 13);
             const v8d t = (g[p].b1 * g[p].x1 + g[p].b2 * g[p].x2) - g[p].a2 * g[p].y2;
             const v8d y = (t - g[p].a1 * g[p].y1) + g[p].b0 * x;
             g[p].x2 = g[p].x1;

@@ -390,7 +390,6 @@ TEST_F(DragDropTest, InternalItemReadsOnlyWithTheLiveToken) {
     openAt(a, 0, 0);
     const uint32_t fmt = DragDropManager::registerFormat("payload");
     auto payload = std::make_shared<Payload>(fmt);
-    DragEventData seen;
     DragDropData* during = nullptr;
     bool hasOther = true;
     a.log.handler = [&](uint32_t id, EventData* d) {

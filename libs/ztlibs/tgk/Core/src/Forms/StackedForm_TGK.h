@@ -18,6 +18,7 @@ public:
     using Form::onFormChanged;
     using Form::setCursor;
     using FormContainer::setCursor;
+    using Form::onControlSelected;
 
     bool sendEvent(uint32_t id, UIA::EventData* data) override { return onEvent(id, data); }
     bool onEvent(uint32_t id, UIA::EventData* data) override;
