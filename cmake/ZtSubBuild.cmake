@@ -2,7 +2,8 @@
 # BINARY_DIR from SOURCE_DIR as an unoptimised build without tests or benchmarks, with the compilers
 # CXX and C and the cache OPTIONS (comma-separated), and builds TARGETS (comma-separated) and
 # nothing else. NAME names it in messages; the environment variable named by JOBS_ENV may set the
-# number of jobs (else every core). LAUNCHER carries the test build's compiler launcher settings.
+# number of jobs (else the cores this process may run on, cmake/ZtJobCount.cmake). LAUNCHER
+# carries the test build's compiler launcher settings.
 foreach(v NAME SOURCE_DIR BINARY_DIR GENERATOR CXX C OPTIONS TARGETS JOBS_ENV)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "ZtSubBuild: ${v} not set")
@@ -20,7 +21,8 @@ execute_process(
 if(NOT configured EQUAL 0)
   message(FATAL_ERROR "${NAME}: configuring ${BINARY_DIR} failed")
 endif()
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+include(${CMAKE_CURRENT_LIST_DIR}/ZtJobCount.cmake)
+zt_job_count(cores)
 if(DEFINED ENV{${JOBS_ENV}})
   set(cores $ENV{${JOBS_ENV}})
 endif()

@@ -3,6 +3,14 @@
 # A CTest test, set-up of FIXTURE, that makes the sub-build in DIR with cmake/ZtSubBuild.cmake,
 # through the test build's compiler launcher when it has one.
 include_guard(GLOBAL)
+
+# The sub-builds run as many jobs as the cores the tests may use, not as the machine has.
+find_program(ZT_TASKSET taskset)
+if(ZT_TASKSET)
+  add_test(NAME sub_build_job_count
+    COMMAND ${ZT_TASKSET} -c 0 ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/cmake/ZtJobCount.cmake)
+  set_tests_properties(sub_build_job_count PROPERTIES PASS_REGULAR_EXPRESSION "^1\n$" TIMEOUT 60)
+endif()
 function(zt_sub_build_test test)
   cmake_parse_arguments(ARG "" "DIR;CXX;C;JOBS_ENV;FIXTURE" "OPTIONS;TARGETS" ${ARGN})
   set(launcher "")
