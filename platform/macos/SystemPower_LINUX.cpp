@@ -5,7 +5,11 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <mutex>
 #include <thread>
 
 #include "WindowSystem_LINUX.h"
@@ -18,22 +22,33 @@ struct Receiver {
     std::function<void(SystemPowerWatch::eNotice)> fn;
     bool alive = true;
 };
+
+enum class eStart { Starting, Subscribed, Failed };
 }  // namespace
 
 struct SystemPowerWatch::Impl {
-    sd_bus* bus = nullptr;
-    sd_bus_slot* slot = nullptr;
     int stopFd = -1;
+    std::string address;  // the system bus's, read when the watch is made
     std::shared_ptr<Receiver> receiver;
     std::thread thread;
+    std::mutex mutex;
+    std::condition_variable started;
+    eStart state = eStart::Starting;  // under mutex
 
     ~Impl() {
-        sd_bus_slot_unref(slot);
-        sd_bus_flush_close_unref(bus);
         if (stopFd >= 0) close(stopFd);
     }
 
-    // Watcher thread (the only user of the bus once it runs).
+    void setState(eStart s) {
+        {
+            std::lock_guard lock(mutex);
+            if (state != eStart::Starting && s == eStart::Subscribed) return;
+            state = s;
+        }
+        started.notify_all();
+    }
+
+    // Watcher thread (the only user of the bus).
     static int onSignal(sd_bus_message* m, void* user, sd_bus_error*) {
         auto* self = static_cast<Impl*>(user);
         int sleeping = 0;
@@ -45,7 +60,38 @@ struct SystemPowerWatch::Impl {
         return 0;
     }
 
+    // The bus's answer to the subscription.
+    static int onSubscribed(sd_bus_message* m, void* user, sd_bus_error*) {
+        static_cast<Impl*>(user)->setState(sd_bus_message_is_method_error(m, nullptr) ? eStart::Failed
+                                                                                       : eStart::Subscribed);
+        return 0;
+    }
+
+    // Connects and subscribes without waiting for the bus, then serves it until stopped or the
+    // bus goes away: a bus that accepts the connection and never answers costs nothing but
+    // this thread's wait.
     void run() {
+        sd_bus* bus = nullptr;
+        sd_bus_slot* slot = nullptr;
+        // As sd_bus_open_system connects, with the address read on the main thread.
+        if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+            sd_bus_set_trusted(bus, 0) < 0 || sd_bus_start(bus) < 0 ||
+            sd_bus_match_signal_async(bus, &slot, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                      "org.freedesktop.login1.Manager", "PrepareForSleep", &Impl::onSignal,
+                                      &Impl::onSubscribed, this) < 0) {
+            sd_bus_unref(bus);
+            setState(eStart::Failed);
+            return;
+        }
+        serve(bus);
+        sd_bus_slot_unref(slot);
+        // Not flushed: a flush waits for a bus that never answered, and nothing queued matters.
+        sd_bus_close(bus);
+        sd_bus_unref(bus);
+        setState(eStart::Failed);  // stopped, or the bus went away: not watching any more
+    }
+
+    void serve(sd_bus* bus) {
         for (;;) {
             const int r = sd_bus_process(bus, nullptr);
             if (r < 0) return;  // the bus went away: nothing more to watch
@@ -70,16 +116,24 @@ SystemPowerWatch::SystemPowerWatch(std::function<void(eNotice)> fn) {
     auto impl = std::make_unique<Impl>();
     impl->receiver = std::make_shared<Receiver>();
     impl->receiver->fn = std::move(fn);
-    if (sd_bus_open_system(&impl->bus) < 0) return;
-    // A system bus that does not answer must not hold up start-up for the library's default 25 s.
-    sd_bus_set_method_call_timeout(impl->bus, 2000000);
-    if (sd_bus_match_signal(impl->bus, &impl->slot, "org.freedesktop.login1", "/org/freedesktop/login1",
-                            "org.freedesktop.login1.Manager", "PrepareForSleep", &Impl::onSignal, impl.get()) < 0)
-        return;
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    impl->address = address && *address ? address : "unix:path=/run/dbus/system_bus_socket";
     impl->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->stopFd < 0) return;
     Impl* p = impl.get();
     impl->thread = std::thread([p] { p->run(); });
+    // A bus that answers subscribes within the wait, so that a signal sent after construction
+    // is seen; one that does not may take as long as it likes on the watcher thread.
+    eStart state = eStart::Starting;
+    {
+        std::unique_lock lock(p->mutex);
+        p->started.wait_for(lock, kStartWait, [p] { return p->state != eStart::Starting; });
+        state = p->state;
+    }
+    if (state == eStart::Failed) {
+        impl->thread.join();
+        return;
+    }
     m_pImpl = std::move(impl);
 }
 
@@ -89,6 +143,12 @@ SystemPowerWatch::~SystemPowerWatch() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = write(m_pImpl->stopFd, &one, sizeof one);  // cannot fill the counter
     if (m_pImpl->thread.joinable()) m_pImpl->thread.join();
+}
+
+bool SystemPowerWatch::isWatching() const {
+    if (!m_pImpl) return false;
+    std::lock_guard lock(m_pImpl->mutex);
+    return m_pImpl->state == eStart::Subscribed;
 }
 
 }  // namespace ZT::MACOS

@@ -5,10 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "LateBus.h"
 #include "PluginHost_TOOLS.h"
 
 using ZT::TOOLS::PluginHost;
@@ -76,6 +78,28 @@ TEST_F(StartupTest, TwoInstancesStartTheModuleOnceAndTheLastCloseShutsItDown) {
     EXPECT_EQ(m_count(), 1);
     EXPECT_EQ(m_state(), kModuleStarted);
     m_host->closeInstance(third);
+    EXPECT_EQ(m_state(), 0u);
+}
+
+// A system bus that takes the connection and never answers does not hold up the first
+// instance, which starts the application and its watch for sleep and wake, nor its close.
+TEST_F(StartupTest, ASystemBusThatNeverAnswersHoldsUpNeitherTheFirstInstanceNorItsClose) {
+    ZT::TEST::LateBus silent;
+    ASSERT_FALSE(silent.address.empty());
+    const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string saved = old ? old : "";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", silent.address.c_str(), 1);
+    const auto before = std::chrono::steady_clock::now();
+    AEffect* e = m_host->createInstance();
+    const auto took = std::chrono::steady_clock::now() - before;
+    if (old) setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+    else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(m_state(), kModuleStarted);
+    EXPECT_LT(took, std::chrono::seconds(3));
+    const auto closing = std::chrono::steady_clock::now();
+    m_host->closeInstance(e);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
     EXPECT_EQ(m_state(), 0u);
 }
 

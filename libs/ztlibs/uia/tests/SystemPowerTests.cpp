@@ -6,11 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Application_UIA.h"
+#include "LateBus.h"
 #include "PowerManager_UIA.h"
 #include "ServiceProcess.h"
 #include "UiaTestSupport.h"
@@ -150,6 +152,38 @@ TEST_F(SystemPowerTest, WithoutASystemBusNothingIsWatchedAndNotifyStillWorks) {
     EXPECT_FALSE(manager.isRegistered());
     PowerManager::notify(PowerManager::kSystemWillSleep);
     EXPECT_EQ(sleeps, 1);
+}
+
+// A system bus that takes the connection and does not answer holds up the application's making
+// no longer than the watch's start-up wait; once the bus answers, the watch subscribes and
+// logind's notices arrive as usual.
+TEST_F(SystemPowerTest, ABusThatDoesNotAnswerHoldsUpNothingAndIsWatchedOnceItAnswers) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    ZT::TEST::LateBus late;
+    ASSERT_FALSE(late.address.empty());
+    SystemBusAddress system(late.address);
+    int sleeps = 0;
+    const auto before = std::chrono::steady_clock::now();
+    auto manager = std::make_unique<PowerManager>([&] { ++sleeps; }, [] {});
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_FALSE(manager->isRegistered());
+
+    // The daemon's socket: its address up to the first comma, after "unix:path=".
+    const std::string prefix = "unix:path=";
+    ASSERT_EQ(bus.address.rfind(prefix, 0), 0u) << bus.address;
+    late.answerFrom(bus.address.substr(prefix.size(), bus.address.find(',') - prefix.size()));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!manager->isRegistered() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(manager->isRegistered());
+    Emitter logind(bus.address, true);
+    ASSERT_TRUE(logind.ok);
+    ASSERT_TRUE(logind.prepareForSleep(true));
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sleeps == 0 && std::chrono::steady_clock::now() < end) m_ws.waitAndPump(std::chrono::milliseconds(50));
+    EXPECT_EQ(sleeps, 1);
+    manager.reset();
 }
 
 // A notice still on the loop when the application goes reaches nobody.
