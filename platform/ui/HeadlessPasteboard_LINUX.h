@@ -33,6 +33,7 @@ public:
     bool beginDrag(DragRequest request) override;
     bool isDragging() const override { return m_bDragging; }
     void setDestinationResolver(DragDestinationResolver fn) override { m_resolver = std::move(fn); }
+    const DragDestinationResolver& destinationResolver() const override { return m_resolver; }
 
     HeadlessPasteboard& general() { return m_general; }
 

@@ -55,7 +55,12 @@ IPasteboardSystem& pasteboardSystem() {
 }
 
 IPasteboardSystem* installPasteboardSystem(IPasteboardSystem* ps) {
-    return s_pInstalled.exchange(ps, std::memory_order_acq_rel);
+    IPasteboardSystem& before = pasteboardSystem();
+    IPasteboardSystem* previous = s_pInstalled.exchange(ps, std::memory_order_acq_rel);
+    IPasteboardSystem& now = pasteboardSystem();
+    if (&now != &before && !now.destinationResolver() && before.destinationResolver())
+        now.setDestinationResolver(before.destinationResolver());
+    return previous;
 }
 
 }  // namespace ZT::WINSYS

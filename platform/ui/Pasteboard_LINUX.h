@@ -118,12 +118,15 @@ public:
     virtual bool beginDrag(DragRequest request) = 0;
     virtual bool isDragging() const = 0;
     virtual void setDestinationResolver(DragDestinationResolver fn) = 0;
+    virtual const DragDestinationResolver& destinationResolver() const = 0;
 };
 
 // The pasteboards of this process image: the one installed last, else a process-wide
 // in-memory one whose drags never start.
 IPasteboardSystem& pasteboardSystem();
-// Installs (not owned) and returns the previous one; null returns to the default.
+// Installs (not owned) and returns the previous one; null returns to the default. One without a
+// destination resolver takes over the resolver of the one it replaces: views register for drops
+// when they are made, which may be before the display connects.
 IPasteboardSystem* installPasteboardSystem(IPasteboardSystem* ps);
 
 }  // namespace ZT::WINSYS

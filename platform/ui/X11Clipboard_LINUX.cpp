@@ -206,11 +206,11 @@ bool X11Clipboard::handleEvent(void* raw) {
     return true;
 }
 
-std::optional<std::vector<uint8_t>> X11Clipboard::convert(uint32_t target) {
+std::optional<std::vector<uint8_t>> X11Clipboard::convert(uint32_t target, uint32_t time) {
     if (!m_pReader) return std::nullopt;
     const uint32_t property = m_ws.atom("ZT_CLIPBOARD_READ");
     xcb_delete_property(m_pReader, m_iReaderWindow, property);
-    xcb_convert_selection(m_pReader, m_iReaderWindow, m_iSelection, target, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(m_pReader, m_iReaderWindow, m_iSelection, target, property, time);
     xcb_flush(m_pReader);
     const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
     for (;;) {

@@ -41,9 +41,10 @@ public:
     // One file-URL item for each URL of a text/uri-list (comments and empty lines left out).
     static std::vector<PasteboardItem> itemsOfUriList(const std::vector<uint8_t>& bytes);
 
-    // The selection converted to a target on the reader connection; nullopt on refusal,
-    // timeout, INCR or an answer above the size limit.
-    std::optional<std::vector<uint8_t>> convert(uint32_t target);
+    // The selection converted to a target on the reader connection, asked for as of `time`
+    // (0: the server's current time); nullopt on refusal, timeout, INCR or an answer above the
+    // size limit.
+    std::optional<std::vector<uint8_t>> convert(uint32_t target, uint32_t time = 0);
 
 private:
     std::vector<uint32_t> targets();

@@ -136,7 +136,7 @@ void X11PasteboardSystem::track(int32_t rootX, int32_t rootY, uint32_t modifiers
     // Over no window of ours: perhaps over another client's.
     const uint32_t foreign = window ? 0 : m_xdnd.foreignTargetAt(rootX, rootY, m_iImageWindow);
     m_xdnd.sourceMove(m_request.items, uint32_t(m_request.sourceWindow->nativeId()), foreign, rootX, rootY, time,
-                      m_iMask);
+                      m_iMask, m_request.source->ignoreModifierKeys() ? 0 : modifiers);
     if (dest != m_pCurrent) {
         if (m_pCurrent) m_pCurrent->draggingExited(info());
         m_pCurrent = dest;

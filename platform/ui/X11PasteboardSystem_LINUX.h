@@ -24,6 +24,7 @@ public:
     bool beginDrag(DragRequest request) override;
     bool isDragging() const override { return m_bDragging; }
     void setDestinationResolver(DragDestinationResolver fn) override { m_resolver = std::move(fn); }
+    const DragDestinationResolver& destinationResolver() const override { return m_resolver; }
 
     X11Clipboard& clipboard() { return m_clipboard; }
     uint32_t imageWindow() const { return m_iImageWindow; }

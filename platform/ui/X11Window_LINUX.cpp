@@ -96,6 +96,9 @@ X11Window::X11Window(X11WindowSystem& ws, const NativeWindowDesc& desc, NativeWi
     // Drops from other clients (XDND): an editor inside a host's window takes them too.
     const uint32_t xdndVersion = 5;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_iWindow, ws.atom("XdndAware"), XCB_ATOM_ATOM, 32, 1, &xdndVersion);
+    // A host may name this window in its top-level's XdndProxy; sources take a proxy only when it
+    // names itself.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_iWindow, ws.atom("XdndProxy"), XCB_ATOM_WINDOW, 32, 1, &m_iWindow);
     applyCursor();
 }
 

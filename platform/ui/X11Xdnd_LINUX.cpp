@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "NativeWindow_LINUX.h"
 #include "X11WindowSystem_LINUX.h"
 
 namespace ZT::WINSYS {
@@ -33,7 +34,17 @@ public:
     void reset() {
         m_items.reset();
         m_wanted.clear();
+        m_iTime = 0;
     }
+
+    // Conversions from now on are asked for as of the drop's time: a source may refuse others.
+    void setTime(uint32_t time) {
+        if (time != m_iTime) m_items.reset();
+        m_iTime = time;
+    }
+
+    // True when the data was asked for and nothing could be converted.
+    bool conversionFailed() const { return m_items && m_items->empty(); }
 
     void setWanted(std::vector<std::string> types) {
         if (types != m_wanted) m_items.reset();
@@ -56,12 +67,13 @@ public:
             return std::any_of(m_wanted.begin(), m_wanted.end(), pred);
         };
         if (wants([](const std::string& t) { return t == kPasteboardTypeFileURL; }) && offers("text/uri-list")) {
-            if (auto bytes = m_selection.convert(m_ws.atom("text/uri-list"))) items = X11Clipboard::itemsOfUriList(*bytes);
+            if (auto bytes = m_selection.convert(m_ws.atom("text/uri-list"), m_iTime))
+                items = X11Clipboard::itemsOfUriList(*bytes);
         }
         if (wants(isTextType)) {
             for (const char* name : targetsOf(kPasteboardTypeUTF8Text)) {
                 if (!offers(name)) continue;
-                if (auto bytes = m_selection.convert(m_ws.atom(name))) {
+                if (auto bytes = m_selection.convert(m_ws.atom(name), m_iTime)) {
                     PasteboardItem item;
                     item.set(kPasteboardTypeUTF8Text, std::move(*bytes));
                     items.push_back(std::move(item));
@@ -84,6 +96,7 @@ private:
     const std::vector<uint32_t>& m_offered;
     std::vector<std::string> m_wanted;
     std::optional<std::vector<PasteboardItem>> m_items;
+    uint32_t m_iTime = 0;
 };
 
 X11Xdnd::X11Xdnd(X11WindowSystem& ws, const char* display, const DragDestinationResolver& resolver)
@@ -143,8 +156,24 @@ bool X11Xdnd::handleEvent(void* raw) {
 
 // --- Target side ---
 
+uint32_t X11Xdnd::ourWindowFor(uint32_t window) {
+    if (m_ws.clientOf(window)) return window;
+    // A top-level of the host's whose XdndProxy names a window of ours: the source finds the
+    // top-level's XdndAware, sends to our window and names the top-level in the messages.
+    xcb_connection_t* c = m_ws.connection();
+    if (!c) return 0;
+    uint32_t proxy = 0;
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, m_ws.atom("XdndProxy"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
+        proxy = *static_cast<const uint32_t*>(xcb_get_property_value(p));
+    free(p);
+    return proxy && m_ws.clientOf(proxy) ? proxy : 0;
+}
+
 void X11Xdnd::onEnter(const uint32_t* l, uint32_t window) {
-    if (!m_ws.clientOf(window)) return;
+    const uint32_t ours = ourWindowFor(window);
+    if (!ours) return;
     if (m_in.dest && m_in.source != l[0]) onLeave(&m_in.source);  // a new drag replaces a stale one
     const uint32_t version = l[1] >> 24;
     if (version < 3) return;
@@ -152,6 +181,7 @@ void X11Xdnd::onEnter(const uint32_t* l, uint32_t window) {
     m_in.source = l[0];
     m_in.version = std::min(version, kVersion);
     m_in.window = window;
+    m_in.ours = ours;
     if (l[1] & 1) {
         // More than three types: the source's XdndTypeList.
         xcb_connection_t* c = m_ws.connection();
@@ -166,7 +196,22 @@ void X11Xdnd::onEnter(const uint32_t* l, uint32_t window) {
         for (int i = 2; i < 5; ++i)
             if (l[i]) m_in.types.push_back(l[i]);
     }
+    m_in.listed = listedOperations(m_in.source);
     m_pBoard->reset();
+}
+
+uint32_t X11Xdnd::listedOperations(uint32_t source) {
+    // The actions a source offers beyond the one each position asks for (XdndActionList).
+    xcb_connection_t* c = m_ws.connection();
+    uint32_t mask = 0;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, source, m_ws.atom("XdndActionList"), XCB_ATOM_ATOM, 0, 32), nullptr);
+    if (r && r->format == 32) {
+        const auto* a = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        for (int i = 0, n = xcb_get_property_value_length(r) / 4; i < n; ++i) mask |= operationOf(a[i]);
+    }
+    free(r);
+    return mask;
 }
 
 IDragDestination* X11Xdnd::destinationAt(uint32_t window, int32_t rootX, int32_t rootY, double& x, double& y,
@@ -210,11 +255,11 @@ DraggingInfo X11Xdnd::info() {
 void X11Xdnd::onPosition(const uint32_t* l, uint32_t window) {
     if (!m_in.source || l[0] != m_in.source) return;
     const int32_t rootX = int32_t(l[2] >> 16), rootY = int32_t(l[2] & 0xFFFF);
-    // The source asks for one action; the version 2 default is copy.
-    m_in.mask = m_in.version >= 2 && l[4] ? operationOf(l[4]) : kDragOperationCopy;
+    // The source asks for one action (the version 2 default is copy) and may list others.
+    m_in.mask = (m_in.version >= 2 && l[4] ? operationOf(l[4]) : kDragOperationCopy) | m_in.listed;
     double x = 0.0, y = 0.0;
     uint32_t found = 0;
-    IDragDestination* dest = destinationAt(window, rootX, rootY, x, y, found);
+    IDragDestination* dest = destinationAt(m_in.ours, rootX, rootY, x, y, found);
     if (dest) {
         m_pBoard->setWanted(acceptedTypes(*dest));
         if (!acceptsDrag(*dest, *m_pBoard)) dest = nullptr;
@@ -246,9 +291,12 @@ void X11Xdnd::onLeave(const uint32_t* l) {
 void X11Xdnd::onDrop(const uint32_t* l, uint32_t window) {
     if (!m_in.source || l[0] != m_in.source) return;
     forgetClosedDestination();
+    // Version 1 and later carry the drop's time; the data is asked for as of then.
+    if (m_in.version >= 1) m_pBoard->setTime(l[2]);
     uint32_t performed = kDragOperationNone;
     if (m_in.dest && m_in.answer != kDragOperationNone) {
-        if (m_in.dest->performDragOperation(info())) performed = m_in.answer;
+        // Taken only when the destination took it and the data could be read.
+        if (m_in.dest->performDragOperation(info()) && !m_pBoard->conversionFailed()) performed = m_in.answer;
     } else if (m_in.dest) {
         m_in.dest->draggingExited(info());
     }
@@ -289,7 +337,7 @@ uint32_t X11Xdnd::foreignTargetAt(int32_t rootX, int32_t rootY, uint32_t skip) {
 }
 
 void X11Xdnd::sourceMove(const std::vector<PasteboardItem>& items, uint32_t sourceWindow, uint32_t target,
-                         int32_t rootX, int32_t rootY, uint32_t time, uint32_t mask) {
+                         int32_t rootX, int32_t rootY, uint32_t time, uint32_t mask, uint32_t modifiers) {
     if (m_out.dropped) return;
     if (target != m_out.target) {
         sourceLeave();
@@ -321,15 +369,25 @@ void X11Xdnd::sourceMove(const std::vector<PasteboardItem>& items, uint32_t sour
     m_out.rootY = rootY;
     m_out.time = time;
     m_out.mask = mask;
+    m_out.modifiers = modifiers;
     // One position at a time: the next goes when the status of the last one came.
     if (m_out.awaitingStatus) m_out.positionPending = true;
     else sendPosition();
 }
 
+uint32_t X11Xdnd::requestedOperation(uint32_t mask, uint32_t modifiers) {
+    const uint32_t offered = mask & (kDragOperationCopy | kDragOperationMove | kDragOperationLink);
+    // One operation offered: the keys held do not change it.
+    if (offered == kDragOperationCopy || offered == kDragOperationMove || offered == kDragOperationLink) return offered;
+    const bool option = modifiers & kPlatformOption, command = modifiers & kPlatformCommand;
+    if ((offered & kDragOperationLink) && option && command) return kDragOperationLink;
+    if ((offered & kDragOperationCopy) && option) return kDragOperationCopy;
+    if (offered & kDragOperationMove) return kDragOperationMove;
+    return kDragOperationCopy;
+}
+
 void X11Xdnd::sendPosition() {
-    const uint32_t op = (m_out.mask & kDragOperationCopy)   ? kDragOperationCopy
-                        : (m_out.mask & kDragOperationMove) ? kDragOperationMove
-                                                            : kDragOperationLink;
+    const uint32_t op = requestedOperation(m_out.mask, m_out.modifiers);
     send(m_out.target, "XdndPosition",
          {m_out.source, 0, (uint32_t(uint16_t(m_out.rootX)) << 16) | uint16_t(m_out.rootY), m_out.time, actionAtom(op)});
     m_out.awaitingStatus = true;

@@ -14,6 +14,7 @@
 #include "AEffEditor_VST2.h"
 #include "HostWindow_TOOLS.h"
 #include "PngFile_LINUX.h"
+#include "XdndDrop_TOOLS.h"
 
 namespace ZT::TOOLS {
 
@@ -227,6 +228,32 @@ void foreignGrab(AEffect* fx, HostWindow& window) {
     std::printf("foreign grab status %u\n", unsigned(status));
 }
 
+// Another client's drop; prints what the editor answered.
+bool drop(AEffect* fx, HostWindow& window, const EditorInput& input, std::string& error) {
+    std::vector<XdndOffer> offers;
+    int16_t x = 0, y = 0;
+    if (!parseXdndOffers(input.text, offers)) return error = "bad drop offers " + input.text, false;
+    if (!window.toRoot(input.points.from.x, input.points.from.y, x, y)) return error = "cannot place the drop", false;
+    XdndDropResult r;
+    if (!xdndDrop(x, y, offers, [&] { idleFor(fx, window, 5); }, r, error)) return false;
+    std::printf("drop %d,%d status %s %s finished %s %s conversions %d refused %d\n", input.points.from.x,
+                input.points.from.y, !r.statusCame ? "none" : r.accepted ? "accepted" : "refused",
+                r.action.empty() ? "None" : r.action.c_str(), !r.finishedCame ? "none" : r.performed ? "accepted" : "refused",
+                r.performedAction.empty() ? "None" : r.performedAction.c_str(), r.conversionsServed, r.conversionsRefused);
+    return true;
+}
+
+// The host's top-level speaks XDND for the editor: XdndAware on it, XdndProxy naming the
+// editor's window.
+void proxyXdnd(xcb_connection_t* c, HostWindow& window) {
+    const std::vector<uint32_t> children = childrenOf(c, window.id());
+    if (children.empty()) return;
+    const uint32_t version = 5, editor = children.front();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id(), atomOf(c, "XdndAware"), XCB_ATOM_ATOM, 32, 1, &version);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window.id(), atomOf(c, "XdndProxy"), XCB_ATOM_WINDOW, 32, 1, &editor);
+    window.sync();
+}
+
 bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOptions& options, std::string& error) {
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
     if (!options.inputs.empty() && !(xtest && xtest->present)) {
@@ -264,6 +291,8 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
                 hideHost(fx, c, window);
             } else if (input.kind == EditorInput::ForeignGrab) {
                 foreignGrab(fx, window);
+            } else if (input.kind == EditorInput::Drop) {
+                if (!drop(fx, window, input, error)) return false;
             } else {
                 closeDialogs(c, window);
                 std::printf("close dialogs\n");
@@ -384,6 +413,7 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
             ok = false;
             break;
         }
+        if (options.xdndProxy) proxyXdnd(c, window);
         idleFor(fx, window, last ? options.settleMs : 10);
         if (last) {
             std::printf("editor open: %d child window(s) in host window 0x%x\n", window.childCount(), window.id());

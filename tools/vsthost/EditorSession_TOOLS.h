@@ -28,14 +28,15 @@ struct EditorDrag {
 // belong to its window, as a user's click on their close buttons does. The wheel turns over a
 // point (steps up when positive, down when negative; with Shift held when asked). The host can
 // hide its window for a while, as a window manager does on a desktop switch, and another client
-// can ask for the pointer grab. Idle only lets the editor run (a countdown to its end).
+// can ask for the pointer grab. Idle only lets the editor run (a countdown to its end). A drop
+// comes from another X client at points.from (XdndDrop_TOOLS.h).
 struct EditorInput {
-    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle };
+    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle, Drop };
     EditorDrag points;
     bool drag = false;
     bool release = true;
     eKind kind = Pointer;
-    std::string text;  // Type: the text; Key: the key's name
+    std::string text;  // Type: the text; Key: the key's name; Drop: the offers (XdndDrop_TOOLS.h)
     bool inDialog = false;  // points in the first dialog of the host's window, not in the host's
     int steps = 0;          // Wheel: the steps; Idle: the milliseconds
     bool shift = false;     // Wheel: with Shift held
@@ -49,6 +50,9 @@ struct EditorOptions {
     bool destroyWindowFirst = false;   // the host destroys its window before effEditClose
     int settleMs = 300;                // idle time after opening and after each input
     bool focusHost = false;            // the host's window has the keyboard before the editor opens
+    // The host's window announces XDND and names the editor's window in its XdndProxy, as a host
+    // does for sources that look only at top-level windows.
+    bool xdndProxy = false;
     // Prints, once the editor settled and after each input, a "state" line: which window has the
     // keyboard (host, editor, dialog, other), the dialogs that belong to the host's window, and
     // the exposures and X errors the host's connection has had.

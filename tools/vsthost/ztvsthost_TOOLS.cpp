@@ -7,6 +7,7 @@
 //              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
 //              [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]... [--hide-host]...
 //              [--foreign-grab]... [--idle MS]...
+//              [--drop X,Y TYPE[=DATA][&TYPE[=DATA]]...]... [--xdnd-proxy]
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
 //              [--report-state]]
 // --create-on-thread makes the instance on a thread of its own that ends before anything else
@@ -21,7 +22,10 @@
 // window manager to close the dialogs of the host's window; --wheel turns the wheel STEPS steps
 // over a point (up when positive), --shift-wheel with Shift held; --hide-host unmaps the host's
 // window for a moment and maps it again; --foreign-grab has another client ask for the pointer
-// grab; --idle lets the editor run for that long; --focus-host gives the host's window
+// grab; --idle lets the editor run for that long; --drop drops the offered X targets (a target
+// without data is offered and its conversion refused) at the point from another X client and
+// prints the editor's XdndStatus and XdndFinished answers; --xdnd-proxy makes the host's window
+// XDND-aware with XdndProxy naming the editor's window; --focus-host gives the host's window
 // the keyboard before the editor opens; --final-screenshot is taken after the last input. --list
 // then shows what they changed. --report-state prints after each step which window has the
 // keyboard, the dialogs of the host's window and the host connection's exposures and X errors.
@@ -44,6 +48,7 @@
 #include <unicode/uversion.h>
 
 #include "EditorSession_TOOLS.h"
+#include "XdndDrop_TOOLS.h"
 #include "PluginHost_TOOLS.h"
 #include "WavHost_TOOLS.h"
 
@@ -124,6 +129,7 @@ int usage() {
                  "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
                  "                  [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]...\n"
                  "                  [--hide-host]... [--foreign-grab]... [--idle MS]...\n"
+                 "                  [--drop X,Y TYPE[=DATA][&TYPE[=DATA]]...]... [--xdnd-proxy]\n"
                  "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
                  "                  [--report-state]]\n");
     return 2;
@@ -156,7 +162,20 @@ int main(int argc, char** argv) {
         else if (a == "--report-input") reportInput = true;
         else if (a == "--report-state") editorOptions.reportState = true;
         else if (a == "--focus-host") editorOptions.focusHost = true;
-        else if (a == "--close-dialogs" || a == "--hide-host" || a == "--foreign-grab") {
+        else if (a == "--xdnd-proxy") editorOptions.xdndProxy = true;
+        else if (a == "--drop") {
+            const char* at = next();
+            const char* offers = at ? next() : nullptr;
+            ZT::TOOLS::EditorPoint p;
+            std::vector<ZT::TOOLS::XdndOffer> parsed;
+            if (!offers || !ZT::TOOLS::parseEditorPoint(at, p) || !ZT::TOOLS::parseXdndOffers(offers, parsed))
+                return usage();
+            ZT::TOOLS::EditorInput input;
+            input.kind = ZT::TOOLS::EditorInput::Drop;
+            input.points = {p, p};
+            input.text = offers;
+            editorOptions.inputs.push_back(input);
+        } else if (a == "--close-dialogs" || a == "--hide-host" || a == "--foreign-grab") {
             ZT::TOOLS::EditorInput input;
             input.kind = a == "--close-dialogs" ? ZT::TOOLS::EditorInput::CloseDialogs
                          : a == "--hide-host"   ? ZT::TOOLS::EditorInput::HideHost

@@ -612,6 +612,59 @@ protected:
         EXPECT_EQ(saved[0].parent_path(), m_home / "Documents" / "Velmora Audioworks" / product);
     }
 
+    // Another X client drops onto the inline name entry before the editor has dragged anything:
+    // the first drop arrives, a drop whose conversion the source refuses is answered as refused
+    // (and leaves the entry as it was), and a host whose top-level proxies XDND to the editor (for
+    // sources that look only at top-levels) passes a file manager's drop of a file list with its
+    // text. Return then saves the preset under the name the drops made.
+    void expectDropsOnTheNameEntryArriveFromTheFirst(const std::string& bundle) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        // "Menu", "Save as...", then the entry's right end (the text so far stays before the drop).
+        const std::string open = "--editor --click 34,15 --click 60,44 ";
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string environment = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+        const auto drops = [](const std::string& output) {
+            std::vector<std::string> lines;
+            std::istringstream in(output);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("drop ", 0) == 0) lines.push_back(line);
+            return lines;
+        };
+        // The presets saved with a name that ends in the word.
+        const auto savedEndingIn = [this](const std::string& word) {
+            std::vector<std::string> stems;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home / "Documents")) {
+                const std::string stem = entry.path().stem().string();
+                if (entry.is_regular_file() && stem.size() >= word.size() &&
+                    stem.compare(stem.size() - word.size(), word.size(), word) == 0)
+                    stems.push_back(stem);
+            }
+            return stems;
+        };
+        const HostRun text =
+            host(bundle, open + "--drop 236,67 UTF8_STRING --drop 236,67 UTF8_STRING=lead --key Return", environment);
+        ASSERT_EQ(text.status, 0) << text.output;
+        EXPECT_EQ(drops(text.output),
+                  (std::vector<std::string>{
+                      "drop 236,67 status accepted XdndActionCopy finished refused None conversions 0 refused 1",
+                      "drop 236,67 status accepted XdndActionCopy finished accepted XdndActionCopy conversions 1 refused 0"}))
+            << text.output;
+        const std::vector<std::string> lead = savedEndingIn("lead");
+        ASSERT_EQ(lead.size(), 1u) << text.output;
+        EXPECT_EQ(lead[0].find("leadlead"), std::string::npos) << lead[0];
+
+        const HostRun files = host(bundle,
+                                   "--xdnd-proxy " + open +
+                                       "--drop 236,67 'text/uri-list=file:///tmp/kick.wav&UTF8_STRING=kick' --key Return",
+                                   environment);
+        ASSERT_EQ(files.status, 0) << files.output;
+        EXPECT_EQ(drops(files.output),
+                  (std::vector<std::string>{
+                      "drop 236,67 status accepted XdndActionCopy finished accepted XdndActionCopy conversions 2 refused 0"}))
+            << files.output;
+        EXPECT_EQ(savedEndingIn("kick").size(), 1u) << files.output;
+    }
+
     // The plug-in menu ("Menu" at the header's left) as the X server shows it: its level lies
     // on the menu's background (0xDCDCDC) with black text, and nothing of the view beneath (the
     // coloured knobs) shows through its rows. A press outside the host's window (on the root)

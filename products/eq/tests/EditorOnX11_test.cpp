@@ -99,6 +99,8 @@ TEST_F(EditorOnX11, EqSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack
     expectSavingThroughTheEntryMakesTheFolderAndGivesTheKeyboardBack(kBundle, "Mirel EQ");
 }
 
+TEST_F(EditorOnX11, EqDropsOnTheNameEntryArriveFromTheFirst) { expectDropsOnTheNameEntryArriveFromTheFirst(kBundle); }
+
 TEST_F(EditorOnX11, EqMenuRowsDrawOnTheMenusBackground) {
     expectMenuRowsDrawOnTheMenusBackground(kBundle);
 }

@@ -67,11 +67,12 @@ public:
         xcb_set_selection_owner(m_c, window, atom("XdndSelection"), XCB_CURRENT_TIME);
         free(xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom("XdndSelection")), nullptr));
     }
-    void send(uint32_t to, const char* type, std::vector<uint32_t> l) {
+    // naming: the window the message names (a top-level proxying to `to`), else `to`.
+    void send(uint32_t to, const char* type, std::vector<uint32_t> l, uint32_t naming = 0) {
         xcb_client_message_event_t e{};
         e.response_type = XCB_CLIENT_MESSAGE;
         e.format = 32;
-        e.window = to;
+        e.window = naming ? naming : to;
         e.type = atom(type);
         l.resize(5, 0);
         std::memcpy(e.data.data32, l.data(), 20);
@@ -79,11 +80,23 @@ public:
         xcb_flush(m_c);
     }
 
-    void setTypeList(const std::vector<uint32_t>& types) {
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom("XdndTypeList"), XCB_ATOM_ATOM, 32,
-                            uint32_t(types.size()), types.data());
-        xcb_flush(m_c);
+    void setTypeList(const std::vector<uint32_t>& types) { setAtoms(window, "XdndTypeList", XCB_ATOM_ATOM, types); }
+    void setAtoms(uint32_t on, const char* property, uint32_t type, const std::vector<uint32_t>& values) {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, on, atom(property), type, 32, uint32_t(values.size()),
+                            values.data());
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));  // set before we go on
     }
+    // Another top-level window of the peer's connection.
+    uint32_t makeWindow() {
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const uint32_t w = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        return w;
+    }
+    // A conversion asked for at another time than this is refused, as strict sources do (0: any).
+    std::atomic<uint32_t> dropTime{0};
+    std::atomic<bool> refuseConversions{false};
 
     // --- As target ---
     std::atomic<bool> accept{true};
@@ -137,6 +150,7 @@ private:
                 auto it = m_data.find(name(r->target));
                 if (it != m_data.end()) data = it->second, has = true;
             }
+            if (refuseConversions || (dropTime && r->time != dropTime)) has = false;
             if (has)
                 xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, r->target, 8,
                                     uint32_t(data.size()), data.data());
@@ -244,20 +258,40 @@ const char* kUriList = "file:///tmp/a%20b.wav\r\nfile:///x/y.ztfx\r\n";
 
 }  // namespace
 
-// Another client drags onto a view: the view is asked only for types it registered for, its
-// answer goes back in XdndStatus, and the drop reads the selection as the view's types.
+// Another client drags onto a view: the view is asked only for types it registered for and
+// offered the position's action and those the source lists, its answer goes back in
+// XdndStatus, and the drop reads the selection, as of the drop's time, as the view's types.
+// XdndFinished says accepted only when the data arrived and the view took it. The messages may
+// name a top-level of another client whose XdndProxy names our window.
 TEST_F(X11XdndTest, AnotherClientsDragReachesTheViewWithTheTypesItTakes) {
+    constexpr uint32_t kDropTime = 424242;
     struct Case {
         const char* what;
         std::vector<std::string> offered;  // more than three go through XdndTypeList
-        bool accepted;
-        std::vector<std::string> files;
-        std::string text;
+        bool accepted = false;             // XdndStatus
+        bool performed = false;            // XdndFinished
+        std::vector<std::string> files = {};
+        std::string text = "<none>";
+        bool refuseConversion = false;
+        bool viewTakes = true;
+        bool viaProxy = false;
+        const char* action = "XdndActionCopy";  // the position's
+        std::vector<std::string> listed = {};   // XdndActionList
     } cases[] = {
-        {"file list", {"text/uri-list"}, true, {"/tmp/a b.wav", "/x/y.ztfx"}, "<none>"},
-        {"UTF-8 text", {"UTF8_STRING"}, true, {}, "-6 dB"},
-        {"type list", {"image/png", "text/html", "application/x-other", "text/uri-list"}, true, {"/tmp/a b.wav", "/x/y.ztfx"}, "<none>"},
-        {"no type the view takes", {"image/png", "text/html"}, false, {}, "<none>"},
+        {.what = "file list", .offered = {"text/uri-list"}, .accepted = true, .performed = true,
+         .files = {"/tmp/a b.wav", "/x/y.ztfx"}},
+        {.what = "UTF-8 text", .offered = {"UTF8_STRING"}, .accepted = true, .performed = true, .text = "-6 dB"},
+        {.what = "type list", .offered = {"image/png", "text/html", "application/x-other", "text/uri-list"},
+         .accepted = true, .performed = true, .files = {"/tmp/a b.wav", "/x/y.ztfx"}},
+        {.what = "no type the view takes", .offered = {"image/png", "text/html"}},
+        {.what = "conversion refused", .offered = {"UTF8_STRING"}, .accepted = true, .refuseConversion = true},
+        {.what = "the view does not take it", .offered = {"UTF8_STRING"}, .accepted = true, .text = "-6 dB",
+         .viewTakes = false},
+        {.what = "through the host's proxy", .offered = {"UTF8_STRING"}, .accepted = true, .performed = true,
+         .text = "-6 dB", .viaProxy = true},
+        {.what = "move only", .offered = {"UTF8_STRING"}, .action = "XdndActionMove"},
+        {.what = "move, and copy in the list", .offered = {"UTF8_STRING"}, .accepted = true, .performed = true,
+         .text = "-6 dB", .action = "XdndActionMove", .listed = {"XdndActionMove", "XdndActionCopy"}},
     };
     RecordingWindow b;
     int32_t bx = 0, by = 0;
@@ -265,10 +299,11 @@ TEST_F(X11XdndTest, AnotherClientsDragReachesTheViewWithTheTypesItTakes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         b.log.ids.clear();
-        std::vector<std::string> files;
+        std::vector<std::string> files = {};
         std::string text = "<none>";
         b.log.handler = [&](uint32_t id, EventData* d) {
             if (id == kEventDragOver) {
+                // The view takes copies only.
                 static_cast<DragDropRequestEventData*>(d)->setDropEffect(&b, DragDropSupport::kDropEffectCopy);
                 return true;
             }
@@ -277,37 +312,107 @@ TEST_F(X11XdndTest, AnotherClientsDragReachesTheViewWithTheTypesItTakes) {
                 for (const auto& f : getDragDropDelegate().getExternalFileList(drag).value_or(std::vector<boost::filesystem::path>{}))
                     files.push_back(f.string());
                 text = DNDDelegate::getExternalText(drag).value_or("<none>");
-                return true;
+                return c.viewTakes;
             }
             return false;
         };
         XdndPeer peer(display(), 900, 600, 10, 10);
         peer.own({{"text/uri-list", kUriList}, {"UTF8_STRING", "-6 dB"}, {"image/png", "PNG"}, {"text/html", "<b/>"}});
+        peer.dropTime = kDropTime;
+        peer.refuseConversions = c.refuseConversion;
         std::vector<uint32_t> types;
         for (const auto& t : c.offered) types.push_back(peer.atom(t));
         const bool more = types.size() > 3;
         if (more) peer.setTypeList(types);
+        std::vector<uint32_t> listed;
+        for (const auto& a : c.listed) listed.push_back(peer.atom(a));
+        peer.setAtoms(peer.window, "XdndActionList", XCB_ATOM_ATOM, listed);
+        // A top-level of another client's (the host's) proxies to ours.
+        uint32_t naming = 0;
+        if (c.viaProxy) {
+            naming = peer.makeWindow();
+            peer.setAtoms(naming, "XdndProxy", XCB_ATOM_WINDOW, {target});
+        }
         types.resize(3, 0);
-        peer.send(target, "XdndEnter", {peer.window, (5u << 24) | (more ? 1u : 0u), types[0], types[1], types[2]});
+        peer.send(target, "XdndEnter", {peer.window, (5u << 24) | (more ? 1u : 0u), types[0], types[1], types[2]}, naming);
         peer.send(target, "XdndPosition",
-                  {peer.window, 0, (uint32_t(bx + 30) << 16) | uint32_t(by + 40), 0, peer.atom("XdndActionCopy")});
+                  {peer.window, 0, (uint32_t(bx + 30) << 16) | uint32_t(by + 40), 0, peer.atom(c.action)}, naming);
         ASSERT_TRUE(runUntil([&] { return peer.count("XdndStatus") == 1; }));
         const Message status = peer.messages().back();
-        EXPECT_EQ(status.l[0], target);
+        EXPECT_EQ(status.l[0], naming ? naming : target);
         EXPECT_EQ(status.l[1] & 1, c.accepted ? 1u : 0u);
         EXPECT_EQ(status.l[4], c.accepted ? peer.atom("XdndActionCopy") : 0u);
-        EXPECT_EQ(b.log.count(kEventDragOver), c.accepted ? 1u : 0u);
 
-        peer.send(target, "XdndDrop", {peer.window, 0, 0});
+        peer.send(target, "XdndDrop", {peer.window, 0, kDropTime}, naming);
         ASSERT_TRUE(runUntil([&] { return peer.count("XdndFinished") == 1; }));
         const Message finished = peer.messages().back();
-        EXPECT_EQ(finished.l[1] & 1, c.accepted ? 1u : 0u);
-        EXPECT_EQ(finished.l[2], c.accepted ? peer.atom("XdndActionCopy") : 0u);
+        EXPECT_EQ(finished.l[1] & 1, c.performed ? 1u : 0u);
+        EXPECT_EQ(finished.l[2], c.performed ? peer.atom("XdndActionCopy") : 0u);
         EXPECT_EQ(b.log.count(kEventDrop), c.accepted ? 1u : 0u);
         EXPECT_EQ(files, c.files);
         EXPECT_EQ(text, c.text);
     }
     b.destroy();
+}
+
+// A view made before the display's pasteboards were installed (a plug-in's editor is made
+// before its connection) takes another client's drop from the first, before any drag of ours.
+TEST_F(X11XdndTest, AViewMadeBeforeTheDisplaysPasteboardsTakesDropsFromTheFirst) {
+    WINSYS::installPasteboardSystem(m_previousPs);
+    m_ps.reset();
+    RecordingWindow b;
+    int32_t bx = 0, by = 0;
+    const uint32_t target = openAt(b, 400, 50, bx, by);
+    m_ps = std::make_unique<WINSYS::X11PasteboardSystem>(*m_ws, display().c_str());
+    WINSYS::installPasteboardSystem(m_ps.get());
+    std::string text = "<none>";
+    b.log.handler = [&](uint32_t id, EventData* d) {
+        if (id == kEventDragOver) {
+            static_cast<DragDropRequestEventData*>(d)->setDropEffect(&b, DragDropSupport::kDropEffectCopy);
+            return true;
+        }
+        if (id == kEventDrop) text = DNDDelegate::getExternalText(*static_cast<DragEventData*>(d)).value_or("<none>");
+        return id == kEventDrop;
+    };
+    XdndPeer peer(display(), 900, 600, 10, 10);
+    peer.own({{"UTF8_STRING", "-6 dB"}});
+    peer.send(target, "XdndEnter", {peer.window, 5u << 24, peer.atom("UTF8_STRING")});
+    peer.send(target, "XdndPosition",
+              {peer.window, 0, (uint32_t(bx + 30) << 16) | uint32_t(by + 40), 0, peer.atom("XdndActionCopy")});
+    ASSERT_TRUE(runUntil([&] { return peer.count("XdndStatus") == 1; }));
+    EXPECT_EQ(peer.messages().back().l[1] & 1, 1u);
+    peer.send(target, "XdndDrop", {peer.window, 0, 7});
+    ASSERT_TRUE(runUntil([&] { return peer.count("XdndFinished") == 1; }));
+    EXPECT_EQ(peer.messages().back().l[1] & 1, 1u);
+    EXPECT_EQ(text, "-6 dB");
+    b.destroy();
+}
+
+// The one action our drag asks for: the keys held choose among several offered, as the
+// platform's drags do; one offered is asked for whatever is held.
+TEST(X11XdndSource, HeldKeysChooseTheActionAPositionAsksFor) {
+    using X = WINSYS::X11Xdnd;
+    constexpr uint32_t copy = WINSYS::kDragOperationCopy, move = WINSYS::kDragOperationMove,
+                       link = WINSYS::kDragOperationLink;
+    constexpr uint32_t option = WINSYS::kPlatformOption, command = WINSYS::kPlatformCommand;
+    const struct {
+        uint32_t mask, keys, asked;
+    } cases[] = {
+        {copy | move, 0, move},
+        {copy | move, option, copy},
+        {copy | move | link, option | command, link},
+        {copy | move, option | command, copy},
+        {copy | move | link, command, move},
+        {copy | link, 0, copy},
+        {link, 0, link},
+        {link, option, link},
+        {copy, option | command, copy},
+        {move, option, move},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " keys " << c.keys);
+        EXPECT_EQ(X::requestedOperation(c.mask, c.keys), c.asked);
+    }
 }
 
 // Our drag leaves our windows for another client's: the target is entered with the drag's

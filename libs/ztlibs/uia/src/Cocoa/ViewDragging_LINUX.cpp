@@ -94,8 +94,9 @@ bool ViewDragging::performDragOperation(ZTCocoaView* view, const WINSYS::Draggin
     DragDropReceiveEventData drop;
     fill(drop, info);
     drop.pasteboard = &exchange;
-    DragDropManager::handleDragReceiveEvent(&drop);
-    return operationOf(drop.effect) != WINSYS::kDragOperationNone;
+    // Performed only when the target took the data: the source hears a refusal otherwise.
+    const bool taken = DragDropManager::handleDragReceiveEvent(&drop);
+    return taken && operationOf(drop.effect) != WINSYS::kDragOperationNone;
 }
 
 uint32_t ViewDragging::sourceOperationMask() { return View::s_theDragViewData.allowedOperations; }
