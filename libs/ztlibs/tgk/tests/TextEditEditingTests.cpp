@@ -412,6 +412,41 @@ TEST_F(TextEditDragTest, TheSelectedTextIsDraggedOutWithoutLineFeeds)
     EXPECT_FALSE(field->startDrag(GP::Point(at(3), 12))) << "nothing but a line feed";
 }
 
+// Through the form, which tells a control the pointer left it: a press on the selection holds
+// the pointer, so a drag whose first move already leaves the field still starts, and a press
+// released without a drag gives the pointer back.
+TEST_F(TextEditDragTest, ADragWhoseFirstMoveLeavesTheFieldStillStarts)
+{
+    TextEditControl* field = addField(80, 12, false, "abcdef");
+    field->setDragStartTimeout(0);  // the move decides here, not the clock
+    const auto send = [this](uint32_t id, int x, int y, UIA::eMouseButtonState state = UIA::kMouseDown) {
+        UIA::MouseButtonEventData b;
+        UIA::MouseMoveEventData m;
+        UIA::MouseEventData& d = id == UIA::kEventMouseButton ? static_cast<UIA::MouseEventData&>(b) : m;
+        d.point = UIA::Point32{x, y};
+        b.state = state;
+        form->onEvent(id, &d);
+    };
+    for (const bool drag : {true, false}) {
+        SCOPED_TRACE(drag ? "dragged out" : "released");
+        delegate->dragged->clear();
+        ASSERT_TRUE(field->startEditMode(GP::Point(10, 10)));
+        field->setSelectedRange({1, 3});  // "bcd"
+        send(UIA::kEventMouseMove, at(2), 12);
+        send(UIA::kEventMouseButton, at(2), 12);
+        EXPECT_TRUE(field->hasMouseCapture());
+        if (drag) {
+            send(UIA::kEventMouseMove, at(2), 70);  // below the field at once
+            EXPECT_EQ(*delegate->dragged, (std::vector<std::string>{"bcd"}));
+        } else {
+            send(UIA::kEventMouseButton, at(2), 12, UIA::kMouseUp);
+            EXPECT_TRUE(delegate->dragged->empty());
+        }
+        EXPECT_FALSE(field->hasMouseCapture());
+        field->cancelEditMode();
+    }
+}
+
 TEST_F(TextEditTest, TheCursorBlinksOnTheFormTimerOnlyWhileEditing)
 {
     TextEditControl* field = addField(60, 12, false, "abc");

@@ -105,13 +105,24 @@ bool TextEditControl::onMouseEvent(uint32_t id, UIA::MouseEventData* data)
     if (data == nullptr)
         return false;
     const GP::Point point(data->point.x, data->point.y);
+    const bool armed = isArmed();
     switch (handleDropSourceMouseEvent(id, data)) {
-    case kHandled: return true;
+    case kHandled:
+        // A press on the selection: the field holds the pointer until the drag starts or the
+        // button goes up, so a first move out of the field does not end it as a leave would.
+        if (id == UIA::kEventMouseButton)
+            setMouseCapture();
+        return true;
     case kStartDrag:
+        if (hasMouseCapture())
+            releaseMouseCapture();
         if (startDrag(point))
             return true;
         break;
-    default: break;
+    default:
+        if (armed && hasMouseCapture())
+            releaseMouseCapture();
+        break;
     }
     if (id == UIA::kEventMouseMove) {
         if (m_bReadOnly != 0 || m_iEditState != eSelecting)
