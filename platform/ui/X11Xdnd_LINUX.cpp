@@ -160,14 +160,7 @@ uint32_t X11Xdnd::ourWindowFor(uint32_t window) {
     if (m_ws.clientOf(window)) return window;
     // A top-level of the host's whose XdndProxy names a window of ours: the source finds the
     // top-level's XdndAware, sends to our window and names the top-level in the messages.
-    xcb_connection_t* c = m_ws.connection();
-    if (!c) return 0;
-    uint32_t proxy = 0;
-    xcb_get_property_reply_t* p = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, m_ws.atom("XdndProxy"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
-        proxy = *static_cast<const uint32_t*>(xcb_get_property_value(p));
-    free(p);
+    const uint32_t proxy = firstValue(window, "XdndProxy", XCB_ATOM_WINDOW);
     return proxy && m_ws.clientOf(proxy) ? proxy : 0;
 }
 
@@ -308,17 +301,19 @@ void X11Xdnd::onDrop(const uint32_t* l, uint32_t window) {
 
 // --- Source side ---
 
-uint32_t X11Xdnd::awareVersion(uint32_t window) {
+uint32_t X11Xdnd::firstValue(uint32_t window, const char* property, uint32_t type) {
     xcb_connection_t* c = m_ws.connection();
     if (!c) return 0;
-    uint32_t version = 0;
-    xcb_get_property_reply_t* p = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, m_ws.atom("XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
+    uint32_t value = 0;
+    xcb_get_property_reply_t* p =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, m_ws.atom(property), type, 0, 1), nullptr);
     if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
-        version = *static_cast<const uint32_t*>(xcb_get_property_value(p));
+        value = *static_cast<const uint32_t*>(xcb_get_property_value(p));
     free(p);
-    return version;
+    return value;
 }
+
+uint32_t X11Xdnd::awareVersion(uint32_t window) { return firstValue(window, "XdndAware", XCB_ATOM_ATOM); }
 
 uint32_t X11Xdnd::foreignTargetAt(int32_t rootX, int32_t rootY, uint32_t skip) {
     xcb_connection_t* c = m_ws.connection();

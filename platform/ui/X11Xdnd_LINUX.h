@@ -90,6 +90,8 @@ private:
 
     void send(uint32_t to, const char* type, const uint32_t (&l)[5]);
     uint32_t actionAtom(uint32_t operation);
+    // The first 32-bit value of a window's property of that type; 0 when it has none.
+    uint32_t firstValue(uint32_t window, const char* property, uint32_t type);
     // The XDND version a window announces in XdndAware; 0 when it announces none.
     uint32_t awareVersion(uint32_t window);
     uint32_t operationOf(uint32_t actionAtom);
