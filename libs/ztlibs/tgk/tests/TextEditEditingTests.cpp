@@ -413,8 +413,8 @@ TEST_F(TextEditDragTest, TheSelectedTextIsDraggedOutWithoutLineFeeds)
 }
 
 // Through the form, which tells a control the pointer left it: a press on the selection holds
-// the pointer, so a drag whose first move already leaves the field still starts, and a press
-// released without a drag gives the pointer back.
+// the pointer, so a drag whose first move already leaves the field (or the window) still
+// starts, and a press released without a drag gives the pointer back.
 TEST_F(TextEditDragTest, ADragWhoseFirstMoveLeavesTheFieldStillStarts)
 {
     TextEditControl* field = addField(80, 12, false, "abcdef");
@@ -427,19 +427,25 @@ TEST_F(TextEditDragTest, ADragWhoseFirstMoveLeavesTheFieldStillStarts)
         b.state = state;
         form->onEvent(id, &d);
     };
-    for (const bool drag : {true, false}) {
-        SCOPED_TRACE(drag ? "dragged out" : "released");
+    enum eEnd { kDraggedOut, kReleased, kPressLost };
+    for (const eEnd end : {kDraggedOut, kReleased, kPressLost}) {
+        SCOPED_TRACE(end == kDraggedOut ? "dragged out" : end == kReleased ? "released" : "press lost");
         delegate->dragged->clear();
         ASSERT_TRUE(field->startEditMode(GP::Point(10, 10)));
         field->setSelectedRange({1, 3});  // "bcd"
         send(UIA::kEventMouseMove, at(2), 12);
         send(UIA::kEventMouseButton, at(2), 12);
         EXPECT_TRUE(field->hasMouseCapture());
-        if (drag) {
-            send(UIA::kEventMouseMove, at(2), 70);  // below the field at once
+        if (end == kDraggedOut) {
+            send(UIA::kEventMouseLeave, at(2), 12);  // the pointer left the window
+            send(UIA::kEventMouseMove, at(2), 70);   // below the field at once
             EXPECT_EQ(*delegate->dragged, (std::vector<std::string>{"bcd"}));
         } else {
-            send(UIA::kEventMouseButton, at(2), 12, UIA::kMouseUp);
+            if (end == kReleased)
+                send(UIA::kEventMouseButton, at(2), 12, UIA::kMouseUp);
+            else
+                field->onEvent(kEventCaptureLost, nullptr);  // another client took the pointer
+            send(UIA::kEventMouseMove, at(5), 12);  // far enough, inside the field
             EXPECT_TRUE(delegate->dragged->empty());
         }
         EXPECT_FALSE(field->hasMouseCapture());

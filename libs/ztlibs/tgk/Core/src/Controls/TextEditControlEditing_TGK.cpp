@@ -64,6 +64,9 @@ std::string TextEditControl::filterPastedText(const std::string& text, bool mult
 bool TextEditControl::onEvent(uint32_t id, UIA::EventData* data)
 {
     if (id == kEventCaptureLost) {
+        // A press taken away ends a drag that had not started.
+        UIA::MouseEventData lost;
+        handleDropSourceMouseEvent(UIA::kEventMouseLeave, &lost);
         releaseMouseCapture();
         return true;
     }
@@ -106,6 +109,9 @@ bool TextEditControl::onMouseEvent(uint32_t id, UIA::MouseEventData* data)
         return false;
     const GP::Point point(data->point.x, data->point.y);
     const bool armed = isArmed();
+    // While the field holds the pointer, the pointer leaving the field or the window is no end.
+    if (id == UIA::kEventMouseLeave && armed && hasMouseCapture())
+        return true;
     switch (handleDropSourceMouseEvent(id, data)) {
     case kHandled:
         // A press on the selection: the field holds the pointer until the drag starts or the
