@@ -397,7 +397,10 @@ void X11WindowSystem::handleEvent(void* raw) {
     switch (type) {
     case XCB_EXPOSE: {
         auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
-        if (X11Window* w = find(e->window)) w->invalidate({e->x, e->y, e->x + e->width, e->y + e->height});
+        if (X11Window* w = find(e->window)) {
+            w->invalidate({e->x, e->y, e->x + e->width, e->y + e->height});
+            w->takeFocusWhenViewable();
+        }
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {

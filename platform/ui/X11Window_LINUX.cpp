@@ -356,13 +356,18 @@ void X11Window::makeKey() {
         m_iFocusBefore = focus;
     else if (m_iFocusBefore == 0 && m_iParent != m_pWs->rootWindow())
         m_iFocusBefore = uint32_t(topLevelId());
-    // A window manager maps a top-level window in its own time: the focus follows the map.
-    m_bFocusOnMap = !setFocus(c, m_iWindow);
+    // A window manager maps a top-level window in its own time: the focus follows once it is
+    // viewable (asked before, the server refuses it with an error).
+    m_bFocusOnMap = !isViewable() || !setFocus(c, m_iWindow);
 }
 
 void X11Window::onMapped() {
     invalidateAll();
-    if (!m_bFocusOnMap || !m_pWs || !m_iWindow) return;
+    takeFocusWhenViewable();
+}
+
+void X11Window::takeFocusWhenViewable() {
+    if (!m_bFocusOnMap || !m_pWs || !m_iWindow || !isViewable()) return;
     m_bFocusOnMap = false;
     setFocus(m_pWs->connection(), m_iWindow);
 }

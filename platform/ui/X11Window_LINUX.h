@@ -51,6 +51,9 @@ private:
     friend class X11WindowSystem;
     // MapNotify: repaint, and take the focus asked for before the window was viewable.
     void onMapped();
+    // The focus asked for before, once the window is viewable (on its map or its first expose,
+    // whichever finds it so).
+    void takeFocusWhenViewable();
     // An ungrab that grabPointer(false) did not ask for.
     void onGrabEnded();
     // Presses and releases seen in this window: which of the buttons 1 to 3 are held.

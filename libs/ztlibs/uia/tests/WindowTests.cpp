@@ -493,14 +493,15 @@ TEST_F(DialogTest, ModalRunsNest)
     EXPECT_EQ(depths, (std::vector<size_t>{1, 2, 1}));
 }
 
-TEST_F(DialogTest, SizedDialogIsCentredOnTheWorkspaceOrItsParentsDisplay)
+TEST_F(DialogTest, SizedDialogIsCentredOnTheWorkspaceOrOverItsParentOnItsDisplay)
 {
     m_ws.setDisplays({{{0, 0, 1440, 900}, {0, 23, 1440, 900}, 1.0f}, {{1440, 0, 3360, 1080}, {1440, 0, 3360, 1040}, 1.0f}});
     DisplayManager::init();
-    GP::Rect placed;
+    GP::Rect placed, content;
     auto capture = [&](Dialog& d) {
         m_ws.pushModalScript([&](WINSYS::NativeWindow&) {
             d.getRect(placed, false);
+            d.getRect(content, true);
             d.endDialog();
         });
     };
@@ -510,17 +511,29 @@ TEST_F(DialogTest, SizedDialogIsCentredOnTheWorkspaceOrItsParentsDisplay)
     EXPECT_EQ(placed.left, 520);
     EXPECT_EQ(placed.top, 311);
 
-    // A parent on the second display: centred on that display's visible area.
-    RecordingWindow parent;
-    open(parent, 0, 0, WindowBase::kCreateSize | WindowBase::kCreatePosition, GP::Rect(2000, 100, 2400, 400));
-    RecordingDialog child;
-    Dialog::CreateData data = sized(400, 300);
-    data.flags |= WindowBase::kCreateParent;
-    data.parent = &parent;
-    capture(child);
-    child.doDialog(data);
-    EXPECT_EQ(placed.left, 1440 + 960 - 200);
-    EXPECT_EQ(placed.top, 520 - 150);
-    parent.destroy();
+    // Over a parent on the second display; near that display's corner it moves only as far as
+    // it takes to stay on the visible area.
+    const GP::Rect parents[] = {GP::Rect(2000, 100, 2400, 400), GP::Rect(3300, 950, 3350, 1000)};
+    for (const GP::Rect& at : parents) {
+        RecordingWindow parent;
+        open(parent, 0, 0, WindowBase::kCreateSize | WindowBase::kCreatePosition, at);
+        GP::Rect client;
+        parent.getRect(client, true);
+        RecordingDialog child;
+        Dialog::CreateData data = sized(400, 300);
+        data.flags |= WindowBase::kCreateParent;
+        data.parent = &parent;
+        capture(child);
+        child.doDialog(data);
+        const GP::Point centre((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+        // The dialog's top-left corner is placed; the frame's title bar is not counted.
+        if (at.left == 2000) {
+            EXPECT_EQ(GP::Point(placed.left, placed.top), GP::Point(centre.x - 200, centre.y - 150));
+        } else {
+            EXPECT_EQ(GP::Point(placed.left, placed.top), GP::Point(3360 - 400, 1040 - 300));
+        }
+        EXPECT_EQ(content.right - content.left, 400);
+        parent.destroy();
+    }
     DisplayManager::deInit();
 }

@@ -1,5 +1,7 @@
 #include "DialogImpl_LINUX.h"
 
+#include <algorithm>
+
 #include "CocoaWindow_LINUX.h"
 #include "DisplayManager_UIA.h"
 #include "Window_UIA.h"
@@ -16,10 +18,16 @@ bool DialogImpl::create(const Dialog::CreateData& data, bool windowOnly) {
         if ((data.flags & WindowBase::kCreateParent) && data.parent) {
             GP::Rect parent;
             data.parent->getRect(parent, true);
-            const int32_t left = parent.left + (parent.right - parent.left) / 2 - w / 2;
-            const int32_t top = parent.top + (parent.bottom - parent.top) / 2 - h / 2;
+            int32_t left = parent.left + (parent.right - parent.left) / 2 - w / 2;
+            int32_t top = parent.top + (parent.bottom - parent.top) / 2 - h / 2;
+            // Over its parent (an editor in a host's window included), moved only as far as it
+            // takes to stay on the nearest display's visible area.
+            const GP::Rect a = DisplayManager::getNearestDisplayFromPoint(GP::Point(left + w / 2, top + h / 2)).visible;
+            if (a.right > a.left && a.bottom > a.top) {
+                left = std::max(a.left, std::min(left, a.right - w));
+                top = std::max(a.top, std::min(top, a.bottom - h));
+            }
             r = GP::Rect(left, top, left + w, top + h);
-            DisplayManager::centerRectOnNearestDisplay(r, true);
         } else {
             GP::Rect work;
             Window::getDesktopWorkspaceRect(work);
