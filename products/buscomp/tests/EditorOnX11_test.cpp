@@ -128,3 +128,10 @@ TEST(BusCompEditorOpenedByTheHost, ShownValueTextsFollowTheHostsDisplay) {
 }
 
 TEST(BusCompEditorOpenedByTheHost, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
+
+TEST(BusCompEditorOpenedByTheHost, HoverValuesGoWhenThePointerLeavesTheEditor) {
+    const ZT::EFK::TEST::HeadlessEditor headless = ZT::EFK::TEST::renderHeadless();
+    ASSERT_EQ(headless.bound.count(60), 1u);
+    const ZT::GP::Rect& r = headless.bound.at(60);
+    ZT::EFK::TEST::expectHoverValuesGoWhenThePointerLeavesTheEditor({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}

@@ -294,6 +294,24 @@ inline void expectTheModifiedMarkSurvivesReopening() {
     EXPECT_EQ(session.presetLabel(), marked);
 }
 
+// The pointer rests on a knob, whose value label then shows its value, and leaves the editor's
+// window: a while later every value label shows what it showed before the pointer came.
+inline void expectHoverValuesGoWhenThePointerLeavesTheEditor(const ZT::GP::Point& knob) {
+    HeadlessSession session;
+    ASSERT_NE(session.e, nullptr);
+    ASSERT_TRUE(session.openEditor());
+    ASSERT_EQ(session.ws.windows().size(), 1u);
+    ZT::WINSYS::HeadlessWindow& w = *session.ws.windows()[0];
+    const auto before = session.shownValues();
+    session.ws.enterWindow(w, knob.x, knob.y, true);
+    session.ws.moveMouse(w, knob.x, knob.y);
+    session.idle(2);
+    EXPECT_NE(session.shownValues(), before) << "hovering shows the knob's value";
+    session.ws.enterWindow(w, -5, knob.y, false);
+    session.idle(100);
+    EXPECT_EQ(session.shownValues(), before);
+}
+
 // The host's begin- and end-edit calls of one instance, in their order ('b' or 'e', index).
 inline std::vector<std::pair<char, int>>& editCalls() {
     static std::vector<std::pair<char, int>> calls;

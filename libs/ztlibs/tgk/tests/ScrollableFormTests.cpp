@@ -88,6 +88,21 @@ TEST_F(ScrollableFormTest, ScrolledContentIsHitThroughThePaneOrigin)
     EXPECT_EQ(probe->lastPoint, GP::Point(10, 60));
 }
 
+// The pointer leaving the window from outside the work area (over a scroll bar, past the
+// content) still tells the hovered control it left.
+TEST_F(ScrollableFormTest, LeavingFromOutsideTheWorkAreaReachesTheHoveredControl)
+{
+    auto* probe = new ProbeControl("c", &log, GP::Rect(0, 0, 100, 100));
+    form->addControl(probe);
+    auto inside = moveTo(10, 10);
+    form->sendEvent(UIA::kEventMouseMove, &inside);
+    ASSERT_EQ(log.namesFor(UIA::kEventMouseEnter), std::vector<std::string>{"c"});
+    UIA::MouseEventData leave;
+    leave.point = UIA::Point32{250, 10};
+    EXPECT_TRUE(form->sendEvent(UIA::kEventMouseLeave, &leave));
+    EXPECT_EQ(log.namesFor(UIA::kEventMouseLeave), std::vector<std::string>{"c"});
+}
+
 // The wheel turns a control under the pointer that takes it; the pane scrolls with what no
 // control takes.
 TEST_F(ScrollableFormTest, WheelGoesToTheControlUnderThePointerBeforeThePaneScrolls)

@@ -263,7 +263,9 @@ bool ScrollableForm::onEvent(uint32_t id, UIA::EventData* data)
             mouse->point = saved;
             return result;
         }
-        if (id == UIA::kEventMouseButton || id == UIA::kEventMouseMove)
+        // The pointer leaving the window from outside the work area still leaves the content:
+        // its hovered control hears of it.
+        if (id == UIA::kEventMouseButton || id == UIA::kEventMouseMove || id == UIA::kEventMouseLeave)
             leaveContent(saved, mouse->modifiers);
         return true;
     }
