@@ -379,6 +379,25 @@ TEST_F(PopupMenuTest, AListenerMayCloseTheMenuAndRebuildItsEntriesWhileAChoiceIs
     root->removeEventListener(&listener);
 }
 
+// The pointer rests on a row while the wheel scrolls the level: the highlight follows the
+// row now under the pointer, not the one it left.
+TEST_F(PopupMenuTest, TheHighlightFollowsThePointerWhenTheWheelScrolls)
+{
+    PopupMenu* menu = addMenu(12);
+    menu->popup(GP::Point(20, 0), nullptr, false, true);
+    ASSERT_TRUE(menu->needsScrollBar());
+    const GP::Point at = rowPoint(*menu, 2, kRow);
+    move(at);
+    ASSERT_EQ(menu->getHighlightedIndex(), 2);
+    UIA::MouseWheelEventData wheel;
+    wheel.delta = -3 * UIA::MouseWheelEventData::getDeltaUnit();
+    wheel.point = UIA::Point32{at.x, at.y};
+    form.sendEvent(UIA::kEventMouseWheel, &wheel);
+    ASSERT_EQ(menu->getScrollOffset().y, -3 * kRow);
+    EXPECT_EQ(menu->getHighlightedIndex(), 5);
+    EXPECT_EQ(menu->findMenuEntry(at), 5);
+}
+
 TEST_F(PopupMenuTest, TheWheelScrollsByRowsWithItsRemainderAndTheThumbDragsTheContent)
 {
     PopupMenu* menu = addMenu(12);

@@ -626,6 +626,8 @@ bool PopupMenu::onMouseWheel(UIA::MouseWheelEventData* wheel, bool command)
     menu->m_scrollOffset.y = int32_t(y);
     menu->clampScroll();
     invalidate(0);
+    // The rows moved under a pointer that stayed: the highlight goes to the row now under it.
+    onMouseMove(wheel);
     return true;
 }
 
