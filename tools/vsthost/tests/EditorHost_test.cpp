@@ -105,3 +105,16 @@ TEST_F(EditorHost, NoDisplayIsAFailedStep) {
 }
 
 }  // namespace
+
+// The wheel and idle inputs take their numbers whole, and like every editor input only with
+// --editor; a bad one is a usage error before anything loads.
+TEST_F(EditorHost, BadWheelAndIdleInputsAreUsageErrors) {
+    for (const char* args : {"--editor --wheel 10,20", "--editor --wheel 10,20,0", "--editor --wheel 10,x,1",
+                             "--editor --shift-wheel 10,20,1,2", "--editor --idle 0", "--editor --idle 5s",
+                             "--editor --idle", "--wheel 10,20,1", "--hide-host", "--idle 10"}) {
+        SCOPED_TRACE(args);
+        const HostRun run = host("MirelEQ.vst", args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("usage: ztvsthost"), std::string::npos);
+    }
+}
