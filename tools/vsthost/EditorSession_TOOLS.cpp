@@ -154,7 +154,24 @@ void printState(xcb_connection_t* c, HostWindow& window) {
     if (!holder) holder = isInside(c, focus, window.id()) ? "editor" : "other";
     std::printf("state focus %s dialogs %zu exposures %d errors %d\n", holder, dialogs.size(), window.exposures(),
                 window.errors());
-    for (const auto& [id, title] : dialogs) std::printf("dialog %s\n", title.c_str());
+    const auto centreOf = [c, &window](uint32_t id, int& x, int& y) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        xcb_translate_coordinates_reply_t* t =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, window.root(), 0, 0), nullptr);
+        if (g && t) {
+            x = t->dst_x + g->width / 2;
+            y = t->dst_y + g->height / 2;
+        }
+        std::free(g);
+        std::free(t);
+    };
+    int hostX = 0, hostY = 0;
+    centreOf(window.id(), hostX, hostY);
+    for (const auto& [id, title] : dialogs) {
+        int x = hostX, y = hostY;
+        centreOf(id, x, y);
+        std::printf("dialog %s\ndialog-offset %d %d\n", title.c_str(), x - hostX, y - hostY);
+    }
 }
 
 // Asks the window manager to close each dialog of the host's window (_NET_CLOSE_WINDOW, as a
@@ -287,6 +304,11 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
             } else if (input.kind == EditorInput::Idle) {
                 idleFor(fx, window, input.steps);
                 std::printf("idle %d\n", input.steps);
+            } else if (input.kind == EditorInput::MoveHost) {
+                const uint32_t at[] = {uint32_t(input.points.from.x), uint32_t(input.points.from.y)};
+                xcb_configure_window(c, window.id(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+                window.sync();
+                std::printf("host moved to %d,%d\n", input.points.from.x, input.points.from.y);
             } else if (input.kind == EditorInput::HideHost) {
                 hideHost(fx, c, window);
             } else if (input.kind == EditorInput::ForeignGrab) {

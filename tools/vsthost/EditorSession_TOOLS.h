@@ -29,9 +29,10 @@ struct EditorDrag {
 // point (steps up when positive, down when negative; with Shift held when asked). The host can
 // hide its window for a while, as a window manager does on a desktop switch, and another client
 // can ask for the pointer grab. Idle only lets the editor run (a countdown to its end). A drop
-// comes from another X client at points.from (XdndDrop_TOOLS.h).
+// comes from another X client at points.from (XdndDrop_TOOLS.h). The host can move its window
+// to a point of the screen (points.from), as a user drags it.
 struct EditorInput {
-    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle, Drop };
+    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle, Drop, MoveHost };
     EditorDrag points;
     bool drag = false;
     bool release = true;
@@ -54,8 +55,9 @@ struct EditorOptions {
     // does for sources that look only at top-level windows.
     bool xdndProxy = false;
     // Prints, once the editor settled and after each input, a "state" line: which window has the
-    // keyboard (host, editor, dialog, other), the dialogs that belong to the host's window, and
-    // the exposures and X errors the host's connection has had.
+    // keyboard (host, editor, dialog, other), the dialogs that belong to the host's window (each
+    // with how far its centre lies from the host window's centre), and the exposures and X errors
+    // the host's connection has had.
     bool reportState = false;
     // Called once the editor has settled (with 0) and after each input has settled (with its
     // number from 1), while the editor is still open.

@@ -6,7 +6,7 @@
 //              [--drag X1,Y1,X2,Y2]...
 //              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
 //              [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]... [--hide-host]...
-//              [--foreign-grab]... [--idle MS]...
+//              [--foreign-grab]... [--idle MS]... [--move-host X,Y]...
 //              [--drop X,Y TYPE[=DATA][&TYPE[=DATA]]...]... [--xdnd-proxy]
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
 //              [--report-state]]
@@ -18,17 +18,20 @@
 // --editor opens the editor in a window of the host's on $DISPLAY (after --set), idles it, writes
 // the screenshot and injects the clicks and drags (XTest) in their order; --hold is a drag whose
 // button stays down until the editor has closed; --click-dialog clicks in the first dialog of
-// the host's window (negative coordinates count from its right and bottom edges); --type and --key press keys where the keyboard is; --close-dialogs asks the
-// window manager to close the dialogs of the host's window; --wheel turns the wheel STEPS steps
+// the host's window (negative coordinates count from its right and bottom edges); --type and
+// --key press keys where the keyboard is; --close-dialogs asks the window manager to close the
+// dialogs of the host's window; --wheel turns the wheel STEPS steps
 // over a point (up when positive), --shift-wheel with Shift held; --hide-host unmaps the host's
 // window for a moment and maps it again; --foreign-grab has another client ask for the pointer
-// grab; --idle lets the editor run for that long; --drop drops the offered X targets (a target
+// grab; --idle lets the editor run for that long; --move-host moves the host's window to that
+// point of the screen; --drop drops the offered X targets (a target
 // without data is offered and its conversion refused) at the point from another X client and
 // prints the editor's XdndStatus and XdndFinished answers; --xdnd-proxy makes the host's window
 // XDND-aware with XdndProxy naming the editor's window; --focus-host gives the host's window
 // the keyboard before the editor opens; --final-screenshot is taken after the last input. --list
 // then shows what they changed. --report-state prints after each step which window has the
-// keyboard, the dialogs of the host's window and the host connection's exposures and X errors.
+// keyboard, the dialogs of the host's window (with how far each one's centre lies from the host
+// window's) and the host connection's exposures and X errors.
 // --report-input prints, once the editor has settled, after each input and once more after the
 // editor closed, the automation calls the host received ("automate INDEX VALUE", "begin-edit
 // INDEX", "end-edit INDEX") and every parameter's value ("value INDEX VALUE"), under "settled N".
@@ -128,7 +131,7 @@ int usage() {
                  "                  [--drag X1,Y1,X2,Y2]...\n"
                  "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
                  "                  [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]...\n"
-                 "                  [--hide-host]... [--foreign-grab]... [--idle MS]...\n"
+                 "                  [--hide-host]... [--foreign-grab]... [--idle MS]... [--move-host X,Y]...\n"
                  "                  [--drop X,Y TYPE[=DATA][&TYPE[=DATA]]...]... [--xdnd-proxy]\n"
                  "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
                  "                  [--report-state]]\n");
@@ -180,6 +183,14 @@ int main(int argc, char** argv) {
             input.kind = a == "--close-dialogs" ? ZT::TOOLS::EditorInput::CloseDialogs
                          : a == "--hide-host"   ? ZT::TOOLS::EditorInput::HideHost
                                                 : ZT::TOOLS::EditorInput::ForeignGrab;
+            editorOptions.inputs.push_back(input);
+        } else if (a == "--move-host") {
+            const char* v = next();
+            ZT::TOOLS::EditorInput input;
+            if (!v || !ZT::TOOLS::parseEditorPoint(v, input.points.from) || input.points.from.x < 0 ||
+                input.points.from.y < 0)
+                return usage();
+            input.kind = ZT::TOOLS::EditorInput::MoveHost;
             editorOptions.inputs.push_back(input);
         } else if (a == "--idle") {
             const char* v = next();

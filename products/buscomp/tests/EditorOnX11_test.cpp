@@ -135,3 +135,5 @@ TEST(BusCompEditorOpenedByTheHost, HoverValuesGoWhenThePointerLeavesTheEditor) {
     const ZT::GP::Rect& r = headless.bound.at(60);
     ZT::EFK::TEST::expectHoverValuesGoWhenThePointerLeavesTheEditor({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
+
+TEST_F(EditorOnX11, BusCompBoxesOpenOverTheEditor) { expectBoxesOpenOverTheEditor(kBundle); }

@@ -63,6 +63,7 @@ struct SettledReport {
     std::string focus;
     int dialogs = -1;
     std::vector<std::string> titles;
+    std::vector<std::pair<int, int>> dialogOffsets;  // each dialog's centre from the host window's
     int errors = -1;
 };
 
@@ -83,7 +84,9 @@ inline std::vector<SettledReport> parseReports(const std::string& output) {
             reports.back().focus = focus;
             reports.back().dialogs = dialogs;
             reports.back().errors = errors;
-        } else if (line.rfind("dialog ", 0) == 0)
+        } else if (std::sscanf(line.c_str(), "dialog-offset %d %d", &index, &dialogs) == 2)
+            reports.back().dialogOffsets.emplace_back(index, dialogs);
+        else if (line.rfind("dialog ", 0) == 0)
             reports.back().titles.push_back(line.substr(7));
         else if (std::sscanf(line.c_str(), "automate %d %f", &index, &value) == 2)
             reports.back().calls.push_back({'a', index, value});
@@ -595,6 +598,29 @@ protected:
         EXPECT_EQ(r[8].calls.front().kind, 'b');
         EXPECT_EQ(r[8].calls.back().kind, 'e');
         EXPECT_NE(r[8].values.at(size_t(index)), r[7].values.at(size_t(index)));
+    }
+
+    // With the host's window away from the screen's centre, the about box and a notice open over
+    // the editor.
+    void expectBoxesOpenOverTheEditor(const std::string& bundle) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HeadlessEditor headless = renderHeadless();
+        const std::string about = " --click " + std::to_string(headless.width - 19) + ",15";
+        const HostRun run = host(bundle,
+                                 "--editor --focus-host --report-input --report-state --move-host 10,20" + about +
+                                     " --key Escape" + kSaveAs + " --key BackSpace --key Return",
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 10u) << run.output;  // opened, 7 steps, closed, after
+        // The about box (step 2) and the notice that an empty name is no name (step 7).
+        for (size_t step : {2u, 7u}) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            ASSERT_EQ(r[step].dialogOffsets.size(), 1u) << run.output;
+            // Centred over the host's window, give or take the window manager's title bars.
+            EXPECT_LE(std::abs(r[step].dialogOffsets[0].first), 10) << run.output;
+            EXPECT_LE(std::abs(r[step].dialogOffsets[0].second), 40) << run.output;
+        }
     }
 
     // A user on a fresh account (no documents folder yet) saves a preset through the header's

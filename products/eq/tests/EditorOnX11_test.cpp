@@ -119,3 +119,5 @@ TEST_F(EditorOnX11, EqALostPressEndsTheGestureOnce) { expectALostPressEndsTheGes
 TEST(EqEditorOpenedByTheHost, ShownValueTextsFollowTheHostsDisplay) { ZT::EFK::TEST::expectShownValueTextsFollowTheHostsDisplay(); }
 
 TEST(EqEditorOpenedByTheHost, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
+
+TEST_F(EditorOnX11, EqBoxesOpenOverTheEditor) { expectBoxesOpenOverTheEditor(kBundle); }
