@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <list>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "FormManager_TGK.h"
 #include "Init_EFK.h"
 #include "InterfaceBase_AB.h"
+#include "InterfaceVSTHeadless_AB.h"
 #include "Keys_UIA.h"
 #include "LabelControl_TGK.h"
 #include "Manager_EFK.h"
@@ -166,7 +168,8 @@ void moveBy(ZT::TGK::Control* control, int dx)
 }  // namespace
 
 MainFormBase::MainFormBase(ZT::EFK::COMP::Manager& manager)
-    : m_manager(manager), m_pComponent(&manager.getComponent())
+    : m_manager(manager), m_pComponent(&manager.getComponent()),
+      m_pStateInterface(dynamic_cast<ZT::AB::InterfaceVSTHeadless*>(&manager.getInterface()))
 {
     setID(kFormID);
     setInstrument(manager.getInterface().getInstrument());
@@ -219,6 +222,47 @@ void MainFormBase::inform(const std::string& text, std::function<void()> then)
         if (then)
             then();
     });
+}
+
+void MainFormBase::runPresetWork(const std::function<void()>& work)
+{
+    m_bInPresetWork = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_bInPresetWork};
+    work();
+}
+
+void MainFormBase::changePresets(std::function<void()> work)
+{
+    // Work started by other work (a question answered at once) runs now, under the same hold.
+    if (m_bInPresetWork) {
+        work();
+        return;
+    }
+    if (m_keptPresetWork.empty()) {
+        const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+        if (state.isHeld()) {
+            runPresetWork(work);
+            return;
+        }
+    }
+    m_keptPresetWork.push_back(std::move(work));
+}
+
+void MainFormBase::runKeptPresetWork()
+{
+    if (m_keptPresetWork.empty() || m_bInPresetWork)
+        return;
+    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    if (!state.isHeld())
+        return;
+    while (!m_keptPresetWork.empty()) {
+        const std::function<void()> work = std::move(m_keptPresetWork.front());
+        m_keptPresetWork.pop_front();
+        runPresetWork(work);
+    }
 }
 
 void MainFormBase::notifyProgramChanged() const
@@ -394,7 +438,16 @@ void MainFormBase::layoutHeader()
 void MainFormBase::update()
 {
     ZT::AB::ParameterLinkForm::update();
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    runKeptPresetWork();
+    // Read only when no host call is changing the preset state; the next update shows it.
+    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    ZT::EFK::DB::PresetManager* presets = state.isHeld() ? getPresetManager() : nullptr;
+    if (presets != nullptr) {
+        const ZT::EFK::DB::Preset& current = presets->getCurrentPreset();
+        if (current != m_shownPreset || current.none != m_shownPreset.none || current.factory != m_shownPreset.factory)
+            m_shownPreset = current;
+        m_iShownSlot = presets->getSelectedSlot();
+    }
     // The mark follows the component's state, also in a label made after the change (an editor
     // opened again).
     const bool modified = m_pComponent != nullptr && m_pComponent->isModified();
@@ -411,7 +464,7 @@ void MainFormBase::update()
         onSaveAsClicked();
     }
     if (m_pABSwitch != nullptr && presets != nullptr)
-        m_pABSwitch->setValue(presets->getSelectedSlot() == 1 ? 1 : 0);
+        m_pABSwitch->setValue(m_iShownSlot == 1 ? 1 : 0);
 }
 
 void MainFormBase::updatePresetNameLabel(const std::string& text)
@@ -530,21 +583,23 @@ void MainFormBase::setNameEditText(const std::string& text)
 
 void MainFormBase::onSaveAsClicked()
 {
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    std::string name = presets != nullptr ? presets->getPresetName() : std::string();
-    if (name.empty())
-        name = kDefaultPresetName;
-    if (m_pSaveAsForm != nullptr) {
-        for (uint32_t id : {kCancelID, kOkID})
-            if (ZT::TGK::Control* button = m_pSaveAsForm->getControl(id))
-                button->setEnable(true);
-    }
-    if (m_pSaveAsContainer != nullptr) {
-        m_pSaveAsContainer->setVisible(true);
-        m_pSaveAsContainer->setEnable(true);
-    }
-    setNameEditText(name);
-    resumeNameEntry();
+    changePresets([this] {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        std::string name = presets != nullptr ? presets->getPresetName() : std::string();
+        if (name.empty())
+            name = kDefaultPresetName;
+        if (m_pSaveAsForm != nullptr) {
+            for (uint32_t id : {kCancelID, kOkID})
+                if (ZT::TGK::Control* button = m_pSaveAsForm->getControl(id))
+                    button->setEnable(true);
+        }
+        if (m_pSaveAsContainer != nullptr) {
+            m_pSaveAsContainer->setVisible(true);
+            m_pSaveAsContainer->setEnable(true);
+        }
+        setNameEditText(name);
+        resumeNameEntry();
+    });
 }
 
 void MainFormBase::resumeNameEntry()
@@ -599,6 +654,12 @@ fs::path MainFormBase::saveAsFolder(std::string& problem) const
 
 void MainFormBase::onSaveAsFinshed()
 {
+    // The name as entered now: the entry may change before kept work runs.
+    changePresets([this, name = getNameEditText()] { saveAsNamed(name); });
+}
+
+void MainFormBase::saveAsNamed(const std::string& name)
+{
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     if (presets == nullptr)
         return;
@@ -611,7 +672,6 @@ void MainFormBase::onSaveAsFinshed()
             inform(problem, resume);
         return;
     }
-    const std::string name = getNameEditText();
     if (name.empty()) {
         inform("Please enter a valid name!", resume);
         return;
@@ -639,7 +699,7 @@ void MainFormBase::onSaveAsFinshed()
                               ZT::GP::Message::eIconInformation, "Save Preset"};
             ask(question, [this, name, path, folder](ZT::GP::Message::eButton answer) {
                 if (answer == ZT::GP::Message::eButtonYes)
-                    savePresetAs(name, path, folder, true);
+                    changePresets([this, name, path, folder] { savePresetAs(name, path, folder, true); });
                 else
                     resumeNameEntry();
             });
@@ -681,39 +741,49 @@ void MainFormBase::savePresetAs(const std::string& name, const fs::path& path, c
 
 void MainFormBase::onPrevPresetClicked()
 {
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    if (presets != nullptr && presets->prevPreset()) {
-        m_bRefresh = true;
-        notifyProgramChanged();
-    }
+    changePresets([this] {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        if (presets != nullptr && presets->prevPreset()) {
+            m_bRefresh = true;
+            notifyProgramChanged();
+        }
+    });
 }
 
 void MainFormBase::onNextPresetClicked()
 {
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    if (presets != nullptr && presets->nextPreset()) {
-        m_bRefresh = true;
-        notifyProgramChanged();
-    }
+    changePresets([this] {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        if (presets != nullptr && presets->nextPreset()) {
+            m_bRefresh = true;
+            notifyProgramChanged();
+        }
+    });
 }
 
 void MainFormBase::onDeleteClicked()
 {
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    if (presets == nullptr)
-        return;
-    Question question{concat({"Delete ", sanitizeUtf8(presets->getPresetName()), " from disk"}),
-                      ZT::GP::Message::eOkCancel, ZT::GP::Message::eButtonNone, ZT::GP::Message::eIconWarning,
-                      "Delete Preset"};
-    // Only the preset asked about goes: when another one became current meanwhile, nothing does.
-    ask(question, [this, asked = presets->getCurrentPreset()](ZT::GP::Message::eButton answer) {
-        ZT::EFK::DB::PresetManager* current = getPresetManager();
-        if (answer != ZT::GP::Message::eButtonOk || current == nullptr || !(current->getCurrentPreset() == asked))
+    changePresets([this] {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        if (presets == nullptr)
             return;
-        if (current->deleteCurrentPreset()) {
-            m_bRefresh = true;
-            notifyProgramChanged();
-        }
+        Question question{concat({"Delete ", sanitizeUtf8(presets->getPresetName()), " from disk"}),
+                          ZT::GP::Message::eOkCancel, ZT::GP::Message::eButtonNone, ZT::GP::Message::eIconWarning,
+                          "Delete Preset"};
+        // Only the preset asked about goes: when another one became current meanwhile, nothing does.
+        ask(question, [this, asked = presets->getCurrentPreset()](ZT::GP::Message::eButton answer) {
+            if (answer != ZT::GP::Message::eButtonOk)
+                return;
+            changePresets([this, asked] {
+                ZT::EFK::DB::PresetManager* current = getPresetManager();
+                if (current == nullptr || !(current->getCurrentPreset() == asked))
+                    return;
+                if (current->deleteCurrentPreset()) {
+                    m_bRefresh = true;
+                    notifyProgramChanged();
+                }
+            });
+        });
     });
 }
 
@@ -722,37 +792,47 @@ void MainFormBase::onLoadClicked()
     std::string path;
     if (!askUserForPath(path, std::string(), nullptr, 0))
         return;
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    if (presets == nullptr || !presets->load(path))
-        inform(concat({"Unable to load the File ", sanitizeUtf8(path)}));
+    changePresets([this, path] {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        if (presets == nullptr || !presets->load(path))
+            inform(concat({"Unable to load the File ", sanitizeUtf8(path)}));
+    });
 }
 
 void MainFormBase::onSaveClicked()
 {
-    if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr && presets->save())
-        m_bRefresh = true;
+    changePresets([this] {
+        if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr && presets->save())
+            m_bRefresh = true;
+    });
 }
 
 void MainFormBase::onSelectAClicked()
 {
-    if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
-        presets->selectA();
-        m_bRefresh = true;
-    }
+    changePresets([this] {
+        if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
+            presets->selectA();
+            m_bRefresh = true;
+        }
+    });
 }
 
 void MainFormBase::onSelectBClicked()
 {
-    if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
-        presets->selectB();
-        m_bRefresh = true;
-    }
+    changePresets([this] {
+        if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
+            presets->selectB();
+            m_bRefresh = true;
+        }
+    });
 }
 
 void MainFormBase::onCopyABBAClicked()
 {
-    if (ZT::EFK::DB::PresetManager* presets = getPresetManager())
-        presets->copyCurrentPresetToPresetCache();
+    changePresets([this] {
+        if (ZT::EFK::DB::PresetManager* presets = getPresetManager())
+            presets->copyCurrentPresetToPresetCache();
+    });
 }
 
 bool MainFormBase::askUserForPath(std::string& path, const std::string& initialPath, ZT::UIA::WindowBase* parent,
@@ -802,11 +882,14 @@ void MainFormBase::refreshPluginMenu()
     using ZT::TGK::DETAIL::CommonMenuEntry;
     const ZT::TGK::EasyPopupMenuControl& menu = m_pPluginMenu->getMenu();
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
+    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    const bool live = presets != nullptr && state.isHeld();
+    const ZT::EFK::DB::Preset& current = live ? presets->getCurrentPreset() : m_shownPreset;
+    const uint32_t slot = live ? presets->getSelectedSlot() : m_iShownSlot;
     if (ZT::TGK::DETAIL::MenuEntry* entry = entryAt(menu, {kDeleteIndex}))
-        entry->m_bEnabled =
-            presets != nullptr && !presets->getCurrentPreset().none && !presets->getCurrentPreset().factory;
+        entry->m_bEnabled = presets != nullptr && !current.none && !current.factory;
     if (auto* entry = dynamic_cast<CommonMenuEntry*>(entryAt(menu, {kCopyIndex})))
-        entry->m_text = presets != nullptr && presets->getSelectedSlot() == 1 ? "Copy B to A" : "Copy A to B";
+        entry->m_text = presets != nullptr && slot == 1 ? "Copy B to A" : "Copy A to B";
     m_bTouchScreenMode = readTouchScreenPreference(m_bTouchScreenMode);
     if (auto* entry = dynamic_cast<CheckboxMenuEntry*>(entryAt(menu, {kTouchScreenIndex})))
         entry->m_bChecked = m_bTouchScreenMode;
@@ -822,9 +905,12 @@ void MainFormBase::fillPresetMenu()
         return;
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     const ZT::EFK::DB::Preset none;
-    m_presets.fill(m_pPresetMenu->getMenu(), ZT::EFK::DB::PresetDatabase::getDatabase(),
-                   presets != nullptr ? presets->getCurrentPreset() : none, ZT::EFK::Lib::getSystemProductName(),
-                   ZT::EFK::Lib::getProductName());
+    // Marked as the last update saw it when a host call is changing the state right now.
+    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    const ZT::EFK::DB::Preset& current =
+        presets == nullptr ? none : state.isHeld() ? presets->getCurrentPreset() : m_shownPreset;
+    m_presets.fill(m_pPresetMenu->getMenu(), ZT::EFK::DB::PresetDatabase::getDatabase(), current,
+                   ZT::EFK::Lib::getSystemProductName(), ZT::EFK::Lib::getProductName());
 }
 
 void MainFormBase::styleMenuLevel(uint32_t menuId, ZT::TGK::Control* control)
@@ -912,13 +998,16 @@ void MainFormBase::onPresetMenuClicked(const MenuEventData& event)
     ZT::TGK::DETAIL::MenuEntry* entry = entryAt(menu, *event.path);
     if (entry == nullptr || entry->getMenuEntryType() != ZT::TGK::DETAIL::MenuEntry::eCommon)
         return;
-    const ZT::EFK::DB::Preset* preset = PresetMenu::presetAt(menu, *event.path);
-    ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    // A preset dropped by a rescan since the menu opened loads nothing.
-    if (preset != nullptr && presets != nullptr &&
-        PresetMenu::isListed(ZT::EFK::DB::PresetDatabase::getDatabase(), *preset) && presets->load(*preset))
-        m_bRefresh = true;
-    notifyProgramChanged();
+    const ZT::EFK::DB::Preset* chosen = PresetMenu::presetAt(menu, *event.path);
+    // The entry as chosen: the menu may be filled again before kept work runs.
+    changePresets([this, preset = chosen != nullptr ? std::optional<ZT::EFK::DB::Preset>(*chosen) : std::nullopt] {
+        ZT::EFK::DB::PresetManager* presets = getPresetManager();
+        // A preset dropped by a rescan since the menu opened loads nothing.
+        if (preset && presets != nullptr && PresetMenu::isListed(ZT::EFK::DB::PresetDatabase::getDatabase(), *preset) &&
+            presets->load(*preset))
+            m_bRefresh = true;
+        notifyProgramChanged();
+    });
 }
 
 ZT::TGK::EasyPopupMenuControl* MainFormBase::getOpenPopup() const

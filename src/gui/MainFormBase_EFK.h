@@ -5,6 +5,7 @@
 // view without the header. The plug-in menu's entries are made once and refreshed whenever it
 // opens; the preset menu is rebuilt from the preset database whenever it opens. Main thread only.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -15,6 +16,7 @@
 #include "Message_GP.h"
 #include "ParameterLinkForm_AB.h"
 #include "PopupMenuControlBase_TGK.h"
+#include "Preset_EFK.h"
 #include "PresetMenu_EFK.h"
 #include "ResourceManager_TGK.h"
 #include "ResourceRef_TGK.h"
@@ -29,6 +31,9 @@ class SwitchControl;
 }  // namespace ZT::TGK
 namespace ZT::UIA {
 class WindowBase;
+}
+namespace ZT::AB {
+class InterfaceVSTHeadless;
 }
 namespace ZT::EFK::COMP {
 class Component;
@@ -180,9 +185,16 @@ public:
     bool isSaveAsVisible() const;
     std::string getNameEditText() const;
     void setNameEditText(const std::string& text);
+    // Input whose work on the preset state waits for the instance's state lock.
+    size_t getKeptPresetWorkCount() const { return m_keptPresetWork.size(); }
 
 protected:
     ZT::EFK::DB::PresetManager* getPresetManager() const;
+    // The preset state input works on is the instance's: a host call on another thread (a program,
+    // a chunk) may be changing it. The work runs under the instance's state lock, only tried: the
+    // UI thread holds the shared event loop and never waits for a host call. While the lock is
+    // busy the work is kept and runs, in input order, on the next update that has the lock.
+    void changePresets(std::function<void()> work);
     void notifyProgramChanged() const;
     void layoutHeader();
 
@@ -200,6 +212,10 @@ private:
     void refreshPluginMenu();
     void styleMenuLevel(uint32_t menuId, ZT::TGK::Control* level);
     void listenTo(ZT::TGK::Form* form, uint32_t controlId);
+    void runKeptPresetWork();
+    // The save-as entry's OK, the preset state held.
+    void saveAsNamed(const std::string& name);
+    void runPresetWork(const std::function<void()>& work);
 
     ZT::EFK::COMP::Manager& m_manager;
     ZT::EFK::COMP::Component* m_pComponent;
@@ -223,6 +239,14 @@ private:
     bool m_bMarkShown = false;  // the label shows the modified mark
     bool m_bSaveAsRequest = false;
     bool m_bTouchScreenMode = false;
+    // Null for an instance without a VST 2 interface (an Audio Unit): nothing to lock.
+    ZT::AB::InterfaceVSTHeadless* m_pStateInterface;
+    std::deque<std::function<void()>> m_keptPresetWork;
+    bool m_bInPresetWork = false;  // a work item runs, the lock held
+    // What the header's menus show of the preset state when the lock is busy as they open: as the
+    // last update saw it.
+    ZT::EFK::DB::Preset m_shownPreset;
+    uint32_t m_iShownSlot = 0;
 };
 
 }  // namespace ZT::EFK::GUI

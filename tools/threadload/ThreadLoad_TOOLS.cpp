@@ -13,13 +13,15 @@
 //   the mappings of resource containers, the open descriptors and the resident memory do not grow
 //   with the cycles.
 // - editor: on a private X server, the main thread opens the instance's editor in a window of its
-//   own and idles it (reading the program now and then) while an audio thread processes and a
-//   worker thread changes programs, saves and restores chunks.
+//   own and idles it (reading the program now and then), clicking the header's next and previous
+//   preset buttons (XTest) as a user does, while an audio thread processes and a worker thread
+//   changes programs, saves and restores chunks. The run fails when the clicks changed no preset.
 // - sizing: the same editor idles on the main thread while another thread opens instances, asks
 //   for their editor's size and closes them; the idle calls' durations are reported, and a run
 //   fails when the median idle, or more than 1 % of them, took 20 ms or more.
 // Exits 0 when done, 1 when the bundle cannot be used, 2 when the output turned non-finite,
-// 3 when the cycles leave mappings, descriptors or memory behind, 4 when an idle took too long.
+// 3 when the cycles leave mappings, descriptors or memory behind, 4 when an idle took too long,
+// 5 when the editor's clicks changed nothing.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -40,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/xtest.h>
+
 #include "AEffEditor_VST2.h"
 #include "AEffect_VST2.h"
 #include "HostWindow_TOOLS.h"
@@ -47,9 +51,17 @@
 
 namespace {
 
+// The thread that drives the editor, set before any other starts, and the display updates the
+// instance sent on it: the editor's preset changes (a worker's changes are sent on the worker).
+std::thread::id g_uiThread;
+std::atomic<uint64_t> g_uiDisplayUpdates{0};
+
 // Answers from constants only: the callback is called from every thread.
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     switch (opcode) {
+        case audioMasterUpdateDisplay:
+            if (std::this_thread::get_id() == g_uiThread) g_uiDisplayUpdates.fetch_add(1);
+            return 1;
         case audioMasterVersion: return 2400;
         case audioMasterGetSampleRate: return 44100;
         case audioMasterGetBlockSize: return 256;
@@ -309,7 +321,26 @@ public:
             std::fprintf(stderr, "ztthreadload: the editor did not open\n");
             return nullptr;
         }
+        m_iEditorWidth = rect->right - rect->left;
         return m_effect;
+    }
+    // The header's preset buttons, in the editor's (and the host window's) coordinates: the name
+    // label, 200 wide, centred on the editor's width; previous and next 20 x 20, 4 pixels beside
+    // it, 5 from the top.
+    int nextButtonX() const { return m_iEditorWidth / 2 + 114; }
+    int prevButtonX() const { return m_iEditorWidth / 2 - 114; }
+    static constexpr int kButtonY = 15;
+    // A press or a release of the left button at a point of the host's window, through XTest;
+    // false without the extension.
+    bool fakeButton(int x, int y, bool press) {
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
+        if (!xtest || !xtest->present) return false;
+        const uint32_t root = m_window->root();
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0,
+                            0, 0);
+        m_window->sync();
+        return true;
     }
     // The editor, then the instance.
     void close() {
@@ -329,9 +360,11 @@ private:
     xcb_connection_t* m_connection = nullptr;
     std::unique_ptr<ZT::TOOLS::HostWindow> m_window;
     AEffect* m_effect = nullptr;
+    int m_iEditorWidth = 0;
 };
 
 int runEditor(double seconds) {
+    g_uiThread = std::this_thread::get_id();
     EditorOnDisplay display;
     AEffect* e = display.start();
     if (!e) return 1;
@@ -351,8 +384,19 @@ int runEditor(double seconds) {
     });
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     char name[256];
-    uint64_t idles = 0;
+    uint64_t idles = 0, clicks = 0;
+    // The host window sits at the root's origin: its coordinates are the screen's.
+    const int clickY = EditorOnDisplay::kButtonY;
     for (; std::chrono::steady_clock::now() < end; ++idles) {
+        // A click every few idles, the press and the release an idle apart, next and previous in
+        // turn: the editor changes presets on this thread while the worker loads.
+        const uint64_t phase = idles % 6;
+        const int clickX = (idles / 6) % 2 ? display.prevButtonX() : display.nextButtonX();
+        if (phase == 0 && !display.fakeButton(clickX, clickY, true)) {
+            std::fprintf(stderr, "ztthreadload: no XTest extension\n");
+            break;
+        }
+        if (phase == 1 && display.fakeButton(clickX, clickY, false)) ++clicks;
         dispatch(e, effEditIdle);
         (void)dispatch(e, effGetProgram);
         dispatch(e, effGetProgramName, 0, 0, name);
@@ -361,12 +405,19 @@ int runEditor(double seconds) {
     stop.store(true);
     worker.join();
     audio.join();
+    // What the last clicks left for a tick with the state free runs now, the worker gone.
+    for (int i = 0; i < 10; ++i) dispatch(e, effEditIdle);
     display.close();
-    std::printf("ztthreadload: %llu blocks, %llu editor idles\n", static_cast<unsigned long long>(blocks.load()),
-                static_cast<unsigned long long>(idles));
+    std::printf("ztthreadload: %llu blocks, %llu editor idles, %llu clicks, %llu display updates from the editor\n",
+                static_cast<unsigned long long>(blocks.load()), static_cast<unsigned long long>(idles),
+                static_cast<unsigned long long>(clicks), static_cast<unsigned long long>(g_uiDisplayUpdates.load()));
     if (nonFinite.load()) {
         std::fprintf(stderr, "ztthreadload: non-finite output\n");
         return 2;
+    }
+    if (clicks == 0 || g_uiDisplayUpdates.load() == 0) {
+        std::fprintf(stderr, "ztthreadload: the editor's clicks changed no preset\n");
+        return 5;
     }
     return 0;
 }
