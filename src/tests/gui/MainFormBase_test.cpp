@@ -2,10 +2,14 @@
 // save-as entry, the header menus and the release of what it made.
 #include <gtest/gtest.h>
 
+#include <semaphore>
+#include <thread>
+
 #include "ComponentContainerControl_EFK.h"
 #include "FontManager_TGK.h"
 #include "Font_TGK.h"
 #include "FormManager_EFK.h"
+#include "InterfaceVSTHeadless_AB.h"
 #include "GuiTestSupport.h"
 #include "ButtonMenuControl2_TGK.h"
 #include "Keys_UIA.h"
@@ -490,6 +494,104 @@ TEST_F(MainFormLaterTest, ReplaceWritesOnlyOnALaterYes)
     later().answer(ZT::GP::Message::eButtonYes);
     EXPECT_FALSE(form->isSaveAsVisible());
     EXPECT_NE(ZT::EFK::DB::TEST::readBytes(m_tree.user / "Lead.ztfx"), "old");
+}
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The instance of a VST 2 bundle: its state lock is what the host's state calls take.
+struct VSTViewInstance {
+    static ZT::AB::ConfigVST2 config()
+    {
+        ZT::AB::ConfigVST2 c;
+        c.m_hostCallback = &quietHost;
+        c.m_iNumInputs = 2;
+        c.m_iNumOutputs = 2;
+        return c;
+    }
+    VSTViewInstance()
+    {
+        ok = comp.init(mgr);
+        comp.setSampleRate(44100.f, 128);
+    }
+    ZT::AB::InterfaceVSTHeadless iface{config()};
+    ViewComponent comp;
+    ZT::EFK::COMP::Manager mgr{iface, comp};
+    bool ok = false;
+};
+
+// A host call on another thread that holds the instance's state until released.
+class HeldState {
+public:
+    explicit HeldState(ZT::AB::InterfaceVSTHeadless& iface)
+        : m_thread([this, &iface] {
+              const ZT::AB::InterfaceVSTHeadless::StateLock state(&iface);
+              m_held.release();
+              m_release.acquire();
+          })
+    {
+        m_held.acquire();
+    }
+    ~HeldState() { release(); }
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_release.release();
+        m_thread.join();
+    }
+
+private:
+    std::binary_semaphore m_held{0};
+    std::binary_semaphore m_release{0};
+    std::thread m_thread;
+};
+
+class MainFormStateTest : public MainFormTest {
+protected:
+    std::unique_ptr<MainFormBase> makeForm() override { return std::make_unique<MainFormBase>(vst.mgr); }
+    ZT::EFK::DB::PresetManager& vstPresets() { return *vst.mgr.getPresetManager(); }
+    void saveAs(const std::string& name)
+    {
+        form->onSaveAsClicked();
+        form->setNameEditText(name);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    }
+    VSTViewInstance vst;
+};
+
+// The UI thread never waits for a host call: input that comes while one holds the state is
+// kept, nothing of it lost, and runs in its order on the first update after the call.
+TEST_F(MainFormStateTest, InputWhileAHostCallHoldsTheStateRunsOnTheNextUpdateAfterIt)
+{
+    ASSERT_TRUE(vst.ok);
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        saveAs(name);
+    ASSERT_EQ(vstPresets().getPresetName(), "Gamma");
+    form->update();
+    ASSERT_EQ(form->getPresetNameLabel()->getText(), "Gamma");
+    ASSERT_EQ(form->getKeptPresetWorkCount(), 0u);
+
+    HeldState held(vst.iface);
+    form->onControlEvent(MainFormBase::kPrevID, ZT::TGK::kListenerValue, nullptr);
+    form->onControlEvent(MainFormBase::kPrevID, ZT::TGK::kListenerValue, nullptr);
+    form->getABSwitch()->setValue(1);
+    form->onControlEvent(MainFormBase::kABSwitchID, ZT::TGK::kListenerValue, nullptr);
+    form->update();
+    EXPECT_EQ(form->getKeptPresetWorkCount(), 3u);
+    held.release();
+    EXPECT_EQ(vstPresets().getPresetName(), "Gamma");
+    EXPECT_EQ(vstPresets().getSelectedSlot(), 0u);
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "Gamma");
+
+    form->update();
+    EXPECT_EQ(form->getKeptPresetWorkCount(), 0u);
+    EXPECT_EQ(vstPresets().getSelectedSlot(), 1u);
+    EXPECT_EQ(vstPresets().getPresetName(), "Alpha");
+    EXPECT_EQ(form->getPresetNameLabel()->getText(), "Alpha");
+    EXPECT_EQ(form->getABSwitch()->getValue(), 1u);
 }
 
 TEST(PresetNameCut, CutsByWholeCharactersAgainstAnyMeasure)
