@@ -22,10 +22,7 @@ OSStatus Initialize(void* self) {
 }
 
 OSStatus Uninitialize(void* self) {
-    return guarded(self, [&] {
-        unit(self).DoCleanup();
-        return noErr;
-    });
+    return guarded(self, [&] { return unit(self).DoCleanup(); });
 }
 
 OSStatus GetPropertyInfo(void* self, AudioUnitPropertyID prop, AudioUnitScope scope, AudioUnitElement elem,

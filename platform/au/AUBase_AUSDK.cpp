@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "CFData_LINUX.h"
 #include "CFDictionary_LINUX.h"
@@ -29,6 +30,19 @@ bool getNumber(CFDictionaryObject& d, const char* key, int64_t& v) {
 // A four-character code as the class information stores it (signed 32-bit), compared whole: a
 // value off by a multiple of 2^32 names another component.
 bool sameCode(int64_t stored, UInt32 code) { return stored == int64_t(SInt32(code)); }
+
+// The renders running on this thread, innermost first (a render may pull another unit's).
+struct RenderingUnit {
+    const AUBase* unit;
+    const RenderingUnit* outer;
+};
+thread_local const RenderingUnit* t_pRendering = nullptr;
+
+bool renderingOnThisThread(const AUBase* unit) {
+    for (const RenderingUnit* r = t_pRendering; r; r = r->outer)
+        if (r->unit == unit) return true;
+    return false;
+}
 
 // Zeroes the non-null buffers of a host list, within their byte sizes.
 void silenceHostList(AudioBufferList& abl, UInt32 frames) {
@@ -105,13 +119,18 @@ OSStatus AUBase::DoInitialize() {
     return noErr;
 }
 
-void AUBase::DoCleanup() {
-    if (!mInitialized) return;
+OSStatus AUBase::DoCleanup() {
+    if (!mInitialized) return noErr;
+    if (renderingOnThisThread(this)) return kAudioUnitErr_CannotDoInCurrentContext;
+    mInitialized = false;
+    // A render that saw the unit initialised still uses its buffers: it ends without waiting
+    // for anything, so this wait is short.
+    while (mRenders.load() != 0) std::this_thread::yield();
     Cleanup();
     for (AUScope* s : {&mInputs, &mOutputs})
         for (UInt32 i = 0; i < s->GetNumberOfElements(); ++i) s->GetIOElement(i)->DeallocateBuffer();
     mSilence.reset();
-    mInitialized = false;
+    return noErr;
 }
 
 OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) { return Reset(scope, element); }
@@ -335,6 +354,18 @@ OSStatus AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt
 
 OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                           UInt32 inBusNumber, UInt32 inNumberFrames, AudioBufferList& ioData) {
+    struct Counted {
+        AUBase& unit;
+        RenderingUnit rendering;
+        explicit Counted(AUBase& u) : unit(u), rendering{&u, t_pRendering} {
+            ++unit.mRenders;
+            t_pRendering = &rendering;
+        }
+        ~Counted() {
+            t_pRendering = rendering.outer;
+            --unit.mRenders;
+        }
+    } const counted(*this);
     if (!mInitialized) {
         silenceHostList(ioData, inNumberFrames);
         return kAudioUnitErr_Uninitialized;

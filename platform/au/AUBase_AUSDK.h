@@ -37,7 +37,9 @@ public:
 
     // ---- entries the dispatch calls ----
     OSStatus DoInitialize();
-    void DoCleanup();
+    // Main thread. Waits for a render running on another thread to finish before the buffers
+    // go; refused (kAudioUnitErr_CannotDoInCurrentContext) from inside this unit's own render.
+    OSStatus DoCleanup();
     OSStatus DoReset(AudioUnitScope scope, AudioUnitElement element);
     OSStatus DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      UInt32& outDataSize, Boolean& outWritable);
@@ -151,7 +153,10 @@ private:
 
     UInt32 mInitialInputs, mInitialOutputs, mInitialGroups;
     bool mElementsCreated = false;
-    bool mInitialized = false;
+    // Set after the buffers exist, cleared before they go; a render reads it once, counted in
+    // mRenders, so that the clean-up can wait for the renders that saw it set.
+    std::atomic<bool> mInitialized{false};
+    std::atomic<unsigned> mRenders{0};
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
     AUScope mGlobal, mInputs, mOutputs, mGroups;
     std::unique_ptr<float[]> mSilence;

@@ -67,7 +67,7 @@ OSStatus MusicDeviceBase::ComponentEntryDispatch(ComponentParameters* p, MusicDe
                 return known ? 1 : 0;
             }
             case kAudioUnitInitializeSelect: return This->DoInitialize();
-            case kAudioUnitUninitializeSelect: This->DoCleanup(); return noErr;
+            case kAudioUnitUninitializeSelect: return This->DoCleanup();
             case kAudioUnitGetPropertyInfoSelect: {
                 if (!needs(5)) return kAudio_ParamError;
                 UInt32 size = 0;

@@ -1,0 +1,139 @@
+// The Audio Unit bundle under a careless or hostile host, through its factory: listeners that
+// remove listeners while they are told, parameters outside the list, rates the unit cannot run
+// at, and the unit uninitialised while another thread renders it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "AudioUnitBundle.h"
+
+using ZT::MIRELDYNAMICS::TEST::setFormat;
+using ZT::MIRELDYNAMICS::TEST::Unit;
+
+namespace {
+
+// A quiet tone on every input channel.
+OSStatus tone(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* abl) {
+    for (UInt32 c = 0; c < abl->mNumberBuffers; ++c)
+        if (auto* p = static_cast<float*>(abl->mBuffers[c].mData))
+            for (UInt32 i = 0; i < frames; ++i) p[i] = 0.25f * std::sin(0.05f * float(i));
+    return noErr;
+}
+
+// Both input buses fed by proc at the rate; the output at the rate.
+bool connect(const Unit& u, double rate, AURenderCallback proc, void* refCon = nullptr) {
+    const AURenderCallbackStruct cb{proc, refCon};
+    auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+    for (UInt32 bus : {0u, 1u})
+        if (setFormat(u, kAudioUnitScope_Input, bus, rate) != noErr ||
+            setProp(u.pi, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &cb, sizeof cb) != noErr)
+            return false;
+    return setFormat(u, kAudioUnitScope_Output, 0, rate) == noErr;
+}
+
+OSStatus initialize(const Unit& u) { return u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi); }
+OSStatus uninitialize(const Unit& u) { return u.method<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect)(u.pi); }
+
+// A stereo host output of the given length.
+struct Output {
+    std::vector<float> l, r;
+    std::vector<unsigned char> storage = std::vector<unsigned char>(audioBufferListSize(2));
+    explicit Output(UInt32 frames) : l(frames), r(frames) {}
+    OSStatus render(const Unit& u, UInt32 frames) {
+        auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
+        abl->mNumberBuffers = 2;
+        abl->mBuffers[0] = {1, frames * UInt32(sizeof(float)), l.data()};
+        abl->mBuffers[1] = {1, frames * UInt32(sizeof(float)), r.data()};
+        AudioTimeStamp ts{};
+        ts.mFlags = kAudioTimeStampSampleTimeValid;
+        AudioUnitRenderActionFlags flags = 0;
+        return u.method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(u.pi, &flags, &ts, 0, frames, abl);
+    }
+    float peak() const {
+        float p = 0.f;
+        for (float v : l) p = std::max(p, std::fabs(v));
+        return p;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// An input that holds the render up until the main thread has begun to uninitialise the unit
+// (bounded), so that the clean-up meets a render in progress.
+struct HeldInput {
+    std::atomic<bool> entered{false}, uninitialising{false};
+    const Unit* unit = nullptr;
+    OSStatus insideStatus = 1;
+    bool uninitialiseInside = false;
+
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, UInt32 bus,
+                         UInt32 frames, AudioBufferList* abl) {
+        auto* h = static_cast<HeldInput*>(refCon);
+        if (h->uninitialiseInside && bus == 0) h->insideStatus = uninitialize(*h->unit);
+        if (bus == 0 && !h->entered.exchange(true)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!h->uninitialising && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            // Long enough for a clean-up that does not wait to free what this render uses.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return tone(nullptr, flags, ts, bus, frames, abl);
+    }
+};
+
+}  // namespace
+
+// The host uninitialises the unit on its main thread while its audio thread is inside a
+// render: the clean-up waits for that render, which finishes with the buffers it began with
+// (the clean-up once freed them under it); later renders report the unit uninitialised, and it
+// initialises and sounds again. Asked from inside its own render, the unit refuses and stays
+// initialised rather than wait for itself.
+TEST(AudioUnitHostileHost, UninitialiseWaitsForARenderInProgressAndIsRefusedFromInsideOne) {
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Unit u;
+        ASSERT_EQ(u.openStatus, noErr);
+        HeldInput held;
+        held.unit = &u;
+        ASSERT_TRUE(connect(u, 44100.0, &HeldInput::proc, &held));
+        ASSERT_EQ(initialize(u), noErr);
+        OSStatus rendered = 1;
+        Output out(512);
+        std::thread audio([&] { rendered = out.render(u, 512); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!held.entered && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ASSERT_TRUE(held.entered);
+        held.uninitialising = true;
+        EXPECT_EQ(uninitialize(u), noErr);
+        audio.join();
+        EXPECT_EQ(rendered, noErr);
+        EXPECT_GT(out.peak(), 0.01f);
+        EXPECT_EQ(out.render(u, 512), kAudioUnitErr_Uninitialized);
+        ASSERT_EQ(initialize(u), noErr);
+        EXPECT_EQ(out.render(u, 512), noErr);
+        EXPECT_GT(out.peak(), 0.01f);
+    }
+
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    HeldInput inside;
+    inside.unit = &u;
+    inside.entered = true;  // not held
+    ASSERT_TRUE(connect(u, 44100.0, &HeldInput::proc, &inside));
+    ASSERT_EQ(initialize(u), noErr);
+    inside.uninitialiseInside = true;
+    Output out(512);
+    EXPECT_EQ(out.render(u, 512), noErr);
+    EXPECT_EQ(inside.insideStatus, kAudioUnitErr_CannotDoInCurrentContext);
+    inside.uninitialiseInside = false;
+    EXPECT_EQ(out.render(u, 512), noErr);
+    EXPECT_GT(out.peak(), 0.01f);
+    EXPECT_EQ(uninitialize(u), noErr);
+}
