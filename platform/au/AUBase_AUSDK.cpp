@@ -303,19 +303,30 @@ OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyLi
 
 OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                         bool matchUserData) {
-    std::erase_if(mPropertyListeners, [&](const PropertyListener& l) {
+    const auto matches = [&](const PropertyListener& l) {
         return l.id == id && l.proc == proc && (!matchUserData || l.userData == userData);
-    });
+    };
+    if (mListenerWalks == 0) {
+        std::erase_if(mPropertyListeners, matches);
+        return noErr;
+    }
+    // Inside a notification the entries keep their places, so the walk reaches every listener
+    // still registered; the walk drops them at its end.
+    for (PropertyListener& l : mPropertyListeners)
+        if (l.proc && matches(l)) l.proc = nullptr;
     return noErr;
 }
 
 void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
-    // By index, without a copy (this may run on the audio thread): a listener that removes
-    // listeners only shortens the walk.
+    // By index, without a copy (this may run on the audio thread); listeners added meanwhile
+    // are appended and reached too.
+    ++mListenerWalks;
     for (size_t i = 0; i < mPropertyListeners.size(); ++i) {
         const PropertyListener l = mPropertyListeners[i];
-        if (l.id == id) l.proc(l.userData, GetComponentInstance(), id, scope, element);
+        if (l.id == id && l.proc) l.proc(l.userData, GetComponentInstance(), id, scope, element);
     }
+    if (--mListenerWalks == 0)
+        std::erase_if(mPropertyListeners, [](const PropertyListener& l) { return l.proc == nullptr; });
 }
 
 OSStatus AUBase::SetRenderNotification(AURenderCallback proc, void* userData) {

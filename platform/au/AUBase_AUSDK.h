@@ -161,6 +161,8 @@ private:
     AUScope mGlobal, mInputs, mOutputs, mGroups;
     std::unique_ptr<float[]> mSilence;
     std::vector<PropertyListener> mPropertyListeners;
+    // Notifications in progress (a listener may cause another); removal waits for the last.
+    unsigned mListenerWalks = 0;
     std::array<RenderNotification, kMaxRenderNotifications> mRenderNotifications;
     AUPreset mCurrentPreset{-1, nullptr};
 };

@@ -64,6 +64,58 @@ struct Output {
 
 }  // namespace
 
+// Four listeners of one property; while it is told, one of them removes a listener (itself, one
+// before it, one after it). Every listener still registered when its turn comes is told once;
+// a removed one is told no more. Removing one once made the walk skip the listener after it.
+TEST(AudioUnitHostileHost, ListenersRemovedWhileThePropertyIsToldLeaveTheOthersTold) {
+    struct Listeners {
+        const Unit* unit = nullptr;
+        int remover = -1, removed = -1;
+        int calls[4] = {};
+        struct Slot {
+            Listeners* all;
+            int index;
+        } slots[4];
+        static void proc(void* refCon, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement) {
+            auto* s = static_cast<Slot*>(refCon);
+            Listeners& l = *s->all;
+            ++l.calls[s->index];
+            if (s->index != l.remover) return;
+            l.unit->method<AudioUnitRemovePropertyListenerWithUserDataProc>(
+                kAudioUnitRemovePropertyListenerWithUserDataSelect)(l.unit->pi, id, &proc, &l.slots[l.removed]);
+        }
+    };
+    const struct Case {
+        const char* what;
+        int remover, removed;
+        std::array<int, 4> first;
+    } cases[] = {
+        {"itself", 1, 1, {1, 1, 1, 1}},
+        {"one before it", 2, 0, {1, 1, 1, 1}},
+        {"one after it", 1, 2, {1, 1, 0, 1}},
+        {"the first, itself", 0, 0, {1, 1, 1, 1}},
+        {"the last, itself", 3, 3, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit u;
+        ASSERT_EQ(u.openStatus, noErr);
+        Listeners l;
+        l.unit = &u;
+        l.remover = c.remover, l.removed = c.removed;
+        auto add = u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect);
+        for (int i = 0; i < 4; ++i) {
+            l.slots[i] = {&l, i};
+            ASSERT_EQ(add(u.pi, kAudioUnitProperty_StreamFormat, &Listeners::proc, &l.slots[i]), noErr);
+        }
+        ASSERT_EQ(setFormat(u, kAudioUnitScope_Output, 0, 48000.0), noErr);
+        const std::array<int, 4> first{l.calls[0], l.calls[1], l.calls[2], l.calls[3]};
+        EXPECT_EQ(first, c.first);
+        ASSERT_EQ(setFormat(u, kAudioUnitScope_Output, 0, 44100.0), noErr);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(l.calls[i], c.first[i] + (i == c.removed ? 0 : 1)) << i;
+    }
+}
+
 namespace {
 
 // An input that holds the render up until the main thread has begun to uninitialise the unit
