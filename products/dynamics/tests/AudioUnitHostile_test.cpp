@@ -116,6 +116,27 @@ TEST(AudioUnitHostileHost, ListenersRemovedWhileThePropertyIsToldLeaveTheOthersT
     }
 }
 
+// A parameter id outside the unit's list is refused on set as on get, in every form a host
+// uses; a set once answered success for a change that went nowhere.
+TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    ASSERT_EQ(initialize(u), noErr);
+    UInt32 size = 0;
+    ASSERT_EQ(u.info(kAudioUnitProperty_ParameterList, size), noErr);
+    const AudioUnitParameterID count = size / sizeof(AudioUnitParameterID);
+    ASSERT_EQ(count, 18u);
+    for (AudioUnitParameterID id : {count, count + 1, 99u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(id);
+        float v = 0.f;
+        EXPECT_EQ(u.param(id, v), kAudioUnitErr_InvalidParameter);
+        EXPECT_EQ(u.setParam(id, 0.5f), kAudioUnitErr_InvalidParameter);
+    }
+    float v = -1.f;
+    EXPECT_EQ(u.setParam(count - 1, 0.5f), noErr);
+    EXPECT_EQ(u.param(count - 1, v), noErr);
+}
+
 namespace {
 
 // An input that holds the render up until the main thread has begun to uninitialise the unit

@@ -370,8 +370,8 @@ OSStatus InterfaceAU::GetParameter(AudioUnitParameterID id, AudioUnitScope scope
 
 OSStatus InterfaceAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                    AudioUnitParameterValue value, UInt32 bufferOffset) {
-    if (scope != kAudioUnitScope_Global || element != 0) return kAudioUnitErr_InvalidParameter;
-    if (!(m_iEventFeatureMask & eFeatureParamEvents) || !m_pInstrument || id >= parameterCount()) return noErr;
+    if (scope != kAudioUnitScope_Global || element != 0 || id >= parameterCount()) return kAudioUnitErr_InvalidParameter;
+    if (!(m_iEventFeatureMask & eFeatureParamEvents) || !m_pInstrument) return noErr;
     float v = value;
     if (!m_bGenericParameters) v = m_pInstrument->convertParameterUnscaledToScaled(id, value);
     // The host reads back what it set at once (saving a project, generic views): an instrument
