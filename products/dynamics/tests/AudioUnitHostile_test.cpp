@@ -137,6 +137,44 @@ TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
     EXPECT_EQ(u.param(count - 1, v), noErr);
 }
 
+// A rate that cuts to 0 Hz would leave the audio base without a rate: the unit would initialise
+// and render silence with success for ever. Every bus refuses it, through the format and the
+// rate property alike, and keeps its format; 1 Hz is the lowest rate taken.
+TEST(AudioUnitHostileHost, RatesBelowOneHertzAreRefusedOnEveryBusAndTheUnitStillSounds) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    ASSERT_TRUE(connect(u, 48000.0, &tone));
+    auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+    const std::pair<AudioUnitScope, UInt32> buses[] = {
+        {kAudioUnitScope_Input, 0}, {kAudioUnitScope_Input, 1}, {kAudioUnitScope_Output, 0}};
+    for (const auto& [scope, bus] : buses) {
+        for (double rate : {1e-300, 0.001, 0.5, 0.999999}) {
+            SCOPED_TRACE(testing::Message() << "scope " << scope << " bus " << bus << " rate " << rate);
+            EXPECT_EQ(setFormat(u, scope, bus, rate), kAudioUnitErr_FormatNotSupported);
+            EXPECT_EQ(setProp(u.pi, kAudioUnitProperty_SampleRate, scope, bus, &rate, sizeof rate),
+                      kAudioUnitErr_FormatNotSupported);
+            Float64 kept = 0.0;
+            UInt32 size = sizeof kept;
+            ASSERT_EQ(u.method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect)(u.pi, kAudioUnitProperty_SampleRate,
+                                                                                      scope, bus, &kept, &size),
+                      noErr);
+            EXPECT_EQ(kept, 48000.0);
+        }
+    }
+    ASSERT_EQ(initialize(u), noErr);
+    Output out(512);
+    ASSERT_EQ(out.render(u, 512), noErr);
+    EXPECT_GT(out.peak(), 0.01f);
+
+    Unit slow;
+    ASSERT_EQ(slow.openStatus, noErr);
+    ASSERT_TRUE(connect(slow, 1.0, &tone));
+    ASSERT_EQ(initialize(slow), noErr);
+    Output o(512);
+    ASSERT_EQ(o.render(slow, 512), noErr);
+    EXPECT_GT(o.peak(), 0.01f);
+}
+
 namespace {
 
 // An input that holds the render up until the main thread has begun to uninitialise the unit

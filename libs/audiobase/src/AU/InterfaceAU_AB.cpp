@@ -80,8 +80,9 @@ OSStatus InterfaceAU::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement 
                                          const CAStreamBasicDescription& prevFormat,
                                          const CAStreamBasicDescription& newFormat) {
     // An audio block marks at most 512 channels silent; the audio base counts rates in
-    // unsigned 32-bit hertz.
-    if (newFormat.NumberChannels() > ConstAudioBlock::kMaxChannels || !(newFormat.mSampleRate < 4294967296.0))
+    // unsigned 32-bit hertz, and a rate that cuts to 0 Hz would never start it.
+    if (newFormat.NumberChannels() > ConstAudioBlock::kMaxChannels || !(newFormat.mSampleRate >= 1.0) ||
+        !(newFormat.mSampleRate < 4294967296.0))
         return kAudioUnitErr_FormatNotSupported;
     const OSStatus status = MusicDeviceBase::ChangeStreamFormat(scope, element, prevFormat, newFormat);
     if (status != noErr) return status;

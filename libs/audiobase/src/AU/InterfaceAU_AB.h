@@ -81,8 +81,8 @@ public:
     OSStatus SetBusCount(AudioUnitScope scope, UInt32 count) override { return MusicDeviceBase::SetBusCount(scope, count); }
     UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;
     bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element) override;
-    // Refuses more channels than an audio block holds; a new rate reaches the audio base in
-    // whole hertz.
+    // Refuses more channels than an audio block holds and rates outside 1 Hz to 2^32 Hz; a new
+    // rate reaches the audio base in whole hertz.
     OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element, const CAStreamBasicDescription& prevFormat,
                                 const CAStreamBasicDescription& newFormat) override;
     AUElement* CreateElement(AudioUnitScope scope, AudioUnitElement element) override;
