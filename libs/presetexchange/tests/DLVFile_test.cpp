@@ -3,8 +3,17 @@
 // nor destroy the old file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -203,6 +212,39 @@ TEST(DLVFileTest, ReaderPassesOnTheChunkWalkResult) {
     EXPECT_EQ(readFromString("RIFF" + le32(4) + "WAVE", file), 3u);
     EXPECT_EQ(readFromString("RIFF" + le32(40) + "ZTKS", file), 4u);
     EXPECT_EQ(dlvf::DLVReader::v1::read(fs::path("/nonexistent/dir/preset.vared"), file), 2u);
+}
+
+// What lies in a preset folder under a preset's name need not be a file: a named pipe would block
+// the reading thread until some writer came, a device never ends.
+TEST_F(TempDir, ObjectsThatAreNoFileAreRefusedWithoutBlocking) {
+    const fs::path fifo = m_dir / "Pipe.vared";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink(fifo, m_dir / "PipeLink.vared");
+    fs::create_symlink("/dev/zero", m_dir / "Zero.vared");
+    fs::create_symlink("/dev/urandom", m_dir / "Random.vared");
+    fs::create_symlink("Loop.vared", m_dir / "Loop.vared");
+    fs::create_directory(m_dir / "Folder.vared");
+    const fs::path socketPath = m_dir / "Socket.vared";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.native().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const char* name : {"Pipe.vared", "PipeLink.vared", "Zero.vared", "Random.vared", "Loop.vared",
+                             "Folder.vared", "Socket.vared"}) {
+        auto result = std::async(std::launch::async, [path = m_dir / name] {
+            dlvf::DLVFile file;
+            return dlvf::DLVReader::v1::read(path, file);
+        });
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " blocks the reader";
+            // A writer that comes and goes ends the reader's wait.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(result.get(), 2u) << name;
+    }
+    ::close(sock);
 }
 
 TEST(DLVFileTest, WritingWithoutMagicOrIntoAFailedStreamWritesNothing) {

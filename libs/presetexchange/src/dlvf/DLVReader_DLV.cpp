@@ -1,6 +1,7 @@
 #include "DLVReader_DLV.h"
 
 #include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "DLVFormat_DLV.h"
@@ -24,6 +25,11 @@ bool readPayload(std::istream& in, uint32_t length, std::vector<char>& buffer) {
 }  // namespace
 
 uint32_t read(const std::filesystem::path& path, DLVFile& file) {
+    // Only regular files (or links to them): opening a named pipe blocks until a writer comes,
+    // and a device never ends.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return riff::eNotRiff;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return riff::eNotRiff;
