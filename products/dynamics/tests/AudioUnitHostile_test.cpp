@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AudioUnitBundle.h"
+#include "CFString_LINUX.h"
 
 using ZT::MIRELDYNAMICS::TEST::setFormat;
 using ZT::MIRELDYNAMICS::TEST::Unit;
@@ -116,8 +117,9 @@ TEST(AudioUnitHostileHost, ListenersRemovedWhileThePropertyIsToldLeaveTheOthersT
     }
 }
 
-// A parameter id outside the unit's list is refused on set as on get, in every form a host
-// uses; a set once answered success for a change that went nowhere.
+// A parameter id outside the unit's list is refused on set as on get, and so are its value text
+// and its name; a set once answered success for a change that went nowhere, and the text and
+// the name success with an empty string.
 TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
     Unit u;
     ASSERT_EQ(u.openStatus, noErr);
@@ -131,10 +133,24 @@ TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
         float v = 0.f;
         EXPECT_EQ(u.param(id, v), kAudioUnitErr_InvalidParameter);
         EXPECT_EQ(u.setParam(id, 0.5f), kAudioUnitErr_InvalidParameter);
+        AudioUnitParameterStringFromValue text{id, &v, nullptr};
+        EXPECT_EQ(u.get(kAudioUnitProperty_ParameterStringFromValue, text), kAudioUnitErr_InvalidParameter);
+        EXPECT_EQ(text.outString, nullptr);
+        AudioUnitParameterNameInfo name{id, 52, nullptr};
+        EXPECT_EQ(u.get(kAudioUnitProperty_ParameterIDName, name), kAudioUnitErr_InvalidParameter);
+        EXPECT_EQ(name.outName, nullptr);
     }
     float v = -1.f;
     EXPECT_EQ(u.setParam(count - 1, 0.5f), noErr);
     EXPECT_EQ(u.param(count - 1, v), noErr);
+    AudioUnitParameterStringFromValue text{count - 1, &v, nullptr};
+    ASSERT_EQ(u.get(kAudioUnitProperty_ParameterStringFromValue, text), noErr);
+    ASSERT_NE(text.outString, nullptr);
+    text.outString->release();
+    AudioUnitParameterNameInfo name{count - 1, 52, nullptr};
+    ASSERT_EQ(u.get(kAudioUnitProperty_ParameterIDName, name), noErr);
+    ASSERT_NE(name.outName, nullptr);
+    name.outName->release();
 }
 
 // A rate that cuts to 0 Hz would leave the audio base without a rate: the unit would initialise

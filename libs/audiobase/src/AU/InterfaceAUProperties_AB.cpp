@@ -122,6 +122,7 @@ OSStatus InterfaceAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, 
                 if (!m_pInstrument) break;
                 AudioUnitParameterStringFromValue r;
                 std::memcpy(&r, outData, sizeof r);
+                if (r.inParamID >= parameterCount()) return kAudioUnitErr_InvalidParameter;
                 float value = 0.f;
                 if (r.inValue) {
                     value = *r.inValue;
@@ -138,6 +139,7 @@ OSStatus InterfaceAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, 
             case kAudioUnitProperty_ParameterIDName: {
                 AudioUnitParameterNameInfo r;
                 std::memcpy(&r, outData, sizeof r);
+                if (m_pInstrument && r.inID >= parameterCount()) return kAudioUnitErr_InvalidParameter;
                 std::string name;
                 if (m_pInstrument) m_pInstrument->getParameterName(r.inID, r.inDesiredLength, name);
                 r.outName = newString(name);
