@@ -3,6 +3,7 @@
 // each buffer first has its sidechain pair (context channels 2 and 3) scaled by the sidechain
 // processor, then the product's core runs on all four channels and writes 0 and 1 in place.
 // AU is the product class (CRTP), DSP its IDSPCoreToEffectBaseAdapter, N the host parameters.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -56,8 +57,10 @@ public:
         processWithRamp(*dsp, ch, frames);
     }
 
-    // "SC Gain" text: -20 .. +20 dB, a sign only above 0 dB.
+    // "SC Gain" text: -20 .. +20 dB, a sign only above 0 dB. A value beyond 0..1 reads as the
+    // end the parameter takes it to.
     static void getParamSidechainInputGainString(float value, std::string& text, Component*) {
+        value = std::clamp(value, 0.0f, 1.0f);
         const float dB = 40.0f * value - 20.0f;
         char buf[32];
         std::snprintf(buf, sizeof buf, value > 0.5f ? "+%2.1f dB" : "%2.1f dB", static_cast<double>(dB));

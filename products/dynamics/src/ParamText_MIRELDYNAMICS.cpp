@@ -48,11 +48,12 @@ std::string format(const char* fmt, double v) {
     return buf;
 }
 
-// Levels are shown cut toward zero to a tenth of a dB.
+// Levels are shown cut toward zero to a tenth of a dB; 0, and a value below it that the
+// parameter takes to 0, is silence.
 void levelText(unsigned int index, float value, std::string& out, ZT::EFK::COMP::Component* c) {
     const E_Dynamics* core = coreOf(c);
     if (!core) return;
-    if (value == 0.0f) {
+    if (value <= 0.0f) {
         out = "-Inf dB";
         return;
     }

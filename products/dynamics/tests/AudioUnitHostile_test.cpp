@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,31 @@ TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
     ASSERT_EQ(u.get(kAudioUnitProperty_ParameterIDName, name), noErr);
     ASSERT_NE(name.outName, nullptr);
     name.outName->release();
+}
+
+// A host asks the text of values beyond 0..1 (an automation curve drawn past its ends): every
+// parameter names the end it takes such a value to. The sidechain gain once read +60 dB for 2
+// and a 40-digit number for 1e30, and the levels -90 dB below 0 where 0 itself reads -Inf dB.
+TEST(AudioUnitHostileHost, ValueTextsBeyondTheRangeNameTheEndTheParameterTakes) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    const auto text = [&](AudioUnitParameterID id, float v) {
+        AudioUnitParameterStringFromValue r{id, &v, nullptr};
+        std::string out = "(refused)";
+        if (u.get(kAudioUnitProperty_ParameterStringFromValue, r) == noErr && r.outString) {
+            out.clear();
+            r.outString->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', out);
+            r.outString->release();
+        }
+        return out;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (AudioUnitParameterID id = 0; id < 18; ++id) {
+        SCOPED_TRACE(id);
+        const std::string low = text(id, 0.f), high = text(id, 1.f);
+        for (float v : {-inf, -1e30f, -1.f, -1e-6f}) EXPECT_EQ(text(id, v), low) << v;
+        for (float v : {1.000001f, 2.f, 1e30f, inf}) EXPECT_EQ(text(id, v), high) << v;
+    }
 }
 
 // A rate that cuts to 0 Hz would leave the audio base without a rate: the unit would initialise
