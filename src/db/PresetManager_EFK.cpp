@@ -110,10 +110,11 @@ bool PresetManager::deleteCurrentPreset() {
     const Preset entry = m_currentPreset;
     PresetDatabase& db = PresetDatabase::getDatabase();
     // Only a preset file of the user folder is ever removed: the path may come from a host
-    // chunk or a project file and name anything. A file already gone is fine.
+    // chunk or a project file and name anything. A file already gone is fine; one that stays (a
+    // read-only folder or disk) is no deleted preset, and nothing changes.
     if (db.isDeletableUserPresetFile(entry.path)) {
         std::error_code ec;
-        std::filesystem::remove(entry.path, ec);
+        if (!std::filesystem::remove(entry.path, ec) && ec) return false;
     } else {
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(entry.path, ec))) return false;

@@ -55,7 +55,8 @@ public:
     // The first database entry with this path (factory list first) becomes current.
     void setCurrentPresetWithFileName(const std::string& path);
     // Deletes the current user preset's file (only a file inside the user preset folder with
-    // the preset extension) and removes its entry; false for none or factory presets.
+    // the preset extension) and removes its entry; false for none or factory presets, and,
+    // changing nothing, when the file is there but cannot be removed.
     bool deleteCurrentPreset();
     // Saves the current state as a new user preset called `name` and makes it current; the name
     // must be a valid file name (no separators, "..", control characters; valid UTF-8).

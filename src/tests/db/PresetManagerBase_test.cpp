@@ -4,6 +4,11 @@
 // stands in for them here.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "CompTestSupport.h"
 #include "LocationManager_EFK.h"
 #include "PresetDatabaseTestSupport.h"
@@ -182,6 +187,55 @@ TEST_F(PresetManagerTest, AnEntryWhoseFileIsGoneIsStillRemoved) {
     fs::remove(m_tree.user / "U0.ztfx");
     EXPECT_TRUE(m_mgr.deleteCurrentPreset());
     EXPECT_TRUE(PresetDatabase::getDatabase().getUserPresets().empty());
+}
+
+// Keeps the files of a folder from being removed while it lives: a read-only folder, or for root,
+// whom permissions do not stop, an immutable one. ok is false where neither can be had.
+class UndeletableFolder {
+public:
+    explicit UndeletableFolder(const fs::path& folder) : m_folder(folder) {
+        if (::geteuid() != 0) {
+            std::error_code ec;
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, ec);
+            ok = !ec;
+            m_bChmod = ok;
+            return;
+        }
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0) return;
+        m_iFlags = flags;
+        flags |= FS_IMMUTABLE_FL;
+        ok = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~UndeletableFolder() {
+        if (m_bChmod) fs::permissions(m_folder, fs::perms::owner_all);
+        if (ok && m_fd >= 0) ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_iFlags);
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool ok = false;
+
+private:
+    fs::path m_folder;
+    int m_fd = -1;
+    int m_iFlags = 0;
+    bool m_bChmod = false;
+};
+
+TEST_F(PresetManagerTest, AFileThatCannotBeRemovedIsNoDeletedPreset) {
+    const Preset p = addFile(m_tree.user / "Kept.ztfx", false);
+    ASSERT_TRUE(m_mgr.load(p));
+    {
+        UndeletableFolder folder(m_tree.user);
+        if (!folder.ok) GTEST_SKIP() << "no way to keep a file from being removed here";
+        EXPECT_FALSE(m_mgr.deleteCurrentPreset());
+    }
+    EXPECT_TRUE(fs::exists(p.path));
+    EXPECT_EQ(PresetDatabase::getDatabase().getUserPresets().size(), 1u);
+    EXPECT_TRUE(m_mgr.getCurrentPreset() == p);
+    // Once it can go, it goes.
+    EXPECT_TRUE(m_mgr.deleteCurrentPreset());
+    EXPECT_FALSE(fs::exists(p.path));
 }
 
 TEST_F(PresetManagerTest, RefusesToDeleteFactoryPresetsAndFilesOutsideTheUserFolder) {
