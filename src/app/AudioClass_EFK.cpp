@@ -319,7 +319,8 @@ void AudioClass::processAudio() {
     int next = -1;
     for (int p = 0; p < n;) {
         next = applyEventsUpTo(*a, events, cursor, p);
-        int len = (next != -1 && next >= p ? next : n) - p;
+        // An event stamped at or past the block's end ends no sub-block: it waits for the block's end.
+        int len = (next != -1 && next >= p && next < n ? next : n) - p;
         len = std::min(len, m_iControlBlockSize - m_iFramesSinceTick);
         float* m0 = inOutput ? dstL + p : w0;
         float* m1 = inOutput ? dstR + p : w1;

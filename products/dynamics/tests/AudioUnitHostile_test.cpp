@@ -3,6 +3,7 @@
 // at, and the unit uninitialised while another thread renders it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -290,4 +291,43 @@ TEST(AudioUnitHostileHost, UninitialiseWaitsForARenderInProgressAndIsRefusedFrom
     EXPECT_EQ(out.render(u, 512), noErr);
     EXPECT_GT(out.peak(), 0.01f);
     EXPECT_EQ(uninitialize(u), noErr);
+}
+
+// A host stamps a parameter change at or past the end of the slice it renders (an offset meant
+// for a longer slice): the render stays inside the host's buffers, and the change holds from the
+// next render on. Such an offset once ran the block on past its end, through the host's output.
+TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHoldsAfterIt) {
+    constexpr AudioUnitParameterID kOutputGain = 6, kDry = 7;
+    constexpr float kOutputDefault = 0.80442f;  // about -8 dB
+    constexpr UInt32 kFrames = 64, kGuard = 256;
+    constexpr float kCanary = 1234.5f;
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    ASSERT_TRUE(connect(u, 44100.0, &tone));
+    ASSERT_EQ(initialize(u), noErr);
+    ASSERT_EQ(u.setParam(kDry, 0.f), noErr);
+    auto setAt = [&](float v, UInt32 offset) {
+        return u.method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(u.pi, kOutputGain,
+                                                                                 kAudioUnitScope_Global, 0, v, offset);
+    };
+    Output out(kFrames + kGuard);
+    float level = kOutputDefault;
+    for (UInt32 offset : {kFrames, kFrames + 1, 127u, 128u, 129u, 1000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        level = level == 0.f ? kOutputDefault : 0.f;
+        ASSERT_EQ(setAt(level, offset), noErr);
+        std::fill(out.l.begin(), out.l.end(), kCanary);
+        std::fill(out.r.begin(), out.r.end(), kCanary);
+        ASSERT_EQ(out.render(u, kFrames), noErr);
+        for (UInt32 i = 0; i < kFrames; ++i) ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i])) << i;
+        for (UInt32 i = kFrames; i < kFrames + kGuard; ++i) ASSERT_TRUE(out.l[i] == kCanary && out.r[i] == kCanary) << i;
+        float v = -1.f;
+        ASSERT_EQ(u.param(kOutputGain, v), noErr);
+        EXPECT_EQ(v, level);
+        ASSERT_EQ(out.render(u, kFrames), noErr);
+        const float peak = *std::max_element(out.l.begin(), out.l.begin() + kFrames,
+                                             [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        if (level == 0.f) EXPECT_LT(std::fabs(peak), 1e-3f);  // -90 dB
+        else EXPECT_GT(std::fabs(peak), 0.01f);
+    }
 }
