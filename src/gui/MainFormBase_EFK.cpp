@@ -637,7 +637,10 @@ fs::path MainFormBase::saveAsFolder(std::string& problem) const
     if (presets == nullptr)
         return fs::path();
     const ZT::EFK::DB::Preset& current = presets->getCurrentPreset();
-    if (current.factory || current.none || current.path.empty()) {
+    // Beside the current user preset only while it lies in the user preset folder: one from a
+    // project of another account or a moved folder would refuse every name.
+    if (current.factory || current.none || current.path.empty() ||
+        !isInsideUserFolder(current.path.parent_path())) {
         fs::path folder;
         if (!ZT::EFK::DB::PresetDatabase::getDatabase().getUserPresetFolder(folder, true)) {
             // What stands in the way: a file in the folder chain, a read-only disk.

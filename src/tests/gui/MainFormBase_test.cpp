@@ -359,6 +359,35 @@ TEST_F(MainFormTest, BadNamesAreReportedAndWriteNothing)
     EXPECT_EQ(filesInTree().size(), 1u);
 }
 
+// The current user preset lies outside the user preset folder (a project from another account,
+// a moved folder): a new preset goes into the user preset folder, never next to it.
+TEST_F(MainFormTest, SaveAsBesideAPresetOutsideTheUserFolderSavesIntoTheUserFolder)
+{
+    form->onSaveAsClicked();
+    form->setNameEditText("Mine");
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_EQ(presets().getCurrentPreset().path, m_tree.user / "Mine.ztfx");
+    const fs::path moved = m_tree.root / "moved" / "Mirel EQ";
+    ZT::EFK::DB::PresetDatabase::getDatabase().setLocations(
+        [this](fs::path& out) { out = m_tree.factory; return fs::exists(out); },
+        [moved](fs::path& out, bool create) {
+            out = moved;
+            std::error_code ec;
+            if (create)
+                fs::create_directories(out, ec);
+            return fs::is_directory(out, ec);
+        });
+    messages.clear();
+    form->onSaveAsClicked();
+    form->setNameEditText("Second");
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front().text;
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_TRUE(fs::is_regular_file(moved / "Second.ztfx"));
+    EXPECT_FALSE(fs::exists(m_tree.user / "Second.ztfx"));
+    EXPECT_EQ(presets().getCurrentPreset().path, moved / "Second.ztfx");
+}
+
 TEST_F(MainFormTest, ASwitchSelectsTheCompareSlot)
 {
     ZT::TGK::SwitchControl* ab = form->getABSwitch();
