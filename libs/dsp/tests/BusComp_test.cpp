@@ -108,7 +108,7 @@ TEST_F(BusCompressor, ThresholdCompensationLowersTheThresholdPerRatioStep) {
 
 TEST_F(BusCompressor, AttackStepsReach63PercentAtTheirCoefficientsTime) {
     const double attackMs[6] = {0.1, 0.3, 1.0, 3.0, 10.0, 30.0};
-    for (float rate : {44100.0f, 96000.0f}) {
+    for (float rate : {8000.0f, 44100.0f, 96000.0f, 384000.0f}) {
         for (int step = 0; step < 6; ++step) {
             Settings s;
             s.attack = step, s.ratio = 3;
@@ -132,7 +132,7 @@ TEST_F(BusCompressor, AttackStepsReach63PercentAtTheirCoefficientsTime) {
 
 TEST_F(BusCompressor, ReleaseStepsReach63PercentAtTheirCoefficientsTime) {
     const double releaseMs[5] = {12.5, 18.75, 25.0, 50.0, 100.0};
-    for (float rate : {44100.0f, 48000.0f}) {
+    for (float rate : {8000.0f, 44100.0f, 48000.0f, 384000.0f}) {
         for (int step = 0; step < 5; ++step) {
             Settings s;
             s.release = step, s.attack = 0;

@@ -135,7 +135,7 @@ double coeff80(double seconds, double rate) { return std::exp(-kLn5 / (seconds *
 constexpr double kDetectorSeconds = 8.25e-3;
 
 TEST_F(DynamicsCore, DetectorMeanSquareCovers80PercentOfAStepIn8_25ms) {
-    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+    for (float rate : {8000.0f, 44100.0f, 48000.0f, 96000.0f}) {
         SCOPED_TRACE(testing::Message() << "rate " << rate);
         auto d = makeCore(Settings{}, rate);
         EXPECT_NEAR(d->getState(0).m_fDetectorCoeff, coeff80(kDetectorSeconds, rate), 1e-12);
@@ -276,7 +276,8 @@ TEST_F(DynamicsCore, AttackAndReleaseFollowTheDetectorAndEnvelopeBallistics) {
     struct Case {
         float rate, atk, rel, relMode;
     };
-    const Case cases[] = {{44100, 0, 0, 0}, {44100, 1, 0.5f, 0}, {48000, 0, 1, 0}, {96000, 1, 0.2f, 0}, {44100, 0, 0.5f, 1}};
+    const Case cases[] = {{44100, 0, 0, 0},    {44100, 1, 0.5f, 0}, {48000, 0, 1, 0},    {96000, 1, 0.2f, 0},
+                          {44100, 0, 0.5f, 1}, {8000, 1, 0.5f, 0},  {8000, 0, 0.5f, 1},  {384000, 0, 1, 0}};
     for (const Case& c : cases) {
         Settings s;
         s.ratio = 1, s.thresh = 0, s.knee = 1, s.atk = c.atk, s.rel = c.rel, s.relMode = c.relMode;

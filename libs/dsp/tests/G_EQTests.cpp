@@ -13,7 +13,8 @@ using namespace dsptest;
 
 namespace {
 
-constexpr double kRates[] = {22050, 32000, 44100, 48000, 60000, 64000, 88200, 96000, 120000, 144000, 176400, 192000};
+constexpr double kRates[] = {8000,  11025,  16000,  22050,  32000,  44100,  48000,  60000,
+                             64000, 88200,  96000,  120000, 144000, 176400, 192000, 384000};
 
 // Knob positions as the framework sends them: every slot, gains flat, filters off.
 struct Knobs {
