@@ -1,9 +1,19 @@
 // The preset database on a temporary folder tree: factory order, user walk and sort, renaming
 // on rescan, the next/previous ring, adding and removing entries, the exchange-format reader,
-// checked names and the files a preset manager may delete.
+// checked names, the files a preset manager may delete, and what is no preset file under a
+// preset's name.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
 
 #include "Bank_SOUND.h"
 #include "DLVFile_DLV.h"
@@ -124,6 +134,44 @@ TEST(PresetDatabaseScan, DoesNotFollowLinkedFolders) {
     fs::create_directory_symlink(t.root / "elsewhere", t.user / "Linked");
     ASSERT_TRUE(initZTS(t.db, {}));
     EXPECT_TRUE(t.db.getUserPresets().empty());
+}
+
+// What users and other programs leave under a preset's name: a named pipe (opening it would block
+// the host's thread until a writer came), links to a pipe, to devices and to themselves, a socket,
+// a huge sparse file, an empty file, a folder. The scan ends and lists the presets beside them.
+TEST(PresetDatabaseScan, ObjectsThatAreNoPresetFilesAreSkippedWithoutBlocking) {
+    PresetTree t;
+    writeZTSFile(t.factory / "Good.ztfx", "Good");
+    writeZTSFile(t.user / "Mine.ztfx", "Mine");
+    ASSERT_EQ(::mkfifo((t.factory / "Pipe.ztfx").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((t.user / "Pipe.ztfx").c_str(), 0644), 0);
+    fs::create_symlink(t.user / "Pipe.ztfx", t.user / "Pipe link.ztfx");
+    fs::create_symlink("/dev/zero", t.user / "Zero.ztfx");
+    fs::create_symlink("/dev/urandom", t.user / "Random.ztfx");
+    fs::create_symlink("Loop.ztfx", t.user / "Loop.ztfx");
+    fs::create_directory(t.user / "Folder.ztfx");
+    writeBytes(t.user / "Empty.ztfx", "");
+    writeBytes(t.user / "Huge.ztfx", "");
+    fs::resize_file(t.user / "Huge.ztfx", uint64_t(8) << 30);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (t.user / "Socket.ztfx").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    auto scanned = std::async(std::launch::async, [&] { return initZTS(t.db, {"Pipe", "Good"}); });
+    if (scanned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the scan blocks";
+        // Writers that come and go end the waits.
+        for (const fs::path& pipe : {t.factory / "Pipe.ztfx", t.user / "Pipe.ztfx"})
+            for (int i = 0; i < 3; ++i) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_TRUE(scanned.get());
+    ::close(sock);
+    EXPECT_EQ(names(t.db.getFactoryPresets()), std::vector<std::string>{"Good"});
+    EXPECT_EQ(names(t.db.getUserPresets()), std::vector<std::string>{"Mine"});
 }
 
 TEST(PresetDatabaseScan, ForeignPresetsAreSkippedAndEachPresetOfAFileIsListed) {
