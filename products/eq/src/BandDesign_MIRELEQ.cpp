@@ -1,8 +1,10 @@
 #include "BandDesign_MIRELEQ.h"
 
 #include <cmath>
+#include <complex>
 
 #include "Constants_DSP.h"
+#include "G_EQShelfPass_DSP.h"
 
 namespace ZT::MIRELEQ::DSP {
 
@@ -40,6 +42,38 @@ double plainQOfPrewarped(double freq, double q, double fs) {
     // The plain design's bandwidth is 2·w0·sinh(asinh(1/2q)·sin w0 / w0); solved for q.
     const double plainAlpha = std::asinh(dw / (2.0 * w0)) * w0 / std::sin(w0);
     return 1.0 / (2.0 * std::sinh(plainAlpha));
+}
+
+// The low-pass voicing below 60 kHz (a lowering high shelf and a peak) is tuned at 44.1 kHz to
+// turn at its slot's natural value. At lower rates its sections are warped, or held below the
+// Nyquist frequency, and turn elsewhere: the first frequency where the two are 3 dB down, as the
+// core designs them at the rate (0 when they stay above that up to the Nyquist frequency).
+double voicedLowPassCorner(double x, double fs) {
+    using ZT::DSP::CSL::Biquad;
+    const auto T = [x](G_EQ::eCurve c) { return G_EQ::curveAt(c, x); };
+    Biquad shelf, peak;
+    shelf.sampleRate = peak.sampleRate = fs;
+    ZT::DSP::CSL::ShelfPass::highShelf(shelf, ZT::DSP::CSL::ShelfPass::shelfA(T(G_EQ::cLP1_Gain_Curve_44)),
+                                       T(G_EQ::cLP1_Freq_Curve_44), T(G_EQ::cLP1_Q_Curve_44));
+    peak.setPEQ(T(G_EQ::cLP2_Freq_Curve_44), T(G_EQ::cLP2_Gain_Curve_44), T(G_EQ::cLP2_Q_Curve_44));
+    const auto dB = [&](double f) {
+        const std::complex<double> z1 = std::polar(1.0, -2.0 * ZT::DSP::CSL::CSL_PI * f / fs), z2 = z1 * z1;
+        double m = 0.0;
+        for (const Biquad* b : {&shelf, &peak})
+            m += 20.0 * std::log10(std::abs((b->b0 + b->b1 * z1 + b->b2 * z2) / (1.0 + b->a1 * z1 + b->a2 * z2)));
+        return m;
+    };
+    // Upwards in steps of 5 % to the first point below -3 dB, then halving the step.
+    for (double f = 20.0; f < 0.5 * fs; f *= 1.05) {
+        if (dB(f) >= -3.0) continue;
+        double lo = f / 1.05, hi = f;
+        for (int k = 0; k < 40; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (dB(mid) < -3.0 ? hi : lo) = mid;
+        }
+        return 0.5 * (lo + hi);
+    }
+    return 0.0;
 }
 
 }  // namespace
@@ -107,6 +141,10 @@ double BandDesign::HPFFreq(const G_EQ& core, const BandInputs& in) { return View
 double BandDesign::LPFFreq(const G_EQ& core, const BandInputs& in) {
     const View v{core, in};
     const double rate = v.fs();
+    if (rate < 44100.0) {
+        const double corner = voicedLowPassCorner(v.u(G_EQ::LPF_Freq), rate);
+        if (corner > 0.0) return corner;
+    }
     if (rate < 60000.0) return v.N(G_EQ::LPF_Freq);
     const double f = v.T(rate < 120000.0 ? G_EQ::cLP2_Freq_Curve_96 : G_EQ::cLP2_Freq_Curve_192, v.u(G_EQ::LPF_Freq));
     // The low-pass section is held at or below 0.45 of the rate.

@@ -29,8 +29,9 @@ struct BandDesign {
     static BandDesign LF(const ZT::DSP::CSL::G_EQ& core, const BandInputs& in);
     // The high-pass corner (both stages are designed at it).
     static double HPFFreq(const ZT::DSP::CSL::G_EQ& core, const BandInputs& in);
-    // The low-pass corner: from 60 kHz the low-pass section's frequency; below, the corner the
-    // shelf-and-peak voicing is tuned to (the slot's natural value).
+    // The low-pass corner: from 60 kHz the low-pass section's frequency; from 44.1 kHz, the corner
+    // the shelf-and-peak voicing is tuned to (the slot's natural value); below, where that voicing
+    // is 3 dB down at the rate, or the natural value when it is not within the band.
     static double LPFFreq(const ZT::DSP::CSL::G_EQ& core, const BandInputs& in);
 };
 

@@ -330,11 +330,13 @@ double allowance(int index, Quantity q, double measured, double fs) {
 // Every number a text shows against the stages the core runs, measured from their coefficients:
 // a peak's extremum and its gain there, its bandwidth at half that gain as q; a shelf's gain at
 // the end it moves and its half-gain point; the high-pass's 3 dB point; the low-pass's 90-degree
-// point from 60 kHz and its 3 dB corner below. In both banks, both band modes, each rate family,
-// and with the bands flat, boosted and cut (a flat band shows no frequency or q to measure).
+// point from 60 kHz and its 3 dB corner below. In both banks, both band modes, each rate family
+// and rates below 44.1 kHz (where the low-pass voicing once showed a corner it did not realise,
+// up to above the Nyquist frequency), and with the bands flat, boosted and cut (a flat band shows
+// no frequency or q to measure).
 TEST(ValueTexts, NumbersAreWhatTheDesignedSectionsRealise) {
     std::vector<Context> contexts;
-    for (float rate : {44100.f, 48000.f, 96000.f, 192000.f})
+    for (float rate : {8000.f, 22050.f, 32000.f, 44100.f, 48000.f, 96000.f, 192000.f})
         for (float bank : {0.f, 1.f})
             for (float mode : {0.f, 1.f})
                 for (float gain : {0.5f, 1.f, 0.2f}) {
