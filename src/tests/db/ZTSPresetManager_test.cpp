@@ -1,8 +1,13 @@
 // The sound-container preset manager: the host payload's bytes and its round trip, older
-// payload versions, refused chunks that change nothing, the A/B compare slots, preset files and
-// when the controller pages go to the host.
+// payload versions, refused chunks that change nothing, the A/B compare slots, preset files,
+// saves onto a full disk and when the controller pages go to the host.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +16,7 @@
 #include "AuthoringApplicationInfo_SOUND.h"
 #include "ItemIterator_EFK.h"
 #include "Message_GP.h"
+#include "PresetDatabaseTestSupport.h"
 #include "PresetManagerTestSupport.h"
 #include "ReadContext_SOUND.h"
 #include "RepositoryFactory_SOUND.h"
@@ -412,4 +418,35 @@ TEST_F(ZTSFiles, ControllerPagesGoAtOnceForChunksAtTheNextTimerForFilesAndNeverF
 
     ASSERT_TRUE(a.load(a.chunk()));
     EXPECT_EQ(a.pages(), 2u);
+}
+
+// A file system that takes no more bytes (a full disk; the file-size limit stops the super-user
+// too): saving over a preset and saving a new one fail and leave the old file whole and nothing
+// else behind.
+TEST_F(ZTSFiles, SavesOntoAFullDiskFailAndKeepTheOldFile) {
+    Instance a;
+    ASSERT_TRUE(a.ok);
+    a.setGain(0.35f);
+    const std::string path = file("Kept.ztfx");
+    std::vector<Preset> out;
+    ASSERT_TRUE(a.pm.save(path, out, false));
+    ASSERT_TRUE(a.pm.load(path));
+    const std::string before = ZT::EFK::DB::TEST::readBytes(path);
+    a.setGain(0.75f);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        std::vector<Preset> added;
+        const bool failed = !a.pm.save() && !a.pm.save(file("New.ztfx"), added, false);
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(path), before);
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::filesystem::path>{"Kept.ztfx"});
 }
