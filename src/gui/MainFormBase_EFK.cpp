@@ -102,7 +102,7 @@ bool isInsideUserFolder(const fs::path& folder)
 }
 
 // Why nothing can be written into the folder, as the system words it; empty when a file can be
-// made there after all.
+// made and written there after all. A byte is written: a full disk still makes empty files.
 std::string writeProblemOf(const fs::path& folder)
 {
     std::error_code ec;
@@ -112,9 +112,12 @@ std::string writeProblemOf(const fs::path& folder)
     std::FILE* f = std::fopen(probe.c_str(), "wx");
     if (f == nullptr)
         return errno == EEXIST ? std::string() : std::string(std::strerror(errno));
+    errno = 0;
+    const bool written = std::fputc('x', f) != EOF && std::fflush(f) == 0;
+    const int error = errno;
     std::fclose(f);
     fs::remove(probe, ec);
-    return std::string();
+    return written || error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 // Names that cannot become a preset file name: nothing is written for them.

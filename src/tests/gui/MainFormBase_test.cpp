@@ -2,6 +2,13 @@
 // save-as entry, the header menus and the release of what it made.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <semaphore>
 #include <thread>
 
@@ -386,6 +393,30 @@ TEST_F(MainFormTest, SaveAsBesideAPresetOutsideTheUserFolderSavesIntoTheUserFold
     EXPECT_TRUE(fs::is_regular_file(moved / "Second.ztfx"));
     EXPECT_FALSE(fs::exists(m_tree.user / "Second.ztfx"));
     EXPECT_EQ(presets().getCurrentPreset().path, moved / "Second.ztfx");
+}
+
+// A disk that takes no more bytes (the file-size limit stops the super-user too): the user is
+// told the system's reason, not that the name might be illegal, and the entry stays open.
+TEST_F(MainFormTest, SaveOntoAFullDiskSaysWhyAndKeepsTheEntryOpen)
+{
+    form->onSaveAsClicked();
+    form->setNameEditText("Lead");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+        const bool told = messages.size() == 1 &&
+                          messages[0].text == "\"Lead\" could not be saved in \"" + m_tree.user.string() + "\": " +
+                                                  std::strerror(EFBIG) + "." &&
+                          form->isSaveAsVisible();
+        ::_exit(told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(filesInTree().empty());
 }
 
 TEST_F(MainFormTest, ASwitchSelectsTheCompareSlot)
