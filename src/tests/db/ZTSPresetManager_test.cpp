@@ -1,6 +1,6 @@
 // The sound-container preset manager: the host payload's bytes and its round trip, older
 // payload versions, refused chunks that change nothing, the A/B compare slots, preset files,
-// saves onto a full disk and when the controller pages go to the host.
+// damaged ones and saves onto a full disk, and when the controller pages go to the host.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,6 +15,7 @@
 
 #include "AuthoringApplicationInfo_SOUND.h"
 #include "ItemIterator_EFK.h"
+#include "LocationManager_EFK.h"
 #include "Message_GP.h"
 #include "PresetDatabaseTestSupport.h"
 #include "PresetManagerTestSupport.h"
@@ -449,4 +450,61 @@ TEST_F(ZTSFiles, SavesOntoAFullDiskFailAndKeepTheOldFile) {
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir)) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::filesystem::path>{"Kept.ztfx"});
+}
+
+// Every truncation and every byte inverted of a saved user preset, loaded as the preset menu and
+// program changes load it: refused with the instance as it was, or read whole with values in
+// range; a truncated file is never taken.
+TEST_F(ZTSFiles, DamagedPresetFilesChangeNothingWhenRefused) {
+    ZT::EFK::DB::TEST::PresetTree tree;  // the rescans after each refusal walk a temporary tree
+    ASSERT_TRUE(tree.libOk());
+    struct Locations {
+        ~Locations() {
+            ZT::EFK::DB::PresetDatabase::getDatabase().setLocations(
+                &ZT::EFK::DB::LocationManager::getFactoryPresetLocation,
+                &ZT::EFK::DB::LocationManager::getUserPresetLocation);
+        }
+    } restored;
+    ZT::EFK::DB::PresetDatabase::getDatabase().setLocations(
+        [&tree](std::filesystem::path& out) {
+            out = tree.factory;
+            return false;
+        },
+        [&tree](std::filesystem::path& out, bool) {
+            out = tree.user;
+            return std::filesystem::is_directory(out);
+        });
+    Instance a;
+    ASSERT_TRUE(a.ok);
+    a.setGain(0.35f);
+    std::vector<Preset> out;
+    const std::string good = file("Good.ztfx");
+    ASSERT_TRUE(a.pm.save(good, out, false));
+    const std::string bytes = ZT::EFK::DB::TEST::readBytes(good);
+    Instance b;
+    ASSERT_TRUE(b.ok);
+    ASSERT_TRUE(b.pm.load(good));
+    b.setGain(0.45f);
+    const std::string damaged = file("Damaged.ztfx");
+    auto tryLoad = [&](const std::string& content, bool truncated, size_t at) {
+        ZT::EFK::DB::TEST::writeBytes(damaged, content);
+        if (b.pm.load(damaged)) {
+            EXPECT_FALSE(truncated) << "a file of " << at << " bytes was taken";
+            EXPECT_TRUE(b.gain() >= 0.f && b.gain() <= 1.f) << at;
+            EXPECT_EQ(b.pm.getCurrentFile(), damaged);
+            ASSERT_TRUE(b.pm.load(good));
+            b.setGain(0.45f);
+            return;
+        }
+        EXPECT_FLOAT_EQ(b.gain(), 0.45f) << at;
+        EXPECT_EQ(b.pm.getCurrentFile(), good) << at;
+        EXPECT_EQ(b.pm.getPresetName(), "Good") << at;
+    };
+    for (size_t n = 0; n < bytes.size(); ++n) tryLoad(bytes.substr(0, n), true, n);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::string flipped = bytes;
+        flipped[i] = char(~flipped[i]);
+        tryLoad(flipped, false, i);
+    }
+    EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(good), bytes);
 }
