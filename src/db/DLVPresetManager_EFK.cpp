@@ -241,7 +241,7 @@ bool DLVPresetManager::save(const std::string& path, std::vector<Preset>& out, b
     const bool written = dlvf::DLVWriter::v1::write(file, std::filesystem::path(path));
     if (!written || !addToDatabase) return written;
     PresetDatabase& db = PresetDatabase::getDatabase();
-    if (db.readPresetFile(path, out, false)) db.addPresets(out);
+    if (db.readPresetFile(path, out, false)) db.replaceFilePresets(path, out);
     return true;
 }
 

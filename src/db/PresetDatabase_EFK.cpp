@@ -212,6 +212,19 @@ void PresetDatabase::addPresets(const std::vector<Preset>& presets) {
     if (!presets.empty()) changed();
 }
 
+void PresetDatabase::replaceFilePresets(const fs::path& file, const std::vector<Preset>& presets) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // In place, an entry would keep the number the reader gave it (its place in the file).
+    const auto stale =
+        std::remove_if(m_userPresets.begin(), m_userPresets.end(), [&file](const Preset& p) { return p.path == file; });
+    if (stale != m_userPresets.end()) {
+        m_userPresets.erase(stale, m_userPresets.end());
+        detail::updatePresetIndexes(m_userPresets);
+        changed();
+    }
+    addPresets(presets);
+}
+
 void PresetDatabase::removePreset(const Preset& preset) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<Preset>& list = preset.factory ? m_factoryPresets : m_userPresets;

@@ -61,6 +61,10 @@ public:
     // Factory entries are appended as they are; a user entry replaces an equal one in place, or
     // is added, after which the user list is sorted and renumbered.
     void addPresets(const std::vector<Preset>& presets);
+    // The presets a file holds now, read back after it was written: the user entries of that
+    // file (its old content, whatever their uuids) give way to them, and the user list is sorted
+    // and renumbered. Factory entries are added as by addPresets.
+    void replaceFilePresets(const std::filesystem::path& file, const std::vector<Preset>& presets);
     // Removes every entry equal to the given one from its list (by its factory flag) and
     // renumbers that list.
     void removePreset(const Preset& preset);

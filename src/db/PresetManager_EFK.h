@@ -32,7 +32,7 @@ public:
     // A preset file into the component.
     virtual bool load(const std::string& path) = 0;
     // The current state as a preset file; with addToDatabase the file is read back into out
-    // and added to the database.
+    // and its entries in the database are replaced by what it now holds.
     virtual bool save(const std::string& path, std::vector<Preset>& out, bool addToDatabase) = 0;
     virtual bool copyCurrentPresetToPresetCache() = 0;
     virtual bool onPresetCacheChanged() = 0;

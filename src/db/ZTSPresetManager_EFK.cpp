@@ -224,7 +224,7 @@ bool ZTSPresetManager::save(const std::string& path, std::vector<Preset>& out, b
     const bool saved = m_pRepository->save(ZT::GP::FileName(std::filesystem::path(path))).isSuccess();
     if (!saved || !addToDatabase) return saved;
     PresetDatabase& db = PresetDatabase::getDatabase();
-    if (db.readPresetFile(path, out, false)) db.addPresets(out);
+    if (db.readPresetFile(path, out, false)) db.replaceFilePresets(path, out);
     return true;
 }
 

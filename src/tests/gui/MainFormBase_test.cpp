@@ -419,6 +419,42 @@ TEST_F(MainFormTest, SaveOntoAFullDiskSaysWhyAndKeepsTheEntryOpen)
     EXPECT_TRUE(filesInTree().empty());
 }
 
+// Replacing a preset leaves one entry for its file, numbered as before: the entries of the old
+// content go (another preset's state, loaded from its file or saved by another instance, has
+// another identity), and the program numbers still name the presets.
+TEST_F(MainFormTest, ReplacingAPresetLeavesOneEntryForItsFileNumberedAsBefore)
+{
+    auto& db = ZT::EFK::DB::PresetDatabase::getDatabase();
+    const auto saveAs = [this](const std::string& name) {
+        form->onSaveAsClicked();
+        form->setNameEditText(name);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    };
+    answer = ZT::GP::Message::eButtonYes;
+    for (const char* name : {"A", "B", "C"})
+        saveAs(name);
+    ViewInstance other;
+    ASSERT_TRUE(other.ok);
+    std::vector<ZT::EFK::DB::Preset> saved;
+    ASSERT_TRUE(other.mgr.getPresetManager()->save((m_tree.user / "Other.ztfx").string(), saved, true));
+    ASSERT_TRUE(presets().load((m_tree.user / "Other.ztfx").string()));
+    saveAs("C");
+    saveAs("B");
+    ASSERT_TRUE(other.mgr.getPresetManager()->save((m_tree.user / "A.ztfx").string(), saved, true));
+    saveAs("B");  // the same identity again
+    EXPECT_EQ(messages.size(), 3u);  // the replace questions
+
+    std::vector<std::string> names;
+    for (const ZT::EFK::DB::Preset& p : db.getUserPresets()) {
+        EXPECT_EQ(p.index, names.size()) << p.name;
+        names.push_back(p.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "Other"}));
+    EXPECT_EQ(presets().getPresetName(2u), "C");
+    EXPECT_EQ(presets().getPresetName(), "B");
+    EXPECT_EQ(presets().getCurrentPresetIndex(), 1u);
+}
+
 TEST_F(MainFormTest, ASwitchSelectsTheCompareSlot)
 {
     ZT::TGK::SwitchControl* ab = form->getABSwitch();
