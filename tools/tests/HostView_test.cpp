@@ -3,7 +3,6 @@
 // and damaged chunks, which either set every stored parameter or change nothing.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,19 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "AllocatedBytes.h"
 #include "PluginHost_TOOLS.h"
 #include "TemporaryUserFolders.h"
 #include "WavHost_TOOLS.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's count of live heap bytes (its malloc statistics stand in for the C
-// library's).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
 using ZT::TOOLS::PluginHost;
+using ZT::TOOLS::TEST::allocatedBytes;
 
 struct Bundle {
     const char* name;
@@ -35,15 +30,6 @@ struct Bundle {
     int placeholder;  // "-"
     int probe;        // a continuous parameter whose text follows its value
 };
-
-// Bytes the process has allocated and not freed.
-size_t allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 const Bundle kEQ{"MirelEQ", 16, 11, 1};          // LF Gain
 const Bundle kBusComp{"MirelBusComp", 11, 3, 1};  // Makeup

@@ -157,10 +157,11 @@ void InterfaceVSTHeadless::setSampleRate(float sampleRate) {
     updateInitialDelay();
 }
 
-// Main thread, while suspended: the scratch buffers grow here, never on the audio thread.
+// Main thread, while suspended: the scratch buffers grow here, never on the audio thread. A size
+// beyond any host's blocks would take gigabytes of zeroed memory: the buffers stay as they are.
 void InterfaceVSTHeadless::setBlockSize(VstInt32 blockSize) {
     AudioEffect::setBlockSize(blockSize);
-    if (blockSize <= 0 || uint32_t(blockSize) <= m_iLargestBlockSize) return;
+    if (blockSize <= 0 || uint32_t(blockSize) <= m_iLargestBlockSize || uint32_t(blockSize) > kMaxBlockSize) return;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (uint32_t c = 0; c < m_iNumOutputs; ++c) {
         float* fresh = new float[size_t(blockSize)]();
@@ -400,7 +401,7 @@ void InterfaceVSTHeadless::getParameterDisplay(VstInt32 index, char* text) {
 }
 
 bool InterfaceVSTHeadless::string2parameter(VstInt32 index, char* text) {
-    if (!m_pInstrument || !text || index < 0) return false;
+    if (!m_pInstrument || !text || index < 0 || index >= getNumParams()) return false;
     float v = 0.f;
     if (!m_pInstrument->getParameterFromString(uint32_t(index), text, v) || !std::isfinite(v)) return false;
     // The same way as a host's setParameter, so a running instance's DSP is not written here.
@@ -423,7 +424,7 @@ bool InterfaceVSTHeadless::canParameterBeAutomated(VstInt32 index) {
 }
 
 bool InterfaceVSTHeadless::getParameterProperties(VstInt32 index, VstParameterProperties* props) {
-    if (!m_pInstrument || !props || index < 0) return false;
+    if (!m_pInstrument || !props || index < 0 || index >= getNumParams()) return false;
     ParameterInfo info;
     info.m_iNameLengthHint = 63;
     m_pInstrument->getParameterInfo(uint32_t(index), info);
@@ -477,8 +478,9 @@ void InterfaceVSTHeadless::getProgramName(char* name) {
     copyText(name, s, kVstMaxProgNameLen);
 }
 
+// Only the host's program slots: the instrument's index -1 (the current program) is not one.
 bool InterfaceVSTHeadless::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
-    if (!m_pInstrument || !text) return false;
+    if (!m_pInstrument || !text || index < 0 || index >= getNumPrograms()) return false;
     const StateLock state(this);
     std::string s;
     m_pInstrument->getProgramName(index, s);

@@ -120,6 +120,8 @@ public:
     bool notifyHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, const void* data = nullptr,
                     size_t bytes = 0, float opt = 0.f);
 
+    // The largest block size the output scratch buffers grow to (4 MiB a channel).
+    static constexpr uint32_t kMaxBlockSize = 1u << 20;
     // Host MIDI events kept from processEvents for the next block, at most this many.
     static constexpr uint32_t kMaxPendingMidiEvents = 1024;
 
