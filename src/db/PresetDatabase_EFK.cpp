@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "DLVReader_DLV.h"
-#include "FileName_GP.h"
 #include "FileTypeManager_GP.h"
 #include "Init_EFK.h"
 #include "ItemFactory_SOUND.h"
@@ -367,7 +366,7 @@ bool readZTSPresetsFromFile(const fs::path& path, std::vector<Preset>& list, boo
     if (ZT::SOUND::ItemFactory::getInstance() == nullptr)
         ZT::SOUND::ItemFactory::setInstance(ZT::SOUND::RepositoryFactory::getInstance());
     ZT::SOUND::Repository repository;
-    if (!repository.load(ZT::GP::FileName(path)).isSuccess()) return false;
+    if (!repository.load(path).isSuccess()) return false;
     const std::string name = stemName(path);
     bool resave = false;
     for (ZT::SOUND::ItemIterator<ZT::SOUND::HPreset> it(repository.getRootHandle()); it.isValid(); it.moveNext()) {
@@ -396,7 +395,7 @@ bool readZTSPresetsFromFile(const fs::path& path, std::vector<Preset>& list, boo
         // Only a regular file is rewritten: a symbolic link may lead out of the user folder.
         // The repository writes a temporary file beside it and renames it over the old one.
         std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(path, ec))) repository.save(ZT::GP::FileName(path));
+        if (fs::is_regular_file(fs::symlink_status(path, ec))) repository.save(path);
     }
     return true;
 }

@@ -8,7 +8,6 @@
 #include "AutomationHelper_EFK.h"
 #include "Component_EFK.h"
 #include "ControllerGroupCollection_SOUND.h"
-#include "FileName_GP.h"
 #include "IComponentAudio_EFK.h"
 #include "InterfaceBase_AB.h"
 #include "ItemIterator_EFK.h"
@@ -195,8 +194,7 @@ bool ZTSPresetManager::loadZTSFileFromHost(const std::string& path) { return loa
 
 bool ZTSPresetManager::loadFileImpl(const std::string& path, bool fromHost) {
     std::unique_ptr<ZT::SOUND::Repository> repository = createRepository();
-    ZT::SOUND::ReadContext ctx;
-    if (!repository->load(ZT::GP::FileName(std::filesystem::path(path)), ctx).isSuccess()) {
+    if (!repository->load(std::filesystem::path(path)).isSuccess()) {
         // The menus list a file that is gone or damaged: tell the user and refresh them.
         ZT::GP::Message::show(kFileMissingMessage, ZT::GP::Message::eOk, ZT::GP::Message::eButtonNone,
                               ZT::GP::Message::eIconInformation, nullptr);
@@ -221,7 +219,7 @@ bool ZTSPresetManager::save(const std::string& path, std::vector<Preset>& out, b
     // the bytes are those of a host-chunk state.
     if (!save(*m_pRepository, ZT::EFK::eChunkPresetFile)) return false;
     setSoundInfo(stemName(path));
-    const bool saved = m_pRepository->save(ZT::GP::FileName(std::filesystem::path(path))).isSuccess();
+    const bool saved = m_pRepository->save(std::filesystem::path(path)).isSuccess();
     if (!saved || !addToDatabase) return saved;
     PresetDatabase& db = PresetDatabase::getDatabase();
     if (db.readPresetFile(path, out, false)) db.replaceFilePresets(path, out);

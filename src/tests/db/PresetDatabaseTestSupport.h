@@ -59,7 +59,7 @@ inline void writeZTSFile(const std::filesystem::path& path, const std::string& s
 
 inline std::string storedName(const std::filesystem::path& path) {
     ZT::SOUND::Repository repo;
-    if (!repo.load(ZT::GP::FileName(path)).isSuccess()) return "<unreadable>";
+    if (!repo.load(path).isSuccess()) return "<unreadable>";
     ZT::SOUND::HPreset preset(ZT::SOUND::HItem(repo.getRootHandle().getItem()->getChildItemAtPos(0)));
     const ZT::SOUND::SoundInfo2* info = repo.getPresetSoundInfo(preset);
     return info ? info->m_strName : "<no info>";

@@ -174,6 +174,23 @@ TEST(PresetDatabaseScan, ObjectsThatAreNoPresetFilesAreSkippedWithoutBlocking) {
     EXPECT_EQ(names(t.db.getUserPresets()), std::vector<std::string>{"Mine"});
 }
 
+// File names are bytes: a name in decomposed form (as files copied from another system keep it)
+// names that file, not its composed twin.
+TEST(PresetDatabaseScan, DecomposedFileNamesAreListedAndRenamedInPlace) {
+    PresetTree t;
+    const fs::path decomposed = t.user / "Cafe\xcc\x81 Bus.ztfx";
+    writeZTSFile(t.user / "Seed.ztfx", "Old Name");
+    fs::rename(t.user / "Seed.ztfx", decomposed);
+    ASSERT_TRUE(initZTS(t.db, {}));
+    ASSERT_EQ(t.db.getUserPresets().size(), 1u);
+    EXPECT_EQ(t.db.getUserPresets()[0].name, "Caf\xc3\xa9 Bus");  // listed in form C
+    EXPECT_EQ(t.db.getUserPresets()[0].path, decomposed);
+    EXPECT_EQ(storedName(decomposed), "Caf\xc3\xa9 Bus");
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(t.user)) files.push_back(entry.path());
+    EXPECT_EQ(files, std::vector<fs::path>{decomposed});
+}
+
 TEST(PresetDatabaseScan, ForeignPresetsAreSkippedAndEachPresetOfAFileIsListed) {
     PresetTree t;
     writeZTSFile(t.user / "Other.ztfx", "Other", kAppId + 1);

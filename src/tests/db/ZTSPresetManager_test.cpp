@@ -508,3 +508,28 @@ TEST_F(ZTSFiles, DamagedPresetFilesChangeNothingWhenRefused) {
     }
     EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(good), bytes);
 }
+
+// A preset file named in decomposed form loads, and saving it again writes that file, not a
+// composed twin beside it.
+TEST_F(ZTSFiles, ADecomposedFileNameNamesThatFile) {
+    Instance a;
+    ASSERT_TRUE(a.ok);
+    a.setGain(0.35f);
+    const std::string path = file("Cafe\xcc\x81.ztfx");
+    std::vector<Preset> out;
+    ASSERT_TRUE(a.pm.save(path, out, false));
+    Instance b;
+    ASSERT_TRUE(b.ok);
+    ASSERT_TRUE(b.pm.load(path));
+    EXPECT_FLOAT_EQ(b.gain(), 0.35f);
+    EXPECT_EQ(b.pm.getPresetName(), "Caf\xc3\xa9");
+    b.setGain(0.55f);
+    ASSERT_TRUE(b.pm.save());
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::filesystem::path>{path});
+    Instance c;
+    ASSERT_TRUE(c.pm.load(path));
+    EXPECT_FLOAT_EQ(c.gain(), 0.55f);
+    EXPECT_TRUE(m_messages.empty());
+}

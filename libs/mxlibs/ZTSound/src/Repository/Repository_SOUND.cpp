@@ -76,6 +76,46 @@ ResultType replaceFile(const std::filesystem::path& target, const uint8_t* data,
     return ResultType::eOk;
 }
 
+// The whole tree first, so that nothing on disk changes when writing it fails.
+ResultType saveTree(const Repository& repository, const std::filesystem::path& target, WriteContext& ctx)
+{
+    ZT::GP::MemoryStream buffer;
+    try {
+        buffer.m_storage.init(IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
+    } catch (const std::bad_alloc&) {
+        return ResultType::eFailed;
+    }
+    const ResultType result = repository.save(buffer, ctx);
+    if (!result)
+        return result;
+    const ResultType written = replaceFile(target, buffer.getData(), size_t(buffer.getDataLength()));
+    return written ? result : written;
+}
+
+// A file opened for reading, measured before anything is read: files up to the in-memory size
+// are read in one piece and parsed from memory, larger ones from the file with the same bounds.
+ResultType loadOpened(Repository& repository, Stream& source, ReadContext& ctx)
+{
+    IStorage& storage = *source.getStorage();
+    storage.seek64(0, IStorage::eSeekEnd);
+    const int64_t size = storage.getPos64();
+    storage.seek64(0, IStorage::eSeekStart);
+    if (size < 0 || storage.getState() == IStorage::eError)
+        return ResultType::eCannotOpen;
+    if (size > Repository::kMaxInMemoryFileSize)
+        return repository.load(source, ctx);
+
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size) + 1]);
+    if (!bytes)
+        return ResultType::eCannotOpen;
+    if (size != 0 && storage.read(bytes.get(), size_t(size)) != size_t(size))
+        return ResultType::eCannotOpen;
+    ZT::GP::MemoryStorage memory;
+    memory.init(IStorage::eRead, bytes.get(), size_t(size));
+    Stream stream(&memory);
+    return repository.load(stream, ctx);
+}
+
 }  // namespace
 
 Repository::Repository() : m_pRoot(nullptr)
@@ -137,18 +177,13 @@ ResultType Repository::save(FileName name, WriteContext& ctx) const
     } catch (const std::exception&) {
         return ResultType::eCannotOpen;
     }
-    // The whole tree first, so that nothing on disk changes when writing it fails.
-    ZT::GP::MemoryStream buffer;
-    try {
-        buffer.m_storage.init(IStorage::eReadWrite, size_t(0x40000), size_t(0x40000));
-    } catch (const std::bad_alloc&) {
-        return ResultType::eFailed;
-    }
-    const ResultType result = save(buffer, ctx);
-    if (!result)
-        return result;
-    const ResultType written = replaceFile(target, buffer.getData(), size_t(buffer.getDataLength()));
-    return written ? result : written;
+    return saveTree(*this, target, ctx);
+}
+
+ResultType Repository::save(const std::filesystem::path& file) const
+{
+    WriteContext ctx;
+    return saveTree(*this, file, ctx);
 }
 
 ResultType Repository::save(Stream& stream, WriteContext& ctx) const
@@ -185,25 +220,17 @@ ResultType Repository::load(const FileName& name, ReadContext& ctx)
     ZT::GP::FileStream source;
     if (!source.open(name, IStorage::eRead, IStorage::eNoLock))
         return ResultType::eCannotOpen;
-    IStorage& storage = *source.getStorage();
-    storage.seek64(0, IStorage::eSeekEnd);
-    const int64_t size = storage.getPos64();
-    storage.seek64(0, IStorage::eSeekStart);
-    if (size < 0 || storage.getState() == IStorage::eError)
-        return ResultType::eCannotOpen;
-    // Measured before reading: larger files are parsed from the file with the same bounds.
-    if (size > kMaxInMemoryFileSize)
-        return load(source, ctx);
+    return loadOpened(*this, source, ctx);
+}
 
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size) + 1]);
-    if (!bytes)
+ResultType Repository::load(const std::filesystem::path& file)
+{
+    ZT::GP::FileStorage storage;
+    if (!storage.open(file, IStorage::eRead, IStorage::eNoLock))
         return ResultType::eCannotOpen;
-    if (size != 0 && storage.read(bytes.get(), size_t(size)) != size_t(size))
-        return ResultType::eCannotOpen;
-    ZT::GP::MemoryStorage memory;
-    memory.init(IStorage::eRead, bytes.get(), size_t(size));
-    Stream stream(&memory);
-    return load(stream, ctx);
+    Stream source(&storage);
+    ReadContext ctx;
+    return loadOpened(*this, source, ctx);
 }
 
 ResultType Repository::load(Stream& stream, ReadContext& ctx)

@@ -4,6 +4,7 @@
 // repository holds one reference on its root and destroys the tree with the last one. Used by
 // one thread at a time; nothing is locked.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "BinaryChunk_SOUND.h"
@@ -61,6 +62,10 @@ public:
     virtual ResultType resave(const ZT::GP::FileName& name, WriteContext& ctx);
     virtual ResultType load(const ZT::GP::FileName& name);
     virtual ResultType load(ZT::GP::Stream& stream);
+    // The file at exactly this path, as by name above. A file name is text and takes its
+    // composed form; a path's bytes name the file (one named in decomposed form, say).
+    ResultType load(const std::filesystem::path& file);
+    ResultType save(const std::filesystem::path& file) const;
     // 9 when the file cannot be opened or read in full (the root unchanged), else the tree's
     // result. The size is measured before anything is read.
     virtual ResultType load(const ZT::GP::FileName& name, ReadContext& ctx);
