@@ -1,5 +1,7 @@
 #include "Repository_SOUND.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,6 +60,8 @@ ResultType replaceFile(const std::filesystem::path& target, const uint8_t* data,
         return ResultType::eCannotOpen;
     bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
     ok = std::fflush(file) == 0 && ok;
+    // On disk before the rename, or a power cut can leave the renamed file empty.
+    ok = ::fsync(::fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
     std::error_code ec;
     if (ok) {
