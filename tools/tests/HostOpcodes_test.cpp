@@ -31,15 +31,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class HostOpcodes : public ::testing::TestWithParam<const char*> {
 protected:
-    static void SetUpTestSuite() {
-        s_root = std::filesystem::temp_directory_path() / ("zt_hostopcodes_" + std::to_string(::getpid()));
-        ZT::TOOLS::TEST::useUserFoldersBelow(s_root);
-        std::filesystem::create_directories(s_root / "home/Documents");
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(s_root, ec);
-    }
+    static void SetUpTestSuite() { s_root = ZT::TOOLS::TEST::makeTemporaryUserRoot("zt_hostopcodes_"); }
+    static void TearDownTestSuite() { ZT::TOOLS::TEST::removeTemporaryRoot(s_root); }
     void SetUp() override {
         m_host = std::make_unique<PluginHost>();
         std::string error;

@@ -36,15 +36,8 @@ const Bundle kBusComp{"MirelBusComp", 11, 3, 1};  // Makeup
 
 class HostView : public ::testing::TestWithParam<Bundle> {
 protected:
-    static void SetUpTestSuite() {
-        s_root = std::filesystem::temp_directory_path() / ("zt_hostview_" + std::to_string(::getpid()));
-        ZT::TOOLS::TEST::useUserFoldersBelow(s_root);
-        std::filesystem::create_directories(s_root / "home/Documents");
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(s_root, ec);
-    }
+    static void SetUpTestSuite() { s_root = ZT::TOOLS::TEST::makeTemporaryUserRoot("zt_hostview_"); }
+    static void TearDownTestSuite() { ZT::TOOLS::TEST::removeTemporaryRoot(s_root); }
     void SetUp() override {
         m_host = std::make_unique<PluginHost>();
         std::string error;

@@ -50,10 +50,7 @@ protected:
         s_root = std::filesystem::temp_directory_path() / ("mireleq_bundle_" + std::to_string(::getpid()));
         useUserFoldersBelow(s_root);
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(s_root, ec);
-    }
+    static void TearDownTestSuite() { removeTemporaryRoot(s_root); }
 
     void SetUp() override {
         m_host = std::make_unique<PluginHost>();
