@@ -406,7 +406,7 @@ void AudioClass::getProgramName(int index, std::string& name) const {
         name.clear();
         return;
     }
-    const int64_t count = int64_t(pm->getCurrentPresets().size());
+    const int64_t count = int64_t(pm->getCurrentPresetCount());
     if (count == 0 && index == 0) name = kLoneProgramName;
     else if (count < index) name.clear();
     else if (index == -1) name = pm->getPresetName().empty() && count == 0 ? kLoneProgramName : pm->getPresetName();
@@ -419,7 +419,7 @@ void AudioClass::getProgramName(int index, std::string& name) const {
 
 uint32_t AudioClass::getProgramListSize(uint32_t slots) const {
     const ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
-    const size_t count = pm ? pm->getCurrentPresets().size() : 0;
+    const size_t count = pm ? pm->getCurrentPresetCount() : 0;
     // Without any preset the instance's own settings are its one program.
     return uint32_t(std::min<size_t>(std::max<size_t>(count, 1), slots));
 }

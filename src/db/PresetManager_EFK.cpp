@@ -1,7 +1,9 @@
 #include "PresetManager_EFK.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "Component_EFK.h"
 #include "PresetDatabase_EFK.h"
@@ -69,13 +71,15 @@ bool PresetManager::loadFirstFactoryPreset() {
 }
 
 bool PresetManager::load(uint32_t number) {
-    for (const Preset& p : getCurrentPresets()) {
-        if (p.index == number) {
-            const Preset entry = p;  // the list may change while loading
-            return load(entry);
-        }
+    Preset entry;  // a copy: the list may change while loading
+    {
+        std::lock_guard<std::recursive_mutex> lock(PresetDatabase::getDatabase().getMutex());
+        const std::vector<Preset>& list = getCurrentPresets();
+        const auto it = std::find_if(list.begin(), list.end(), [number](const Preset& p) { return p.index == number; });
+        if (it == list.end()) return false;
+        entry = *it;
     }
-    return false;
+    return load(entry);
 }
 
 const std::vector<Preset>& PresetManager::getCurrentPresets() const {
@@ -85,7 +89,13 @@ const std::vector<Preset>& PresetManager::getCurrentPresets() const {
     return db.getFactoryPresets().empty() ? db.getUserPresets() : db.getFactoryPresets();
 }
 
+size_t PresetManager::getCurrentPresetCount() const {
+    std::lock_guard<std::recursive_mutex> lock(PresetDatabase::getDatabase().getMutex());
+    return getCurrentPresets().size();
+}
+
 std::string PresetManager::getPresetName(uint32_t number) const {
+    std::lock_guard<std::recursive_mutex> lock(PresetDatabase::getDatabase().getMutex());
     for (const Preset& p : getCurrentPresets())
         if (p.index == number) return p.name;
     return {};

@@ -51,6 +51,9 @@ public:
     // The database list the current preset belongs to: the user list for a user preset, else
     // the factory list (the user list when that is empty). The list itself; main thread only.
     const std::vector<Preset>& getCurrentPresets() const;
+    // The size of that list and a name in it, read under the database's lock: hosts ask for
+    // program names on their own threads while another instance may be adding a saved preset.
+    size_t getCurrentPresetCount() const;
     std::string getPresetName(uint32_t number) const;
     // The first database entry with this path (factory list first) becomes current.
     void setCurrentPresetWithFileName(const std::string& path);

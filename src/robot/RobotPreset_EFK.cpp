@@ -170,7 +170,7 @@ void RobotPreset::addVerificationKeywords() {
         return m_presetManager.getPresetName();
     });
     m_server.make_keyword().name("Get Preset Count").doc("Returns the total number of presets").bind([this]() -> int {
-        return int(m_presetManager.getCurrentPresets().size());
+        return int(m_presetManager.getCurrentPresetCount());
     });
     m_server.make_keyword().name("Get Preset Name").doc("Get preset name from index").bind([this](int index) -> std::string {
         const std::string name = m_presetManager.getPresetName(uint32_t(index));
