@@ -591,8 +591,6 @@ bool InterfaceVSTHeadless::sendVendorSpecificError(std::string_view text) {
     return callHost(audioMasterVendorSpecific, VstInt32((kSelectorGet << 16) | 50), 16, &record) == 1;
 }
 
-// ---- notifications to the host ----
-
 // ---- the state lock and notifications sent after it ----
 
 InterfaceVSTHeadless::StateLock::StateLock(InterfaceVSTHeadless* iface, bool wait) : m_pInterface(iface) {
