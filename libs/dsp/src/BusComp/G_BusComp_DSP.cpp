@@ -46,6 +46,7 @@ G_BusComp::G_BusComp() {
     m_bSilent = 1;
     m_uNumInputChannels = 0;
     m_uNumOutputChannels = 0;
+    retargetLevels();
 }
 
 bool G_BusComp::onSetSampleRate(float rate, int /*blockSize*/) {
@@ -54,7 +55,22 @@ bool G_BusComp::onSetSampleRate(float rate, int /*blockSize*/) {
         m_States[ch].setSampleRate(rate);
         m_GRMeters[ch].setSampleRate(rate);
     }
+    m_wetRamp.setSampleRate(rate);
+    m_dryRamp.setSampleRate(rate);
+    m_bRampArmed = false;
     return true;
+}
+
+void G_BusComp::onReset() {
+    m_wetRamp.land();
+    m_dryRamp.land();
+    m_bRampArmed = false;
+}
+
+void G_BusComp::retargetLevels() {
+    const G_BusComp_State& s = m_States[0];
+    m_wetRamp.setTarget(s.m_fMakeupGain * s.m_fWet, m_bRampArmed);
+    m_dryRamp.setTarget(s.m_fDry, m_bRampArmed);
 }
 
 unsigned int G_BusComp::stepAt(unsigned int index, double value) const {
@@ -84,6 +100,7 @@ void G_BusComp::setParameter(unsigned int index, float value) {
     case Makeup: {
         const double g = std::pow(10.0, m_Params[Makeup].getCurrentActualValue() / 20.0);
         for (auto& s : m_States) s.m_fMakeupGain = g;
+        retargetLevels();
         break;
     }
     case Attack: {
@@ -129,16 +146,19 @@ void G_BusComp::setParameter(unsigned int index, float value) {
             s.m_fWet = w;
             s.m_fDry = 1.0 - w;
         }
+        retargetLevels();
         break;
     }
     case Output: {
         const double w = std::clamp(m_Params[Output].getCurrentActualValue(), 0.0, 1.0);
         for (auto& s : m_States) s.m_fWet = w;
+        retargetLevels();
         break;
     }
     case DryLevel: {
         const double d = std::clamp(m_Params[DryLevel].getCurrentActualValue(), 0.0, 1.0);
         for (auto& s : m_States) s.m_fDry = d;
+        retargetLevels();
         break;
     }
     default: // meter: stored only
@@ -179,6 +199,7 @@ void G_BusComp::clone(const IDSPCore4Haldren* other) {
         d.m_fWet = s.m_fWet;
         d.m_fDry = s.m_fDry;
     }
+    retargetLevels();
 }
 
 void G_BusComp::evaluate(double* values, unsigned int count) {
@@ -197,13 +218,18 @@ void G_BusComp::evaluate(double* values, unsigned int count) {
 
 void G_BusComp::apply(double* values, unsigned int count) {
     count = std::min(count, kMaxChannels);
+    // While a level ramps, this frame's level stands in for the settled factors (make-up times
+    // output level as one, the dry level); a settled level keeps the settled arithmetic.
+    const bool wetRamp = m_wetRamp.isRamping(), dryRamp = m_dryRamp.isRamping();
+    const double wetNow = wetRamp ? m_wetRamp.step() : 0.0;
+    const double dryNow = dryRamp ? m_dryRamp.step() : 0.0;
     for (unsigned int ch = 0; ch < count; ++ch) {
         const G_BusComp_State& s = m_States[ch];
         const double x = values[ch];
         double y = x * (m_bLink ? m_fMinGain : m_afGain[ch]);
         m_GRMeters[ch].track(m_bLink || m_bMeterLink ? m_fMinGain : m_afGain[ch]);
-        y *= s.m_fMakeupGain;
-        values[ch] = y * s.m_fWet + x * s.m_fDry;
+        y = wetRamp ? y * wetNow : y * s.m_fMakeupGain * s.m_fWet;
+        values[ch] = y + x * (dryRamp ? dryNow : s.m_fDry);
     }
 }
 
@@ -313,6 +339,7 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     const v4d makeup = {s0.m_fMakeupGain, s1.m_fMakeupGain, s0.m_fMakeupGain, s1.m_fMakeupGain};
     const v4d wet = {s0.m_fWet, s1.m_fWet, s0.m_fWet, s1.m_fWet};
     const v4d dry = {s0.m_fDry, s1.m_fDry, s0.m_fDry, s1.m_fDry};
+    const bool ramping = m_wetRamp.isRamping() || m_dryRamp.isRamping();
     const v2d oneMinusAtt = 1.0 - att;
     const v2d oneMinusRel = 1.0 - rel;
     const v2d oneMinusRise = 1.0 - rise;
@@ -437,12 +464,23 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
             const v4d swapped = __builtin_shufflevector(gq, gq, 1, 0, 3, 2);
             gq = swapped < gq ? swapped : gq;
         }
+        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
         v4d y = x * gq;
-        y *= makeup;
-        y = y * wet + x * dry;
+        if (ramping) {
+            // As apply: a ramping level stands in for its settled factors, frame by frame.
+            v4d a = makeup, b = wet, d = dry;
+            for (unsigned int h = 0; h < m; ++h) {
+                if (m_wetRamp.isRamping()) a[2 * h] = a[2 * h + 1] = m_wetRamp.step(), b[2 * h] = b[2 * h + 1] = 1.0;
+                if (m_dryRamp.isRamping()) d[2 * h] = d[2 * h + 1] = m_dryRamp.step();
+            }
+            y *= a;
+            y = y * b + x * d;
+        } else {
+            y *= makeup;
+            y = y * wet + x * dry;
+        }
         const v4f yf = __builtin_convertvector(y, v4f);
         lastGains = gains;
-        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
         if (whole) {
             const v2f l = __builtin_shufflevector(yf, yf, 0, 2), r = __builtin_shufflevector(yf, yf, 1, 3);
             __builtin_memcpy(outL + i, &l, sizeof l);
@@ -515,6 +553,7 @@ void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned
         if (frames > 0) m_fMinGain = kMinGainStart;
         return;
     }
+    if (frames > 0) m_bRampArmed = true;
     // The sidechain is the last two inputs; with fewer than two there is none and the detector
     // listens to the main inputs.
     const bool sidechain = m_bSidechain && inputs >= 2;
