@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ZT::DSP::CSL {
 
@@ -339,7 +340,6 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     const v4d makeup = {s0.m_fMakeupGain, s1.m_fMakeupGain, s0.m_fMakeupGain, s1.m_fMakeupGain};
     const v4d wet = {s0.m_fWet, s1.m_fWet, s0.m_fWet, s1.m_fWet};
     const v4d dry = {s0.m_fDry, s1.m_fDry, s0.m_fDry, s1.m_fDry};
-    const bool ramping = m_wetRamp.isRamping() || m_dryRamp.isRamping();
     const v2d oneMinusAtt = 1.0 - att;
     const v2d oneMinusRel = 1.0 - rel;
     const v2d oneMinusRise = 1.0 - rise;
@@ -451,7 +451,8 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
 
     // The gains of quarter q of chunk k, its output, and the meters over its frames.
     v4d lastGains{};
-    auto render = [&](unsigned int k, unsigned int q, bool whole) ZT_LANE_LAMBDA {
+    // With `ramp` (a std::bool_constant), a ramping level stands in for its settled factors.
+    auto render = [&](unsigned int k, unsigned int q, bool whole, auto ramp) ZT_LANE_LAMBDA {
         const unsigned int i = k * kChunk + q * kQuadFrames;
         v4d e, x;
         __builtin_memcpy(&e, exps[k % 2] + 4 * q, sizeof e);
@@ -464,20 +465,18 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
             const v4d swapped = __builtin_shufflevector(gq, gq, 1, 0, 3, 2);
             gq = swapped < gq ? swapped : gq;
         }
-        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
         v4d y = x * gq;
-        if (ramping) {
-            // As apply: a ramping level stands in for its settled factors, frame by frame.
+        y *= makeup;
+        y = y * wet + x * dry;
+        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
+        if constexpr (decltype(ramp)::value) {
+            // As apply, frame by frame.
             v4d a = makeup, b = wet, d = dry;
             for (unsigned int h = 0; h < m; ++h) {
                 if (m_wetRamp.isRamping()) a[2 * h] = a[2 * h + 1] = m_wetRamp.step(), b[2 * h] = b[2 * h + 1] = 1.0;
                 if (m_dryRamp.isRamping()) d[2 * h] = d[2 * h + 1] = m_dryRamp.step();
             }
-            y *= a;
-            y = y * b + x * d;
-        } else {
-            y *= makeup;
-            y = y * wet + x * dry;
+            y = x * gq * a * b + x * d;
         }
         const v4f yf = __builtin_convertvector(y, v4f);
         lastGains = gains;
@@ -506,29 +505,35 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     };
     constexpr unsigned int kQuads = LaneMath::kQuads;
 
-    // Each chunk's inputs are read before any output is written over them (out may be in).
-    for (unsigned int q = 0; q < kQuads; ++q) detect(0, q, sizeOf(0) == kChunk);
-    for (unsigned int k = 0; k < chunks; ++k) {
-        const bool ahead = k + 1 < chunks;
-        if (ahead && k > 0 && sizeOf(k + 1) == kChunk) {
-            // Whole chunks on every side: two envelope steps, a quarter ahead, a quarter behind.
-            for (unsigned int q = 0; q < kQuads; ++q) {
-                follow(k, q * kQuadFrames, (q + 1) * kQuadFrames);
-                detect(k + 1, q, true);
-                render(k - 1, q, true);
-            }
-        } else {
-            if (ahead)
-                for (unsigned int q = 0; q < kQuads; ++q) detect(k + 1, q, sizeOf(k + 1) == kChunk);
-            follow(k, 0, sizeOf(k));
-            if (k > 0)
-                for (unsigned int q = 0; q < kQuads; ++q) render(k - 1, q, true);
-        }
-    }
     const unsigned int lastChunk = chunks - 1;
     const unsigned int lastJ = sizeOf(lastChunk) - 1;
+    // Each chunk's inputs are read before any output is written over them (out may be in).
+    auto run = [&](auto ramp) ZT_LANE_LAMBDA {
+        for (unsigned int q = 0; q < kQuads; ++q) detect(0, q, sizeOf(0) == kChunk);
+        for (unsigned int k = 0; k < chunks; ++k) {
+            const bool ahead = k + 1 < chunks;
+            if (ahead && k > 0 && sizeOf(k + 1) == kChunk) {
+                // Whole chunks on every side: two envelope steps, a quarter ahead, a quarter behind.
+                for (unsigned int q = 0; q < kQuads; ++q) {
+                    follow(k, q * kQuadFrames, (q + 1) * kQuadFrames);
+                    detect(k + 1, q, true);
+                    render(k - 1, q, true, ramp);
+                }
+            } else {
+                if (ahead)
+                    for (unsigned int q = 0; q < kQuads; ++q) detect(k + 1, q, sizeOf(k + 1) == kChunk);
+                follow(k, 0, sizeOf(k));
+                if (k > 0)
+                    for (unsigned int q = 0; q < kQuads; ++q) render(k - 1, q, true, ramp);
+            }
+        }
+        for (unsigned int q = 0; q <= lastJ / kQuadFrames; ++q) render(lastChunk, q, sizeOf(lastChunk) == kChunk, ramp);
+    };
+    if (m_wetRamp.isRamping() || m_dryRamp.isRamping()) [[unlikely]]
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     const v2d lastX = {xs[lastChunk % 3][2 * lastJ], xs[lastChunk % 3][2 * lastJ + 1]};
-    for (unsigned int q = 0; q <= lastJ / kQuadFrames; ++q) render(lastChunk, q, sizeOf(lastChunk) == kChunk);
     const v2d g = lastJ % 2 ? v2d{lastGains[2], lastGains[3]} : v2d{lastGains[0], lastGains[1]};
 
     // The last frame's state as the per-sample form leaves it.

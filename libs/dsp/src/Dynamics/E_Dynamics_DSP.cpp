@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace ZT::DSP::CSL {
 
@@ -427,23 +428,29 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
             LM::store(LM::exp2(LM::load(geExp)), geExp);
         }
         // apply: boost, gain, make-up and wet level on the signal; the dry signal is taken
-        // before the boost
-        for (unsigned int j = 0; j < n; ++j) {
-            const unsigned int i = i0 + j;
-            compGain = get(compExp, j);
-            geGain = Gate ? get(geExp, j) : splat(1.0);
-            const v2d gain = min(geGain, compGain);
-            const double linked = min(min(splat(100.0), gain), __builtin_shufflevector(gain, gain, 1, 0))[0];
-            const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
-            v2d ws = wetScale, dr = dry;
-            if (ramping) {
-                if (m_wetRamp.isRamping()) ws = splat(m_wetRamp.step());
-                if (m_dryRamp.isRamping()) dr = splat(m_dryRamp.step());
+        // before the boost. While a level ramps, its frame's level stands in for the factor.
+        auto applyFrames = [&](auto ramp) ZT_LANE_LAMBDA {
+            for (unsigned int j = 0; j < n; ++j) {
+                const unsigned int i = i0 + j;
+                compGain = get(compExp, j);
+                geGain = Gate ? get(geExp, j) : splat(1.0);
+                const v2d gain = min(geGain, compGain);
+                const double linked = min(min(splat(100.0), gain), __builtin_shufflevector(gain, gain, 1, 0))[0];
+                const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
+                v2d ws = wetScale, dr = dry;
+                if constexpr (decltype(ramp)::value) {
+                    if (m_wetRamp.isRamping()) ws = splat(m_wetRamp.step());
+                    if (m_dryRamp.isRamping()) dr = splat(m_dryRamp.step());
+                }
+                const v2d y = main * (link ? splat(linked) : gain) * ws + main * dr;
+                out0[i] = static_cast<float>(y[0]);
+                out1[i] = static_cast<float>(y[1]);
             }
-            const v2d y = main * (link ? splat(linked) : gain) * ws + main * dr;
-            out0[i] = static_cast<float>(y[0]);
-            out1[i] = static_cast<float>(y[1]);
-        }
+        };
+        if (ramping) [[unlikely]]
+            applyFrames(std::true_type{});
+        else
+            applyFrames(std::false_type{});
     }
 
     s0.m_fMeanSquare = ms[0], s1.m_fMeanSquare = ms[1];
