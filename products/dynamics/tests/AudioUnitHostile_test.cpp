@@ -295,7 +295,8 @@ TEST(AudioUnitHostileHost, UninitialiseWaitsForARenderInProgressAndIsRefusedFrom
 
 // A host stamps a parameter change at or past the end of the slice it renders (an offset meant
 // for a longer slice): the render stays inside the host's buffers, and the change holds from the
-// next render on. Such an offset once ran the block on past its end, through the host's output.
+// next render on (heard in full once the level has moved). Such an offset once ran the block on
+// past its end, through the host's output.
 TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHoldsAfterIt) {
     constexpr AudioUnitParameterID kOutputGain = 6, kDry = 7;
     constexpr float kOutputDefault = 0.80442f;  // about -8 dB
@@ -324,7 +325,8 @@ TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHol
         float v = -1.f;
         ASSERT_EQ(u.param(kOutputGain, v), noErr);
         EXPECT_EQ(v, level);
-        ASSERT_EQ(out.render(u, kFrames), noErr);
+        // The level moves over 5 ms (221 frames here): judge the slice after that.
+        for (UInt32 done = 0; done < 256; done += kFrames) ASSERT_EQ(out.render(u, kFrames), noErr);
         const float peak = *std::max_element(out.l.begin(), out.l.begin() + kFrames,
                                              [](float a, float b) { return std::fabs(a) < std::fabs(b); });
         if (level == 0.f) EXPECT_LT(std::fabs(peak), 1e-3f);  // -90 dB

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ZT::DSP::CSL {
 
@@ -46,6 +47,7 @@ G_BusComp::G_BusComp() {
     m_bSilent = 1;
     m_uNumInputChannels = 0;
     m_uNumOutputChannels = 0;
+    retargetLevels();
 }
 
 bool G_BusComp::onSetSampleRate(float rate, int /*blockSize*/) {
@@ -54,7 +56,22 @@ bool G_BusComp::onSetSampleRate(float rate, int /*blockSize*/) {
         m_States[ch].setSampleRate(rate);
         m_GRMeters[ch].setSampleRate(rate);
     }
+    m_wetRamp.setSampleRate(rate);
+    m_dryRamp.setSampleRate(rate);
+    m_bRampArmed = false;
     return true;
+}
+
+void G_BusComp::onReset() {
+    m_wetRamp.land();
+    m_dryRamp.land();
+    m_bRampArmed = false;
+}
+
+void G_BusComp::retargetLevels() {
+    const G_BusComp_State& s = m_States[0];
+    m_wetRamp.setTarget(s.m_fMakeupGain * s.m_fWet, m_bRampArmed);
+    m_dryRamp.setTarget(s.m_fDry, m_bRampArmed);
 }
 
 unsigned int G_BusComp::stepAt(unsigned int index, double value) const {
@@ -84,6 +101,7 @@ void G_BusComp::setParameter(unsigned int index, float value) {
     case Makeup: {
         const double g = std::pow(10.0, m_Params[Makeup].getCurrentActualValue() / 20.0);
         for (auto& s : m_States) s.m_fMakeupGain = g;
+        retargetLevels();
         break;
     }
     case Attack: {
@@ -129,16 +147,19 @@ void G_BusComp::setParameter(unsigned int index, float value) {
             s.m_fWet = w;
             s.m_fDry = 1.0 - w;
         }
+        retargetLevels();
         break;
     }
     case Output: {
         const double w = std::clamp(m_Params[Output].getCurrentActualValue(), 0.0, 1.0);
         for (auto& s : m_States) s.m_fWet = w;
+        retargetLevels();
         break;
     }
     case DryLevel: {
         const double d = std::clamp(m_Params[DryLevel].getCurrentActualValue(), 0.0, 1.0);
         for (auto& s : m_States) s.m_fDry = d;
+        retargetLevels();
         break;
     }
     default: // meter: stored only
@@ -179,6 +200,7 @@ void G_BusComp::clone(const IDSPCore4Haldren* other) {
         d.m_fWet = s.m_fWet;
         d.m_fDry = s.m_fDry;
     }
+    retargetLevels();
 }
 
 void G_BusComp::evaluate(double* values, unsigned int count) {
@@ -197,13 +219,18 @@ void G_BusComp::evaluate(double* values, unsigned int count) {
 
 void G_BusComp::apply(double* values, unsigned int count) {
     count = std::min(count, kMaxChannels);
+    // While a level ramps, this frame's level stands in for the settled factors (make-up times
+    // output level as one, the dry level); a settled level keeps the settled arithmetic.
+    const bool wetRamp = m_wetRamp.isRamping(), dryRamp = m_dryRamp.isRamping();
+    const double wetNow = wetRamp ? m_wetRamp.step() : 0.0;
+    const double dryNow = dryRamp ? m_dryRamp.step() : 0.0;
     for (unsigned int ch = 0; ch < count; ++ch) {
         const G_BusComp_State& s = m_States[ch];
         const double x = values[ch];
         double y = x * (m_bLink ? m_fMinGain : m_afGain[ch]);
         m_GRMeters[ch].track(m_bLink || m_bMeterLink ? m_fMinGain : m_afGain[ch]);
-        y *= s.m_fMakeupGain;
-        values[ch] = y * s.m_fWet + x * s.m_fDry;
+        y = wetRamp ? y * wetNow : y * s.m_fMakeupGain * s.m_fWet;
+        values[ch] = y + x * (dryRamp ? dryNow : s.m_fDry);
     }
 }
 
@@ -424,7 +451,8 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
 
     // The gains of quarter q of chunk k, its output, and the meters over its frames.
     v4d lastGains{};
-    auto render = [&](unsigned int k, unsigned int q, bool whole) ZT_LANE_LAMBDA {
+    // With `ramp` (a std::bool_constant), a ramping level stands in for its settled factors.
+    auto render = [&](unsigned int k, unsigned int q, bool whole, auto ramp) ZT_LANE_LAMBDA {
         const unsigned int i = k * kChunk + q * kQuadFrames;
         v4d e, x;
         __builtin_memcpy(&e, exps[k % 2] + 4 * q, sizeof e);
@@ -440,9 +468,18 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
         v4d y = x * gq;
         y *= makeup;
         y = y * wet + x * dry;
+        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
+        if constexpr (decltype(ramp)::value) {
+            // As apply, frame by frame.
+            v4d a = makeup, b = wet, d = dry;
+            for (unsigned int h = 0; h < m; ++h) {
+                if (m_wetRamp.isRamping()) a[2 * h] = a[2 * h + 1] = m_wetRamp.step(), b[2 * h] = b[2 * h + 1] = 1.0;
+                if (m_dryRamp.isRamping()) d[2 * h] = d[2 * h + 1] = m_dryRamp.step();
+            }
+            y = x * gq * a * b + x * d;
+        }
         const v4f yf = __builtin_convertvector(y, v4f);
         lastGains = gains;
-        const unsigned int m = whole ? kQuadFrames : std::min(kQuadFrames, sizeOf(k) - q * kQuadFrames);
         if (whole) {
             const v2f l = __builtin_shufflevector(yf, yf, 0, 2), r = __builtin_shufflevector(yf, yf, 1, 3);
             __builtin_memcpy(outL + i, &l, sizeof l);
@@ -468,29 +505,35 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
     };
     constexpr unsigned int kQuads = LaneMath::kQuads;
 
-    // Each chunk's inputs are read before any output is written over them (out may be in).
-    for (unsigned int q = 0; q < kQuads; ++q) detect(0, q, sizeOf(0) == kChunk);
-    for (unsigned int k = 0; k < chunks; ++k) {
-        const bool ahead = k + 1 < chunks;
-        if (ahead && k > 0 && sizeOf(k + 1) == kChunk) {
-            // Whole chunks on every side: two envelope steps, a quarter ahead, a quarter behind.
-            for (unsigned int q = 0; q < kQuads; ++q) {
-                follow(k, q * kQuadFrames, (q + 1) * kQuadFrames);
-                detect(k + 1, q, true);
-                render(k - 1, q, true);
-            }
-        } else {
-            if (ahead)
-                for (unsigned int q = 0; q < kQuads; ++q) detect(k + 1, q, sizeOf(k + 1) == kChunk);
-            follow(k, 0, sizeOf(k));
-            if (k > 0)
-                for (unsigned int q = 0; q < kQuads; ++q) render(k - 1, q, true);
-        }
-    }
     const unsigned int lastChunk = chunks - 1;
     const unsigned int lastJ = sizeOf(lastChunk) - 1;
+    // Each chunk's inputs are read before any output is written over them (out may be in).
+    auto run = [&](auto ramp) ZT_LANE_LAMBDA {
+        for (unsigned int q = 0; q < kQuads; ++q) detect(0, q, sizeOf(0) == kChunk);
+        for (unsigned int k = 0; k < chunks; ++k) {
+            const bool ahead = k + 1 < chunks;
+            if (ahead && k > 0 && sizeOf(k + 1) == kChunk) {
+                // Whole chunks on every side: two envelope steps, a quarter ahead, a quarter behind.
+                for (unsigned int q = 0; q < kQuads; ++q) {
+                    follow(k, q * kQuadFrames, (q + 1) * kQuadFrames);
+                    detect(k + 1, q, true);
+                    render(k - 1, q, true, ramp);
+                }
+            } else {
+                if (ahead)
+                    for (unsigned int q = 0; q < kQuads; ++q) detect(k + 1, q, sizeOf(k + 1) == kChunk);
+                follow(k, 0, sizeOf(k));
+                if (k > 0)
+                    for (unsigned int q = 0; q < kQuads; ++q) render(k - 1, q, true, ramp);
+            }
+        }
+        for (unsigned int q = 0; q <= lastJ / kQuadFrames; ++q) render(lastChunk, q, sizeOf(lastChunk) == kChunk, ramp);
+    };
+    if (m_wetRamp.isRamping() || m_dryRamp.isRamping()) [[unlikely]]
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     const v2d lastX = {xs[lastChunk % 3][2 * lastJ], xs[lastChunk % 3][2 * lastJ + 1]};
-    for (unsigned int q = 0; q <= lastJ / kQuadFrames; ++q) render(lastChunk, q, sizeOf(lastChunk) == kChunk);
     const v2d g = lastJ % 2 ? v2d{lastGains[2], lastGains[3]} : v2d{lastGains[0], lastGains[1]};
 
     // The last frame's state as the per-sample form leaves it.
@@ -515,6 +558,7 @@ void G_BusComp::processAudio(const float* const* in, float* const* out, unsigned
         if (frames > 0) m_fMinGain = kMinGainStart;
         return;
     }
+    if (frames > 0) m_bRampArmed = true;
     // The sidechain is the last two inputs; with fewer than two there is none and the detector
     // listens to the main inputs.
     const bool sidechain = m_bSidechain && inputs >= 2;

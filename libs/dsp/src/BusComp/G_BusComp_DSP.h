@@ -2,6 +2,7 @@
 
 #include "FXParameter_DSP.h"
 #include "G_BusCompState_DSP.h"
+#include "GainRamp_DSP.h"
 #include "GRMeter_DSP.h"
 #include "IDSPCore4Haldren_DSP.h"
 
@@ -11,6 +12,8 @@ namespace ZT::DSP::CSL {
 // automatic release, threshold compensation per ratio step, make-up, output and dry levels,
 // channel link, an external sidechain (the last two inputs) and one 300 ms meter per channel.
 // State for up to 16 channels; the product runs 4 inputs (main pair, sidechain pair), 2 outputs.
+// Once audio has run since the last reset, a change of the make-up, output, dry or mix level is
+// heard as a GainRamp of the output stage (compressed path and dry path), not as a step.
 //
 // Threads: processAudio on the audio thread; setParameter from the framework's parameter path,
 // which applies host automation between sub-blocks. getParameter(10) is polled by the editor
@@ -45,9 +48,11 @@ public:
 
     bool onInit() override { return true; }
     void onDeInit() override {}
-    // The block size is not used. Refuses a rate that is not finite and positive.
+    // The block size is not used. Refuses a rate that is not finite and positive. Like a reset,
+    // lands the level ramps.
     bool onSetSampleRate(float rate, int blockSize) override;
-    void onReset() override {}
+    // Lands the level ramps; until audio runs again, level changes are taken at once.
+    void onReset() override;
     // Channels = min(inputs, outputs), at most 16. In and out may be the same arrays: each frame
     // reads all its inputs before writing.
     void processAudio(const float* const* in, float* const* out, unsigned int frames,
@@ -82,12 +87,18 @@ public:
     // values: the threshold setting plus the ratio step's compensation. Reads only the curves and
     // tables, so any thread may ask while the audio thread sets values.
     double thresholdDbAt(float threshold, float ratio) const;
+    // The output stage's level ramps: the compressed path's factor (make-up times output level)
+    // and the dry level.
+    const GainRamp& getWetRamp() const { return m_wetRamp; }
+    const GainRamp& getDryRamp() const { return m_dryRamp; }
 
 private:
     // Table index of a stepped parameter: round(natural), clamped to 0..5.
     unsigned int stepOf(unsigned int index) const { return stepAt(index, m_Params[index].value); }
     unsigned int stepAt(unsigned int index, double value) const;
     double thresholdSettingDbAt(double value) const { return m_Params[Threshold].actualValueAt(value) - 20.0; }
+    // Sends channel 0's make-up, output and dry levels (every channel has the same) to the ramps.
+    void retargetLevels();
     // The product's case, two channels, with the settings' branches resolved outside the loop and
     // both channels in one pair of vector lanes. Same arithmetic as evaluate and apply per frame.
     template <bool Sidechain, bool Link, bool AutoRelease>
@@ -102,6 +113,9 @@ private:
     bool m_bMeterLink = true;
     G_BusComp_State m_States[kMaxChannels];
     GRMeter m_GRMeters[kMaxChannels];
+    GainRamp m_wetRamp;
+    GainRamp m_dryRamp;
+    bool m_bRampArmed = false; // audio ran since the last reset
 };
 
 } // namespace ZT::DSP::CSL

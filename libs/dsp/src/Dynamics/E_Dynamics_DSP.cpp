@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace ZT::DSP::CSL {
 
@@ -39,6 +40,7 @@ E_Dynamics::E_Dynamics() {
     m_aParams[ReleaseGE]->setCurve(mRelease_Curve);
     m_aParams[Output]->setRange(-90.0, 12.0, false);
     m_aParams[Dry]->setRange(-90.0, 12.0, false);
+    retargetLevels();
 }
 
 bool E_Dynamics::onSetSampleRate(float rate, int /*blockSize*/) {
@@ -48,7 +50,23 @@ bool E_Dynamics::onSetSampleRate(float rate, int /*blockSize*/) {
         m_aCompMeter[c]->setSampleRate(rate);
         m_aGateMeter[c]->setSampleRate(rate);
     }
+    m_wetRamp.setSampleRate(rate);
+    m_dryRamp.setSampleRate(rate);
+    m_bRampArmed = false;
     return true;
+}
+
+void E_Dynamics::onReset() {
+    m_wetRamp.land();
+    m_dryRamp.land();
+    m_bRampArmed = false;
+}
+
+void E_Dynamics::retargetLevels() {
+    const E_Dyn_State& s = *m_aState[0];
+    // The factor the frame loop applies, formed as it forms it.
+    m_wetRamp.setTarget(m_fBoost * s.m_fMakeup * s.m_fWetGain, m_bRampArmed);
+    m_dryRamp.setTarget(s.m_fDryGain, m_bRampArmed);
 }
 
 void E_Dynamics::setParameter(unsigned int index, float value) {
@@ -76,6 +94,7 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
             s.m_fSlope = slope;
             s.m_fMakeup = makeup;
         });
+        retargetLevels();
         break;
     }
     case KneeType: {
@@ -94,6 +113,7 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
             s.m_fThreshold = thr;
             s.m_fMakeup = makeup;
         });
+        retargetLevels();
         break;
     }
     case RelMode: {
@@ -159,10 +179,14 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
         // Exactly 0 mutes rather than giving -90 dB.
         const double gain = n == 0.0 ? 0.0 : dBToGain(-90.0 + 102.0 * n);
         both([&](E_Dyn_State& s) { (index == Output ? s.m_fWetGain : s.m_fDryGain) = gain; });
+        retargetLevels();
         break;
     }
     case Boost:
+        // The detector hears the boost at once (its attack smooths it); the output, through
+        // the ramp.
         m_fBoost = n > 0.5 ? kBoost : 1.0;
+        retargetLevels();
         break;
     default: // meters: stored only
         break;
@@ -261,14 +285,19 @@ void E_Dynamics::evaluate(double* frame) {
 }
 
 void E_Dynamics::apply(double* frame) {
+    // While a level ramps, this frame's level stands in for the settled factors; a settled
+    // level keeps the settled arithmetic.
+    const bool wetRamp = m_wetRamp.isRamping(), dryRamp = m_dryRamp.isRamping();
+    const double wetNow = wetRamp ? m_wetRamp.step() : 0.0;
+    const double dryNow = dryRamp ? m_dryRamp.step() : 0.0;
     for (unsigned int c = 0; c < 2; ++c) {
         const E_Dyn_State& s = *m_aState[c];
         const double x = frame[c];
-        double y = x * m_fBoost * (m_bLink ? m_fLinkedGain : m_aGain[c]);
+        const double g = m_bLink ? m_fLinkedGain : m_aGain[c];
         m_aCompMeter[c]->track(m_bLink || m_bMeterLink ? m_fMinCompGain : s.m_fCompGain);
         m_aGateMeter[c]->track(!m_bMeterLink ? s.m_fGEGain : (m_bLink ? m_fMinGEGain : m_fMaxGEGain));
-        y *= s.m_fMakeup;
-        frame[c] = y * s.m_fWetGain + x * s.m_fDryGain; // dry taken before the boost
+        const double y = wetRamp ? x * g * wetNow : x * m_fBoost * g * s.m_fMakeup * s.m_fWetGain;
+        frame[c] = y + x * (dryRamp ? dryNow : s.m_fDryGain); // dry taken before the boost
     }
 }
 
@@ -317,6 +346,7 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
     const v2d wet = pair(&E_Dyn_State::m_fWetGain);
     const v2d dry = pair(&E_Dyn_State::m_fDryGain);
     const v2d wetScale = boost * makeup * wet;
+    const bool ramping = m_wetRamp.isRamping() || m_dryRamp.isRamping();
     v2d ms = pair(&E_Dyn_State::m_fMeanSquare);
     v2d env = pair(&E_Dyn_State::m_fEnvelope);
     v2d geLevel = pair(&E_Dyn_State::m_fGELevel);
@@ -398,18 +428,29 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
             LM::store(LM::exp2(LM::load(geExp)), geExp);
         }
         // apply: boost, gain, make-up and wet level on the signal; the dry signal is taken
-        // before the boost
-        for (unsigned int j = 0; j < n; ++j) {
-            const unsigned int i = i0 + j;
-            compGain = get(compExp, j);
-            geGain = Gate ? get(geExp, j) : splat(1.0);
-            const v2d gain = min(geGain, compGain);
-            const double linked = min(min(splat(100.0), gain), __builtin_shufflevector(gain, gain, 1, 0))[0];
-            const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
-            const v2d y = main * (link ? splat(linked) : gain) * wetScale + main * dry;
-            out0[i] = static_cast<float>(y[0]);
-            out1[i] = static_cast<float>(y[1]);
-        }
+        // before the boost. While a level ramps, its frame's level stands in for the factor.
+        auto applyFrames = [&](auto ramp) ZT_LANE_LAMBDA {
+            for (unsigned int j = 0; j < n; ++j) {
+                const unsigned int i = i0 + j;
+                compGain = get(compExp, j);
+                geGain = Gate ? get(geExp, j) : splat(1.0);
+                const v2d gain = min(geGain, compGain);
+                const double linked = min(min(splat(100.0), gain), __builtin_shufflevector(gain, gain, 1, 0))[0];
+                const v2d main = {static_cast<double>(in0[i]), static_cast<double>(in1[i])};
+                v2d ws = wetScale, dr = dry;
+                if constexpr (decltype(ramp)::value) {
+                    if (m_wetRamp.isRamping()) ws = splat(m_wetRamp.step());
+                    if (m_dryRamp.isRamping()) dr = splat(m_dryRamp.step());
+                }
+                const v2d y = main * (link ? splat(linked) : gain) * ws + main * dr;
+                out0[i] = static_cast<float>(y[0]);
+                out1[i] = static_cast<float>(y[1]);
+            }
+        };
+        if (ramping) [[unlikely]]
+            applyFrames(std::true_type{});
+        else
+            applyFrames(std::false_type{});
     }
 
     s0.m_fMeanSquare = ms[0], s1.m_fMeanSquare = ms[1];
@@ -441,6 +482,7 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
 void E_Dynamics::processAudio(const float* const* in, float* const* out, unsigned int frames,
                               const MidiEvent* /*events*/, unsigned int /*numEvents*/) {
     if (frames == 0) return;
+    m_bRampArmed = true;
     // With no range the attenuation is held at 0 and the gate's gain is exactly 1 (once an
     // attenuation left from before has been taken to 0 by one full pass).
     const E_Dyn_State& s0 = *m_aState[0];

@@ -2,6 +2,7 @@
 
 #include "E_DynState_DSP.h"
 #include "FXParameter_DSP.h"
+#include "GainRamp_DSP.h"
 #include "GRMeter_DSP.h"
 #include "IDSPCore_DSP.h"
 
@@ -13,7 +14,9 @@ namespace ZT::DSP::CSL {
 // The dynamics plug-in's core: compressor and gate/expander side by side on two channels, with
 // an optional external sidechain (inputs 2 and 3) as detector source, channel link, automatic
 // make-up, +10 dB input boost, wet and dry levels, and gain-reduction meters read back as LED
-// steps. Double precision, one frame at a time.
+// steps. Double precision, one frame at a time. Once audio has run since the last reset, a
+// change of the compressed path's level (boost, make-up and output level as one factor) or of
+// the dry level is heard as a GainRamp, not as a step.
 //
 // Threads: setParameter, onSetSampleRate and processAudio come from one thread at a time (the
 // framework serialises them). getParameter is also polled by the interface while audio runs; it
@@ -50,12 +53,14 @@ public:
 
     bool onInit() override { return true; }
     void onDeInit() override {}
-    // The block size is not used. Refuses a rate that is not finite and positive.
+    // The block size is not used. Refuses a rate that is not finite and positive. Like a reset,
+    // lands the level ramps.
     bool onSetSampleRate(float rate, int blockSize) override;
     void onResume() override {}
     void onSuspend() override {}
-    // Signal state survives reset, suspend and resume.
-    void onReset() override {}
+    // Signal state survives reset, suspend and resume. A reset lands the level ramps; until audio
+    // runs again, level changes are taken at once.
+    void onReset() override;
     // in: main pair 0/1, sidechain pair 2/3; out: 0/1. in and out may be the same buffers.
     void processAudio(const float* const* in, float* const* out, unsigned int frames,
                       const MidiEvent* events, unsigned int numEvents) override;
@@ -107,6 +112,11 @@ public:
     static double gateRangeDbAt(double range, double release) { return (47.5 - 1.5 * release) * range; }
     double gateReleaseMsAt(double range, double release) const;
 
+    // The output stage's level ramps: the compressed path's factor (boost times make-up times
+    // output level) and the dry level.
+    const GainRamp& getWetRamp() const { return m_wetRamp; }
+    const GainRamp& getDryRamp() const { return m_dryRamp; }
+
 private:
     // The frame loop of processAudio, with the sidechain, whether the gate/expander can
     // attenuate at all and the compressor's release shape resolved outside it.
@@ -115,6 +125,8 @@ private:
     void applyParameter(unsigned int index, double n);
     double thresholdSettingDbAt(double n) const { return m_aParams[ThresholdComp]->actualValueAt(n) - 20.0; }
     float ledStep(const GRMeter& meter) const;
+    // Sends channel 0's levels (both channels have the same) to the ramps.
+    void retargetLevels();
 
     std::array<std::unique_ptr<FXParameter<11>>, kNumParameters> m_aParams;
     double m_fLinkedGain = 1.0;
@@ -129,6 +141,9 @@ private:
     std::array<std::unique_ptr<GRMeter_instant>, 2> m_aCompMeter;
     std::array<std::unique_ptr<GRMeter_instant>, 2> m_aGateMeter;
     std::array<std::unique_ptr<E_Dyn_State>, 2> m_aState;
+    GainRamp m_wetRamp;
+    GainRamp m_dryRamp;
+    bool m_bRampArmed = false; // audio ran since the last reset
 };
 
 } // namespace ZT::DSP::CSL

@@ -1,0 +1,137 @@
+// Level automation through the whole instance, as a host sends it (normalised values between
+// blocks): Output, Dry, and the automatic make-up that follows Ratio, move over a few
+// milliseconds instead of within one sample, at 8 kHz and at 384 kHz, and once moved the output
+// is bit for bit that of an instance that had the new setting all along.
+//
+// The probe is a steady quadrature sine (cosine left, sine right) at -40 dBFS, below the soft
+// knee at the default threshold, so that sqrt(L^2 + R^2) / amplitude is the output stage's gain
+// on every frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DynInstance.h"
+
+using namespace ZT::MIRELDYNAMICS::TEST;
+
+namespace {
+
+constexpr double kAmp = 0.01;
+constexpr double kPi = 3.141592653589793;
+constexpr int kThreshold = 1, kRatio = 2, kOutput = 6, kDry = 7, kBoost = 9;
+constexpr float kDefaultLevel = 0.80442f;
+
+struct HostValue {
+    int index;
+    float value;
+};
+
+struct Played {
+    std::vector<float> l, r;
+    double envelope(size_t i) const { return std::hypot(double(l[i]), double(r[i])) / kAmp; }
+};
+
+double level(double n) { return std::pow(10.0, (-90.0 + 102.0 * double(float(n))) / 20.0); }
+double makeup(double ratio, double thresh) {
+    const double R = 10 * (1 - double(float(ratio))), T = 10 * (1 - double(float(thresh)));
+    const double Q = 2.7 * R / (2.7 + R) + (10 - R);
+    return std::pow(10.0, (((10 - R) / Q) * ((10 - T) * Q / (T * (10 - T) + 10 * Q)) * 5.9 + 0.44) / 20.0);
+}
+
+// Opens an instance at `rate`, sets `initial` before any audio, then plays `frames` of the probe
+// in host blocks of `block`, sending each of `automation` before the block at its frame.
+Played play(double rate, int block, const std::vector<HostValue>& initial,
+         const std::vector<std::pair<size_t, HostValue>>& automation, size_t frames) {
+    DynInstance d;
+    EXPECT_TRUE(d.ok);
+    d.start(float(rate), block);
+    d.setParameter(kDry, 0.0f);
+    for (const HostValue& v : initial) d.setParameter(v.index, v.value);
+    Played run{std::vector<float>(frames), std::vector<float>(frames)};
+    const size_t len = size_t(block);
+    std::vector<float> inL(len), inR(len), sc(len, 0.0f);
+    size_t next = 0;
+    for (size_t pos = 0; pos < frames; pos += size_t(block)) {
+        for (; next < automation.size() && automation[next].first <= pos; ++next)
+            d.setParameter(automation[next].second.index, automation[next].second.value);
+        const size_t n = std::min(size_t(block), frames - pos);
+        for (size_t i = 0; i < n; ++i) {
+            const double ph = 2 * kPi * 1000.0 * double(pos + i) / rate;
+            inL[i] = float(kAmp * std::cos(ph));
+            inR[i] = float(kAmp * std::sin(ph));
+        }
+        d.process(inL.data(), inR.data(), sc.data(), sc.data(), &run.l[pos], &run.r[pos], int(n));
+    }
+    return run;
+}
+
+// The largest change of the envelope between adjacent frames in [from, to), in dB; envelopes
+// 80 dB below `loud` are not judged.
+double largestStepDb(const Played& r, size_t from, size_t to, double loud) {
+    double worst = 0.0;
+    for (size_t i = from; i + 1 < to; ++i) {
+        const double e0 = r.envelope(i), e1 = r.envelope(i + 1);
+        if (std::max(e0, e1) < loud * 1e-4) continue;
+        if (std::min(e0, e1) <= 0.0) return INFINITY;
+        worst = std::max(worst, std::fabs(20.0 * std::log10(e1 / e0)));
+    }
+    return worst;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// One host step each, landing at a block start: Output up to +12 dB and down by 31 dB, Dry from
+// off to its default beside the compressed path, Ratio from 4 to 1 (the make-up from 1.8 to
+// 0.44 dB) and Boost on (+10 dB). At most 3 dB between adjacent frames, the formula's gain 5 ms
+// after the step, and from then on the output of an instance set that way from the start.
+TEST(DynamicsLevelAutomation, HostStepsOfOutputDryRatioAndBoostMoveWithinFiveMillisecondsWithoutAJump) {
+    const double m = makeup(0.774, 1.0 / 3.0);
+    const struct {
+        const char* name;
+        HostValue to;
+        double gain;
+    } steps[] = {{"Output up", {kOutput, 1.0f}, level(1.0) * m},
+                 {"Output down", {kOutput, 0.5f}, level(0.5) * m},
+                 {"Dry", {kDry, kDefaultLevel}, level(kDefaultLevel) * (m + 1.0)},
+                 {"Ratio", {kRatio, 0.0f}, level(kDefaultLevel) * makeup(0.0, 1.0 / 3.0)},
+                 {"Boost", {kBoost, 1.0f}, 3.1622776601683795 * level(kDefaultLevel) * m}};
+    for (double rate : {8000.0, 384000.0})
+        for (const auto& st : steps) {
+            SCOPED_TRACE(testing::Message() << st.name << " at " << rate << " Hz");
+            const int block = 512;
+            const size_t at = 4 * size_t(block), ramp = size_t(std::lround(rate * 0.005));
+            const size_t frames = at + ramp + 2 * size_t(block);
+            const Played a = play(rate, block, {{kThreshold, 1.0f / 3.0f}}, {{at, st.to}}, frames);
+            const Played settled = play(rate, block, {{kThreshold, 1.0f / 3.0f}, st.to}, {}, frames);
+
+            const double before = a.envelope(at - 1);
+            EXPECT_NEAR(before, level(kDefaultLevel) * m, 1e-5);
+            EXPECT_LE(largestStepDb(a, at - 1, at + ramp, std::max(before, st.gain)), 3.0);
+            EXPECT_NEAR(a.envelope(at + ramp - 1), st.gain, 1e-5 * st.gain);
+            for (size_t i = at + ramp; i < frames; ++i)
+                ASSERT_TRUE(sameBits(a.l[i], settled.l[i]) && sameBits(a.r[i], settled.r[i])) << "frame " << i;
+        }
+}
+
+// A host's 1 ms Output ramp over the whole range (-90 to +12 dB) in 16-frame blocks, one value
+// per block: no jump of more than 3 dB on the way.
+TEST(DynamicsLevelAutomation, AHostRampOfOutputComesOutSmooth) {
+    const double m = makeup(0.774, 1.0 / 3.0);
+    for (double rate : {8000.0, 384000.0}) {
+        SCOPED_TRACE(rate);
+        const int block = 16;
+        const size_t at = 8 * size_t(block), span = size_t(rate * 0.001);
+        std::vector<std::pair<size_t, HostValue>> automation;
+        for (size_t pos = at; pos <= at + span; pos += size_t(block))
+            automation.push_back({pos, {kOutput, float(std::min(1.0, double(pos - at + size_t(block)) / double(span)))}});
+        const size_t frames = at + span + size_t(rate * 0.02);
+        const Played a = play(rate, block, {{kOutput, 0.0f}}, automation, frames);
+        EXPECT_LE(largestStepDb(a, at - 1, frames, level(1.0) * m), 3.0);
+        EXPECT_NEAR(a.envelope(frames - 1), level(1.0) * m, 1e-5 * level(1.0) * m);
+    }
+}
