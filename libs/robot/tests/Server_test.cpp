@@ -178,7 +178,7 @@ TEST(RobotServer, ServesOnlyTheKeywordProtocol) {
 TEST(RobotServer, EchoesOnlyAShortPrefixOfClientText) {
     server s;
     s.make_keyword().name("Fail").doc("").bind([](std::string text) { throw std::runtime_error("Bad: " + text); });
-    const std::string huge = std::string(100000, 'a') + "\xC3\xA9";
+    const std::string huge = std::string(4000, 'a') + "\xC3\xA9";
     std::string twoByte;
     for (int i = 0; i < 150; ++i) twoByte += "\xC3\xA9";
     const auto textOf = [](const xmlrpc_c::rpcOutcome& o) {

@@ -681,7 +681,7 @@ class HostileRequests(Served):
         self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
 
     def test_long_client_text_is_echoed_only_as_a_short_prefix(self):
-        name = "n" * 100000
+        name = "n" * 4000
         code, text = self.fault("run_keyword", name, [])
         self.assertEqual(code, -32601)
         self.assertLessEqual(len(text), 203)
@@ -689,6 +689,9 @@ class HostileRequests(Served):
         error = self.fails("Load User Preset", name)
         self.assertLessEqual(len(error), 203)
         self.assertTrue(error.startswith("Failed to load user preset: nnnn"), error)
+        # A text longer than any name or path is refused as soon as it is read.
+        self.assertEqual(self.fault("run_keyword", "Load User Preset", ["n" * 100000]),
+                         (-509, "Call XML holds a text longer than 4096 bytes"))
 
     def test_only_the_keyword_protocol_is_served(self):
         def multicall(n):
