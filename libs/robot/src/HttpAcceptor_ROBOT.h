@@ -51,9 +51,9 @@ public:
         // longest without sending a request head, else of the slowest body past its grace time;
         // else it gets 503.
         size_t max_connections = 32;
-        // Bodies larger than a header block being read at once (a body already whole takes no
-        // place). A head completed beyond it takes the place of the slowest body past its grace
-        // time, or gets 503.
+        // Bodies larger than a header block being read at once (one that had arrived whole when
+        // its head was read takes no place). A head completed beyond it takes the place of the
+        // slowest body past its grace time, or gets 503.
         size_t max_bodies = 8;
         size_t max_closing = 16;      // being closed at once; beyond it, new ones wait in the backlog
     };
