@@ -4,6 +4,9 @@
 // transport, and the keyword's callable work called directly. Each reports calls per second;
 // the ratios show what the protocol and the transport add.
 //
+// BM_OneMegabyteCallOnAFreshInstance: the serving thread's longest tick, in CPU time, while a
+// fresh instance answers one call as large as a body may be.
+//
 // BM_IdleCostOfRemoteAutomation: what remote automation costs the host's main thread while no
 // client is busy. A host's idle loop over one instance with the switch off, then over one with
 // it on: the busy time per second of each and their ratio (on / off), on the wall clock (a wait
@@ -15,8 +18,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,7 +61,12 @@ public:
             keywords.addKeywords();
             s.start(0);
             m_iPort = s.port();
-            while (!m_bStop) s.process(std::chrono::milliseconds(10));
+            while (!m_bStop) {
+                const auto cpu = ThreadCpuClock::now();
+                s.process(std::chrono::milliseconds(10));
+                const int64_t took = (ThreadCpuClock::now() - cpu).count();
+                if (took > m_iLongestTickNs) m_iLongestTickNs = took;
+            }
         });
         while (m_iPort == 0) std::this_thread::yield();
     }
@@ -68,6 +78,8 @@ public:
     }
     bool ok() const { return m_bOk; }
     int port() const { return m_iPort; }
+    // The most CPU time one process() call of the serving thread took.
+    double longestTickMs() const { return double(m_iLongestTickNs) / 1e6; }
     ZT::EFK::COMP::IComponentAudio* audio() const { return m_pAudioClass->getComponent()->getAudio(); }
 
 private:
@@ -77,6 +89,7 @@ private:
     std::thread m_serving;
     std::atomic<int> m_iPort{0};
     std::atomic<bool> m_bStop{false};
+    std::atomic<int64_t> m_iLongestTickNs{0};
 };
 
 xmlrpc_c::paramList keywordCall() {
@@ -150,6 +163,33 @@ void BM_KeywordCallableDirect(benchmark::State& state) {
     state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_KeywordCallableDirect)->UseRealTime();
+
+// One call as large as a body may be, answered by a fresh instance: a parameter name longer than
+// any keyword takes, which is refused (arg 0), or a parameter name followed by many texts of the
+// most a keyword takes, which is answered (arg 1). Reported: the longest tick of the serving
+// thread in CPU time, over the iterations.
+void BM_OneMegabyteCallOnAFreshInstance(benchmark::State& state) {
+    std::vector<std::string> arguments;
+    std::string expected;
+    if (state.range(0) == 0) {
+        arguments.push_back(std::string(size_t(1000) << 10, 'a'));
+        expected = "<i4>-509</i4>";
+    } else {
+        arguments.push_back(kParameter);
+        for (size_t size = 0; size < (size_t(1000) << 10); size += 4000) arguments.push_back(std::string(4000, 'm'));
+        expected = "PASS";
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        RobotInstance inst;
+        if (!inst.ok()) return state.SkipWithError("instance did not start");
+        const std::string response = ZT::TEST::runKeywordOnLoopback(inst.port(), kKeyword, arguments, 10);
+        if (response.find(expected) == std::string::npos) return state.SkipWithError("unexpected answer");
+        longest = std::max(longest, inst.longestTickMs());
+    }
+    state.counters["longest_tick_cpu_ms"] = longest;
+}
+BENCHMARK(BM_OneMegabyteCallOnAFreshInstance)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 bool listensOn(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,7 +59,8 @@ bool readInteger(std::string_view s, Int& out) {
 
 class builder {
 public:
-    builder(XML_Parser p, const call_limits& limits) : m_parser(p), m_limits(limits) {}
+    builder(XML_Parser p, const call_limits& limits, bool references)
+        : m_parser(p), m_limits(limits), m_bReferences(references) {}
 
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char**) {
         guarded(self, [&](builder& b) { b.start(name); });
@@ -112,6 +114,12 @@ private:
         if (m_stack.size() >= m_limits.max_depth)
             return fail(XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML is nested too deeply");
         frame f;
+        // Texts reuse the buffers of closed elements: a call of many values costs few allocations.
+        if (!m_spare.empty()) {
+            f.text = std::move(m_spare.back());
+            m_spare.pop_back();
+            f.text.clear();
+        }
         f.kind = expected(name);
         if (m_fault) return;
         if (f.kind == node::scalar) f.type = m_scalar;
@@ -169,7 +177,13 @@ private:
 
     void text(std::string_view s) {
         if (m_fault || m_stack.empty()) return;
+        // A character reference reaches here decoded: the same answer as the bytes get (which
+        // never reach the parser).
+        if (m_bReferences && has_non_bmp(s)) return fail(XMLRPC_INVALID_UTF8_ERROR, kNonBmpText);
         frame& top = m_stack.back();
+        if (top.text.size() + s.size() > m_limits.max_text)
+            return fail(XMLRPC_LIMIT_EXCEEDED_ERROR,
+                        "Call XML holds a text longer than " + std::to_string(m_limits.max_text) + " bytes");
         // Text beside elements (between them, or around a value's type element) is layout.
         if (top.kind == node::value || top.kind == node::scalar || top.kind == node::methodName || top.kind == node::name)
             top.text.append(s);
@@ -182,6 +196,7 @@ private:
         frame f = std::move(m_stack.back());
         m_stack.pop_back();
         finish(f);
+        if (f.text.capacity() > sizeof(std::string)) m_spare.push_back(std::move(f.text));
     }
 
     void finish(frame& f) {
@@ -274,7 +289,9 @@ private:
 
     XML_Parser m_parser;
     const call_limits& m_limits;
+    const bool m_bReferences;  // the text holds character references
     std::vector<frame> m_stack;
+    std::vector<std::string> m_spare;
     scalar m_scalar = scalar::string;
     size_t m_iElements = 0;
     size_t m_iValueNesting = 0;
@@ -283,6 +300,22 @@ private:
     parsed_call m_call;
     std::optional<rpc_fault> m_fault;
 };
+
+// Whether '<', '&' and '=' together occur more than max times; stops counting there.
+bool markupExceeds(std::string_view xml, size_t max) {
+    if (xml.empty()) return false;
+    size_t count = 0;
+    for (const char c : {'<', '&', '='}) {
+        for (const char* p = xml.data(); count <= max;) {
+            p = static_cast<const char*>(std::memchr(p, c, size_t(xml.data() + xml.size() - p)));
+            if (!p) break;
+            ++count, ++p;
+        }
+    }
+    return count > max;
+}
+
+constexpr size_t kParsePiece = 16 * 1024;
 
 struct parser_deleter {
     void operator()(XML_Parser p) const { XML_ParserFree(p); }
@@ -297,13 +330,12 @@ parsed_call parse_call(std::string_view xml, const call_limits& limits) {
         case xml_text::not_utf8: throw rpc_fault{XMLRPC_INVALID_UTF8_ERROR, "Call XML is not UTF-8 text"};
         case xml_text::non_bmp: throw rpc_fault{XMLRPC_INVALID_UTF8_ERROR, kNonBmpText};
     }
-    const size_t markup = size_t(std::count(xml.begin(), xml.end(), '<') + std::count(xml.begin(), xml.end(), '&') +
-                                 std::count(xml.begin(), xml.end(), '='));
-    if (markup > limits.max_markup) throw rpc_fault{XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML has too much markup"};
+    if (markupExceeds(xml, limits.max_markup))
+        throw rpc_fault{XMLRPC_LIMIT_EXCEEDED_ERROR, "Call XML has too much markup"};
     // Read as UTF-8 whatever the text declares.
     const std::unique_ptr<XML_ParserStruct, parser_deleter> parser(XML_ParserCreate("UTF-8"));
     if (!parser) throw rpc_fault{XMLRPC_INTERNAL_ERROR, "No memory for the XML parser"};
-    builder b(parser.get(), limits);
+    builder b(parser.get(), limits, xml.find("&#") != std::string_view::npos);
     XML_SetUserData(parser.get(), &b);
     XML_SetElementHandler(parser.get(), &builder::onStart, &builder::onEnd);
     XML_SetCharacterDataHandler(parser.get(), &builder::onText);
@@ -311,7 +343,14 @@ parsed_call parse_call(std::string_view xml, const call_limits& limits) {
     XML_SetEntityDeclHandler(parser.get(), &builder::onEntity);
     // No external entity, DTD subset or parameter entity is ever read.
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    const XML_Status status = XML_Parse(parser.get(), xml.data(), int(xml.size()), XML_TRUE);
+    // In pieces, so that the parser's own copy of the text stays small whatever the call's size.
+    XML_Status status = XML_STATUS_OK;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(kParsePiece, xml.size() - at);
+        at += n;
+        status = XML_Parse(parser.get(), xml.data() + at - n, int(n), at == xml.size() ? XML_TRUE : XML_FALSE);
+    } while (status == XML_STATUS_OK && at < xml.size());
     if (b.fault()) throw *b.fault();
     if (status != XML_STATUS_OK)
         throw rpc_fault{XMLRPC_PARSE_ERROR, std::string("Call XML is not well-formed: ") +

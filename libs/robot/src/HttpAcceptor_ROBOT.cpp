@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,7 +20,10 @@ namespace zt::robot::detail {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-// What a refused request may still send before the connection is dropped.
+// What one read of a connection takes at most: a peer that streams without end costs each pass
+// of the owner's thread this much copying, and a body arrives over a few passes.
+constexpr size_t kMaxReadPerPass = 4 * kReadChunk;
+// What a refused or finished connection may still send before it is dropped.
 constexpr size_t kMaxDrain = 16 * 1024 * 1024;
 constexpr int kMaxAcceptsPerPass = 64;
 
@@ -28,6 +32,12 @@ bool hasBareLineFeed(std::string_view text) {
     for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
         if (i == 0 || text[i - 1] != '\r') return true;
     return false;
+}
+
+// Bytes that have arrived on the socket and not been read yet.
+size_t bytesQueued(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? size_t(n) : 0;
 }
 
 void closeFd(int& fd) {
@@ -53,7 +63,9 @@ struct http_acceptor::connection {
     clock::time_point lastActivity;
     clock::time_point since;         // began waiting for its current request (accept, or last answer)
     clock::time_point requestStart;  // first byte of the request under way (the accept for the first)
+    clock::time_point bodyStart;     // end of the head of the body being read
     bool started = false;            // requestStart holds: a request is under way
+    bool needsPlace = false;         // its body had not arrived whole when its head was read
     clock::time_point deadline;      // of the answer being written, or of the draining
     uint64_t acceptedPass = 0;
 
@@ -70,7 +82,8 @@ struct http_acceptor::connection {
     }
     // Holds a place without a request head to show for it.
     bool waiting() const { return state == eHead && !closing() && !hasRequest(); }
-    bool readingBody() const { return state == eBody && !closing(); }
+    // Holds a body place: a body arriving, not yet whole.
+    bool readingBody() const { return state == eBody && !closing() && in.size() < head.content_length; }
 
     ~connection() { closeFd(fd); }
 };
@@ -179,7 +192,7 @@ void http_acceptor::acceptPending(clock::time_point now) {
             if (std::any_of(m_connections.begin(), m_connections.end(),
                             [this](const auto& c) { return c->waiting() && c->acceptedPass == m_iPass; }))
                 return;
-            full = !displaceWaiting();
+            full = !displaceWaiting(now);
         }
         // With no room even to refuse, a client waits in the backlog rather than being reset.
         if (full && countOpen(true) >= m_limits.max_closing) return;
@@ -201,22 +214,46 @@ size_t http_acceptor::countOpen(bool closing) const {
                                 [closing](const auto& c) { return c->open() && c->closing() == closing; }));
 }
 
-bool http_acceptor::displaceWaiting() {
+bool http_acceptor::displaceWaiting(clock::time_point now) {
     connection* oldest = nullptr;
     for (const auto& c : m_connections)
         if (c->waiting() && c->acceptedPass != m_iPass && (!oldest || c->since < oldest->since)) oldest = c.get();
-    if (!oldest) return false;
+    if (!oldest) {
+        // A body that keeps its connection waiting is as good as no request.
+        connection* slowest = slowestBody(now, false);
+        if (!slowest) return false;
+        refuse(*slowest, 408);
+        return true;
+    }
     if (oldest->in.empty() || countOpen(true) >= m_limits.max_closing) oldest->state = connection::eClosed;
     else refuse(*oldest, 503);
     return true;
 }
 
+bool http_acceptor::holdsBodyPlace(const connection& c) const { return c.readingBody() && c.needsPlace; }
+
+http_acceptor::connection* http_acceptor::slowestBody(clock::time_point now, bool placesOnly) const {
+    // What is still missing times the time taken per byte so far: the longest wait goes first.
+    auto timeToGo = [now](const connection& c) {
+        const double elapsed = std::chrono::duration<double>(now - c.bodyStart).count();
+        const size_t have = std::min(c.in.size(), c.head.content_length);
+        return double(c.head.content_length - have) * elapsed / double(std::max<size_t>(have, 1));
+    };
+    connection* slowest = nullptr;
+    double slowestToGo = 0;
+    for (const auto& c : m_connections) {
+        if (!(placesOnly ? holdsBodyPlace(*c) : c->readingBody()) || now - c->bodyStart < m_limits.body_grace)
+            continue;
+        const double toGo = timeToGo(*c);
+        if (!slowest || toGo > slowestToGo) slowest = c.get(), slowestToGo = toGo;
+    }
+    return slowest;
+}
+
 bool http_acceptor::displaceBody(clock::time_point now) {
-    connection* oldest = nullptr;
-    for (const auto& c : m_connections)
-        if (c->readingBody() && (!oldest || c->requestStart < oldest->requestStart)) oldest = c.get();
-    if (!oldest || now - oldest->requestStart < m_limits.head) return false;
-    refuse(*oldest, 408);
+    connection* slowest = slowestBody(now, true);
+    if (!slowest) return false;
+    refuse(*slowest, 408);
     return true;
 }
 
@@ -229,21 +266,25 @@ void http_acceptor::awaitRequest(connection& c, clock::time_point now) {
 }
 
 void http_acceptor::readFrom(connection& c) {
-    if (c.state == connection::eClosed || c.state == connection::eWrite) return;
     char buffer[kReadChunk];
-    for (;;) {
+    for (size_t taken = 0; taken < kMaxReadPerPass;) {
+        if (c.state == connection::eClosed || c.state == connection::eWrite) return;
         // Never buffer more than the request in hand (and the head of the next) can need.
-        size_t room = kReadChunk;
-        if (c.state == connection::eHead) room = m_limits.max_header + 4 > c.in.size() ? m_limits.max_header + 4 - c.in.size() : 0;
-        else if (c.state == connection::eBody) {
+        size_t room = kMaxReadPerPass - taken;
+        if (c.state == connection::eHead) {
+            const size_t cap = m_limits.max_header + 4;
+            room = cap > c.in.size() ? std::min(room, cap - c.in.size()) : 0;
+        } else if (c.state == connection::eBody) {
             const size_t cap = c.head.content_length + m_limits.max_header;
-            room = cap > c.in.size() ? cap - c.in.size() : 0;
+            room = cap > c.in.size() ? std::min(room, cap - c.in.size()) : 0;
         }
         if (room == 0) return;
         const ssize_t n = ::recv(c.fd, buffer, std::min(room, sizeof buffer), 0);
         if (n > 0) {
+            taken += size_t(n);
             c.lastActivity = clock::now();
             if (c.state == connection::eDrain) {
+                // Past its limit the connection is dropped where it stands (the loop ends on it).
                 c.drained += size_t(n);
                 if (c.drained > kMaxDrain) c.state = connection::eClosed;
                 continue;
@@ -328,10 +369,20 @@ void http_acceptor::advance(connection& c) {
             c.head = http_request_head::parse(std::string_view(c.in).substr(0, end), m_limits.max_body, m_iPort);
             c.in.erase(0, end + 4);
             if (c.head.status != 0) return refuse(c, c.head.status);
-            const bool bodiesFull =
-                size_t(std::count_if(m_connections.begin(), m_connections.end(),
-                                     [](const auto& o) { return o->readingBody(); })) >= m_limits.max_bodies;
-            if (bodiesFull && !displaceBody(clock::now())) return refuse(c, 503);
+            const clock::time_point now = clock::now();
+            // A body that has arrived whole takes no place among those arriving, nor does one no
+            // larger than a head (its buffer is no larger than a head's).
+            c.needsPlace = c.head.content_length > m_limits.max_header &&
+                           c.in.size() + bytesQueued(c.fd) < c.head.content_length;
+            if (c.needsPlace) {
+                const bool bodiesFull =
+                    size_t(std::count_if(m_connections.begin(), m_connections.end(),
+                                         [this](const auto& o) { return holdsBodyPlace(*o); })) >= m_limits.max_bodies;
+                if (bodiesFull && !displaceBody(now)) return refuse(c, 503);
+            }
+            // Room for the whole body and the next head at once: no regrowth while it arrives.
+            if (c.in.size() < c.head.content_length) c.in.reserve(c.head.content_length + m_limits.max_header);
+            c.bodyStart = now;
             c.state = connection::eBody;
             if (c.head.expect_continue && c.in.size() < c.head.content_length) {
                 c.out = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -350,16 +401,18 @@ void http_acceptor::advance(connection& c) {
         }
         // Once the budget is spent no further request is started; the first of a call always is.
         if (m_iAnswered > 0 && clock::now() >= m_deadline) return;
-        const std::string body = c.in.substr(0, c.head.content_length);
-        c.in.erase(0, c.head.content_length);
         ++m_iAnswered;
-        const bool keepAlive = c.head.keep_alive && !c.peerClosed;
         std::string answer;
         try {
-            answer = m_handler(body);
+            answer = m_handler(std::string_view(c.in).substr(0, c.head.content_length));
         } catch (...) {
             return refuse(c, 500);
         }
+        // The buffer keeps its size for the connection's next body (an idle connection goes).
+        c.in.erase(0, c.head.content_length);
+        // A peer that closed its sending side is answered every complete request it sent before
+        // (an incomplete one closes the connection once the answers are out).
+        const bool keepAlive = c.head.keep_alive && (!c.peerClosed || !c.in.empty());
         c.out = make_http_response(200, answer, !keepAlive);
         c.head = http_request_head();
         // The answer has its own time to be taken, however long the keyword ran.
@@ -385,7 +438,8 @@ void http_acceptor::expire(clock::time_point now) {
         // A request that trickles in is cut off even while bytes keep arriving; one that stalls
         // is told so. A connection that sent nothing is closed without an answer.
         const bool head = c.state == connection::eHead;
-        const bool late = c.started && now - c.requestStart >= (head ? m_limits.head : m_limits.request);
+        const bool late = (c.started && now - c.requestStart >= (head ? m_limits.head : m_limits.request)) ||
+                          (c.readingBody() && now - c.bodyStart >= m_limits.body);
         if (!late && now - c.lastActivity < m_limits.idle) continue;
         if (head && c.in.empty()) c.state = connection::eClosed;
         else refuse(c, 408);

@@ -3,9 +3,11 @@
 // all non-blocking, served only inside process() on the owner's thread. Every request body is
 // handed to the handler, whose text is the 200 response. Input is bounded: header blocks, body
 // sizes, the time of a request head and of a whole request (which arriving bytes do not
-// extend), idle time, the time a closing connection is drained, and the number of connections
-// and of bodies being read. Connections that hold a place without sending a request give it up
-// to newcomers, so that clients which keep reconnecting cannot lock others out.
+// extend), idle time, the time and the bytes a closing connection is drained, what one pass
+// reads of a connection, and the number of connections and of bodies being read. Connections that hold a place without sending a request give it up
+// to newcomers, so that clients which keep reconnecting cannot lock others out. A request whose
+// body has arrived whole needs no body place; bodies still arriving have a deadline and the
+// slowest of them gives its place up first.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +37,23 @@ public:
         // From a request's first byte: a request not complete by then gets 408. An answer has as
         // long again to be taken, or it is dropped.
         std::chrono::milliseconds request{5000};
+        // From a head's end its body must be whole within this, arriving bytes or not: else 408.
+        std::chrono::milliseconds body{2000};
+        // A body younger than this keeps its place: a client sending its body just behind its
+        // head is never taken for a slow one.
+        std::chrono::milliseconds body_grace{200};
         // A refused or finished connection is drained (what the peer still sends is read and
         // dropped) this long at most, so that it closes without a reset.
         std::chrono::milliseconds linger{2000};
         // The most one process() call spends waiting for the network, whatever its budget.
         std::chrono::milliseconds max_wait{2};
         // Open at once. A newcomer beyond it takes the place of the connection that has waited
-        // longest without sending a request head; when every one is past its head, it gets 503.
+        // longest without sending a request head, else of the slowest body past its grace time;
+        // else it gets 503.
         size_t max_connections = 32;
-        // Bodies being read at once. A head completed beyond it takes the place of the body that
-        // has been arriving longer than the head time, or gets 503.
+        // Bodies larger than a header block being read at once (one that had arrived whole when
+        // its head was read takes no place). A head completed beyond it takes the place of the
+        // slowest body past its grace time, or gets 503.
         size_t max_bodies = 8;
         size_t max_closing = 16;      // being closed at once; beyond it, new ones wait in the backlog
     };
@@ -74,11 +83,15 @@ private:
 
     void acceptPending(clock::time_point now);
     // Makes room for one more connection (true), closing the one that has waited longest
-    // without a request head.
-    bool displaceWaiting();
-    // Makes room for one more body (true), refusing the body that has been arriving longest
-    // once it has taken longer than a head may.
+    // without a request head, or else refusing the slowest body past its grace time.
+    bool displaceWaiting(clock::time_point now);
+    // Makes room for one more body (true), refusing the body past its grace time that would
+    // take longest to arrive whole at the pace it has kept.
     bool displaceBody(clock::time_point now);
+    // The body past its grace time that would take longest to arrive whole at the pace it has
+    // kept, of those holding a body place or (placesOnly false) of all still arriving.
+    connection* slowestBody(clock::time_point now, bool placesOnly) const;
+    bool holdsBodyPlace(const connection& c) const;
     size_t countOpen(bool closing) const;
     void readFrom(connection& c);
     void writeTo(connection& c);

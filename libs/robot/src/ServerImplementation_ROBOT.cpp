@@ -49,7 +49,7 @@ bool isString(const argument_array& params, size_t i) {
     return i < params.size() && params[i].isInstantiated() && params[i].type() == xmlrpc_c::value::TYPE_STRING;
 }
 
-// The keyword name of a call, or the -32602 fault that begins with `prefix`.
+// The name (of a keyword or method) a call is about, or the -32602 fault that begins with `prefix`.
 std::string keywordName(const argument_array& params, const char* prefix) {
     if (!isString(params, 0))
         throw rpc_fault{-32602, std::string(prefix) + (params.empty() ? "nothing" : typeName(params[0]))};
@@ -142,12 +142,15 @@ std::string responseXml(const xmlrpc_c::value& result) {
 
 }  // namespace
 
-const std::array<server::implementation::method_entry, 5> server::implementation::s_methods{{
-    {"get_keyword_names", &implementation::get_keyword_names},
-    {"run_keyword", &implementation::run_keyword},
-    {"get_keyword_documentation", &implementation::get_keyword_documentation},
-    {"get_keyword_arguments", &implementation::get_keyword_arguments},
-    {"stop_remote_server", &implementation::stop_remote_server},
+const std::array<server::implementation::method_entry, 7> server::implementation::s_methods{{
+    {"get_keyword_names", "List all keywords available", &implementation::get_keyword_names},
+    {"run_keyword", "Run a keyword", &implementation::run_keyword},
+    {"get_keyword_documentation", "get keyword documentation", &implementation::get_keyword_documentation},
+    {"get_keyword_arguments", "get list of arguments for keyword", &implementation::get_keyword_arguments},
+    {"stop_remote_server", "Refuses to stop: the server lives as long as its plug-in instance",
+     &implementation::stop_remote_server},
+    {"system.listMethods", "List the names of the methods this server answers", &implementation::list_methods},
+    {"system.methodHelp", "Help text of the method of the given name", &implementation::method_help},
 }};
 
 server::implementation::implementation()
@@ -247,6 +250,22 @@ xmlrpc_c::value server::implementation::get_keyword_arguments(argument_array& pa
 
 xmlrpc_c::value server::implementation::stop_remote_server(argument_array&) {
     return xmlrpc_c::value_boolean(false);
+}
+
+xmlrpc_c::value server::implementation::list_methods(argument_array&) {
+    std::vector<xmlrpc_c::value> names;
+    names.reserve(s_methods.size());
+    for (const method_entry& m : s_methods) names.push_back(xmlrpc_c::value_string(m.name));
+    return xmlrpc_c::value_array(names);
+}
+
+xmlrpc_c::value server::implementation::method_help(argument_array& params) {
+    const std::string name = keywordName(params, "Invalid argument type. Method name must be a string: ");
+    const auto entry = std::find_if(s_methods.begin(), s_methods.end(),
+                                    [&name](const method_entry& m) { return name == m.name; });
+    if (entry == s_methods.end())
+        throw rpc_fault{XMLRPC_NO_SUCH_METHOD_ERROR, "Method '" + clipped(name) + "' is not served"};
+    return xmlrpc_c::value_string(entry->help);
 }
 
 }  // namespace zt::robot

@@ -1,7 +1,8 @@
 #pragma once
-// What the remote-library server holds: the introduction, the table of the protocol's methods,
-// the keyword table (ordered byte-wise) and the HTTP acceptor. xmlrpc-c only parses calls and
-// writes responses: no method of its own (introspection, multicall) is reachable.
+// What the remote-library server holds: the introduction, the table of the methods it answers
+// (the keyword protocol and the introspection of that table), the keyword table (ordered
+// byte-wise) and the HTTP acceptor. xmlrpc-c only holds values and writes responses: none of its
+// own methods (several calls in one, shutdown, signatures) is reachable.
 #include <array>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ public:
     xmlrpc_c::value get_keyword_documentation(detail::argument_array& params);
     xmlrpc_c::value get_keyword_arguments(detail::argument_array& params);
     xmlrpc_c::value stop_remote_server(detail::argument_array& params);
+    xmlrpc_c::value list_methods(detail::argument_array& params);
+    xmlrpc_c::value method_help(detail::argument_array& params);
 
     std::string documentation;
     boost::container::flat_map<std::string, detail::keyword> keywords;
@@ -46,6 +49,7 @@ public:
 
     struct method_entry {
         const char* name;
+        const char* help;
         xmlrpc_c::value (implementation::*handler)(detail::argument_array&);
     };
 
@@ -53,7 +57,7 @@ private:
     // The call's result, or the fault it is answered with (text already clipped).
     xmlrpc_c::value dispatch(std::string_view method, detail::argument_array& params);
 
-    static const std::array<method_entry, 5> s_methods;
+    static const std::array<method_entry, 7> s_methods;
 };
 
 }  // namespace zt::robot

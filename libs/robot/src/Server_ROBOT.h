@@ -1,7 +1,8 @@
 #pragma once
 // The remote-library server of one plug-in instance: an XML-RPC server that speaks the remote
 // keyword protocol (get_keyword_names, run_keyword, get_keyword_documentation,
-// get_keyword_arguments) over HTTP on 127.0.0.1.
+// get_keyword_arguments) over HTTP on 127.0.0.1, and lists its methods and their help texts
+// (system.listMethods, system.methodHelp).
 //
 // It has no thread: connections are accepted and requests answered only inside process(), on
 // the owner's thread, which is also where every keyword runs. Construction, keyword

@@ -1,6 +1,7 @@
 #include "XmlGuard_ROBOT.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zt::robot::detail {
 
@@ -28,6 +29,15 @@ size_t decode(const unsigned char* p, size_t n, size_t i, uint32_t& cp) {
     return len;
 }
 
+// Eight bytes of printable ASCII (0x20..0x7F; DEL is allowed text too).
+bool allPrintableAscii(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr uint64_t high = 0x8080808080808080u, space = 0x2020202020202020u;
+    // No byte at or above 0x80, and none below 0x20 (subtracting 0x20 borrows into its top bit).
+    return (w & high) == 0 && ((w - space) & ~w & high) == 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
@@ -43,7 +53,11 @@ xml_text classify_xml_text(std::string_view text) {
     bool nonBmp = false;
     uint32_t cp = 0;
     for (size_t i = 0, len = 0; i < text.size(); i += len) {
-        // Printable ASCII, nearly all of a call, in one comparison.
+        // Printable ASCII, nearly all of a call, eight bytes at a time, else in one comparison.
+        if (text.size() - i >= 8 && allPrintableAscii(p + i)) {
+            len = 8;
+            continue;
+        }
         if (p[i] >= 0x20 && p[i] < 0x80) {
             len = 1;
             continue;

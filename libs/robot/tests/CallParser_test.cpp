@@ -10,10 +10,13 @@
 #include <xmlrpc-c/xml.hpp>
 
 #include "CallParser_ROBOT.h"
+#include "RobotTestSupport.h"
 #include "XmlGuard_ROBOT.h"
 
 namespace zt::robot::detail {
 namespace {
+
+using xmlrpc_c::value_string;
 
 // The fault a text is refused with; code 1 when it is read.
 std::pair<int, std::string> refusal(std::string_view xml) {
@@ -137,9 +140,36 @@ TEST(CallParser, TakesOnlyUtf8Text) {
               XMLRPC_INVALID_UTF8_ERROR);
     EXPECT_EQ(refusal("<methodCall><methodName>m\x01</methodName></methodCall>").first, XMLRPC_INVALID_UTF8_ERROR);
     EXPECT_EQ(parse_call("<methodCall><methodName>\xE2\x82\xAC\t</methodName></methodCall>").method, "\xE2\x82\xAC\t");
-    // Text the library cannot hold gets one plain answer.
-    EXPECT_EQ(refusal(withParam("<value>\xF0\x9F\x8E\xB5</value>")),
-              std::make_pair(int(XMLRPC_INVALID_UTF8_ERROR), std::string(kNonBmpText)));
+    // Text the library cannot hold gets one plain answer, as bytes or as a character reference,
+    // wherever it stands.
+    for (const std::string& xml :
+         {withParam("<value>\xF0\x9F\x8E\xB5</value>"), withParam("<value>&#x1F3B5;</value>"),
+          withParam("<value><string>a&#127925;</string></value>"),
+          withParam("<value><struct><member><name>&#x1F3B5;</name><value>1</value></member></struct></value>"),
+          std::string("<methodCall><methodName>&#x10FFFF;</methodName></methodCall>"), withParam("&#x1F3B5;")})
+        EXPECT_EQ(refusal(xml), std::make_pair(int(XMLRPC_INVALID_UTF8_ERROR), std::string(kNonBmpText))) << xml;
+    EXPECT_EQ(value_string(parse_call(withParam("<value>&#xFFFD;</value>")).params.at(0)).cvalue(), "\xEF\xBF\xBD");
+}
+
+// Every text (a name, a value, the layout around a value's type) ends at its limit, counted as
+// decoded, and a longer one is refused as soon as it is seen.
+TEST(CallParser, TextsEndAtTheirLimit) {
+    const size_t max = call_limits().max_text;
+    const std::string limitText = "Call XML holds a text longer than " + std::to_string(max) + " bytes";
+    const std::string full(max, 'a'), over(max + 1, 'a');
+    EXPECT_EQ(value_string(parse_call(withParam("<value><string>" + full + "</string></value>")).params.at(0)).cvalue(), full);
+    std::string amps;
+    for (size_t i = 0; i < max; ++i) amps += "&amp;";
+    EXPECT_EQ(value_string(parse_call(withParam("<value>" + amps + "</value>")).params.at(0)).cvalue(), std::string(max, '&'));
+    for (const std::string& xml :
+         {withParam("<value><string>" + over + "</string></value>"), withParam("<value>" + over + "</value>"),
+          withParam("<value><string>" + std::string(size_t(1) << 20, 'a').substr(500) + "</string></value>"),
+          withParam("<value><base64>" + std::string(max + 4, 'Q') + "</base64></value>"),
+          withParam("<value><int>" + std::string(max, ' ') + "1</int></value>"),
+          withParam("<value>" + std::string(max, ' ') + " <int>1</int></value>"),
+          withParam("<value><struct><member><name>" + over + "</name><value>1</value></member></struct></value>"),
+          "<methodCall><methodName>" + over + "</methodName></methodCall>", withParam("<value>&amp;" + amps + "</value>")})
+        EXPECT_EQ(refusal(xml), std::make_pair(int(XMLRPC_LIMIT_EXCEEDED_ERROR), limitText)) << xml.substr(0, 120);
 }
 
 TEST(CallParser, BoundsElementsNestingAndSize) {
@@ -160,11 +190,11 @@ TEST(CallParser, BoundsElementsNestingAndSize) {
         repeated(kHead + "<param><value><string>", "<![CDATA[x]]><!-- c -->", "</string></value></param>" + kTail),
     };
     for (const std::string& flood : floods) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = test::threadCpu();
         EXPECT_EQ(refusal(flood), std::make_pair(int(XMLRPC_LIMIT_EXCEEDED_ERROR), std::string("Call XML has too much markup")))
             << flood.substr(0, 80);
         // A bound that proves nothing was parsed, not a timing of it.
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+        EXPECT_LT(test::threadCpu() - t0, std::chrono::milliseconds(500));
     }
     // Elements are counted as they are read (a nil is one '<' for one element).
     std::string many = kHead;

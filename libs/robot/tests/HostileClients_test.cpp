@@ -1,7 +1,9 @@
 // The server over real loopback connections against clients that try to hold it: UTF-16 bodies
-// that hide entity declarations, clients that keep reconnecting to hold places, and floods of
-// elements hidden from a scan of the bytes. The test's thread is the owner's: it ticks process()
-// as the instrument's timer does and measures what each tick costs.
+// that hide entity declarations, clients that keep reconnecting to hold places or bodies, floods
+// of elements hidden from a scan of the bytes, endless streams behind a closing call, and calls as
+// large as a body may be. The test's thread is the owner's: it ticks process() as the
+// instrument's timer does and measures what each tick costs in CPU time (a loaded machine's
+// wall clock says nothing about the server).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,6 +24,7 @@
 
 #include "KeywordBuilder_ROBOT.h"
 #include "RobotTestSupport.h"
+#include "XmlGuard_ROBOT.h"
 
 namespace zt::robot::test {
 namespace {
@@ -29,12 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kTick = 10ms;  // the owner's budget per timer tick
-
-std::chrono::nanoseconds threadCpu() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
 
 size_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -60,6 +57,32 @@ protected:
     std::string echoRequest(const std::string& text, const std::string& extra = "") {
         return httpPost(m_server.port(), keywordCallXml("Echo", text), extra);
     }
+    // Ticks as the timer does (every 10 ms) until done or the limit.
+    void tickUntil(const std::atomic<bool>& done, std::chrono::seconds limit) {
+        for (const auto start = std::chrono::steady_clock::now(); !done && std::chrono::steady_clock::now() - start < limit;) {
+            tick();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // Calls of the echo keyword, each on a fresh connection, whole requests as a client library
+    // sends them; how many were answered.
+    int normalCalls(int count) {
+        std::atomic<int> served{0};
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            for (int i = 0; i < count; ++i) {
+                RawClient c(m_server.port());
+                const std::string text = "call" + std::to_string(i);
+                if (c.send(echoRequest(text, "Connection: close\r\n")) &&
+                    c.response([] { std::this_thread::sleep_for(1ms); }, 1000ms).find(text) != std::string::npos)
+                    ++served;
+            }
+            done = true;
+        });
+        tickUntil(done, 30s);
+        client.join();
+        return served;
+    }
     server m_server;
     std::chrono::nanoseconds m_longestTick{0};
     int m_iTicks = 0;
@@ -82,9 +105,7 @@ TEST_F(HostileClients, Utf16BodiesAreRefusedAtOnceAndMemoryStaysFlat) {
             for (const char c : bomb) body += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
             RawClient c(m_server.port());
             ASSERT_TRUE(c.send(httpPost(m_server.port(), body)));
-            const auto t0 = std::chrono::steady_clock::now();
             const std::string r = c.response([this] { tick(); }, 3000ms);
-            EXPECT_LT(std::chrono::steady_clock::now() - t0, 1000ms);
             EXPECT_EQ(statusOf(r), 200);
             EXPECT_NE(r.find("<i4>-510</i4>"), std::string::npos) << r;
             EXPECT_EQ(r.find("aaaaaaaaaa"), std::string::npos);
@@ -182,7 +203,7 @@ TEST_F(HostileClients, AttributeFloodsCostEachTickLittle) {
     while (flood.size() < 980000) flood += "<param a=\"/>\"><value>x</value></param>";
     flood += "</params></methodCall>";
     std::atomic<bool> stop{false};
-    std::atomic<int> refused{0}, other{0};
+    std::atomic<int> refused{0}, other{0}, finished{0};
     std::vector<std::thread> flooders;
     for (int i = 0; i < 4; ++i)
         flooders.emplace_back([&] {
@@ -193,12 +214,13 @@ TEST_F(HostileClients, AttributeFloodsCostEachTickLittle) {
                 if (r.find("<i4>-509</i4>") != std::string::npos) ++refused;
                 else ++other;
             }
+            ++finished;
         });
     const auto start = std::chrono::steady_clock::now();
     while (refused < 40 && std::chrono::steady_clock::now() - start < 20s) tick();
     stop = true;
-    // The flooders' last answers.
-    for (int i = 0; i < 100; ++i) tick();
+    // The flooders' last answers, which they wait for.
+    for (const auto end = std::chrono::steady_clock::now() + 10s; finished < 4 && std::chrono::steady_clock::now() < end;) tick();
     for (std::thread& t : flooders) t.join();
     EXPECT_GE(refused, 40);
     EXPECT_EQ(other, 0);
@@ -206,6 +228,155 @@ TEST_F(HostileClients, AttributeFloodsCostEachTickLittle) {
     RawClient after(m_server.port());
     ASSERT_TRUE(after.send(echoRequest("after")));
     EXPECT_EQ(statusOf(after.response([this] { tick(); }, 3000ms)), 200);
+}
+
+// Junk streamed without end behind a call that closes its connection, or behind a head refused
+// with 413: the connection is dropped once its drain limit is read, the server's memory stays
+// where it was and no tick reads more than its share.
+TEST_F(HostileClients, StreamsBehindAClosingCallOrA413AreDroppedWithMemoryFlat) {
+    const std::string junk(size_t(1) << 20, 'j');
+    const std::string openers[] = {
+        echoRequest("last", "Connection: close\r\n"),
+        "POST /RPC2 HTTP/1.1\r\n" + localFields(m_server.port()) + "Content-Length: 2000000\r\n\r\n",
+    };
+    for (const std::string& opener : openers) {
+        const size_t before = residentBytes();
+        size_t peak = before;
+        std::atomic<size_t> sent{0};
+        std::atomic<bool> done{false};
+        std::thread streamer([&] {
+            RawClient c(m_server.port());
+            if (c.sendAll(opener))
+                while (sent < (size_t(200) << 20) && c.sendAll(junk, 3000ms)) sent += junk.size();
+            done = true;
+        });
+        for (const auto start = std::chrono::steady_clock::now(); !done && std::chrono::steady_clock::now() - start < 60s;) {
+            tick();
+            peak = std::max(peak, residentBytes());
+            std::this_thread::sleep_for(1ms);
+        }
+        streamer.join();
+        EXPECT_LT(sent, size_t(64) << 20) << "dropped at its drain limit: " << opener.substr(0, 60);
+        EXPECT_LT(peak, before + (size_t(32) << 20)) << opener.substr(0, 60);
+    }
+    EXPECT_LT(m_longestTick, 50ms);
+    RawClient after(m_server.port());
+    ASSERT_TRUE(after.send(echoRequest("after")));
+    EXPECT_EQ(statusOf(after.response([this] { tick(); }, 3000ms)), 200);
+}
+
+// Clients that send a complete head, drip its large body, renew their connection every 0.9 s and
+// come straight back when refused or cut off, more of them than there are body places or even
+// connection places: calls beside them are served, and no tick runs long.
+TEST_F(HostileClients, BodyHoldersLockNobodyOut) {
+    for (const size_t count : {8, 9, 16, 32}) {
+        std::atomic<bool> stop{false}, ready{false};
+        std::atomic<int> renewals{0};
+        std::thread holders([&, port = m_server.port()] {
+            struct holder {
+                int fd = -1;
+                bool headSent = false;
+                std::chrono::steady_clock::time_point since;
+            };
+            const std::string head = "POST /RPC2 HTTP/1.1\r\n" + localFields(port) + "Content-Length: 100000\r\n\r\nh";
+            auto connectTo = [port](holder& h) {
+                h.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                sockaddr_in sa{};
+                sa.sin_family = AF_INET;
+                sa.sin_port = htons(uint16_t(port));
+                sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(h.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+                h.headSent = false;
+                h.since = std::chrono::steady_clock::now();
+            };
+            std::vector<holder> hs(count);
+            for (holder& h : hs) connectTo(h);
+            for (int round = 0; !stop; ++round) {
+                for (holder& h : hs) {
+                    if (!h.headSent) h.headSent = ::send(h.fd, head.data(), head.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == ssize_t(head.size());
+                    else ::send(h.fd, "h", 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+                    char buf[4096];
+                    const ssize_t n = ::recv(h.fd, buf, sizeof buf, MSG_DONTWAIT);
+                    const bool answered = n >= 0 || (errno != EAGAIN && errno != ENOTCONN);
+                    if (answered || std::chrono::steady_clock::now() - h.since > 900ms) {
+                        ::close(h.fd);
+                        connectTo(h);
+                        ++renewals;
+                    }
+                }
+                if (round == 50) ready = true;  // each has renewed once
+                std::this_thread::sleep_for(20ms);
+            }
+            for (holder& h : hs) ::close(h.fd);
+        });
+        tickUntil(ready, 10s);
+        for (int i = 0; i < 20; ++i) tick(), std::this_thread::sleep_for(10ms);
+        const int served = normalCalls(10);
+        stop = true;
+        holders.join();
+        EXPECT_GE(served, 9) << count << " holders";
+        EXPECT_GT(renewals, 0);
+        // Their leftovers go before the next round.
+        for (int i = 0; i < 30; ++i) tick(), std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LT(m_longestTick, 50ms);
+}
+
+// A call as large as a body may be, from a fresh server: refused when one text is longer than any
+// keyword takes (as a string or as base64), answered when it holds many texts of the most a keyword
+// takes. Either costs a tick of the serving thread little: 50 ms of CPU time at most, several
+// times that for the many texts under the sanitizers, whose allocator hands out fresh poisoned
+// memory for every block.
+TEST_F(HostileClients, OneMegabyteCallsCostATickLittle) {
+    const std::string longText(size_t(1000) << 10, 'a');
+    std::string many = "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName><params><param>"
+                       "<value><string>Echo</string></value></param><param><value><array><data>";
+    while (many.size() < (size_t(1000) << 10)) many += "<value><string>" + std::string(4000, 'm') + "</string></value>";
+    many += "</data></array></value></param></params></methodCall>";
+    const struct {
+        std::string body;
+        std::string expected;
+        std::chrono::milliseconds bound;
+    } calls[] = {
+        {keywordCallXml("Echo", longText), "<i4>-509</i4>", 50ms},
+        {callXml("run_keyword", xmlrpc_c::paramList().add(xmlrpc_c::value_string("Echo")).add(xmlrpc_c::value_array(
+                                    std::vector<xmlrpc_c::value>{xmlrpc_c::value_bytestring(std::vector<unsigned char>(700000, 7))}))),
+         "<i4>-509</i4>", 50ms},
+        {many, "<string>PASS</string>", 50ms * kSanitizerFactor},
+    };
+    for (const auto& c : calls) {
+        ASSERT_LE(c.body.size(), size_t(1) << 20);
+        std::string answer;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            RawClient r(m_server.port());
+            if (r.sendAll(httpPost(m_server.port(), c.body))) answer = r.response([] { std::this_thread::sleep_for(1ms); }, 5000ms);
+            done = true;
+        });
+        tickUntil(done, 10s);
+        client.join();
+        EXPECT_NE(answer.find(c.expected), std::string::npos) << answer.substr(0, 300);
+        EXPECT_LT(m_longestTick, c.bound) << c.expected;
+        m_longestTick = {};
+    }
+}
+
+// An emoji as bytes and as a character reference (hexadecimal or decimal) get the same one fault.
+TEST_F(HostileClients, EmojiInAnyFormGetsOneRefusal) {
+    std::vector<std::string> answers;
+    for (const char* emoji : {"\xF0\x9F\x98\x80", "&#x1F600;", "&#128512;"}) {
+        RawClient c(m_server.port());
+        ASSERT_TRUE(c.send(httpPost(m_server.port(), "<?xml version=\"1.0\"?><methodCall><methodName>run_keyword</methodName>"
+                                                     "<params><param><value><string>Echo</string></value></param><param><value>"
+                                                     "<array><data><value><string>" + std::string(emoji) +
+                                                         "</string></value></data></array></value></param></params></methodCall>")));
+        answers.push_back(bodyOf(c.response([this] { tick(); }, 3000ms)));
+        xmlrpc_c::rpcOutcome o;
+        xmlrpc_c::xml::parseResponse(answers.back(), &o);
+        EXPECT_EQ(fault(o), std::make_pair(-510, std::string(detail::kNonBmpText))) << emoji;
+    }
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[2], answers[0]);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(RobotHttp, RefusesRequestsFromWebPagesWithoutRunningAKeyword) {
 }
 
 // Connections that never send a request give their places up to newcomers, oldest first, and are
-// closed in order; a head that finds every body place taken by fresh bodies gets 503.
+// closed in order.
 TEST_F(RobotHttp, NewcomersTakeThePlacesOfTheOldestIdleConnections) {
     const size_t places = detail::http_acceptor::limits().max_connections;
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -164,20 +164,6 @@ TEST_F(RobotHttp, NewcomersTakeThePlacesOfTheOldestIdleConnections) {
         ASSERT_TRUE(c.send(httpPost(m_server.port(), echoCall("x"))));
         EXPECT_EQ(statusOf(c.response(m_server, 1000ms)), 200) << i;
     }
-    clients.clear();
-
-    const size_t bodies = detail::http_acceptor::limits().max_bodies;
-    const std::string partial = "POST / HTTP/1.1\r\n" + local() + "Content-Length: 100\r\n\r\nxx";
-    for (size_t i = 0; i <= bodies; ++i) {
-        clients.push_back(std::make_unique<RawClient>(m_server.port()));
-        ASSERT_TRUE(clients.back()->send(partial));
-        m_server.process(2ms);
-    }
-    const std::string r = clients.back()->response(m_server, 1000ms);
-    EXPECT_EQ(statusOf(r), 503);
-    EXPECT_NE(r.find("Connection: close"), std::string::npos);
-    EXPECT_TRUE(clients.back()->closedByPeer(m_server, 1000ms));
-    EXPECT_FALSE(clients.back()->wasReset());
 }
 
 TEST_F(RobotHttp, SecondServerOnTheSamePortFailsToStartAndServesNothing) {
@@ -420,6 +406,116 @@ TEST(HttpAcceptor, ACallStartsNoRequestOnceItsBudgetIsSpent) {
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(clients[size_t(i)]->response([&a] { a.process(1ms); }, 1000ms).find(body(i)), std::string::npos);
     EXPECT_EQ(handled, 4);
+}
+
+}  // namespace
+}  // namespace zt::robot::test
+
+namespace zt::robot::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string bodyHead(int port, size_t length) {
+    return "POST / HTTP/1.1\r\n" + localFields(port) + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Eight clients that send a head and part of a large body hold the eight body places.
+std::vector<std::unique_ptr<RawClient>> holdBodyPlaces(detail::http_acceptor& a, size_t slowest) {
+    std::vector<std::unique_ptr<RawClient>> holders;
+    for (size_t i = 0; i < detail::http_acceptor::limits().max_bodies; ++i) {
+        holders.push_back(std::make_unique<RawClient>(a.port()));
+        EXPECT_TRUE(holders.back()->send(bodyHead(a.port(), 100000) + std::string(i == slowest ? 10 : 1000, 'h')));
+        a.process(1ms);
+    }
+    for (int i = 0; i < 20; ++i) a.process(1ms);
+    return holders;
+}
+
+// While every body place is held by a body within its grace time, a newcomer's large body gets
+// 503; a request that has arrived whole, or whose body is no larger than a head, needs no place.
+TEST(HttpAcceptor, WholeRequestsAndSmallBodiesNeedNoBodyPlace) {
+    detail::http_acceptor::limits l;
+    l.body_grace = 60000ms;
+    detail::http_acceptor a([](std::string_view body) { return "got " + std::to_string(body.size()); }, l);
+    a.listen("127.0.0.1", 0, 16);
+    const auto holders = holdBodyPlaces(a, 0);
+    ASSERT_EQ(a.connection_count(), holders.size());
+
+    RawClient late(a.port());
+    ASSERT_TRUE(late.send(bodyHead(a.port(), 100000) + "xx"));
+    const std::string refused = late.response([&a] { a.process(1ms); }, 2000ms);
+    EXPECT_EQ(statusOf(refused), 503);
+    EXPECT_NE(refused.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(late.closedByPeer([&a] { a.process(1ms); }, 2000ms));
+    EXPECT_FALSE(late.wasReset());
+
+    RawClient whole(a.port());
+    ASSERT_TRUE(whole.send(httpPost(a.port(), std::string(30000, 'w'))));
+    EXPECT_EQ(bodyOf(whole.response([&a] { a.process(1ms); }, 2000ms)), "got 30000");
+    RawClient split(a.port());
+    ASSERT_TRUE(split.send(bodyHead(a.port(), 500)));
+    for (int i = 0; i < 20; ++i) a.process(1ms);
+    ASSERT_TRUE(split.send(std::string(500, 's')));
+    EXPECT_EQ(bodyOf(split.response([&a] { a.process(1ms); }, 2000ms)), "got 500");
+    for (const auto& h : holders) EXPECT_EQ(h->response([&a] { a.process(1ms); }, 1ms), "") << "still held";
+}
+
+// Past its grace time the slowest holder (the fewest bytes in the same time) gives its place to a
+// newcomer with 408; a body not whole within its time gets 408 however it trickles.
+TEST(HttpAcceptor, TheSlowestBodyGivesItsPlaceUpAndEveryBodyHasADeadline) {
+    detail::http_acceptor::limits l;
+    l.body_grace = 200ms;
+    l.body = 1500ms;
+    detail::http_acceptor a([](std::string_view body) { return "got " + std::to_string(body.size()); }, l);
+    a.listen("127.0.0.1", 0, 16);
+    const auto sent = std::chrono::steady_clock::now();
+    const auto holders = holdBodyPlaces(a, 3);
+    for (const auto graceOver = sent + 300ms; std::chrono::steady_clock::now() < graceOver;) a.process(5ms);
+
+    RawClient newcomer(a.port());
+    ASSERT_TRUE(newcomer.send(bodyHead(a.port(), 100000) + std::string(50000, 'n')));
+    EXPECT_TRUE(holders[3]->response([&a] { a.process(1ms); }, 2000ms).starts_with("HTTP/1.1 408"));
+    ASSERT_TRUE(newcomer.sendAll(std::string(50000, 'n')));
+    EXPECT_EQ(bodyOf(newcomer.response([&a] { a.process(1ms); }, 2000ms)), "got 100000");
+
+    std::vector<std::string> answers(holders.size());
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 10s;) {
+        size_t open = 0;
+        for (size_t i = 0; i < holders.size(); ++i) {
+            if (i == 3 || !answers[i].empty()) continue;
+            holders[i]->send("h");
+            answers[i] = holders[i]->response([] {}, 1ms);
+            open += answers[i].empty();
+        }
+        if (open == 0) break;
+        a.process(20ms);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, l.body) << "not before the body time";
+    for (size_t i = 0; i < holders.size(); ++i)
+        if (i != 3) EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
+}
+
+// Calls sent one behind the other and then a half-close: every complete one is answered, in
+// order, and the connection closes after the last; an incomplete last one is dropped.
+TEST(HttpAcceptor, PipelinedRequestsBeforeAHalfCloseAreAllAnswered) {
+    for (const bool incompleteLast : {false, true}) {
+        detail::http_acceptor a([](std::string_view body) { return std::string(body); }, detail::http_acceptor::limits());
+        a.listen("127.0.0.1", 0, 5);
+        RawClient c(a.port());
+        std::string batch;
+        for (int i = 0; i < 4; ++i) batch += httpPost(a.port(), "call" + std::to_string(i));
+        if (incompleteLast) batch += bodyHead(a.port(), 100) + "part";
+        ASSERT_TRUE(c.send(batch));
+        c.shutdownSending();
+        for (int i = 0; i < 4; ++i) {
+            const std::string r = c.response([&a] { a.process(1ms); }, 2000ms);
+            EXPECT_EQ(bodyOf(r), "call" + std::to_string(i)) << incompleteLast;
+        }
+        EXPECT_TRUE(c.closedByPeer([&a] { a.process(1ms); }, 2000ms));
+        EXPECT_FALSE(c.wasReset());
+        EXPECT_EQ(c.buffered(), "") << "nothing for the incomplete one";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@
 #include "Server_ROBOT.h"
 
 namespace zt::robot::test {
+
+// How many times its release cost a call that allocates per value may take under the
+// sanitizers, whose allocator hands out fresh, poisoned memory for every block.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerFactor = 4;
+#else
+inline constexpr int kSanitizerFactor = 1;
+#endif
 
 inline xmlrpc_c::rpcOutcome call(server& s, const std::string& method, const xmlrpc_c::paramList& params) {
     std::string xml;
@@ -41,6 +50,13 @@ inline xmlrpc_c::value member(const xmlrpc_c::value& structValue, const std::str
 
 inline std::string str(const xmlrpc_c::value& v) { return xmlrpc_c::value_string(v).cvalue(); }
 
+// The calling thread's CPU time: what the server's work costs, whatever else the machine runs.
+inline std::chrono::nanoseconds threadCpu() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 class RawClient {
 public:
     explicit RawClient(int port) {
@@ -59,6 +75,8 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return m_bConnected; }
+    // Closes the sending side: the server sees the end of what was sent.
+    void shutdownSending() { ::shutdown(m_fd, SHUT_WR); }
     void close() {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;

@@ -144,9 +144,9 @@ TEST(RobotServer, NamesAreExactAndListedInByteOrder) {
     EXPECT_EQ(fault(call(s, "run_keyword", paramList().add(value_string("get version")).add(kNoArgs))).first, -32601);
 }
 
-// Only the keyword protocol is served: none of the XML-RPC library's own methods (introspection,
-// several calls in one request, shutdown) is reachable.
-TEST(RobotServer, ServesOnlyTheKeywordProtocol) {
+// The keyword protocol and the introspection of its methods are served: none of the XML-RPC
+// library's other methods (several calls in one request, signatures, shutdown) is reachable.
+TEST(RobotServer, ServesTheKeywordProtocolAndItsIntrospectionOnly) {
     server s;
     int runs = 0;
     s.make_keyword().name("K").doc("").bind([&runs] { ++runs; });
@@ -158,8 +158,6 @@ TEST(RobotServer, ServesOnlyTheKeywordProtocol) {
         calls.push_back(xmlrpc_c::value_struct(one));
     }
     const std::pair<const char*, paramList> others[] = {
-        {"system.listMethods", paramList()},
-        {"system.methodHelp", paramList().add(value_string("run_keyword"))},
         {"system.methodSignature", paramList().add(value_string("run_keyword"))},
         {"system.multicall", paramList().add(value_array(calls))},
         {"system.shutdown", paramList().add(value_string("now"))},
@@ -167,6 +165,35 @@ TEST(RobotServer, ServesOnlyTheKeywordProtocol) {
     };
     for (const auto& [method, params] : others) EXPECT_EQ(fault(call(s, method, params)).first, -506) << method;
     EXPECT_EQ(runs, 0);
+
+    const std::pair<std::string, std::string> help[] = {
+        {"get_keyword_names", "List all keywords available"},
+        {"run_keyword", "Run a keyword"},
+        {"get_keyword_documentation", "get keyword documentation"},
+        {"get_keyword_arguments", "get list of arguments for keyword"},
+        {"stop_remote_server", "Refuses to stop: the server lives as long as its plug-in instance"},
+        {"system.listMethods", "List the names of the methods this server answers"},
+        {"system.methodHelp", "Help text of the method of the given name"},
+    };
+    const auto listed = call(s, "system.listMethods", paramList());
+    ASSERT_TRUE(listed.succeeded());
+    std::vector<std::string> names;
+    for (const auto& v : value_array(listed.getResult()).vectorValueValue()) names.push_back(str(v));
+    ASSERT_EQ(names.size(), std::size(help));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], help[i].first);
+        const auto h = call(s, "system.methodHelp", paramList().add(value_string(help[i].first)));
+        ASSERT_TRUE(h.succeeded()) << help[i].first;
+        EXPECT_EQ(str(h.getResult()), help[i].second);
+    }
+    EXPECT_EQ(fault(call(s, "system.methodHelp", paramList().add(value_string("system.multicall")))),
+              std::make_pair(-506, std::string("Method 'system.multicall' is not served")));
+    EXPECT_EQ(fault(call(s, "system.methodHelp", paramList().add(value_string("Run_keyword")))).first, -506);
+    EXPECT_TRUE(fault(call(s, "system.methodHelp", paramList().add(value_int(1))))
+                    .second.starts_with("Invalid argument type. Method name must be a string: "));
+    EXPECT_EQ(fault(call(s, "system.methodHelp", paramList())).first, -32602);
+    // A name is echoed no longer than any other client text.
+    EXPECT_LE(fault(call(s, "system.methodHelp", paramList().add(value_string(std::string(4000, 'm'))))).second.size(), 240u);
     const auto stop = call(s, "stop_remote_server", paramList());
     ASSERT_TRUE(stop.succeeded());
     EXPECT_FALSE(xmlrpc_c::value_boolean(stop.getResult()).cvalue());
@@ -178,7 +205,7 @@ TEST(RobotServer, ServesOnlyTheKeywordProtocol) {
 TEST(RobotServer, EchoesOnlyAShortPrefixOfClientText) {
     server s;
     s.make_keyword().name("Fail").doc("").bind([](std::string text) { throw std::runtime_error("Bad: " + text); });
-    const std::string huge = std::string(100000, 'a') + "\xC3\xA9";
+    const std::string huge = std::string(4000, 'a') + "\xC3\xA9";
     std::string twoByte;
     for (int i = 0; i < 150; ++i) twoByte += "\xC3\xA9";
     const auto textOf = [](const xmlrpc_c::rpcOutcome& o) {

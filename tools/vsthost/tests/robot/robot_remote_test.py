@@ -681,7 +681,7 @@ class HostileRequests(Served):
         self.assertEqual(self.passes("Get Version"), "Mirel EQ 1.4.1 (R81)")
 
     def test_long_client_text_is_echoed_only_as_a_short_prefix(self):
-        name = "n" * 100000
+        name = "n" * 4000
         code, text = self.fault("run_keyword", name, [])
         self.assertEqual(code, -32601)
         self.assertLessEqual(len(text), 203)
@@ -689,8 +689,11 @@ class HostileRequests(Served):
         error = self.fails("Load User Preset", name)
         self.assertLessEqual(len(error), 203)
         self.assertTrue(error.startswith("Failed to load user preset: nnnn"), error)
+        # A text longer than any name or path is refused as soon as it is read.
+        self.assertEqual(self.fault("run_keyword", "Load User Preset", ["n" * 100000]),
+                         (-509, "Call XML holds a text longer than 4096 bytes"))
 
-    def test_only_the_keyword_protocol_is_served(self):
+    def test_only_the_keyword_protocol_and_its_introspection_are_served(self):
         def multicall(n):
             return [{"methodName": "run_keyword", "params": ["Save Preset As", ["Multi%d" % i]]} for i in range(n)]
         self.assertEqual(self.fault("system.multicall", multicall(100))[0], -506)
@@ -698,9 +701,14 @@ class HostileRequests(Served):
         start = time.monotonic()
         self.assertEqual(self.fault("system.multicall", multicall(3000))[0], -509)
         self.assertLess(time.monotonic() - start, 10)
-        for method, params in [("system.listMethods", ()), ("system.methodHelp", ("run_keyword",)),
-                               ("system.methodSignature", ("run_keyword",))]:
+        for method, params in [("system.methodSignature", ("run_keyword",)), ("system.methodHelp", ("system.multicall",))]:
             self.assertEqual(self.fault(method, *params)[0], -506, method)
+        methods = self.server.system.listMethods()
+        self.assertEqual(methods[:4], ["get_keyword_names", "run_keyword", "get_keyword_documentation",
+                                       "get_keyword_arguments"])
+        self.assertIn("system.methodHelp", methods)
+        self.assertEqual(self.server.system.methodHelp("run_keyword"), "Run a keyword")
+        self.assertEqual(self.server.system.methodHelp("get_keyword_arguments"), "get list of arguments for keyword")
         self.assertFalse(os.path.exists(self.inst.user_folder) and
                          any(f.startswith("Multi") for f in os.listdir(self.inst.user_folder)))
 
