@@ -296,7 +296,8 @@ std::vector<uint32_t> X11Clipboard::targets() {
     std::vector<uint32_t> list;
     if (auto bytes = convert(m_ws.atom("TARGETS"))) {
         list.resize(bytes->size() / 4);
-        std::memcpy(list.data(), bytes->data(), list.size() * 4);
+        // An owner may answer with an empty list.
+        if (!list.empty()) std::memcpy(list.data(), bytes->data(), list.size() * 4);
     }
     return list;
 }
