@@ -158,6 +158,7 @@ public:
     uint32_t currentModifierFlags() override { return m_iModifiers; }
     uint32_t currentMouseButtons() override { return m_iButtons; }
     char32_t keyCharacter(uint32_t keyCode) override;
+    uint32_t keyboardLayoutSerial() override { return m_keyboard.serial(); }
 
     // Frame insets of titled windows (a title bar of 22 by default; borderless windows and
     // children have none).

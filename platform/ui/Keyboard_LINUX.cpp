@@ -72,6 +72,7 @@ void Keyboard::adoptKeymap(xkb_keymap* keymap) {
     if (m_pKeymap) xkb_keymap_unref(m_pKeymap);
     m_pKeymap = keymap;
     m_pState = xkb_state_new(keymap);
+    ++m_iSerial;
     auto mask = [keymap](const char* name) -> uint32_t {
         const xkb_mod_index_t i = xkb_keymap_mod_get_index(keymap, name);
         return i == XKB_MOD_INVALID ? 0 : 1u << i;

@@ -27,6 +27,8 @@ public:
     void adoptKeymap(xkb_keymap* keymap);
     xkb_context* context() const { return m_pContext; }
     bool isLoaded() const { return m_pKeymap != nullptr; }
+    // Counts the keymaps taken: tables built from the layout are stale when it moved on.
+    uint32_t serial() const { return m_iSerial; }
 
     // What the key types in group `group` without modifiers; 0 when nothing.
     char32_t keyCharacter(uint32_t keyCode, uint32_t group = 0) const;
@@ -44,6 +46,7 @@ private:
     xkb_context* m_pContext = nullptr;
     xkb_keymap* m_pKeymap = nullptr;
     xkb_state* m_pState = nullptr;
+    uint32_t m_iSerial = 0;
     // Modifier masks of the keymap.
     uint32_t m_iShift = 0, m_iLock = 0, m_iControl = 0, m_iAlt = 0, m_iNumLock = 0, m_iSuper = 0;
 };

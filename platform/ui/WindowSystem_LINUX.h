@@ -152,6 +152,9 @@ public:
     virtual uint32_t currentMouseButtons() = 0;   // bit 0 left, bit 1 right, bit 2 middle
     // The character a key position types without modifiers in the current layout, or 0.
     virtual char32_t keyCharacter(uint32_t keyCode) = 0;
+    // Changes whenever the keyboard layout changes (a user switching layouts while the
+    // program runs): what was read with keyCharacter is then to be read again.
+    virtual uint32_t keyboardLayoutSerial() { return 0; }
 
 protected:
     // runReady for a backend: `run` on the main thread only and never inside a call of its own

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Utf_LINUX.h"
 #include "X11WindowSystem_LINUX.h"
@@ -105,8 +106,10 @@ X11Clipboard::X11Clipboard(X11WindowSystem& ws, const char* display, const char*
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     m_iReaderWindow = xcb_generate_id(m_pReader);
+    // Property changes on it give the reader server times.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_pReader, 0, m_iReaderWindow, it.data->root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_pReader);
 }
 
@@ -206,32 +209,70 @@ bool X11Clipboard::handleEvent(void* raw) {
     return true;
 }
 
+void* X11Clipboard::nextReaderEvent(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (xcb_generic_event_t* e = xcb_poll_for_event(m_pReader)) return e;
+        if (xcb_connection_has_error(m_pReader)) return nullptr;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return nullptr;
+        pollfd p{xcb_get_file_descriptor(m_pReader), POLLIN, 0};
+        poll(&p, 1, int(left.count()));
+    }
+}
+
+uint32_t X11Clipboard::serverTime(std::chrono::steady_clock::time_point deadline) {
+    // Appending nothing changes nothing but still tells the time of the change.
+    const uint32_t stamp = m_ws.atom("ZT_SELECTION_TIME");
+    xcb_change_property(m_pReader, XCB_PROP_MODE_APPEND, m_iReaderWindow, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_pReader);
+    while (auto* e = static_cast<xcb_generic_event_t*>(nextReaderEvent(deadline))) {
+        uint32_t time = 0;
+        if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->window == m_iReaderWindow && p->atom == stamp) time = p->time;
+        }
+        free(e);
+        if (time) return time;
+    }
+    return 0;
+}
+
 std::optional<std::vector<uint8_t>> X11Clipboard::convert(uint32_t target, uint32_t time) {
     if (!m_pReader) return std::nullopt;
-    const uint32_t property = m_ws.atom("ZT_CLIPBOARD_READ");
+    const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+    // A time of its own, so that an answer to an earlier request of the same target, coming
+    // late, is known for what it is.
+    if (time == XCB_CURRENT_TIME) time = serverTime(deadline);
+    if (time == XCB_CURRENT_TIME) return std::nullopt;
+    const std::string name = "ZT_SELECTION_" + std::to_string(m_iNextProperty);
+    m_iNextProperty = (m_iNextProperty + 1) % kReadProperties;
+    const uint32_t property = m_ws.atom(name.c_str());
     xcb_delete_property(m_pReader, m_iReaderWindow, property);
     xcb_convert_selection(m_pReader, m_iReaderWindow, m_iSelection, target, property, time);
     xcb_flush(m_pReader);
-    const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
-    for (;;) {
-        xcb_generic_event_t* e = xcb_poll_for_event(m_pReader);
-        if (!e) {
-            if (xcb_connection_has_error(m_pReader)) return std::nullopt;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{xcb_get_file_descriptor(m_pReader), POLLIN, 0};
-            poll(&p, 1, int(left.count()));
+    while (auto* e = static_cast<xcb_generic_event_t*>(nextReaderEvent(deadline))) {
+        if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) {
+            free(e);
             continue;
         }
-        const bool notify = (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
-        auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-        const bool ours = notify && n->requestor == m_iReaderWindow && n->target == target;
-        const uint32_t got = ours ? n->property : 0;
+        const auto n = *reinterpret_cast<xcb_selection_notify_event_t*>(e);
         free(e);
-        if (!ours) continue;
-        if (got == XCB_NONE) return std::nullopt;
+        if (n.requestor != m_iReaderWindow) continue;
+        // Owners echo the request's time; one that always says CurrentTime is still matched
+        // by the property its data went to.
+        const bool timeMatches = n.time == time || (n.time == XCB_CURRENT_TIME && n.property == property);
+        const bool ours = n.selection == m_iSelection && n.target == target && timeMatches &&
+                          (n.property == property || n.property == XCB_NONE);
+        if (!ours) {
+            // A late answer to an earlier request: its data is dropped, not kept on our window.
+            if (n.property != XCB_NONE && n.property != property)
+                xcb_delete_property(m_pReader, m_iReaderWindow, n.property);
+            continue;
+        }
+        if (n.property == XCB_NONE) return std::nullopt;
         xcb_get_property_reply_t* r = xcb_get_property_reply(
-            m_pReader, xcb_get_property(m_pReader, 1, m_iReaderWindow, got, XCB_GET_PROPERTY_TYPE_ANY, 0,
+            m_pReader, xcb_get_property(m_pReader, 1, m_iReaderWindow, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
                                         uint32_t(kMaxReadBytes / 4 + 1)),
             nullptr);
         if (!r) return std::nullopt;
@@ -240,17 +281,23 @@ std::optional<std::vector<uint8_t>> X11Clipboard::convert(uint32_t target, uint3
         if (r->type != m_ws.atom("INCR") && r->bytes_after == 0 && len <= kMaxReadBytes) {
             const auto* p = static_cast<const uint8_t*>(xcb_get_property_value(r));
             out = std::vector<uint8_t>(p, p + len);
+        } else if (r->bytes_after != 0) {
+            // Too large: what was not read goes too.
+            xcb_delete_property(m_pReader, m_iReaderWindow, property);
+            xcb_flush(m_pReader);
         }
         free(r);
         return out;
     }
+    return std::nullopt;
 }
 
 std::vector<uint32_t> X11Clipboard::targets() {
     std::vector<uint32_t> list;
     if (auto bytes = convert(m_ws.atom("TARGETS"))) {
         list.resize(bytes->size() / 4);
-        std::memcpy(list.data(), bytes->data(), list.size() * 4);
+        // An owner may answer with an empty list.
+        if (!list.empty()) std::memcpy(list.data(), bytes->data(), list.size() * 4);
     }
     return list;
 }

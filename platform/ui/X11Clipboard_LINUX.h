@@ -4,7 +4,10 @@
 // connection, served from its loop) it offers TARGETS, UTF8_STRING and
 // "text/plain;charset=utf-8" for text, "text/uri-list" for file lists and our own types under
 // their own atoms. As reader it uses a private connection and waits at most 1 s for an answer
-// of at most 1 MiB; a larger or incremental (INCR) answer reads as nothing. Main thread.
+// of at most 1 MiB; a larger or incremental (INCR) answer reads as nothing. Each request is
+// made at a server time of its own into a property of its own (a small ring), and only the
+// answer naming that target, property and time is taken: an owner that answers after the
+// limit cannot pass its answer off as the next request's. Main thread.
 #include <chrono>
 #include <optional>
 
@@ -46,7 +49,15 @@ public:
     // size limit.
     std::optional<std::vector<uint8_t>> convert(uint32_t target, uint32_t time = 0);
 
+    // Properties the reader's requests rotate through.
+    static constexpr uint32_t kReadProperties = 8;
+
 private:
+    // A current server time, read from a property change on the reader's window; 0 when the
+    // server does not answer within the deadline.
+    uint32_t serverTime(std::chrono::steady_clock::time_point deadline);
+    // Waits for the next event on the reader connection until the deadline; null then.
+    void* nextReaderEvent(std::chrono::steady_clock::time_point deadline);
     std::vector<uint32_t> targets();
     bool stillOwner();
     std::optional<std::vector<uint8_t>> answer(uint32_t target, uint32_t& type, uint8_t& format);
@@ -56,6 +67,7 @@ private:
     uint32_t m_iOwnerWindow = 0;
     xcb_connection_t* m_pReader = nullptr;
     uint32_t m_iReaderWindow = 0;
+    uint32_t m_iNextProperty = 0;
     std::vector<PasteboardItem> m_items;
     bool m_bOwner = false;
 };

@@ -6,6 +6,10 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_cursor.h>
+// The XKB protocol header names a field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
@@ -94,8 +98,19 @@ bool X11WindowSystem::connect() {
     xcb_change_window_attributes(c, m_pScreen->root, XCB_CW_EVENT_MASK, &rootMask);
 
     if (xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_iXkbEvent, nullptr)) {
+        // A client of XKB gets no core MappingNotify for a new layout: it asks for XKB's own
+        // notices of a new keyboard (setxkbmap) and of changed key maps (a remapped key).
+        const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        const uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+                               XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+                               XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        const xcb_xkb_select_events_details_t details{};
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts, &details);
         loadKeyboard();
+    } else {
+        m_iXkbEvent = 0;
+    }
     xcb_flush(c);
     if (m_bOnDemand) {
         m_pPasteboards = std::make_unique<X11PasteboardSystem>(*this, m_bHasDisplayName ? m_displayName.c_str() : nullptr);
@@ -125,6 +140,8 @@ void X11WindowSystem::disconnect() {
     m_atoms.clear();
     m_iArgbVisual = 0;
     m_iRandrEvent = 0;
+    m_iXkbEvent = 0;
+    m_bKeymapStale = false;
 }
 
 void X11WindowSystem::releaseIfUnused() {
@@ -177,7 +194,13 @@ uint32_t X11WindowSystem::topLevelAt(int32_t rootX, int32_t rootY, uint32_t skip
     return window;
 }
 
+const Keyboard& X11WindowSystem::keyboard() {
+    if (m_bKeymapStale && m_pConnection) loadKeyboard();
+    return m_keyboard;
+}
+
 void X11WindowSystem::loadKeyboard() {
+    m_bKeymapStale = false;
     const int32_t device = xkb_x11_get_core_keyboard_device_id(m_pConnection);
     if (device < 0) return;
     xkb_keymap* keymap =
@@ -390,6 +413,12 @@ void X11WindowSystem::handleEvent(void* raw) {
         for (auto& [owner, fn] : filters)
             if (fn(raw)) return;
     }
+    if (m_iXkbEvent && type == m_iXkbEvent) {
+        // The XKB event's own type follows the event code.
+        const uint8_t xkbType = reinterpret_cast<const uint8_t*>(ev)[1];
+        if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) m_bKeymapStale = true;
+        return;
+    }
     if (m_iRandrEvent && type == m_iRandrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
         if (m_displayHandler) m_displayHandler(kDisplaySetMode);
         return;
@@ -514,13 +543,14 @@ void X11WindowSystem::handleEvent(void* raw) {
         X11Window* w = find(e->event);
         if (!w || !w->m_pClient || !acceptsInput(*w)) break;
         const bool press = type == XCB_KEY_PRESS;
+        const Keyboard& keys = keyboard();
         PlatformEvent p;
         p.keyCode = e->detail;
         const uint32_t group = (e->state >> 13) & 3;
         uint32_t flags = platformFlagsFromX11State(e->state);
-        if (m_keyboard.isModifierKey(e->detail)) {
+        if (keys.isModifierKey(e->detail)) {
             // The state is from before the key: the change is applied here.
-            const uint32_t mod = modifierOfKeysym(m_keyboard.keysymOf(e->detail));
+            const uint32_t mod = modifierOfKeysym(keys.keysymOf(e->detail));
             if (mod == kPlatformCapsLock) {
                 if (press) flags ^= kPlatformCapsLock;
             } else if (press) {
@@ -544,7 +574,7 @@ void X11WindowSystem::handleEvent(void* raw) {
                     p.type = ePlatformEvent::KeyDown;
                     p.modifierFlags = flags;
                     p.isRepeat = true;
-                    m_keyboard.fillKeyText(p, group);
+                    keys.fillKeyText(p, group);
                     w->m_pClient->onPlatformEvent(p);
                     break;
                 }
@@ -554,7 +584,7 @@ void X11WindowSystem::handleEvent(void* raw) {
         p.type = press ? ePlatformEvent::KeyDown : ePlatformEvent::KeyUp;
         p.modifierFlags = flags;
         m_iModifiers = flags;
-        m_keyboard.fillKeyText(p, group);
+        keys.fillKeyText(p, group);
         w->m_pClient->onPlatformEvent(p);
         break;
     }
@@ -564,7 +594,7 @@ void X11WindowSystem::handleEvent(void* raw) {
             m_displayHandler(kDisplayDesktopShapeChanged);
         break;
     }
-    case XCB_MAPPING_NOTIFY: loadKeyboard(); break;
+    case XCB_MAPPING_NOTIFY: m_bKeymapStale = true; break;
     default: break;
     }
 }
@@ -728,6 +758,8 @@ uint32_t X11WindowSystem::currentMouseButtons() {
     return b;
 }
 
-char32_t X11WindowSystem::keyCharacter(uint32_t keyCode) { return m_keyboard.keyCharacter(keyCode); }
+char32_t X11WindowSystem::keyCharacter(uint32_t keyCode) { return keyboard().keyCharacter(keyCode); }
+
+uint32_t X11WindowSystem::keyboardLayoutSerial() { return keyboard().serial(); }
 
 }  // namespace ZT::WINSYS

@@ -90,6 +90,7 @@ public:
     uint32_t currentModifierFlags() override;
     uint32_t currentMouseButtons() override;
     char32_t keyCharacter(uint32_t keyCode) override;
+    uint32_t keyboardLayoutSerial() override;
 
     // Atoms by name (interned once).
     uint32_t atom(const char* name);
@@ -116,6 +117,8 @@ private:
     void wake();
     void drainWake();
     void loadKeyboard();
+    // The server's keymap, read again when it changed since it was last read.
+    const Keyboard& keyboard();
     void paintWindows();
 
     xcb_connection_t* m_pConnection = nullptr;
@@ -129,6 +132,10 @@ private:
     xcb_cursor_context_t* m_pCursorContext = nullptr;
     uint32_t m_iArgbVisual = 0;
     uint8_t m_iRandrEvent = 0;  // first event code of RandR, 0 without it
+    uint8_t m_iXkbEvent = 0;    // the XKB extension's event code, 0 without it
+    // The server told of a new keymap (setxkbmap, a remapped key); it is read when next used,
+    // so that a burst of changes costs one read.
+    bool m_bKeymapStale = false;
     uint32_t m_iErrors = 0;
     int m_iWakeFd = -1;
     HeadlessWindowSystem m_queue{HeadlessWindowSystem::eClock::Real, false};

@@ -81,6 +81,10 @@ public:
     // True when no entry of the list has exactly this name (byte-equal).
     static bool isNotInList(const std::string& name, const std::vector<Preset>& list);
 
+    // The longest preset name in bytes: the file system keeps names of at most 255 bytes, and
+    // the extension needs room.
+    static constexpr size_t kMaxPresetNameBytes = 240;
+
     // A preset name that is to become a file name: non-empty, valid UTF-8, no control
     // characters, no path separators, not "." or "..". False with a message for the user.
     static bool isValidPresetFileName(const std::string& name, std::string* message);

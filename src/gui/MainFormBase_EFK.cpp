@@ -337,6 +337,9 @@ void MainFormBase::initHeader()
     for (uint32_t id : {kNameEditID, kCancelID, kOkID})
         listenTo(m_pSaveAsForm, id);
     m_pNameEdit = m_pSaveAsForm->getControl(kNameEditID);
+    // Text dropped or pasted into the entry is cut to what a name can hold before it is shown.
+    if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit))
+        edit->setMaxTextLength(int32_t(ZT::EFK::DB::PresetDatabase::kMaxPresetNameBytes));
 
     m_pPresetMenu = dynamic_cast<ZT::TGK::ButtonMenuControl2*>(m_pHeaderForm->getControl(kPresetMenuID));
     if (m_pPresetMenu != nullptr) {

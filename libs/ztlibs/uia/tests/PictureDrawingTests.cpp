@@ -1,6 +1,7 @@
 // Clip and origin, lines, outlines, fills and inversion.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -282,23 +283,109 @@ TEST(PictureShapes, UnclippedOperationsNeverWriteOutsideTheBuffer)
 
 TEST(PictureShapes, ExtremeCoordinatesNeitherOverflowNorTakeLong)
 {
-    Picture p, src;
-    sized(p, 8, 8);
-    sized(src, 2, 2, 0xFF00FF00);
-    p.setOrigin(Point(3, 3));
-    p.fillArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0x80FFFFFF);
-    p.fillAreaUC(INT32_MAX - 1, 0, INT32_MAX, 2, 0xFFFFFFFF);
-    p.drawRectangle(INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX, 0xFFFFFFFF);
-    p.drawLineAA(-2000000000, 0, 2000000000, 1, 0xFFFFFFFF);
-    p.drawLine(-2000000000, -3, 2000000000, 4, 0xFFFFFFFF);
-    p.drawLine(2000000000, 2000000000, -2000000000, -2000000000, 0xFFFFFFFF);
-    p.drawLine(INT32_MIN, 2, INT32_MAX, 3, 0xFFFFFFFF);
-    p.copyArea(INT32_MIN, 0, INT32_MAX, 4, src, INT32_MAX, 0);
-    p.putStretched(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src);
-    PictureCombinerTest::repeat(p, src);
-    p.setClipRect(Rect(0, 0, 4, 4));
-    p.drawLineAA(-2000000000, 1, 2000000000, 2, 0xFFFFFFFF);
-    p.drawLine(5, INT32_MIN, 6, INT32_MAX, 0xFFFFFFFF);
-    p.invertArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
-    SUCCEED();
+    // An 8 x 8 picture whose drawing origin is (3, 3): drawing coordinates -3..4 are its pixels,
+    // and lines without a clip stay in its area from drawing coordinate 0 on (pixels 3..7).
+    // Each operation reaches from far outside the 32-bit range into it (or stays outside), and
+    // draws exactly what the part inside calls for.
+    static constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kGreen = 0xFF00FF00;
+    using Check = std::function<void(const Picture&, const PixelSet&)>;
+    const Check nothing = [](const Picture&, const PixelSet& set) { EXPECT_TRUE(set.empty()); };
+    const std::set<int> lineColumns{3, 4, 5, 6, 7};
+    // One pixel in each column of the line area, in the given rows (a line crossing it).
+    auto oneInEachColumnWithin = [&](int top, int bottom) {
+        return [top, bottom, lineColumns](const Picture&, const PixelSet& set) {
+            EXPECT_EQ(set.size(), lineColumns.size());
+            std::set<int> columns;
+            for (const auto& [x, y] : set) {
+                columns.insert(x);
+                EXPECT_GE(y, top) << x;
+                EXPECT_LE(y, bottom) << x;
+            }
+            EXPECT_EQ(columns, lineColumns);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Picture&, const Picture&)> draw;
+        Check check;
+    };
+    const Case cases[] = {
+        {"fill ending just above and left of the origin",
+         [](Picture& p, const Picture&) { p.fillArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0x80FFFFFF); },
+         [](const Picture& p, const PixelSet& set) {
+             EXPECT_EQ(set, (PixelSet{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+             for (int i : {0, 1, 8, 9})
+                 EXPECT_EQ(p.getData()[i], refExact(0x80FFFFFF, kBlack)) << i;
+         }},
+        {"unclipped fill past the right end", [](Picture& p, const Picture&) { p.fillAreaUC(INT32_MAX - 1, 0, INT32_MAX, 2, kWhite); },
+         nothing},
+        {"rectangle past the right end",
+         [](Picture& p, const Picture&) { p.drawRectangle(INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX, kWhite); },
+         nothing},
+        {"anti-aliased line across rows 0 and 1",
+         [](Picture& p, const Picture&) { p.drawLineAA(-2000000000, 0, 2000000000, 1, kWhite); },
+         [lineColumns](const Picture&, const PixelSet& set) {
+             std::set<int> columns;
+             for (const auto& [x, y] : set) {
+                 columns.insert(x);
+                 EXPECT_TRUE(y == 3 || y == 4) << x << "," << y;
+             }
+             EXPECT_EQ(columns, lineColumns);
+         }},
+        {"line from row -3 to row 4", [](Picture& p, const Picture&) { p.drawLine(-2000000000, -3, 2000000000, 4, kWhite); },
+         oneInEachColumnWithin(3, 4)},
+        {"diagonal through the picture",
+         [](Picture& p, const Picture&) { p.drawLine(2000000000, 2000000000, -2000000000, -2000000000, kWhite); },
+         [](const Picture&, const PixelSet& set) {
+             EXPECT_EQ(set, (PixelSet{{3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
+         }},
+        {"line over the whole 32-bit range", [](Picture& p, const Picture&) { p.drawLine(INT32_MIN, 2, INT32_MAX, 3, kWhite); },
+         oneInEachColumnWithin(5, 6)},
+        {"copy from past the source's end",
+         [](Picture& p, const Picture& src) { p.copyArea(INT32_MIN, 0, INT32_MAX, 4, src, INT32_MAX, 0); }, nothing},
+        {"unscaled source at a corner far outside",
+         [](Picture& p, const Picture& src) { p.putStretched(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src); },
+         nothing},
+        {"one-pixel tiles over four billion pixels square",
+         [](Picture& p, const Picture& src) { PictureCombinerTest::repeat(p, src); },
+         [](const Picture& p, const PixelSet& set) {
+             EXPECT_EQ(set.size(), 64u);
+             for (int i = 0; i < 64; ++i)
+                 EXPECT_EQ(p.getData()[i], kGreen) << i;
+         }},
+        {"clipped anti-aliased line",
+         [](Picture& p, const Picture&) {
+             p.setClipRect(Rect(0, 0, 4, 4));
+             p.drawLineAA(-2000000000, 1, 2000000000, 2, kWhite);
+         },
+         [](const Picture&, const PixelSet& set) {
+             std::set<int> columns;
+             for (const auto& [x, y] : set) {
+                 columns.insert(x);
+                 EXPECT_TRUE(x >= 3 && x <= 6 && (y == 4 || y == 5)) << x << "," << y;
+             }
+             EXPECT_EQ(columns, (std::set<int>{3, 4, 5, 6}));
+         }},
+        {"clipped steep line beside the clip",
+         [](Picture& p, const Picture&) {
+             p.setClipRect(Rect(0, 0, 4, 4));
+             p.drawLine(5, INT32_MIN, 6, INT32_MAX, kWhite);
+         },
+         nothing},
+        {"clipped inversion ending before the clip",
+         [](Picture& p, const Picture&) {
+             p.setClipRect(Rect(0, 0, 4, 4));
+             p.invertArea(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+         },
+         nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture p, src;
+        sized(p, 8, 8);
+        sized(src, 2, 2, kGreen);
+        p.setOrigin(Point(3, 3));
+        c.draw(p, src);
+        c.check(p, setPixels(p, kBlack));
+    }
 }

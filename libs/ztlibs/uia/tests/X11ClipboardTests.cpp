@@ -17,6 +17,7 @@
 #include "View_LINUX.h"
 #include "WindowTestSupport.h"
 #include "X11PasteboardSystem_LINUX.h"
+#include "X11SelectionPeer.h"
 #include "X11TestSupport.h"
 #include "X11WindowSystem_LINUX.h"
 
@@ -161,6 +162,14 @@ protected:
     std::unique_ptr<WINSYS::X11PasteboardSystem> m_ps;
     WINSYS::IPasteboardSystem* m_previousPs = nullptr;
 };
+
+// Text of a given size that shows where a piece went missing or came from elsewhere.
+std::string numberedText(size_t size) {
+    std::string s;
+    for (size_t i = 0; s.size() < size; ++i) s += std::to_string(i) + ' ';
+    s.resize(size);
+    return s;
+}
 
 const char* kText = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE2\x9C\x93\nline 2\n\xF0\x9F\x8E\xB5";
 
@@ -319,4 +328,28 @@ TEST_F(X11ClipboardTest, InProcessDragBetweenTwoX11WindowsDeliversOverDropAndFin
     b.destroy();
     setDragDropDelegate(nullptr);
     DragDropManager::reset();
+}
+
+// An owner that answers after the reader gave up (1 s) spoils nothing after it: its answers
+// reach us before the next pastes and are dropped, and those pastes, of 30 kB and of 1 MB in
+// one piece, arrive whole.
+TEST_F(X11ClipboardTest, ALateAnswerIsDroppedAndTheNextPastesArriveWhole) {
+    X11SelectionPeer peer(display());
+    peer.own("CLIPBOARD", {{"UTF8_STRING", "never read"}});
+    peer.hold();
+    TextClipBoardFormat t;
+    EXPECT_FALSE(ClipBoard::getFormat(t));
+    ASSERT_GE(peer.heldRequests(), 1u);
+    peer.release("late answer");
+    for (const size_t size : {size_t(30000), size_t(1000000)}) {
+        SCOPED_TRACE(size);
+        const std::string text = numberedText(size);
+        peer.own("CLIPBOARD", {{"UTF8_STRING", text}});
+        for (int paste = 0; paste < 2; ++paste) {
+            TextClipBoardFormat got;
+            ASSERT_TRUE(ClipBoard::getFormat(got));
+            EXPECT_EQ(got.getValue().size(), text.size());
+            EXPECT_TRUE(got.getValue() == text);
+        }
+    }
 }

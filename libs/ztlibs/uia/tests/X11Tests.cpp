@@ -720,3 +720,74 @@ TEST_F(X11Test, ChildGivesTheKeyboardBackToTheHostsWindow)
     EXPECT_TRUE(errors.empty()) << "X error " << int(errors.front());
     EXPECT_EQ(m_ws->errorCount(), 0u);
 }
+
+namespace {
+
+// Keyboard layouts changed by other programs while ours runs, on a server of their own.
+class X11KeyboardLayoutTest : public X11Test {
+protected:
+    void TearDown() override {
+        setLayout("us");
+        X11Test::TearDown();
+    }
+    // As a user does it: setxkbmap on the server (x11-xkb-utils).
+    void setLayout(const char* layout) {
+        const std::string cmd = std::string("setxkbmap -display ") + display() + " " + layout;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    // One tap of a key position; what it typed and the key code of its key down.
+    std::pair<std::string, uint32_t> tap(RecordingWindow& w, uint8_t keyCode) {
+        w.log = EventLog();
+        fakeKey(XCB_KEY_PRESS, keyCode);
+        fakeKey(XCB_KEY_RELEASE, keyCode);
+        xcb_flush(m_host);
+        EXPECT_TRUE(runUntil([&] { return !w.log.keyUps.empty(); }));
+        std::string typed;
+        for (const auto& t : w.log.texts) typed += t;
+        return {typed, w.log.keyDowns.empty() ? 0u : w.log.keyDowns[0].key};
+    }
+    // Gives a key position one symbol, as programs that type any character do.
+    void remap(uint8_t keyCode, uint32_t keysym) {
+        xcb_change_keyboard_mapping(m_host, 1, keyCode, 1, &keysym);
+        xcb_flush(m_host);
+    }
+};
+
+}  // namespace
+
+// The layout is the server's as it is now: a switch to AZERTY while the window is open turns the
+// 'a' position into 'q' (text, key code and the key tables), and a key position given a symbol
+// of its own types that symbol, each time it is given another.
+TEST_F(X11KeyboardLayoutTest, ALayoutChangedWhileRunningIsFollowed)
+{
+    RecordingWindow w;
+    openTyping(w);
+    EXPECT_EQ(tap(w, 38), (std::pair<std::string, uint32_t>{"a", 'A'}));
+
+    setLayout("fr");
+    EXPECT_EQ(tap(w, 38), (std::pair<std::string, uint32_t>{"q", 'Q'}));
+    EXPECT_EQ(tap(w, 24), (std::pair<std::string, uint32_t>{"a", 'A'}));
+    EXPECT_EQ(tap(w, 25), (std::pair<std::string, uint32_t>{"z", 'Z'}));
+    EXPECT_EQ(DETAIL::Keys::uiaToKeyCode('Q'), 38u);
+    uint32_t scan = 0;
+    EXPECT_EQ(DETAIL::Keys::macOSToUIA(38, scan), uint32_t('Q'));
+    EXPECT_EQ(scan, uint32_t('A')) << "the position keeps its US meaning";
+
+    // A position without a symbol on this layout, given one character after another.
+    const uint8_t spare = 254;
+    const std::pair<uint32_t, std::string> symbols[] = {
+        {0x00FC, "\xC3\xBC"},  // udiaeresis
+        {0x00DF, "\xC3\x9F"},  // ssharp
+        {0x20AC, "\xE2\x82\xAC"},  // EuroSign
+    };
+    for (const auto& [keysym, text] : symbols) {
+        SCOPED_TRACE(text);
+        remap(spare, keysym);
+        EXPECT_EQ(tap(w, spare).first, text);
+    }
+    remap(spare, 0);
+
+    setLayout("us");
+    EXPECT_EQ(tap(w, 38), (std::pair<std::string, uint32_t>{"a", 'A'}));
+    w.destroy();
+}

@@ -20,6 +20,7 @@
 #include "View_LINUX.h"
 #include "WindowTestSupport.h"
 #include "X11PasteboardSystem_LINUX.h"
+#include "X11SelectionPeer.h"
 #include "X11TestSupport.h"
 #include "X11WindowSystem_LINUX.h"
 
@@ -466,4 +467,57 @@ TEST_F(X11XdndTest, OurDragDropsAFileListOnAnotherClientsWindow) {
         EXPECT_FALSE(m_ps->isDragging());
         a.destroy();
     }
+}
+
+// A source that answers a drop's conversion after we gave up (1 s) spoils no drop after it: its
+// late answer is dropped, and the next drops, of 30 kB and of 1 MB in one piece, arrive whole.
+TEST_F(X11XdndTest, ALateAnswerToADropIsDroppedAndTheNextDropsArriveWhole) {
+    RecordingWindow b;
+    int32_t bx = 0, by = 0;
+    const uint32_t target = openAt(b, 400, 50, bx, by);
+    std::vector<std::string> drops;
+    b.log.handler = [&](uint32_t id, EventData* d) {
+        if (id == kEventDragOver) {
+            static_cast<DragDropRequestEventData*>(d)->setDropEffect(&b, DragDropSupport::kDropEffectCopy);
+            return true;
+        }
+        if (id == kEventDrop) {
+            drops.push_back(DNDDelegate::getExternalText(*static_cast<DragEventData*>(d)).value_or("<none>"));
+            return true;
+        }
+        return false;
+    };
+    X11SelectionPeer peer(display());
+    uint32_t time = 1000;
+    // One drag over the window and a drop; whether XdndFinished said the drop was taken.
+    auto dragAndDrop = [&] {
+        time += 1000;
+        const size_t statuses = peer.count("XdndStatus"), finished = peer.count("XdndFinished");
+        peer.enter(target, {"UTF8_STRING"});
+        peer.position(target, bx + 20, by + 20, time);
+        EXPECT_TRUE(runUntil([&] { return peer.count("XdndStatus") > statuses; }));
+        peer.drop(target, time);
+        EXPECT_TRUE(runUntil([&] { return peer.count("XdndFinished") > finished; }));
+        return (peer.lastFlags("XdndFinished") & 1) != 0;
+    };
+    peer.own("XdndSelection", {{"UTF8_STRING", "never read"}});
+    peer.hold();
+    EXPECT_FALSE(dragAndDrop());
+    ASSERT_EQ(drops, std::vector<std::string>{"<none>"});
+    peer.release("late answer");
+    for (const size_t size : {size_t(30000), size_t(1000000)}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (size_t i = 0; text.size() < size; ++i) text += std::to_string(i) + ' ';
+        text.resize(size);
+        peer.own("XdndSelection", {{"UTF8_STRING", text}});
+        for (int drop = 0; drop < 2; ++drop) {
+            drops.clear();
+            EXPECT_TRUE(dragAndDrop());
+            ASSERT_EQ(drops.size(), 1u);
+            EXPECT_EQ(drops[0].size(), text.size());
+            EXPECT_TRUE(drops[0] == text);
+        }
+    }
+    b.destroy();
 }

@@ -1,6 +1,7 @@
 #include "TextClipBoardFormat_UIA.h"
 
 #include <cstring>
+#include <memory>
 
 #include "Utf_GP.h"
 
@@ -16,24 +17,23 @@ void TextClipBoardFormat::setValue(const std::string& utf8) { m_value = GP::utf_
 std::string TextClipBoardFormat::getValue() const { return GP::utf_to_utf<char, char16_t, true>::apply(m_value); }
 
 bool TextClipBoardFormat::readRawData(const void* bytes, size_t length) {
-    std::u16string units;
+    // Up to the first NUL unit, each CR LF as a CR, without a leading byte order mark; written
+    // through a pointer, so that a long text costs one plain pass.
+    // (A u16string of that size would be filled unit by unit first.)
     const size_t n = length / 2;
-    units.reserve(n);
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < n; ++i) {
-        char16_t u;
-        std::memcpy(&u, p + 2 * i, 2);
-        if (u == 0) break;
-        units.push_back(u);
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[n + 1]);
+    char16_t* const begin = buffer.get();
+    if (n > 0) std::memcpy(begin, bytes, n * 2);
+    const char16_t* r = begin;
+    const char16_t* const end = begin + n;
+    char16_t* w = begin;
+    for (; r != end && *r != 0; ++r) {
+        *w++ = *r;
+        if (*r == u'\r' && r + 1 != end && r[1] == u'\n') ++r;
     }
-    std::u16string out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        out.push_back(units[i]);
-        if (units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') ++i;
-    }
-    if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
-    m_value = std::move(out);
+    const char16_t* first = begin;
+    if (w != begin && *first == 0xFEFF) ++first;
+    m_value.assign(first, size_t(w - first));
     return true;
 }
 

@@ -61,8 +61,17 @@ bool Keys::init() {
         s_VKeyToUIA[k] = upper;
         s_UIAToVKey.emplace(upper, k);
     }
+    // Read after the characters: asking for them may load the first layout.
+    s_iLayoutSerial = ws.keyboardLayoutSerial();
     s_bInit = true;
     return true;
+}
+
+void Keys::followLayout() {
+    if (s_bInit && WINSYS::windowSystem().keyboardLayoutSerial() != s_iLayoutSerial) {
+        deInit();
+        init();
+    }
 }
 
 void Keys::deInit() {
@@ -71,6 +80,7 @@ void Keys::deInit() {
 }
 
 uint32_t Keys::macOSToUIA(uint32_t keyCode, uint32_t& scan) {
+    followLayout();
     if (keyCode >= 256) {
         scan = 0;
         return 0;
@@ -80,6 +90,7 @@ uint32_t Keys::macOSToUIA(uint32_t keyCode, uint32_t& scan) {
 }
 
 uint32_t Keys::uiaToKeyCode(uint32_t code) {
+    followLayout();
     auto it = s_UIAToVKey.find(code);
     return it == s_UIAToVKey.end() ? 0xFFFFFFFFu : it->second;
 }

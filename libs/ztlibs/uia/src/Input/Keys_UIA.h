@@ -1,7 +1,8 @@
 #pragma once
 // Key tables: the layer's key code of each key position (X key code, evdev code + 8), and the
 // position's "scan" code, its meaning on a US layout whatever the layout in use. Letters of
-// the layout come from the window system's keyboard once, at start-up.
+// the layout come from the window system's keyboard, and are read again when the user
+// switches layouts while the program runs.
 #include <cstdint>
 #include <map>
 
@@ -45,6 +46,12 @@ public:
     static inline uint32_t s_VKeyToUIAScan[256] = {};
     static inline std::map<uint32_t, uint32_t> s_UIAToVKey;
     static inline bool s_bInit = false;
+    // The window system's layout serial the tables were read under.
+    static inline uint32_t s_iLayoutSerial = 0;
+
+private:
+    // Reads the tables again when the layout changed since init.
+    static void followLayout();
 };
 
 }  // namespace DETAIL

@@ -26,6 +26,18 @@ std::string crToLf(const std::string& s)
     return out;
 }
 
+// The longest prefix of s of at most limit bytes that ends at a character boundary.
+size_t wholeCharacters(const std::string& s, size_t limit)
+{
+    if (s.size() <= limit)
+        return s.size();
+    size_t cut = limit;
+    // Back over the continuation bytes of the character the limit falls into.
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 }  // namespace
 
 int32_t TextEditControl::selectionStart() const
@@ -38,11 +50,25 @@ int32_t TextEditControl::selectionEnd() const
     return std::clamp(std::max(m_iSelAnchor, m_iSelEnd), 0, textLength());
 }
 
-std::string TextEditControl::filterPastedText(const std::string& text, bool multiLine)
+size_t TextEditControl::roomFor(int32_t replaced) const
+{
+    if (m_iMaxTextLength <= 0)
+        return SIZE_MAX;
+    const size_t kept = getText().size() - std::min(getText().size(), size_t(std::max(replaced, 0)));
+    return size_t(m_iMaxTextLength) > kept ? size_t(m_iMaxTextLength) - kept : 0;
+}
+
+std::string TextEditControl::fitInput(const std::string& s, int32_t replaced) const
+{
+    return s.substr(0, wholeCharacters(s, roomFor(replaced)));
+}
+
+std::string TextEditControl::filterPastedText(const std::string& text, bool multiLine, size_t limit)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    out.reserve(std::min(text.size(), limit));
+    // Filtering stops once the limit is passed: a huge text costs no more than what is kept.
+    for (size_t i = 0; i < text.size() && out.size() <= limit; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\r' || c == '\n') {
             if (!multiLine)
@@ -55,6 +81,7 @@ std::string TextEditControl::filterPastedText(const std::string& text, bool mult
             out.push_back(char(c));
         }
     }
+    out.resize(wholeCharacters(out, limit));
     return out;
 }
 
@@ -478,6 +505,14 @@ void TextEditControl::processInputString(const std::string& s, bool marked)
         return static_cast<unsigned char>(c) < 0x20 && !(m_bMultiLine && c == '\n');
     });
     input.erase(cut, input.end());
+
+    if (marked) {
+        const int32_t replaced = hasSelection() ? selectionEnd() - selectionStart()
+                                 : m_iMarkedStart < m_iMarkedEnd
+                                     ? std::clamp(m_iMarkedEnd, 0, textLength()) - std::clamp(m_iMarkedStart, 0, textLength())
+                                     : 0;
+        input = fitInput(input, replaced);
+    }
     const int32_t inputLength = int32_t(std::min<size_t>(input.size(), INT32_MAX));
 
     if (marked) {
@@ -513,6 +548,7 @@ void TextEditControl::processInputString(const std::string& s, bool marked)
         m_iCursor = start;
         dropMarkedRange();
     }
+    input = fitInput(input, hasSelection() ? selectionEnd() - selectionStart() : 0);
     if (!input.empty()) {
         std::string text = getText();
         if (hasSelection()) {
@@ -758,7 +794,8 @@ void TextEditControl::onPaste()
     const std::optional<std::string> clip = frame != nullptr ? frame->getTextFromClipboard() : std::nullopt;
     if (!clip)
         return;
-    const std::string s = filterPastedText(*clip, m_bMultiLine);
+    const std::string s =
+        filterPastedText(*clip, m_bMultiLine, roomFor(hasSelection() ? selectionEnd() - selectionStart() : 0));
     std::string text = getText();
     if (hasSelection()) {
         const int32_t start = selectionStart();
@@ -835,7 +872,7 @@ bool TextEditControl::onDrop(UIA::EventData* data)
         startEdit(UIA::kEventDrop, data);
     m_iCursor = getCursorPosFromPixel(point, m_bAtLineEnd);
     std::string text = getText();
-    m_iCursor = insertText(text, filterPastedText(*dropped, m_bMultiLine), m_iCursor);
+    m_iCursor = insertText(text, filterPastedText(*dropped, m_bMultiLine, roomFor(0)), m_iCursor);
     if (idle) {
         m_iCursor = -1;
         m_bAtLineEnd = false;

@@ -40,6 +40,35 @@ std::string resourceText(const std::string& bytes)
 // A font that can measure: one whose standard glyph source was built.
 const Font* measuringFont(const Font* font) { return font != nullptr && font->getStandardFont() != nullptr ? font : nullptr; }
 
+// The first character from `first` on that leaves the text up to the cursor narrower than
+// areaWidth. The width of [first, cursor) is measured once and each step forward takes off
+// what the first character added (its advance and its kerning with the next), so the cost is
+// linear in the text's length; a line feed, where measuring stops, is measured afresh.
+int32_t firstToShowCursor(const DETAIL::BasicFont& font, const std::string& text, int32_t first, int32_t cursor,
+                          int32_t areaWidth)
+{
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t f = size_t(std::max(first, 0));
+    const size_t c = std::min(size_t(std::max(cursor, 0)), n);
+    int64_t width = font.getStringWidthU32(p + f, p + c);
+    while (f < c && width >= areaWidth) {
+        char32_t cp = 0;
+        const size_t next = f + DETAIL::BasicFont::decodeChar(p, n, f, cp);
+        char32_t following = 0;
+        if (next < c)
+            DETAIL::BasicFont::decodeChar(p, n, next, following);
+        if (next >= c)
+            width = 0;
+        else if (cp == U'\n' || following == U'\n')
+            width = font.getStringWidthU32(p + next, p + c);
+        else
+            width -= int64_t(font.getCharAdvance(cp)) + font.getKerningDelta(cp, following);
+        f = std::min(next, c);
+    }
+    return int32_t(std::min<size_t>(f, INT32_MAX));
+}
+
 }  // namespace
 
 bool TextEditControl::TextPanelItem::setText(const std::string& text)
@@ -218,19 +247,26 @@ int32_t TextEditControl::workWidth(const GP::Rect& work) const { return rectWidt
 const char* TextEditControl::getNextLineInternal(const char* text, int32_t& length, int32_t* width,
                                                  int32_t* available) const
 {
+    return nextLine(text, text != nullptr ? std::strlen(text) : 0, length, width, available);
+}
+
+const char* TextEditControl::nextLine(const char* text, size_t n, int32_t& length, int32_t* width,
+                                      int32_t* available) const
+{
     int64_t avail = available != nullptr ? *available : workWidth(getWorkArea());
     avail -= int64_t(m_panel.getTextBorderLeft()) + m_panel.getTextBorderRight();
     length = 0;
     if (width != nullptr)
         *width = 0;
-    if (text == nullptr || *text == 0)
+    if (text == nullptr || n == 0 || *text == 0)
         return nullptr;
-    const size_t n = std::strlen(text);
     const Font* font = measuringFont(getFont());
+    // Measured within the n bytes: a line costs its own length, not the rest of the text's.
+    const DETAIL::BasicFont* glyphs = font != nullptr ? font->getStandardFont() : nullptr;
 
     size_t fit = 0;
-    if (font != nullptr) {
-        fit = size_t(std::max(0, font->getCharPos(text, clamp32(avail), true)));
+    if (glyphs != nullptr) {
+        fit = size_t(glyphs->getCharPosU32(text, text + n, clamp32(avail), true) - text);
     } else if (avail >= kNoFontCharWidth) {
         for (int64_t chars = avail / kNoFontCharWidth; chars > 0 && fit < n && text[fit] != '\n'; --chars)
             fit = DETAIL::utf8Next(text, n, fit);
@@ -273,7 +309,8 @@ const char* TextEditControl::getNextLineInternal(const char* text, int32_t& leng
             p = DETAIL::utf8Prev(text, n, p);
         }
         if (width != nullptr)
-            *width = stringWidth(text, int32_t(std::min<size_t>(lineLength, INT32_MAX)));
+            *width = glyphs != nullptr ? glyphs->getStringWidthU32(text, text + lineLength)
+                                       : stringWidth(text, int32_t(std::min<size_t>(lineLength, INT32_MAX)));
     }
     length = int32_t(std::min<size_t>(consumed, INT32_MAX));
     size_t next = consumed;
@@ -538,8 +575,7 @@ void TextEditControl::onDrawSingleLine(UIA::Picture& picture)
     if (m_iEditState != eIdle && m_iCursor >= 0) {
         // Keep the cursor inside: scroll back to it, then forward while it is past the right edge.
         first = std::min(first, cursor);
-        while (first < cursor && stringWidth(shown.c_str() + first, cursor - first) >= areaWidth)
-            first = DETAIL::utf8Next(shown, first);
+        first = firstToShowCursor(*font->getStandardFont(), shown, first, cursor, areaWidth);
         m_iFirstVisible = fromDisplay(first);
     }
     const char* visible = shown.c_str() + first;

@@ -121,8 +121,15 @@ public:
     bool startDrag(const GP::Point& point);
     // Text from the clipboard or a drop, without control characters: a single-line field keeps
     // what precedes the first line break; a multi-line field keeps line breaks as line feeds.
-    // Other bytes below 0x20 and DEL are dropped.
-    static std::string filterPastedText(const std::string& text, bool multiLine);
+    // Other bytes below 0x20 and DEL are dropped. At most limit bytes are kept, cut before a
+    // character that would not fit whole.
+    static std::string filterPastedText(const std::string& text, bool multiLine, size_t limit = SIZE_MAX);
+
+    // The most bytes the user may bring into the field by typing, composing, pasting or
+    // dropping (0: no limit). Text beyond it is cut before it is inserted, so a field that holds
+    // a name never lays out a whole document dropped on it. setText is not limited.
+    void setMaxTextLength(int32_t bytes) { m_iMaxTextLength = std::max(bytes, 0); }
+    int32_t getMaxTextLength() const { return m_iMaxTextLength; }
 
     Font* getFont() const { return m_panel.getFont(); }
     TextPanelItem& getPanel() { return m_panel; }
@@ -185,6 +192,12 @@ private:
     int32_t selectionStart() const;
     int32_t selectionEnd() const;
     int32_t textLength() const { return int32_t(std::min<size_t>(getText().size(), INT32_MAX)); }
+    // The bytes the user may still add when `replaced` bytes of the text give way.
+    size_t roomFor(int32_t replaced) const;
+    // s cut to roomFor(replaced), at a character boundary.
+    std::string fitInput(const std::string& s, int32_t replaced) const;
+    // The line of nextLine's text, which holds n bytes before its end: no line reads past it.
+    const char* nextLine(const char* text, size_t n, int32_t& length, int32_t* width, int32_t* available) const;
     void keepCursorInText();
     void limitFirstVisible();
     void dropMarkedRange();
@@ -221,6 +234,7 @@ private:
     bool m_bKeepSelection = false;
     bool m_bSkipSpacesAfterWrap = false;
     bool m_bReleaseFocusFirst = s_bReleaseFocusBeforeDataEvent;
+    int32_t m_iMaxTextLength = 0;
     bool m_bLegacyFontSetup = false;
     uint32_t m_iLegacySelectionFontPicture = 0;
     uint32_t m_iLegacySelectionColour = 0;
@@ -232,12 +246,15 @@ int32_t TextEditControl::forEachLine(const int32_t* available, F&& f) const
 {
     const std::string& text = getText();
     const char* start = text.c_str();
+    // The text ends at its first NUL, as the line breaker reads it.
+    const size_t end = std::char_traits<char>::length(start);
     int32_t count = 0;
     for (const char* p = start; p != nullptr;) {
         int32_t length = 0;
         int32_t width = 0;
         int32_t avail = available != nullptr ? *available : 0;
-        const char* next = getNextLineInternal(p, length, &width, available != nullptr ? &avail : nullptr);
+        const char* next =
+            nextLine(p, end - size_t(p - start), length, &width, available != nullptr ? &avail : nullptr);
         ++count;
         if (!f(int32_t(p - start), length, width))
             break;
