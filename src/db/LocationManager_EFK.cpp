@@ -5,8 +5,7 @@
 
 #include "CurrentDSOHandle_GP.h"
 #include "Filesystem_FS.h"
-#include "Init_EFK.h"
-#include "Toolbox_EFK.h"
+#include "PresetDatabase_EFK.h"
 
 namespace ZT::EFK::DB {
 
@@ -17,26 +16,6 @@ namespace fs = std::filesystem;
 bool existsQuietly(const fs::path& p) {
     std::error_code ec;
     return fs::exists(p, ec) && !ec;
-}
-
-// True when a preset file lies in the folder or below it: a file, or a link to one, with the
-// preset extension and a name that is not hidden. An uninstaller's leftovers (an empty folder, a
-// hidden file, a stray note) hold none. Hidden folders and links to folders are not entered;
-// file-system errors count as absence.
-bool holdsPresets(const fs::path& folder) {
-    const ZT::GP::FileTypeDescr* type = Lib::getPresetFileType();
-    std::error_code ec;
-    if (!type || !fs::is_directory(folder, ec)) return false;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().front() == '.') {
-            it.disable_recursion_pending();
-            continue;
-        }
-        std::error_code fec;
-        if (fs::is_regular_file(it->path(), fec) && Toolbox::hasValidExtension(type, it->path())) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -50,11 +29,13 @@ bool LocationManager::init(const std::string& userDirName, const std::string& fa
 }
 
 bool LocationManager::getFactoryPresetLocation(std::filesystem::path& out) {
-    return findFactoryPresetLocation(out, getBundleFactoryPresetLocation());
+    return findFactoryPresetLocation(out, getBundleFactoryPresetLocation(), [](const fs::path& folder) {
+        return PresetDatabase::getDatabase().holdsFactoryPresets(folder);
+    });
 }
 
-bool LocationManager::findFactoryPresetLocation(std::filesystem::path& out,
-                                               const std::filesystem::path& bundlePresets) {
+bool LocationManager::findFactoryPresetLocation(std::filesystem::path& out, const std::filesystem::path& bundlePresets,
+                                               const FactoryFolderCheck& holdsFactoryPresets) {
     std::vector<fs::path> system;
     try {
         for (const fs::path& dir : zt::filesystem::system_data_dirs())
@@ -62,13 +43,15 @@ bool LocationManager::findFactoryPresetLocation(std::filesystem::path& out,
     } catch (const std::exception&) {
         system.clear();
     }
+    // A folder holding only leftovers, junk or another product's presets is passed over: it
+    // would hide the presets of the folders after it and list none of its own.
     for (const fs::path& folder : system) {
-        if (holdsPresets(folder)) {
+        if (holdsFactoryPresets && holdsFactoryPresets(folder)) {
             out = folder;
             return true;
         }
     }
-    if (!bundlePresets.empty() && holdsPresets(bundlePresets)) {
+    if (!bundlePresets.empty() && holdsFactoryPresets && holdsFactoryPresets(bundlePresets)) {
         out = bundlePresets;
         return true;
     }

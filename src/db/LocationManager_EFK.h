@@ -4,9 +4,10 @@
 // preset folder (the maker's folder in the user's documents, or the shared user-content folder,
 // then the product name). Set once by the framework's start-up on the main thread, read
 // afterwards. A bundle carries its own factory presets in Contents/Resources/Presets; they are
-// read when no system folder holds presets, so a bundle copied alone into a host's folder still
-// has them.
+// read when no system folder holds presets of the product, so a bundle copied alone into a
+// host's folder still has them.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace ZT::EFK::DB {
@@ -17,14 +18,19 @@ public:
     static bool init(const std::string& userDirName, const std::string& factoryDirName,
                      bool useSharedUserPresetLocation);
 
-    // The first system folder that holds a preset file (one with the preset extension, at any
-    // depth, not hidden), looked for below every system data folder in order; else the Presets
-    // folder of the bundle that holds this code when it holds one; else the first system folder.
-    // True when something exists at `out`; file-system errors count as absence. Nothing is ever
-    // written to the bundle.
+    // True when a folder holds a factory preset the product lists (a file the factory scan reads
+    // and that loads as a preset of this product).
+    using FactoryFolderCheck = std::function<bool(const std::filesystem::path& folder)>;
+
+    // The first system folder that holds factory presets of the product (by the process-wide
+    // preset database's check), looked for below every system data folder in order; else the
+    // Presets folder of the bundle that holds this code when it holds them; else the first
+    // system folder. True when something exists at `out`; file-system errors count as absence.
+    // Nothing is ever written to the bundle.
     static bool getFactoryPresetLocation(std::filesystem::path& out);
-    // As above with the bundle's Presets folder given (empty: no bundle).
-    static bool findFactoryPresetLocation(std::filesystem::path& out, const std::filesystem::path& bundlePresets);
+    // As above with the bundle's Presets folder (empty: no bundle) and the check given.
+    static bool findFactoryPresetLocation(std::filesystem::path& out, const std::filesystem::path& bundlePresets,
+                                          const FactoryFolderCheck& holdsFactoryPresets);
     // Contents/Resources/Presets of the loaded bundle that holds this code; empty when the module
     // cannot be found. Found once from the module's own path, never from the working directory.
     static const std::filesystem::path& getBundleFactoryPresetLocation();

@@ -81,7 +81,11 @@ PresetDatabase& PresetDatabase::getDatabase() {
 }
 
 PresetDatabase::PresetDatabase()
-    : m_factoryLocation(&LocationManager::getFactoryPresetLocation),
+    : m_factoryLocation([this](fs::path& out) {
+          return LocationManager::findFactoryPresetLocation(
+              out, LocationManager::getBundleFactoryPresetLocation(),
+              [this](const fs::path& folder) { return holdsFactoryPresets(folder); });
+      }),
       m_userLocation(&LocationManager::getUserPresetLocation) {}
 
 PresetDatabase::~PresetDatabase() = default;
@@ -146,22 +150,47 @@ bool PresetDatabase::scan() {
     return true;
 }
 
+namespace {
+
+// The file of a factory order entry, relative to the factory folder, with the preset extension
+// in place of its last extension; empty for a name that would leave the folder.
+fs::path factoryFile(const std::string& name) {
+    fs::path rel = fs::u8path(name);
+    // The order comes from the product, but a name must never leave the factory folder.
+    if (rel.empty() || rel.is_absolute() ||
+        std::any_of(rel.begin(), rel.end(), [](const fs::path& p) { return p == ".."; }))
+        return {};
+    const char* ext = ZT::GP::FileTypeManager::getDefaultExtension(Lib::getPresetFileType());
+    rel.replace_extension(ext ? ext : "");
+    return rel;
+}
+
+}  // namespace
+
 bool PresetDatabase::readSortedFactoryPresets(const std::vector<std::string>& factoryOrder,
                                               std::vector<Preset>& list, bool factory) {
     fs::path folder;
     if (factoryOrder.empty() || !m_factoryLocation || !m_factoryLocation(folder)) return true;
-    const char* ext = ZT::GP::FileTypeManager::getDefaultExtension(Lib::getPresetFileType());
-    const std::string extension = ext ? ext : "";
     for (const std::string& name : factoryOrder) {
-        fs::path rel = fs::u8path(name);
-        if (!rel.has_parent_path()) s_bFoundFactoryPresetsInRoot = true;
-        // The order comes from the product, but a name must never leave the factory folder.
-        if (rel.is_absolute() || std::any_of(rel.begin(), rel.end(), [](const fs::path& p) { return p == ".."; }))
-            continue;
-        rel.replace_extension(extension);
-        if (m_reader) m_reader(folder / rel, list, factory);
+        if (!fs::u8path(name).has_parent_path()) s_bFoundFactoryPresetsInRoot = true;
+        const fs::path rel = factoryFile(name);
+        if (!rel.empty() && m_reader) m_reader(folder / rel, list, factory);
     }
     return true;
+}
+
+bool PresetDatabase::holdsFactoryPresets(const fs::path& folder) const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::error_code ec;
+    if (!m_reader || !fs::is_directory(folder, ec)) return false;
+    for (const std::string& name : m_factoryOrder) {
+        const fs::path rel = factoryFile(name);
+        if (rel.empty()) continue;
+        // Read as factory content, which the container reader never writes back.
+        std::vector<Preset> found;
+        if (m_reader(folder / rel, found, true) && !found.empty()) return true;
+    }
+    return false;
 }
 
 bool PresetDatabase::readPresetsFromPath(const fs::path& folder, std::vector<Preset>& list, bool factory) {

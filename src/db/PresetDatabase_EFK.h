@@ -54,6 +54,10 @@ public:
     // extension put in place of its last extension. Always true.
     bool readSortedFactoryPresets(const std::vector<std::string>& factoryOrder, std::vector<Preset>& list,
                                   bool factory);
+    // True when one of the factory order's files in the folder loads as a preset of this
+    // product: the factory folder is picked by this, so a folder wins only with presets the
+    // factory scan lists. Stops at the first file that loads; nothing is written.
+    bool holdsFactoryPresets(const std::filesystem::path& folder) const;
     // Every file with the preset extension below the folder, at any depth; symbolic links to
     // folders are not followed. Always true.
     bool readPresetsFromPath(const std::filesystem::path& folder, std::vector<Preset>& list, bool factory);
@@ -114,7 +118,8 @@ public:
     // Calls the reader; false when there is none.
     bool readPresetFile(const std::filesystem::path& path, std::vector<Preset>& out, bool factory) const;
 
-    // The folders searched; the LocationManager's by default.
+    // The folders searched; by default the LocationManager's, the factory folder picked with
+    // this database's holdsFactoryPresets.
     void setLocations(FactoryLocation factoryLocation, UserLocation userLocation);
 
     // Set by a factory scan when an entry of the factory order has no folder part; read by the

@@ -305,6 +305,44 @@ TEST_F(InstalledBundles, TheAudioUnitListsSelectsAndRendersItsFactoryPresets) {
     EXPECT_NE(out.find("ok every named preset renders the tone"), std::string::npos) << out;
 }
 
+// The Audio Unit in the validator, with a system data folder holding files that are not its
+// factory presets: it lists the bundle's eleven; with its presets there it lists those.
+TEST_F(InstalledBundles, TheAudioUnitPassesOverASystemFolderWithoutItsPresets) {
+    const fs::path log = m_root / "validate.log", share = m_root / "share";
+    const fs::path stray = share / "Velmora Audioworks/Mirel Dynamics FX";
+    const fs::path presets = installed(kDynamics) / "Contents/Resources/Presets";
+    const fs::path foreign = installed(kEQ) / "Contents/Resources/Presets";
+    const std::vector<std::string> order = tableNames(kSource / kDynamics.table);
+    auto listed = [&]() {
+        const std::string command = "env -i HOME=" + shellQuoted(m_home) + " XDG_DATA_DIRS=" + shellQuoted(share) +
+                                    " '" ZT_AUVALIDATE_EXE "' " + shellQuoted(installed(kDynamics));
+        EXPECT_EQ(run(command, log), 0) << readFile(log);
+        const std::string out = readFile(log);
+        const size_t at = out.find("factory presets: ");
+        return at == std::string::npos ? out : out.substr(at, out.find(',', at) - at);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"empty", [&] { std::ofstream(stray / (order[1] + ".ztfx")); }},
+        {"junk", [&] { std::ofstream(stray / (order[1] + ".ztfx")) << std::string(300, 'j'); }},
+        {"another product's",
+         [&] { fs::copy_file(fs::directory_iterator(foreign)->path(), stray / (order[1] + ".ztfx")); }},
+        {"in a sub-folder",
+         [&] {
+             fs::create_directories(stray / "sub");
+             fs::copy_file(presets / (order[1] + ".ztfx"), stray / "sub" / (order[1] + ".ztfx"));
+         }},
+    };
+    for (const auto& [what, put] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(stray);
+        fs::create_directories(stray);
+        put();
+        EXPECT_EQ(listed(), "factory presets: 11 listed");
+    }
+    fs::copy_file(presets / (order.back() + ".ztfx"), stray / (order.back() + ".ztfx"));
+    EXPECT_EQ(listed(), "factory presets: 1 listed");
+}
+
 // Presets removed from the installed bundles: each still loads, lists one program and processes.
 TEST_F(InstalledBundles, ABundleWithoutItsPresetsHasOneProgramAndProcessesAudio) {
     for (const Product& p : {kEQ, kBusComp, kDynamics}) fs::remove_all(installed(p) / "Contents/Resources/Presets");
@@ -366,10 +404,37 @@ TEST_F(InstalledBundles, AHostProcessWithOnlyHomeListsTheFactoryPresets) {
         std::ofstream(stray / "README.txt") << "presets moved into the bundles";
         EXPECT_EQ(listedByHostProcess(installed(product), withXdg, log), order);
 
+        // Files that do not load as this product's factory presets, each alone in the folder: an
+        // empty one, junk, another product's preset under this product's preset name and under
+        // its own, and a preset of this product in a sub-folder, which the scan would not list.
+        const fs::path presets = installed(product) / "Contents/Resources/Presets";
+        const fs::path other = installed(std::string(product.bundle) == kEQ.bundle ? kBusComp : kEQ) / "Contents/Resources/Presets";
+        const std::vector<std::pair<const char*, std::function<void()>>> notPresets = {
+            {"empty", [&] { std::ofstream(stray / (order[1] + ".ztfx")); }},
+            {"junk", [&] { std::ofstream(stray / (order[1] + ".ztfx")) << std::string(300, 'j'); }},
+            {"another product's, under a name of this one's",
+             [&] { fs::copy_file(fs::directory_iterator(other)->path(), stray / (order[1] + ".ztfx")); }},
+            {"another product's",
+             [&] {
+                 for (const auto& f : fs::directory_iterator(other)) fs::copy_file(f.path(), stray / f.path().filename());
+             }},
+            {"in a sub-folder",
+             [&] {
+                 fs::create_directories(stray / "sub");
+                 fs::copy_file(presets / (order[1] + ".ztfx"), stray / "sub" / (order[1] + ".ztfx"));
+             }},
+        };
+        for (const auto& [what, put] : notPresets) {
+            SCOPED_TRACE(what);
+            fs::remove_all(stray);
+            fs::create_directories(stray);
+            put();
+            EXPECT_EQ(listedByHostProcess(installed(product), withXdg, log), order);
+        }
+
         // Presets in a later one: those are read, in the product's order.
         const fs::path system = later / "Velmora Audioworks" / folder;
         fs::create_directories(system);
-        const fs::path presets = installed(product) / "Contents/Resources/Presets";
         const std::vector<std::string> some = {order[1], order.back()};
         for (const std::string& name : some) fs::copy_file(presets / (name + ".ztfx"), system / (name + ".ztfx"));
         EXPECT_EQ(listedByHostProcess(installed(product), withXdg, log), some);
@@ -412,6 +477,24 @@ TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninst
               0)
         << readFile(log);
     EXPECT_NE(readFile(log).find("ok factory presets: 11 listed, 11 named"), std::string::npos) << readFile(log);
+
+    // A user uninstall removes only what the user's record lists: with no record, nothing, even
+    // with VST_PATH naming the system folder; over the system bundles, not those the system
+    // install's record lists.
+    const fs::path root = m_root / "root home";
+    fs::create_directories(root);
+    const std::string user = "HOME=" + shellQuoted(root) + " VST_PATH=" + shellQuoted(prefix / "lib/vst") +
+                             " XDG_DATA_DIRS=" + shellQuoted(prefix / "share") + " " + installCommand();
+    ASSERT_EQ(run(user + " --uninstall", log), 0) << readFile(log);
+    EXPECT_NE(readFile(log).find("nothing to remove"), std::string::npos) << readFile(log);
+    EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
+    ASSERT_EQ(run(user, log), 0) << readFile(log);
+    ASSERT_EQ(run(user + " --uninstall", log), 0) << readFile(log);
+    EXPECT_NE(readFile(log).find("kept " + (prefix / "lib/vst/MirelEQ.vst").string()), std::string::npos)
+        << readFile(log);
+    EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
+    EXPECT_FALSE(fs::exists(root / ".component")) << "the user's own install is removed";
+    EXPECT_EQ(entries(root), std::vector<std::string>{}) << readFile(log);
 
     // The user install is left alone by the system uninstall, and the other way round.
     ASSERT_EQ(run(system + " --uninstall", log), 0) << readFile(log);
@@ -478,6 +561,9 @@ TEST_F(InstalledBundles, AnInstallThatCannotWorkIsRefusedWithAReasonAndChangesNo
          [&](const fs::path& home) { fs::create_directory_symlink(m_root / "unmounted/vst", home / ".vst"); },
          "/.vst is a symbolic link to " + (m_root / "unmounted/vst").string() + ", which does not exist"},
         {"a prefix without --system", installCommand() + " --prefix /tmp", {}, "--prefix is for the system install"},
+        {"a sanitizer build for the system",
+         installScript + shellQuoted(sanitized("__asan_init")) + " --system --prefix " + shellQuoted(m_root / "prefix"),
+         {}, " release, then sudo bash " + (kSource / "scripts/install").string() + " --system --prefix '"},
     };
     if (ZT_SANITIZED_BUILD)
         cases.push_back({"this very build", installScript + shellQuoted(kBuild), {},

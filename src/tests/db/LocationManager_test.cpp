@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "LocationManager_EFK.h"
 #include "PresetDatabaseTestSupport.h"
@@ -52,12 +54,19 @@ protected:
     fs::path m_root;
 };
 
-// What a factory folder is left holding.
+// What a factory folder is left holding. The product's factory order is INIT, Vocal and
+// Drums/Kick; "a preset" is one of this product's, as the factory scan lists it.
 enum class Content {
     Missing,
     Empty,
     Preset,
-    PresetInSubfolder,
+    PresetInListedSubfolder,
+    JunkThenPreset,
+    PresetInUnlistedSubfolder,
+    UnlistedPreset,
+    ForeignPreset,
+    JunkPreset,
+    EmptyPreset,
     HiddenFile,
     EmptySubfolder,
     StrayFile,
@@ -65,21 +74,31 @@ enum class Content {
     PresetInHiddenFolder,
 };
 
+const std::vector<std::string> kFactoryOrder = {"INIT", "Vocal", "Drums/Kick"};
+
 void fill(const fs::path& folder, Content content) {
+    using namespace ZT::EFK::DB::TEST;
     if (content == Content::Missing) return;
     fs::create_directories(folder);
-    auto write = [&](const fs::path& file) {
-        fs::create_directories((folder / file).parent_path());
-        std::ofstream(folder / file) << "x";
-    };
+    auto preset = [&](const fs::path& file, uint32_t appId = kAppId) { writeZTSFile(folder / file, "stored", appId); };
+    auto write = [&](const fs::path& file, const std::string& bytes) { writeBytes(folder / file, bytes); };
     switch (content) {
-    case Content::Preset: write("Vocal.ztfx"); break;
-    case Content::PresetInSubfolder: write("Drums/Kick.ztfx"); break;
-    case Content::HiddenFile: write(".directory"); break;
+    case Content::Preset: preset("Vocal.ztfx"); break;
+    case Content::PresetInListedSubfolder: preset("Drums/Kick.ztfx"); break;
+    case Content::JunkThenPreset:
+        write("INIT.ztfx", std::string(300, '\x5a'));
+        preset("Vocal.ztfx");
+        break;
+    case Content::PresetInUnlistedSubfolder: preset("sub/Kick.ztfx"); break;
+    case Content::UnlistedPreset: preset("Mix Glue.ztfx"); break;
+    case Content::ForeignPreset: preset("Vocal.ztfx", kAppId - 2); break;
+    case Content::JunkPreset: write("Vocal.ztfx", std::string(300, '\x5a')); break;
+    case Content::EmptyPreset: write("Vocal.ztfx", ""); break;
+    case Content::HiddenFile: write(".directory", "x"); break;
     case Content::EmptySubfolder: fs::create_directories(folder / "Drums"); break;
-    case Content::StrayFile: write("README.txt"); break;
-    case Content::HiddenPreset: write(".Vocal.ztfx"); break;
-    case Content::PresetInHiddenFolder: write(".trash/Vocal.ztfx"); break;
+    case Content::StrayFile: write("README.txt", "x"); break;
+    case Content::HiddenPreset: preset(".Vocal.ztfx"); break;
+    case Content::PresetInHiddenFolder: preset(".trash/Vocal.ztfx"); break;
     case Content::Missing:
     case Content::Empty: break;
     }
@@ -130,9 +149,14 @@ TEST_F(LocationManagerTest, AFileInPlaceOfTheFolderCountsAsPresent) {
     EXPECT_TRUE(LocationManager::getFactoryPresetLocation(out));
 }
 
-// Which folder the factory presets are read from: the system folder while it holds a preset file,
-// else the bundle's own Presets folder when it holds one, else the system folder as before.
-TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
+// Which folder the factory presets are read from: the system folder while a preset the product
+// lists loads from it, else the bundle's own Presets folder when one loads from it, else the
+// system folder as before.
+TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNoneOfTheProduct) {
+    ASSERT_TRUE(m_framework.libOk());
+    ASSERT_TRUE(m_framework.db.init(kFactoryOrder, {"Mirel EQ"}, "Filter/EQ", "Parametric EQ",
+                                    ZT::EFK::DB::TEST::kAppId, ZT::EFK::DB::PresetDatabase::ePresetFormatZTS));
+    const auto check = [this](const fs::path& folder) { return m_framework.db.holdsFactoryPresets(folder); };
     const fs::path system = m_root / "system" / "Velmora Audioworks" / "Mirel EQ Factory";
     const fs::path bundle = m_root / "Mirel EQ.vst" / "Contents" / "Resources" / "Presets";
     struct Case {
@@ -144,15 +168,25 @@ TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
     const Case cases[] = {
         {"both hold presets: the system folder wins", Content::Preset, Content::Preset, true, system},
         {"system only", Content::Preset, Content::Missing, true, system},
-        {"system presets in a sub-folder", Content::PresetInSubfolder, Content::Preset, true, system},
+        {"system presets in a sub-folder the order names", Content::PresetInListedSubfolder, Content::Preset, true,
+         system},
+        {"one junk file before a preset", Content::JunkThenPreset, Content::Preset, true, system},
         {"system missing", Content::Missing, Content::Preset, true, bundle},
         {"system folder left empty", Content::Empty, Content::Preset, true, bundle},
+        {"a preset in a sub-folder the order does not name", Content::PresetInUnlistedSubfolder, Content::Preset, true,
+         bundle},
+        {"a preset the order does not name", Content::UnlistedPreset, Content::Preset, true, bundle},
+        {"another product's preset", Content::ForeignPreset, Content::Preset, true, bundle},
+        {"a junk preset file", Content::JunkPreset, Content::Preset, true, bundle},
+        {"an empty preset file", Content::EmptyPreset, Content::Preset, true, bundle},
         {"system folder with a hidden file only", Content::HiddenFile, Content::Preset, true, bundle},
         {"system folder with an empty sub-folder only", Content::EmptySubfolder, Content::Preset, true, bundle},
         {"system folder with a stray file only", Content::StrayFile, Content::Preset, true, bundle},
         {"system folder with a hidden preset only", Content::HiddenPreset, Content::Preset, true, bundle},
         {"system presets in a hidden folder only", Content::PresetInHiddenFolder, Content::Preset, true, bundle},
-        {"bundle presets in a sub-folder", Content::StrayFile, Content::PresetInSubfolder, true, bundle},
+        {"bundle presets in a sub-folder the order names", Content::StrayFile, Content::PresetInListedSubfolder, true,
+         bundle},
+        {"a junk bundle is no fallback", Content::Empty, Content::JunkPreset, true, system},
         {"empty bundle folder: the empty system folder stays", Content::Empty, Content::Empty, true, system},
         {"neither", Content::Missing, Content::Missing, false, system},
         {"an empty bundle folder is no fallback", Content::Missing, Content::Empty, false, system},
@@ -163,9 +197,12 @@ TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
         fs::remove_all(m_root / "Mirel EQ.vst");
         fill(system, c.system);
         fill(bundle, c.bundle);
+        const auto before = ZT::EFK::DB::TEST::readBytes(system / "Vocal.ztfx");
         fs::path out;
-        EXPECT_EQ(LocationManager::findFactoryPresetLocation(out, bundle), c.found);
+        EXPECT_EQ(LocationManager::findFactoryPresetLocation(out, bundle, check), c.found);
         EXPECT_EQ(out, c.expected);
+        // Looking is reading: a preset whose stored name differs from its file's is not re-saved.
+        EXPECT_EQ(ZT::EFK::DB::TEST::readBytes(system / "Vocal.ztfx"), before);
     }
     // The loaded module of this test is no bundle: its Presets folder lies beside the executable.
     const fs::path own = LocationManager::getBundleFactoryPresetLocation();
@@ -173,28 +210,54 @@ TEST_F(LocationManagerTest, BundlePresetsServeWhenTheSystemFolderHoldsNone) {
     EXPECT_EQ(own.parent_path().parent_path(), fs::canonical("/proc/self/exe").parent_path());
 }
 
+// A database with its own order picks the folder by that order, and its scan lists what made the
+// folder win; a database that has no reader yet counts no folder.
+TEST_F(LocationManagerTest, TheDatabasePicksTheFolderItsScanListsFrom) {
+    ASSERT_TRUE(m_framework.libOk());
+    ::unsetenv("ZT_SYSTEM_DATA_DIR");
+    const fs::path a = m_root / "a", b = m_root / "b";
+    ::setenv("XDG_DATA_DIRS", (a.string() + ":" + b.string()).c_str(), 1);
+    auto product = [](const fs::path& dir) { return dir / "Velmora Audioworks" / "Mirel EQ Factory"; };
+    fill(product(a), Content::PresetInUnlistedSubfolder);
+    fill(product(a), Content::ForeignPreset);
+    fill(product(b), Content::PresetInListedSubfolder);
+
+    ZT::EFK::DB::PresetDatabase db;
+    EXPECT_FALSE(db.holdsFactoryPresets(product(b)));
+    ASSERT_TRUE(db.init(kFactoryOrder, {"Mirel EQ"}, "Filter/EQ", "Parametric EQ", ZT::EFK::DB::TEST::kAppId,
+                        ZT::EFK::DB::PresetDatabase::ePresetFormatZTS));
+    std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+    ASSERT_EQ(db.getFactoryPresets().size(), 1u);
+    EXPECT_EQ(db.getFactoryPresets()[0].path, product(b) / "Drums" / "Kick.ztfx");
+    EXPECT_EQ(db.getFactoryPresets()[0].name, "Kick");
+}
+
 // Without the override every entry of XDG_DATA_DIRS is looked through, in order, for presets.
 TEST_F(LocationManagerTest, EveryXdgDataFolderIsLookedThroughInOrder) {
+    ASSERT_TRUE(m_framework.libOk());
+    ASSERT_TRUE(m_framework.db.init(kFactoryOrder, {"Mirel EQ"}, "Filter/EQ", "Parametric EQ",
+                                    ZT::EFK::DB::TEST::kAppId, ZT::EFK::DB::PresetDatabase::ePresetFormatZTS));
+    const auto check = [this](const fs::path& folder) { return m_framework.db.holdsFactoryPresets(folder); };
     ::unsetenv("ZT_SYSTEM_DATA_DIR");
     const fs::path a = m_root / "a", b = m_root / "b", c = m_root / "c";
     ::setenv("XDG_DATA_DIRS", (a.string() + ":relative:" + b.string() + ":" + c.string()).c_str(), 1);
     auto product = [](const fs::path& dir) { return dir / "Velmora Audioworks" / "Mirel EQ Factory"; };
     const fs::path bundle = m_root / "Mirel EQ.vst" / "Contents" / "Resources" / "Presets";
     fill(bundle, Content::Preset);
-    fill(product(a), Content::StrayFile);
+    fill(product(a), Content::JunkPreset);
     fs::path out;
-    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle, check));
     EXPECT_EQ(out, bundle);
     fill(product(c), Content::Preset);
-    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle, check));
     EXPECT_EQ(out, product(c));
-    fill(product(b), Content::PresetInSubfolder);
-    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    fill(product(b), Content::PresetInListedSubfolder);
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle, check));
     EXPECT_EQ(out, product(b));
     // None holds presets and the bundle has none: the first folder is named, as before.
     for (const fs::path& dir : {b, c}) fs::remove_all(dir);
     fs::remove_all(bundle);
-    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle));
+    EXPECT_TRUE(LocationManager::findFactoryPresetLocation(out, bundle, check));
     EXPECT_EQ(out, product(a));
 }
 
