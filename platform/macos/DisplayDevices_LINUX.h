@@ -4,7 +4,7 @@
 // order of their numbers. A card's name is the one its driver gives (the device's product_name),
 // else the PCI vendor and device names from the PCI ids database (Debian's pci.ids), else its
 // PCI ids in hex; a card without PCI ids is named after its driver. Its memory size is the
-// driver's video memory total (mem_info_vram_total) in bytes, else 0. Main thread.
+// driver's video memory total (mem_info_vram_total) in bytes, else 0. One thread at a time.
 #include <cstdint>
 #include <string>
 #include <string_view>

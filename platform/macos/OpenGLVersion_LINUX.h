@@ -1,8 +1,8 @@
 #pragma once
 // Stand-in for the system's OpenGL contexts, as far as the version question of the system
 // information needs one: a 3.2 core-profile context made through EGL, which is loaded at run
-// time, so that a system without it still loads the plug-ins and simply has no answer. Main
-// thread.
+// time, so that a system without it still loads the plug-ins and simply has no answer. One
+// thread at a time (usage reporting's worker).
 #include <cstdint>
 
 namespace ZT::MACOS {

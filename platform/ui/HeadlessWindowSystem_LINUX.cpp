@@ -2,6 +2,8 @@
 
 #include "Launch_LINUX.h"
 
+#include <time.h>
+
 #include <limits>
 
 namespace ZT::WINSYS {
@@ -59,6 +61,7 @@ void HeadlessWindowSystem::post(std::function<void()> fn) {
     {
         std::lock_guard lock(m_mutex);
         m_posts.push_back(std::move(fn));
+        noteReadyTime();
     }
     m_cvPosted.notify_one();
 }
@@ -73,6 +76,7 @@ TaskId HeadlessWindowSystem::postAfter(uint64_t delayMicros, std::function<void(
         id = m_iNextId++;
         m_delayed.emplace(id, Delayed{due, std::move(fn)});
         m_delayedOrder.emplace(due, id);
+        noteReadyTime();
     }
     m_cvPosted.notify_one();
     return id;
@@ -90,6 +94,7 @@ bool HeadlessWindowSystem::cancel(TaskId id) {
         }
     }
     m_delayed.erase(it);
+    noteReadyTime();
     return true;
 }
 
@@ -100,12 +105,14 @@ TaskId HeadlessWindowSystem::startTimer(uint32_t periodMs, std::function<void()>
     std::lock_guard lock(m_mutex);
     const TaskId id = m_iNextId++;
     m_timers.emplace(id, PeriodicTimer{period, now + period, std::move(fn)});
+    noteReadyTime();
     return id;
 }
 
 void HeadlessWindowSystem::stopTimer(TaskId id) {
     std::lock_guard lock(m_mutex);
     m_timers.erase(id);
+    noteReadyTime();
 }
 
 void HeadlessWindowSystem::requestTerminate() {
@@ -130,6 +137,23 @@ bool HeadlessWindowSystem::launchApplication(const std::string& path,
     return true;
 }
 
+void HeadlessWindowSystem::noteReadyTime() { m_iReadyAt.store(m_posts.empty() ? nextDue() : 0); }
+
+bool HeadlessWindowSystem::hasReadyWork() const {
+    const uint64_t at = m_iReadyAt.load();
+    if (at == 0) return true;
+    if (at == kNever) return false;
+    if (m_eClock == eClock::Virtual) return at <= nowMicros();
+    // The coarse clock is read in user space and runs behind the loop's clock (steady_clock,
+    // CLOCK_MONOTONIC here) by at most a tick.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const auto coarse = std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                                              std::chrono::nanoseconds(ts.tv_nsec));
+    if (coarse <= m_origin) return false;
+    return at <= uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(coarse - m_origin).count());
+}
+
 uint64_t HeadlessWindowSystem::nextDue() const {
     uint64_t due = kNever;
     if (!m_delayedOrder.empty()) due = m_delayedOrder.begin()->first;
@@ -145,6 +169,7 @@ size_t HeadlessWindowSystem::pump() {
     {
         std::lock_guard lock(m_mutex);
         posts.swap(m_posts);
+        noteReadyTime();
     }
     for (auto& fn : posts) {
         fn();
@@ -162,6 +187,7 @@ size_t HeadlessWindowSystem::pump() {
             auto it = m_delayed.find(id);
             fn = std::move(it->second.fn);
             m_delayed.erase(it);
+            noteReadyTime();
         }
         fn();
         ++ran;
@@ -188,6 +214,7 @@ size_t HeadlessWindowSystem::pump() {
         std::lock_guard lock(m_mutex);
         auto it = m_timers.find(id);
         if (it != m_timers.end()) it->second.due = after + it->second.periodMicros;
+        noteReadyTime();
     }
     if (!m_windows.empty() && isMainThread()) paintWindows();
     return ran;

@@ -113,6 +113,7 @@ public:
     bool isMainThread() const override;
     void adoptCurrentThreadAsMain() override;
     size_t runReady() override;
+    bool hasReadyWork() const override;
     void requestTerminate() override;
     bool openURL(const std::string& url) override;
     bool launchApplication(const std::string& path, const std::vector<std::string>& args) override;
@@ -233,6 +234,8 @@ private:
 
     // Earliest due time of a timer or task, or UINT64_MAX.
     uint64_t nextDue() const;
+    // Under the mutex, after the posts, tasks or timers changed.
+    void noteReadyTime();
     friend class HeadlessWindow;
     void forget(HeadlessWindow* w);
     void paintWindows();
@@ -271,6 +274,9 @@ private:
     const std::chrono::steady_clock::time_point m_origin;
     uint64_t m_iVirtualMicros = 0;
     std::atomic<std::thread::id> m_mainThread;
+    // 0 while posts are queued, else the earliest due time (UINT64_MAX: none): read without
+    // the mutex by hasReadyWork.
+    std::atomic<uint64_t> m_iReadyAt{UINT64_MAX};
     bool m_bRunningReady = false;  // main thread only
 
     mutable std::mutex m_mutex;  // guards everything below

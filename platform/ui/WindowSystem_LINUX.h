@@ -94,6 +94,11 @@ public:
     // host that owns the real loop and lends it to the plug-in through its calls. Does nothing
     // on any other thread or inside a call of its own. Returns the number of functions run.
     virtual size_t runReady() { return 0; }
+    // Any thread, without a system call: whether posts are queued or a delayed task or timer
+    // is due, so that a host's frequent calls can skip runReady when nothing waits. A due time
+    // may show a few milliseconds late (a coarse clock); window-system events do not count:
+    // the editor's idle handles them.
+    virtual bool hasReadyWork() const { return true; }
     // Any thread. The loop's clock in microseconds from an arbitrary start (virtual in tests).
     virtual uint64_t nowMicros() const;
 

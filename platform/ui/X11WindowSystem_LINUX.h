@@ -63,6 +63,7 @@ public:
     bool isMainThread() const override { return m_queue.isMainThread(); }
     void adoptCurrentThreadAsMain() override { m_queue.adoptCurrentThreadAsMain(); }
     size_t runReady() override;
+    bool hasReadyWork() const override { return m_queue.hasReadyWork(); }
     void requestTerminate() override { m_queue.requestTerminate(); }
     bool openURL(const std::string& url) override { return m_queue.openURL(url); }
     bool launchApplication(const std::string& path, const std::vector<std::string>& args) override {

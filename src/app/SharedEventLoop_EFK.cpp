@@ -17,6 +17,11 @@ void SharedEventLoop::pump() {
     if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
+void SharedEventLoop::pumpWhenReady() {
+    ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
+    if (ws.isMainThread() && ws.hasReadyWork()) pump();
+}
+
 void SharedEventLoop::adoptCallingThread() {
     ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
     if (!ws.isMainThread()) ws.adoptCurrentThreadAsMain();

@@ -14,6 +14,9 @@ public:
     // Any thread: one pass of the loop, on the loop's own thread only (never the audio thread),
     // and left out while another thread holds the lock; the host's next call runs it.
     static void pump();
+    // Any thread: pump, when something waits in the loop (a post, a due timer or task). For the
+    // host's every call: the check makes no system call, the pass does.
+    static void pumpWhenReady();
     // Under the lock: the calling thread runs the loop from now on. A host drives editors and
     // idles from its UI thread, whichever thread made the first instance (a project loader's
     // worker that has ended since).

@@ -25,10 +25,12 @@ struct ModuleAtLoad {
 } s_moduleAtLoad;
 
 // A host owns the main loop and lends it only through its calls: whatever the application has
-// ready (timers, posts) runs after each dispatcher call the host makes on its main thread.
+// ready (timers, posts) runs after each dispatcher call the host makes on its main thread. The
+// idles poll the window system too; other calls look at the loop only when work waits in it,
+// since a host may make them for every block.
 void runReadyMainLoopWork(VstInt32 opcode) {
     if (opcode == effClose || opcode == effIdle || opcode == effEditIdle) return;  // gone, or run already
-    SharedEventLoop::pump();
+    SharedEventLoop::pumpWhenReady();
 }
 
 // Opcodes that make, drive or remove an editor's windows and timers in the shared loop.

@@ -14,6 +14,7 @@
 #include "JsonFile_URET.h"
 #include "ProcessUtils_EFK.h"
 #include "Settings_URET.h"
+#include "SuperProperties_URET.h"
 #include "UretProperties_EFK.h"
 #include "UretTestSupport.h"
 #include "Uret_URET.h"
@@ -76,7 +77,12 @@ struct Facade {
         cacheFile = home.dataDir() / kProduct / "UserData.json";
     }
     ~Facade() { zt::uret::setSettings(zt::uret::defaultSettings()); }
-    void optInBeforehand() { zt::uret::reg::setRegistryFlag(kProduct, "uret-allow-transfer", true); }
+    void optInBeforehand() {
+        zt::uret::reg::setRegistryFlag(kProduct, "uret-allow-transfer", true);
+        // Gathered once per process, before the first send: here, so that the timed shut-downs
+        // do not wait for the graphics stack to load on a slow machine.
+        zt::uret::displaySuperProperties();
+    }
     udt::Config config(bool sendStartEvent) const {
         udt::Config c;
         c.name = kProduct;

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "AEffect_VST2.h"
+#include "PluginHost_TOOLS.h"
+#include "TemporaryUserFolders.h"
 
 namespace {
 
@@ -139,3 +141,30 @@ TEST_P(HostIdle, TimerWorkRunsFromTheHostsCallsAndNeverFromAThreadOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, HostIdle, ::testing::Values("MirelEQ", "MirelBusComp"));
+
+// Work another thread hands the main thread runs inside the host's next ordinary call on that
+// thread (a program query here), although such calls look at the loop only when work waits in
+// it; calls from other threads never run it.
+TEST(HostCalls, WorkPostedFromAnotherThreadRunsInTheNextCallOnTheMainThread) {
+    const std::filesystem::path root = ZT::TOOLS::TEST::makeTemporaryUserRoot("zt_hostcalls_");
+    {
+        ZT::TOOLS::PluginHost host;
+        std::string error;
+        ASSERT_TRUE(host.load(std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst", error)) << error;
+        auto post = reinterpret_cast<bool (*)()>(host.findSymbol("ZTTestPostFromAnotherThread"));
+        auto runs = reinterpret_cast<int32_t (*)()>(host.findSymbol("ZTTestPostedRuns"));
+        ASSERT_TRUE(post && runs);
+        AEffect* e = host.createInstance();
+        ASSERT_NE(e, nullptr);
+        for (int round = 1; round <= 3; ++round) {
+            ASSERT_TRUE(post());
+            EXPECT_EQ(runs(), round - 1);
+            std::thread([e] { e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.f); }).join();
+            EXPECT_EQ(runs(), round - 1);
+            e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.f);
+            EXPECT_EQ(runs(), round);
+        }
+        host.closeInstance(e);
+    }
+    ZT::TOOLS::TEST::removeTemporaryRoot(root);
+}

@@ -142,6 +142,43 @@ void EventQueueManager::addDynSuperProperty(const std::string& name, DynamicProp
     m_dynamic[name] = std::move(function);
 }
 
+void EventQueueManager::setDeferredSuperProperties(std::function<ValueMap()> gather) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_gatherDeferred = std::move(gather);
+}
+
+bool EventQueueManager::deferredSuperPropertiesGathered() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_gatherDeferred;
+}
+
+void EventQueueManager::gatherDeferredSuperProperties() {
+    std::function<ValueMap()> gather;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        gather = m_gatherDeferred;
+    }
+    if (!gather) return;
+    // Outside the mutex: events keep being queued meanwhile.
+    const ValueMap gathered = gather();
+    std::map<std::string, web::json::value> converted;
+    for (const auto& [name, value] : gathered) converted.emplace(name, toJson(value));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [name, value] : converted) m_deferredJson[name] = std::move(value);
+    m_gatherDeferred = nullptr;
+}
+
+void EventQueueManager::addDeferredSuperProperties(std::vector<QueueItem>& items) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_deferredJson.empty()) return;
+    for (QueueItem& item : items) {
+        if (!json::validateEvent(item.event)) continue;
+        web::json::value& props = item.event.at(Event::propertyKey);
+        for (const auto& [name, value] : m_deferredJson)
+            if (!props.has_field(name)) props[name] = value;
+    }
+}
+
 std::vector<EventQueueManager::QueueItem> EventQueueManager::pop(size_t count) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const size_t n = std::min(count, m_queue.size());

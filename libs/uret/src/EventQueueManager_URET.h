@@ -38,6 +38,17 @@ public:
     void enqueue(web::json::value event);
     void addSuperProperty(const std::string& name, Value value);
     void addDynSuperProperty(const std::string& name, DynamicProperty function);
+    // Super properties too costly to gather for events that are never sent: `gather` runs once,
+    // on the sending thread before the first batch, and what it gives is merged into every sent
+    // event that lacks it. Replaces an earlier function that has not run yet.
+    void setDeferredSuperProperties(std::function<ValueMap()> gather);
+    // Whether the deferred properties are ready to merge (true when there are none).
+    bool deferredSuperPropertiesGathered() const;
+    // Runs the gathering when it is due. Slow the first time in a process: the caller holds no
+    // lock that senders or a stop wait on.
+    void gatherDeferredSuperProperties();
+    // Merges the gathered deferred properties into the items' events that lack them.
+    void addDeferredSuperProperties(std::vector<QueueItem>& items) const;
 
     // Up to `count` items from the front, oldest first.
     std::vector<QueueItem> pop(size_t count);
@@ -71,6 +82,8 @@ private:
     std::map<std::string, Value> m_static;
     std::map<std::string, web::json::value> m_staticJson;  // m_static converted once
     std::map<std::string, DynamicProperty> m_dynamic;
+    std::function<ValueMap()> m_gatherDeferred;  // empty once gathered, or when there are none
+    std::map<std::string, web::json::value> m_deferredJson;
 };
 
 }  // namespace zt::uret

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <optional>
 
 #include "Application_GP.h"
 #include "Constants_URET.h"
@@ -33,7 +35,39 @@ const std::string& flavourText(ApplicationFlavour flavour) {
     return none;
 }
 
+// Gathered once per process (a second reporting singleton reuses them).
+std::mutex s_displayMutex;
+std::optional<ValueMap> s_display;
+
 }  // namespace
+
+ValueMap displaySuperProperties() {
+    namespace p = constants::property;
+    using ZT::GP::SystemInfo2;
+    using ll = long long;
+    std::lock_guard<std::mutex> lock(s_displayMutex);
+    if (s_display) return *s_display;
+    ValueMap m;
+    const std::vector<std::string>& gpuNames = SystemInfo2::getGPUNames();
+    const std::vector<uint64_t>& gpuMemory = SystemInfo2::getGPUMemorySizes();
+    ValueArray memory;
+    for (uint64_t bytes : gpuMemory) memory.emplace_back(ll(bytes / 1048576));
+    m[p::gpu_count] = ll(gpuNames.size());
+    m[p::gpu_names] = ValueArray(gpuNames.begin(), gpuNames.end());
+    m[p::gpu_memory_sizes] = std::move(memory);
+    const ZT::GP::VersionNumber gl = SystemInfo2::getOpenGLVersion();
+    m[p::opengl_version_major] = ll(gl.major);
+    m[p::opengl_version_minor] = ll(gl.minor);
+    s_display = m;
+    return m;
+}
+
+namespace detail {
+void forgetDisplaySuperProperties() {
+    std::lock_guard<std::mutex> lock(s_displayMutex);
+    s_display.reset();
+}
+}  // namespace detail
 
 void addIdentitySuperProperties(EventQueueManager& queue) {
     namespace p = constants::property;
@@ -77,17 +111,7 @@ void addGpSuperProperties(EventQueueManager& queue, ZT::GP::VersionNumber versio
     queue.addSuperProperty(p::cpu_physical_cores, ll(SystemInfo2::getNumPhysicalCores()));
     queue.addSuperProperty(p::cpu_logical_cores, ll(SystemInfo2::getNumLogicalCores()));
     queue.addSuperProperty(p::ram_size, ll(SystemInfo2::getSystemMemory() >> 20));
-    const std::vector<std::string>& gpuNames = SystemInfo2::getGPUNames();
-    const std::vector<uint64_t>& gpuMemory = SystemInfo2::getGPUMemorySizes();
-    ValueArray names(gpuNames.begin(), gpuNames.end());
-    ValueArray memory;
-    for (uint64_t bytes : gpuMemory) memory.emplace_back(ll(bytes / 1048576));
-    queue.addSuperProperty(p::gpu_count, ll(gpuNames.size()));
-    queue.addSuperProperty(p::gpu_names, names);
-    queue.addSuperProperty(p::gpu_memory_sizes, memory);
-    const ZT::GP::VersionNumber gl = SystemInfo2::getOpenGLVersion();
-    queue.addSuperProperty(p::opengl_version_major, ll(gl.major));
-    queue.addSuperProperty(p::opengl_version_minor, ll(gl.minor));
+    queue.setDeferredSuperProperties(&displaySuperProperties);
     long long disks = 0;
     uint64_t freeKiB = 0, totalKiB = 0;
     const uint32_t volumes = ZT::GP::VolumeManager::getNumVolumes();

@@ -225,11 +225,21 @@ void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
             return;
         }
     }
+    if (!m_queue.deferredSuperPropertiesGathered()) {
+        // The first batch: gathering may take a second (the graphics stack loads), and events
+        // are queued and stops asked for meanwhile. The loop looks at both again afterwards.
+        lock.unlock();
+        m_queue.gatherDeferredSuperProperties();
+        lock.lock();
+        sh.notifyAll();
+        return;
+    }
     std::vector<EventQueueManager::QueueItem> items = m_queue.pop(kBatchSize);
     if (items.empty()) {
         sh.notifyAll();
         return;
     }
+    m_queue.addDeferredSuperProperties(items);
     const bool delivered =
         transferRequest(lock, configuration.trackingServiceURL, prepareTrackingRequest(items, configuration.token), text);
     for (EventQueueManager::QueueItem& item : items) {

@@ -1,8 +1,10 @@
 #pragma once
 // The thread "URET_Worker": refreshes the endpoint configuration once, announces the tracking
 // identity with an alias event, then sends the queue in batches of at most 50 events, puts
-// cacheable events back after a failed transfer and backs off. It never holds its mutex while
-// it waits for a transfer, and a stop ends within the grace period plus a bounded settle time.
+// cacheable events back after a failed transfer and backs off. Before its first batch it gathers
+// the queue's deferred super properties. It never holds its mutex while it waits for a transfer
+// or gathers, and a stop ends within the grace period plus a bounded settle time (and the end of
+// a gathering under way).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

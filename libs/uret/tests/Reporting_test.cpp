@@ -10,6 +10,7 @@
 #include "EndpointConfiguration_URET.h"
 #include "JsonFile_URET.h"
 #include "Settings_URET.h"
+#include "SuperProperties_URET.h"
 #include "SystemInfo_GP.h"
 #include "Uret_URET.h"
 #include "UretTestSupport.h"
@@ -44,7 +45,12 @@ struct Reporting {
         fs::create_directories(cacheFile.parent_path());
     }
     ~Reporting() { setSettings(defaultSettings()); }
-    void optInBeforehand() { reg::setRegistryFlag(kApp, "uret-allow-transfer", true); }
+    void optInBeforehand() {
+        reg::setRegistryFlag(kApp, "uret-allow-transfer", true);
+        // Gathered once per process, before the first send: here, so that the tests' timed
+        // sends and stops do not wait for the graphics stack to load on a slow machine.
+        displaySuperProperties();
+    }
     void start(bool startEvent = false) {
         configureOfflineCache(cacheFile, 1500);
         setAutomaticStartEvent(startEvent);
@@ -81,6 +87,7 @@ struct FixtureDisplayDevices {
     static void forget() {
         ZT::GP::SystemInfo2::s_gpuNames.clear();
         ZT::GP::SystemInfo2::s_gpuMemorySizes.clear();
+        detail::forgetDisplaySuperProperties();
     }
 };
 

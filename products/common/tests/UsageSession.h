@@ -16,6 +16,7 @@
 #include "Event_URET.h"
 #include "HeadlessWindowSystem_LINUX.h"
 #include "Settings_URET.h"
+#include "SuperProperties_URET.h"
 #include "UretTestSupport.h"
 #include "Uret_URET.h"
 
@@ -85,7 +86,12 @@ inline VstIntPtr usageHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
 // ends the session).
 inline void runVst2UsageSession(const std::string& productName, bool optIn, UsageSession& session) {
     zt::uret::setSettings(loopbackUsageSettings(session.port()));
-    if (optIn) zt::uret::reg::setRegistryFlag(productName, "uret-allow-transfer", true);
+    if (optIn) {
+        zt::uret::reg::setRegistryFlag(productName, "uret-allow-transfer", true);
+        // Gathered once per process, before the first send: here, so that the end event's
+        // limited wait at the last close does not go to the graphics stack on a slow machine.
+        zt::uret::displaySuperProperties();
+    }
     ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
     ZT::WINSYS::ScopedWindowSystem scope{ws};
     auto probe = [] { zt::uret::enqueue(zt::uret::Event(zt::uret::makeRootValue(kCountProbe), false), nullptr); };

@@ -10,6 +10,7 @@
 #include "StartupComponentAU_EFK.h"
 #include "EndpointConfiguration_URET.h"
 #include "Settings_URET.h"
+#include "SuperProperties_URET.h"
 #include "Uret_URET.h"
 
 #define ZT_TEST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -72,7 +73,12 @@ ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
 // with the same headers); with a product name, that product's user has opted in.
 ZT_TEST_EXPORT void ZTTestUseUsageSettings(const void* settings, const char* optedInProduct) {
     zt::uret::setSettings(*static_cast<const zt::uret::Settings*>(settings));
-    if (optedInProduct) zt::uret::reg::setRegistryFlag(optedInProduct, "uret-allow-transfer", true);
+    if (optedInProduct) {
+        zt::uret::reg::setRegistryFlag(optedInProduct, "uret-allow-transfer", true);
+        // Gathered once per process, before the first send: here, so that the end event's
+        // limited wait at the last close does not go to the graphics stack on a slow machine.
+        zt::uret::displaySuperProperties();
+    }
 }
 
 // Queues an event of that name with the bundle's super properties.

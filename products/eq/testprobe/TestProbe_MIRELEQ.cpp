@@ -1,11 +1,14 @@
 // Built only into the test variant of the bundle: lets tests that load the bundle as a host
 // does look at the process-wide start-up state.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "AppModule_EFK.h"
+#include "Application_UIA.h"
 #include "Init_EFK.h"
 #include "Init_GP.h"
 #include "Init_TGK.h"
@@ -45,6 +48,26 @@ ZT_TEST_EXPORT int32_t ZTTestPumpEventLoop() {
     ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
     return ws.isMainThread() ? int32_t(ws.runReady()) : 0;
 }
+
+namespace {
+std::atomic<int32_t> s_postedRuns{0};
+}
+
+// Hands the main thread work from a thread of its own (the application's executeOnMainThread,
+// as the framework's other threads do) and returns once it is posted; false without an
+// application. ZTTestPostedRuns counts the runs of such work.
+ZT_TEST_EXPORT bool ZTTestPostFromAnotherThread() {
+    bool posted = false;
+    std::thread([&posted] {
+        if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) {
+            app->executeOnMainThread([] { ++s_postedRuns; });
+            posted = true;
+        }
+    }).join();
+    return posted;
+}
+
+ZT_TEST_EXPORT int32_t ZTTestPostedRuns() { return s_postedRuns.load(); }
 
 // The module's version text (getVersionInfo) into out (size bytes, terminated); its result.
 ZT_TEST_EXPORT bool ZTTestVersionInfo(char* out, uint32_t size) {

@@ -15,8 +15,11 @@ ZT::AB::ConfigAU productConfig(const ZT::AB::ConfigAU& c) {
     return {c.m_componentInstance, c.m_iType, c.m_iSubtype, PlugIn::kNumChannels, PlugIn::kNumChannels,
             PlugIn::kNumPrograms};
 }
+// Hosts ask for properties often: the loop is run only when work waits in it, a check without a
+// system call.
 void runReadyMainLoopWork() {
-    if (!ZT::WINSYS::windowSystem().isMainThread()) return;  // the audio thread never runs it
+    ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
+    if (!ws.isMainThread() || !ws.hasReadyWork()) return;  // the audio thread never runs it
     if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 }  // namespace

@@ -2,7 +2,9 @@
 // Facts about the machine: SystemInfo is gathered at library start-up, SystemInfo2 group by
 // group at the first question. On this platform the facts come from CPUID, sysconf,
 // /proc/cpuinfo, /proc/meminfo, uname, the DMI tables, the kernel's DRM devices and an OpenGL
-// context made through EGL. Main thread; no lock.
+// context made through EGL. No lock: the main thread asks for the facts, except the display
+// devices and the OpenGL version, which only usage reporting's worker asks for (once per
+// process, and only when the user has opted in: the OpenGL question loads the graphics stack).
 #include <cstdint>
 #include <string>
 #include <vector>
