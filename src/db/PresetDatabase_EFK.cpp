@@ -319,8 +319,7 @@ bool PresetDatabase::isValidPresetFileName(const std::string& name, std::string*
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return refuse("The preset name cannot contain control characters.");
         if (cp == '/' || cp == '\\' || cp == ':') return refuse("The preset name cannot contain '/', '\\' or ':'.");
     }
-    // The file system keeps names of at most 255 bytes; leave room for the extension.
-    if (name.size() > 240) return refuse("The preset name is too long.");
+    if (name.size() > kMaxPresetNameBytes) return refuse("The preset name is too long.");
     return true;
 }
 
