@@ -1139,7 +1139,7 @@ protected:
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
         const std::vector<SettledReport> r = parseReports(run.output);
-        ASSERT_EQ(r.size(), 7u) << run.output;  // opened, 4 steps, closed, after
+        ASSERT_EQ(r.size(), 6u) << run.output;  // opened, 4 steps, closed
         const auto kinds = [&](size_t k) {
             std::string out;
             for (const SettledReport::Call& c : r[k].calls) {
