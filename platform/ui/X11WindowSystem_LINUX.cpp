@@ -403,6 +403,9 @@ void X11WindowSystem::handleEvent(void* raw) {
         // An error of a request that was not checked: a fault of ours, told where a user (and a
         // test) can see it, and otherwise dropped.
         const auto* e = reinterpret_cast<const xcb_generic_error_t*>(ev);
+        // A request that reached a window after it died (destroyed by another client: a drag
+        // source, a box closed from outside) is no fault of ours.
+        if (e->error_code == XCB_WINDOW || (e->error_code == XCB_DRAWABLE && !find(e->resource_id))) return;
         ++m_iErrors;
         std::fprintf(stderr, "X11 error %u on request %u.%u (resource 0x%x)\n", unsigned(e->error_code),
                      unsigned(e->major_code), unsigned(e->minor_code), unsigned(e->resource_id));

@@ -501,6 +501,12 @@ void X11Window::onDestroyedUnderneath() {
     m_bMapped = false;
     forget();
     m_iWindow = 0;
+    // The server took the window; what we made for it is ours to free.
+    if (m_pWs && m_pWs->connection()) {
+        if (m_iGC) xcb_free_gc(m_pWs->connection(), m_iGC);
+        if (m_iColormap) xcb_free_colormap(m_pWs->connection(), m_iColormap);
+        m_iGC = m_iColormap = 0;
+    }
     if (m_pClient) m_pClient->onNativeDestroyed();
 }
 

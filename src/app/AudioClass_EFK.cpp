@@ -22,7 +22,9 @@
 #include "InterfaceBase_AB.h"
 #include "InterfaceAU_AB.h"
 #include "InterfaceVSTHeadless_AB.h"
+#include "Manager_EFK.h"
 #include "MemoryStream_GP.h"
+#include "Message_GP.h"
 #include "ParameterBase_EFK.h"
 #include "PresetDatabase_EFK.h"
 #include "PresetManager_EFK.h"
@@ -386,6 +388,8 @@ bool AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
     // A number from a list that changed since the host was told of it may name another preset.
     if (announcePresetListChange()) return false;
     if (!pm->getCurrentPreset().none && index == pm->getCurrentPresetIndex()) return true;
+    // A notice of the pick (its file gone) shows in the open editor's box.
+    const ZT::GP::Message::ScopedTarget notices(&m_pManager->getNotices());
     const bool loaded = pm->load(index);
     // A preset whose file has gone is refused, and the rescan that follows drops it.
     announcePresetListChange();

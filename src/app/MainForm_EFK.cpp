@@ -1,6 +1,7 @@
 #include "MainForm_EFK.h"
 
 #include <cctype>
+#include <optional>
 
 #include "AboutScreen_EFK.h"
 #include "Application_GP.h"
@@ -42,6 +43,7 @@ MainForm::~MainForm()
 
 void MainForm::deInit()
 {
+    getManager().getNotices().setShown(false);
     closeQuestion();
     closeAbout();
     MainFormBase::deInit();
@@ -61,6 +63,14 @@ void MainForm::update()
         if (onAnswer)
             onAnswer(answer);
     }
+    // Notices of the instance (Message::show) wait for the box, one at a time.
+    ZT::EFK::GUI::NoticeQueue& notices = getManager().getNotices();
+    notices.setShown(getManager().getWindow() != nullptr && !ZT::GP::Message::s_showMessageFunctor);
+    if (m_pQuestion == nullptr && !isAboutOpen())
+        if (std::optional<ZT::EFK::GUI::NoticeQueue::Notice> notice = notices.next())
+            ask(Question{notice->text, ZT::GP::Message::eOk, ZT::GP::Message::eButtonNone,
+                         ZT::GP::Message::eIconInformation, notice->title.c_str()},
+                {});
 }
 
 void MainForm::ask(const Question& question, Answer onAnswer)

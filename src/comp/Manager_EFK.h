@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AutomationHelper_EFK.h"
+#include "NoticeQueue_EFK.h"
 
 namespace ZT::AB {
 class InterfaceBase;
@@ -38,6 +39,8 @@ public:
     void setWindow(ZT::UIA::WindowBase* w) { m_pWindow = w; }
     ZT::EFK::APP::Editor* getEditor() const { return m_pEditor; }
     void setEditor(ZT::EFK::APP::Editor* e) { m_pEditor = e; }
+    // Notices on their way to the open editor's box; any thread may hand one in.
+    ZT::EFK::GUI::NoticeQueue& getNotices() { return m_notices; }
 
 private:
     ZT::AB::InterfaceBase* m_pInterface;
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<ZT::EFK::DB::PresetManager> m_pPresetManager;
     ZT::UIA::WindowBase* m_pWindow = nullptr;
     ZT::EFK::APP::Editor* m_pEditor = nullptr;
+    ZT::EFK::GUI::NoticeQueue m_notices;
 };
 
 }  // namespace ZT::EFK::COMP

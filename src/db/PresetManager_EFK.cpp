@@ -115,8 +115,13 @@ void PresetManager::setCurrentPresetWithFileName(const std::string& path) {
     }
 }
 
-bool PresetManager::deleteCurrentPreset() {
-    if (m_currentPreset.none || m_currentPreset.factory) return false;
+bool PresetManager::deleteCurrentPreset(std::string* reason) {
+    const auto refuse = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    if (m_currentPreset.none) return refuse("There is no current preset.");
+    if (m_currentPreset.factory) return refuse("Factory presets cannot be deleted.");
     const Preset entry = m_currentPreset;
     PresetDatabase& db = PresetDatabase::getDatabase();
     // Only a preset file of the user folder is ever removed: the path may come from a host
@@ -124,10 +129,11 @@ bool PresetManager::deleteCurrentPreset() {
     // read-only folder or disk) is no deleted preset, and nothing changes.
     if (db.isDeletableUserPresetFile(entry.path)) {
         std::error_code ec;
-        if (!std::filesystem::remove(entry.path, ec) && ec) return false;
+        if (!std::filesystem::remove(entry.path, ec) && ec) return refuse(ec.message());
     } else {
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(entry.path, ec))) return false;
+        if (std::filesystem::exists(std::filesystem::symlink_status(entry.path, ec)))
+            return refuse("The file is not in the user preset folder.");
     }
     db.removePreset(entry);
     clearPresetInfo();

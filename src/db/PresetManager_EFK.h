@@ -59,8 +59,9 @@ public:
     void setCurrentPresetWithFileName(const std::string& path);
     // Deletes the current user preset's file (only a file inside the user preset folder with
     // the preset extension) and removes its entry; false for none or factory presets, and,
-    // changing nothing, when the file is there but cannot be removed.
-    bool deleteCurrentPreset();
+    // changing nothing, when the file is there but cannot be removed; `reason` then says why,
+    // for the user.
+    bool deleteCurrentPreset(std::string* reason = nullptr);
     // Saves the current state as a new user preset called `name` and makes it current; the name
     // must be a valid file name (no separators, "..", control characters; valid UTF-8).
     // False with a message for the user when the name is refused or the save fails.

@@ -120,10 +120,48 @@ std::string writeProblemOf(const fs::path& folder)
     return written || error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
-// Names that cannot become a preset file name: nothing is written for them.
-bool isAcceptableName(const std::string& name)
+// Names that cannot become a preset file name: nothing is written for them. `tooLong` tells a
+// name refused for its length alone.
+bool isAcceptableName(const std::string& name, bool& tooLong)
 {
-    return name.find('<') == std::string::npos && ZT::EFK::DB::PresetDatabase::isValidPresetFileName(name, nullptr);
+    using ZT::EFK::DB::PresetDatabase;
+    const bool valid = PresetDatabase::isValidPresetFileName(name, nullptr);
+    // Too long alone: its first characters, as many as the limit holds, would do.
+    size_t cut = PresetDatabase::kMaxPresetNameBytes;
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    tooLong = !valid && name.size() > PresetDatabase::kMaxPresetNameBytes &&
+              PresetDatabase::isValidPresetFileName(name.substr(0, cut), nullptr);
+    return valid && name.find('<') == std::string::npos;
+}
+
+// A name as a notice shows it: valid UTF-8, and a name too long to read cut after 60 characters.
+std::string shownName(const std::string& name)
+{
+    constexpr size_t kShownCharacters = 60;
+    const std::string text = sanitizeUtf8(name);
+    size_t at = 0;
+    for (size_t n = 0; at < text.size() && n < kShownCharacters; ++n) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at < text.size() ? text.substr(0, at) + "..." : text;
+}
+
+// The name of the stored preset whose file is `path`, as the user preset list shows it; the
+// file's stem when the list does not hold it yet; empty when no file is there.
+std::string storedPresetNameAt(const fs::path& path)
+{
+    ZT::EFK::DB::PresetDatabase& db = ZT::EFK::DB::PresetDatabase::getDatabase();
+    {
+        std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+        for (const ZT::EFK::DB::Preset& preset : db.getUserPresets())
+            if (preset.path.lexically_normal() == path.lexically_normal())
+                return preset.name;
+    }
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec)) ? path.stem().string() : std::string();
 }
 
 bool readTouchScreenPreference(bool fallback)
@@ -229,6 +267,8 @@ void MainFormBase::inform(const std::string& text, std::function<void()> then)
 
 void MainFormBase::runPresetWork(const std::function<void()>& work)
 {
+    // A notice of this work (a listed preset whose file has gone) shows in this editor's box.
+    const ZT::GP::Message::ScopedTarget notices(&m_manager.getNotices());
     m_bInPresetWork = true;
     struct Done {
         bool& flag;
@@ -554,10 +594,14 @@ bool MainFormBase::onControlEvent(uint32_t controlId, uint32_t eventId, ZT::TGK:
             else
                 onSelectAClicked();
             break;
-        case kNameEditID:
-            if (maskedKeyOf(data, ZT::UIA::kEventKeyDown) == ZT::UIA::kKeyReturn)
+        case kNameEditID: {
+            // Tab ends the entry's editing as Return does, so it commits as Return does: an
+            // entry left open would keep showing the name without taking keys.
+            const uint32_t key = maskedKeyOf(data, ZT::UIA::kEventKeyDown);
+            if (key == ZT::UIA::kKeyReturn || key == ZT::UIA::kKeyTab)
                 onSaveAsFinshed();
             break;
+        }
         case kCancelID:
             hideSaveNewPresetControl();
             break;
@@ -613,6 +657,10 @@ void MainFormBase::resumeNameEntry()
     if (!isSaveAsVisible())
         return;
     if (auto* edit = dynamic_cast<ZT::TGK::TextEditControl*>(m_pNameEdit)) {
+        // The keyboard may have gone to another window while the entry stayed open (a click in
+        // the host's window): the entry takes it back.
+        if (ZT::UIA::WindowBase* window = m_manager.getWindow())
+            window->setKeyFocus();
         const GP::Rect& r = edit->getPosition();
         edit->startEditMode(GP::Point(r.left, r.top));
         edit->setSelectedRange(ZT::UIA::TextInputBase::tRange{0, int64_t(edit->getText().size())});
@@ -688,22 +736,24 @@ void MainFormBase::saveAsNamed(const std::string& name)
     const char* extension = ZT::EFK::Lib::getPresetFileType() != nullptr
                                 ? ZT::GP::FileTypeManager::getDefaultExtension(ZT::EFK::Lib::getPresetFileType())
                                 : nullptr;
-    const bool acceptable = isAcceptableName(name) && extension != nullptr && isInsideUserFolder(folder);
+    bool tooLong = false;
+    const bool acceptable = isAcceptableName(name, tooLong) && extension != nullptr && isInsideUserFolder(folder);
+    if (tooLong) {
+        inform(concat({"\"", shownName(name), "\" could not be saved. The name is too long.\nPlease try saving it under "
+                       "a shorter name."}),
+               resume);
+        return;
+    }
     fs::path path;
     if (acceptable) {
+        // The file name is the name with its last extension replaced: "Mix 1.7" goes to "Mix 1"'s
+        // file. The question names the stored preset that Yes replaces, which is that file's.
         path = folder / fs::u8path(name);
         path.replace_extension(extension);
-        ZT::EFK::DB::PresetDatabase& db = ZT::EFK::DB::PresetDatabase::getDatabase();
-        bool exists;
-        {
-            std::lock_guard<std::recursive_mutex> lock(db.getMutex());
-            exists = !ZT::EFK::DB::PresetDatabase::isNotInList(name, db.getUserPresets());
-        }
-        std::error_code ec;
-        exists = exists || fs::exists(path, ec);
-        if (exists) {
+        const std::string replaced = storedPresetNameAt(path);
+        if (!replaced.empty()) {
             // The old file is replaced only on a Yes; anything else keeps it and the entry.
-            Question question{concat({"\"", sanitizeUtf8(name), "\" already exists. Do you want to replace it?"}),
+            Question question{concat({"\"", shownName(replaced), "\" already exists. Do you want to replace it?"}),
                               ZT::GP::Message::eYesNo, ZT::GP::Message::eButtonNone,
                               ZT::GP::Message::eIconInformation, "Save Preset"};
             ask(question, [this, name, path, folder](ZT::GP::Message::eButton answer) {
@@ -736,13 +786,13 @@ void MainFormBase::savePresetAs(const std::string& name, const fs::path& path, c
     if (acceptable) {
         const std::string why = writeProblemOf(folder);
         if (!why.empty()) {
-            inform(concat({"\"", sanitizeUtf8(name), "\" could not be saved in \"", sanitizeUtf8(folder.string()),
+            inform(concat({"\"", shownName(name), "\" could not be saved in \"", sanitizeUtf8(folder.string()),
                            "\": ", why, "."}),
                    resume);
             return;
         }
     }
-    inform(concat({"\"", sanitizeUtf8(name),
+    inform(concat({"\"", shownName(name),
                    "\" could not be saved. The name might contain illegal characters.\nPlease try saving it under a "
                    "different name."}),
            resume);
@@ -780,16 +830,21 @@ void MainFormBase::onDeleteClicked()
                           ZT::GP::Message::eOkCancel, ZT::GP::Message::eButtonNone, ZT::GP::Message::eIconWarning,
                           "Delete Preset"};
         // Only the preset asked about goes: when another one became current meanwhile, nothing does.
-        ask(question, [this, asked = presets->getCurrentPreset()](ZT::GP::Message::eButton answer) {
+        ask(question, [this, asked = presets->getCurrentPreset(),
+                       name = presets->getPresetName()](ZT::GP::Message::eButton answer) {
             if (answer != ZT::GP::Message::eButtonOk)
                 return;
-            changePresets([this, asked] {
+            changePresets([this, asked, name] {
                 ZT::EFK::DB::PresetManager* current = getPresetManager();
                 if (current == nullptr || !(current->getCurrentPreset() == asked))
                     return;
-                if (current->deleteCurrentPreset()) {
+                std::string why;
+                if (current->deleteCurrentPreset(&why)) {
                     m_bRefresh = true;
                     notifyProgramChanged();
+                } else {
+                    inform(concat({"\"", shownName(name), "\" could not be deleted: ", why,
+                                   why.empty() || why.back() == '.' ? "" : "."}));
                 }
             });
         });

@@ -76,6 +76,7 @@ uint8_t keyCodeOfName(const std::string& name) {
     if (name == "Return") return 36;
     if (name == "Escape") return 9;
     if (name == "BackSpace") return 22;
+    if (name == "Tab") return 23;
     return 0;
 }
 
@@ -190,6 +191,31 @@ void closeDialogs(xcb_connection_t* c, HostWindow& window) {
                        reinterpret_cast<const char*>(&e));
     }
     xcb_flush(c);
+}
+
+// Destroys each dialog of the host's window from this connection, which is not the plug-in's.
+void destroyDialogs(xcb_connection_t* c, HostWindow& window) {
+    for (const auto& [id, title] : dialogsOf(c, window.root(), window.id())) xcb_destroy_window(c, id);
+    window.sync();
+}
+
+// The picture of the first dialog of the host's window as a PNG file; false without one.
+bool dialogScreenshot(xcb_connection_t* c, HostWindow& window, const std::string& path) {
+    const auto dialogs = dialogsOf(c, window.root(), window.id());
+    if (dialogs.empty()) return false;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, dialogs.front().first), nullptr);
+    if (!g) return false;
+    const int width = g->width, height = g->height;
+    std::free(g);
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, dialogs.front().first, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+        nullptr);
+    if (!image) return false;
+    const size_t need = size_t(width) * size_t(height) * 4;
+    const bool ok = size_t(xcb_get_image_data_length(image)) >= need &&
+                    WINSYS::writePNG(path, xcb_get_image_data(image), width, height, size_t(width) * 4, false);
+    std::free(image);
+    return ok;
 }
 
 void tapKey(AEffect* fx, xcb_connection_t* c, HostWindow& window, uint8_t code) {
@@ -315,6 +341,16 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
                 foreignGrab(fx, window);
             } else if (input.kind == EditorInput::Drop) {
                 if (!drop(fx, window, input, error)) return false;
+            } else if (input.kind == EditorInput::RemoveFile) {
+                if (std::remove(input.text.c_str()) != 0) return error = "cannot remove " + input.text, false;
+                std::printf("removed %s\n", input.text.c_str());
+            } else if (input.kind == EditorInput::DestroyDialogs) {
+                destroyDialogs(c, window);
+                std::printf("destroy dialogs\n");
+            } else if (input.kind == EditorInput::DialogScreenshot) {
+                if (!dialogScreenshot(c, window, input.text))
+                    return error = "cannot write the dialog's screenshot " + input.text, false;
+                std::printf("screenshot of the dialog %s\n", input.text.c_str());
             } else {
                 closeDialogs(c, window);
                 std::printf("close dialogs\n");

@@ -30,14 +30,21 @@ struct EditorDrag {
 // hide its window for a while, as a window manager does on a desktop switch, and another client
 // can ask for the pointer grab. Idle only lets the editor run (a countdown to its end). A drop
 // comes from another X client at points.from (XdndDrop_TOOLS.h). The host can move its window
-// to a point of the screen (points.from), as a user drags it.
+// to a point of the screen (points.from), as a user drags it. Another client (the host's own
+// connection, not the plug-in's) can destroy the dialogs of the host's window, as a tool that
+// kills windows does; and the first dialog's picture can be written to a PNG file (text). A
+// file (text) can be removed while the editor is open, as another program does.
 struct EditorInput {
-    enum eKind { Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle, Drop, MoveHost };
+    enum eKind {
+        Pointer, Type, Key, CloseDialogs, Wheel, HideHost, ForeignGrab, Idle, Drop, MoveHost, DestroyDialogs,
+        DialogScreenshot, RemoveFile
+    };
     EditorDrag points;
     bool drag = false;
     bool release = true;
     eKind kind = Pointer;
-    std::string text;  // Type: the text; Key: the key's name; Drop: the offers (XdndDrop_TOOLS.h)
+    std::string text;  // Type: the text; Key: the key's name; Drop: the offers (XdndDrop_TOOLS.h);
+                       // DialogScreenshot, RemoveFile: the file
     bool inDialog = false;  // points in the first dialog of the host's window, not in the host's
     int steps = 0;          // Wheel: the steps; Idle: the milliseconds
     bool shift = false;     // Wheel: with Shift held

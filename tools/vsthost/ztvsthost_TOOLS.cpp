@@ -4,8 +4,9 @@
 //             [--serve SECONDS] [--create-on-thread]
 //             [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...
 //              [--drag X1,Y1,X2,Y2]...
-//              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...
-//              [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]... [--hide-host]...
+//              [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape|BackSpace|Tab]...
+//              [--close-dialogs]... [--destroy-dialogs]... [--dialog-screenshot FILE.png]... [--remove FILE]...
+//              [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]... [--hide-host]...
 //              [--foreign-grab]... [--idle MS]... [--move-host X,Y]...
 //              [--drop X,Y TYPE[=DATA][&TYPE[=DATA]]...]... [--xdnd-proxy]
 //              [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]
@@ -20,7 +21,10 @@
 // button stays down until the editor has closed; --click-dialog clicks in the first dialog of
 // the host's window (negative coordinates count from its right and bottom edges); --type and
 // --key press keys where the keyboard is; --close-dialogs asks the window manager to close the
-// dialogs of the host's window; --wheel turns the wheel STEPS steps
+// dialogs of the host's window; --destroy-dialogs destroys them from the host's connection (a
+// client other than the plug-in); --dialog-screenshot writes the first one's picture; --remove
+// removes a file while the editor is open; --wheel
+// turns the wheel STEPS steps
 // over a point (up when positive), --shift-wheel with Shift held; --hide-host unmaps the host's
 // window for a moment and maps it again; --foreign-grab has another client ask for the pointer
 // grab; --idle lets the editor run for that long; --move-host moves the host's window to that
@@ -129,8 +133,10 @@ int usage() {
                  "                 [--serve SECONDS] [--create-on-thread]\n"
                  "                 [--editor [--screenshot FILE.png] [--final-screenshot FILE.png] [--click X,Y]...\n"
                  "                  [--drag X1,Y1,X2,Y2]...\n"
-                 "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape]...\n"
-                 "                  [--close-dialogs]... [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]...\n"
+                 "                  [--hold X1,Y1,X2,Y2] [--click-dialog X,Y]... [--type TEXT]... [--key Return|Escape|BackSpace|Tab]...\n"
+                 "                  [--close-dialogs]... [--destroy-dialogs]... [--dialog-screenshot FILE.png]...\n"
+                 "                  [--remove FILE]...\n"
+                 "                  [--wheel X,Y,STEPS]... [--shift-wheel X,Y,STEPS]...\n"
                  "                  [--hide-host]... [--foreign-grab]... [--idle MS]... [--move-host X,Y]...\n"
                  "                  [--drop X,Y TYPE[=DATA][&TYPE[=DATA]]...]... [--xdnd-proxy]\n"
                  "                  [--focus-host] [--editor-cycles N] [--destroy-window-first] [--report-input]\n"
@@ -178,11 +184,19 @@ int main(int argc, char** argv) {
             input.points = {p, p};
             input.text = offers;
             editorOptions.inputs.push_back(input);
-        } else if (a == "--close-dialogs" || a == "--hide-host" || a == "--foreign-grab") {
+        } else if (a == "--close-dialogs" || a == "--hide-host" || a == "--foreign-grab" || a == "--destroy-dialogs") {
             ZT::TOOLS::EditorInput input;
-            input.kind = a == "--close-dialogs" ? ZT::TOOLS::EditorInput::CloseDialogs
-                         : a == "--hide-host"   ? ZT::TOOLS::EditorInput::HideHost
-                                                : ZT::TOOLS::EditorInput::ForeignGrab;
+            input.kind = a == "--close-dialogs"     ? ZT::TOOLS::EditorInput::CloseDialogs
+                         : a == "--hide-host"       ? ZT::TOOLS::EditorInput::HideHost
+                         : a == "--destroy-dialogs" ? ZT::TOOLS::EditorInput::DestroyDialogs
+                                                    : ZT::TOOLS::EditorInput::ForeignGrab;
+            editorOptions.inputs.push_back(input);
+        } else if (a == "--dialog-screenshot" || a == "--remove") {
+            const char* v = next();
+            if (!v) return usage();
+            ZT::TOOLS::EditorInput input;
+            input.kind = a == "--remove" ? ZT::TOOLS::EditorInput::RemoveFile : ZT::TOOLS::EditorInput::DialogScreenshot;
+            input.text = v;
             editorOptions.inputs.push_back(input);
         } else if (a == "--move-host") {
             const char* v = next();

@@ -137,3 +137,19 @@ TEST(BusCompEditorOpenedByTheHost, HoverValuesGoWhenThePointerLeavesTheEditor) {
 }
 
 TEST_F(EditorOnX11, BusCompBoxesOpenOverTheEditor) { expectBoxesOpenOverTheEditor(kBundle); }
+
+TEST_F(EditorOnX11, BusCompABoxDestroyedByAnotherClientEndsAsCancel) {
+    expectABoxDestroyedByAnotherClientEndsAsCancel(kBundle, "Mirel Bus Comp", 60, kThreshold);
+}
+
+TEST_F(EditorOnX11, BusCompTabInTheEntryCommitsAsReturnDoes) {
+    expectTabInTheEntryCommitsAsReturnDoes(kBundle, "Mirel Bus Comp");
+}
+
+TEST_F(EditorOnX11, BusCompAMissingPresetFileIsToldInTheEditorsBox) {
+    expectAMissingPresetFileIsToldInTheEditorsBox(kBundle, "Mirel Bus Comp");
+}
+
+TEST_F(EditorOnX11, BusCompNoticesNameWhatTheyMean) { expectNoticesNameWhatTheyMean("Mirel Bus Comp"); }
+
+TEST_F(EditorOnX11, BusCompAFailedDeleteShowsItsReason) { expectAFailedDeleteShowsItsReason("Mirel Bus Comp"); }

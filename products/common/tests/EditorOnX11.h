@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,8 @@
 #include "HeadlessWindowSystem_LINUX.h"
 #include "LabelControl_TGK.h"
 #include "MainFormBase_EFK.h"
+#include "MainForm_EFK.h"
+#include "QuestionDialog_TGK.h"
 #include "ParameterPoller_EFK.h"
 #include "PlugIn_EFK.h"
 #include "PngFile_LINUX.h"
@@ -226,6 +229,32 @@ public:
         ZT::EFK::GUI::MainFormBase* form = v ? v->getMainForm() : nullptr;
         return form && form->getPresetNameLabel() ? form->getPresetNameLabel()->getText() : std::string("<none>");
     }
+    ZT::EFK::APP::MainForm* mainForm() const {
+        ZT::EFK::COMP::ComponentUI* v = view();
+        return v ? dynamic_cast<ZT::EFK::APP::MainForm*>(v->getMainForm()) : nullptr;
+    }
+    // The box open over the editor, or null.
+    ZT::TGK::QuestionDialog* box() const {
+        ZT::EFK::APP::MainForm* form = mainForm();
+        return form && form->isQuestionOpen() ? form->getQuestion() : nullptr;
+    }
+    // The name entry's OK with this name, as the user types it after "Save as...".
+    void saveAs(const std::string& name) {
+        ZT::EFK::APP::MainForm* form = mainForm();
+        ASSERT_NE(form, nullptr);
+        form->onSaveAsClicked();
+        idle(2);
+        form->setNameEditText(name);
+        form->onSaveAsFinshed();
+        idle(3);
+    }
+    // Answers the open box with a button and lets the answer run.
+    void answer(ZT::GP::Message::eButton button) {
+        ZT::TGK::QuestionDialog* open = box();
+        ASSERT_NE(open, nullptr);
+        open->answer(int(button));
+        idle(3);
+    }
     // Texts without the blanks around them, which only place them.
     static std::string trimmed(std::string s) {
         s.erase(0, s.find_first_not_of(' '));
@@ -260,6 +289,49 @@ public:
 private:
     bool m_bOpen = false;
 };
+
+// The editor's notice box with this text and the product's name as its title, as the headless
+// window system renders it in this process: what the X server must show, pixel for pixel.
+struct BoxPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
+};
+
+inline BoxPicture renderHeadlessNotice(const std::string& text) {
+    BoxPicture out;
+    HeadlessSession session;
+    if (!session.e || !session.openEditor() || !session.mainForm()) {
+        ADD_FAILURE() << "no editor";
+        return out;
+    }
+    session.mainForm()->ask({text, ZT::GP::Message::eOk, ZT::GP::Message::eButtonNone,
+                             ZT::GP::Message::eIconInformation, nullptr},
+                            {});
+    session.idle(5);
+    if (session.ws.windows().size() != 2 || !session.box()) {
+        ADD_FAILURE() << "no box beside the editor";
+        return out;
+    }
+    const ZT::WINSYS::SurfaceBuffer& fb = session.ws.windows()[1]->framebuffer();
+    out.width = fb.width();
+    out.height = fb.height();
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(fb.pixel(x, y) & 0xFFFFFF);
+    return out;
+}
+
+// The PNG of a box the X server showed equals the headless render of a notice with this text.
+inline void expectBoxShows(const std::filesystem::path& shot, const std::string& text) {
+    ZT::WINSYS::PngImage x11;
+    ASSERT_TRUE(ZT::WINSYS::readPNGFile(shot.string(), x11)) << shot;
+    const BoxPicture headless = renderHeadlessNotice(text);
+    ASSERT_EQ(x11.width, headless.width);
+    ASSERT_EQ(x11.height, headless.height);
+    size_t differences = 0;
+    for (size_t i = 0; i < headless.pixels.size(); ++i) differences += headless.pixels[i] != (x11.pixels[i] & 0xFFFFFF);
+    EXPECT_EQ(differences, 0u) << "the box does not show \"" << text << "\"";
+}
 
 // The host moves each parameter in turn (to 0.3, then 0.8) with the editor open: after each
 // change every value text the editor shows equals the host's display of that parameter, those
@@ -832,28 +904,228 @@ protected:
         EXPECT_NE(bytesOf(userPreset(product, "lead")), old);
     }
 
-    // A save that fails (a file stands where the maker's preset folder should be) says so in a
+    // A save that fails (a file stands where the maker's preset folder should be) says why in a
     // box over the editor, titled with the product's name, writes nothing, and leaves the entry
     // open with the keyboard once the box is closed.
     void expectAFailedSaveShowsItsReason(const std::string& bundle, const std::string& product) {
         ASSERT_NO_FATAL_FAILURE(startWindowManager());
         std::filesystem::create_directories(m_home / "Documents");
         std::ofstream(m_home / "Documents" / "Velmora Audioworks") << "not a folder";
+        const std::filesystem::path shot = m_home / "notice.png";
         const HostRun run = host(bundle,
                                  std::string("--editor --focus-host --report-input --report-state") + kSaveAs +
-                                     " --type lead --key Return --key Return --key Escape",
+                                     " --type lead --key Return --dialog-screenshot " + shot.string() +
+                                     " --key Return --key Escape",
                                  withoutLeakChecks());
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
         const std::vector<SettledReport> r = parseReports(run.output);
-        ASSERT_EQ(r.size(), 9u) << run.output;  // opened, 6 steps, closed, after
+        ASSERT_EQ(r.size(), 10u) << run.output;  // opened, 7 steps, closed, after
         EXPECT_EQ(r[4].titles, std::vector<std::string>{product});
         EXPECT_EQ(r[4].focus, "dialog");
-        EXPECT_EQ(r[5].dialogs, 0);  // Return closes the notice
-        EXPECT_EQ(r[5].focus, "editor");
-        EXPECT_EQ(r[6].focus, "host") << run.output;  // and Escape the entry
+        EXPECT_EQ(r[6].dialogs, 0);  // Return closes the notice
+        EXPECT_EQ(r[6].focus, "editor");
+        EXPECT_EQ(r[7].focus, "host") << run.output;  // and Escape the entry
         for (size_t k = 0; k + 1 < r.size(); ++k) EXPECT_EQ(r[k].errors, 0) << "step " << k;
         EXPECT_TRUE(std::filesystem::is_regular_file(m_home / "Documents" / "Velmora Audioworks"));
+        expectBoxShows(shot, "The preset folder \"" + (m_home / "Documents" / "Velmora Audioworks" / product).string() +
+                                 "\" cannot be created: Not a directory.");
+    }
+
+    // A box destroyed by another X client (a tool that kills windows) ends as its cancel button
+    // does: the question about deleting a preset keeps the preset, the about box goes, and the
+    // editor takes input again at once; the host's next clicks and its closing of the editor
+    // find nothing stale. No X error is printed or seen on the host's connection.
+    void expectABoxDestroyedByAnotherClientEndsAsCancel(const std::string& bundle, const std::string& product,
+                                                        uint32_t knob, int index) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HeadlessEditor headless = renderHeadless();
+        ASSERT_EQ(headless.bound.count(knob), 1u);
+        const std::string about = " --click " + std::to_string(headless.width - 19) + ",15";
+        const int dy = headless.values.at(size_t(index)) > 0.5f ? 40 : -40;
+        const std::string there = dragArgs(headless.bound.at(knob), dy), back = dragArgs(headless.bound.at(knob), -dy);
+        const HostRun run = host(bundle,
+                                 std::string("--editor --focus-host --report-input --report-state") + kSaveAs +
+                                     " --type lead --key Return" + kDelete + " --destroy-dialogs" + there + about +
+                                     " --destroy-dialogs" + back + kDelete + " --destroy-dialogs",
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 17u) << run.output;  // opened, 14 steps, closed, after
+        EXPECT_EQ(r[6].titles, std::vector<std::string>{"Delete Preset"});
+        EXPECT_EQ(r[9].titles, std::vector<std::string>{"About " + product});
+        EXPECT_EQ(r[13].titles, std::vector<std::string>{"Delete Preset"});
+        for (size_t destroyed : {7u, 10u, 14u}) EXPECT_EQ(r[destroyed].dialogs, 0) << "step " << destroyed;
+        // The drags after each destroyed box move the knob in one gesture.
+        for (size_t dragged : {8u, 11u}) {
+            SCOPED_TRACE("drag at step " + std::to_string(dragged));
+            ASSERT_GE(r[dragged].calls.size(), 3u) << run.output;
+            EXPECT_EQ(r[dragged].calls.front().kind, 'b');
+            EXPECT_EQ(r[dragged].calls.back().kind, 'e');
+            EXPECT_NE(r[dragged].values.at(size_t(index)), r[dragged - 1].values.at(size_t(index)));
+        }
+        for (size_t k = 0; k + 1 < r.size(); ++k) EXPECT_EQ(r[k].errors, 0) << "step " << k;
+        EXPECT_TRUE(std::filesystem::is_regular_file(userPreset(product, "lead"))) << run.output;
+    }
+
+    // Tab in the name entry commits the name as Return does: the preset is saved and the keyboard
+    // goes back to the host's window; the entry never stays on screen without the keyboard.
+    void expectTabInTheEntryCommitsAsReturnDoes(const std::string& bundle, const std::string& product) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HostRun run = host(bundle,
+                                 std::string("--editor --focus-host --report-input --report-state") + kSaveAs +
+                                     " --type ab --key Tab",
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 7u) << run.output;  // opened, 4 steps, closed, after
+        EXPECT_EQ(r[3].focus, "editor");
+        EXPECT_EQ(r[4].focus, "host") << run.output;
+        EXPECT_EQ(r[4].dialogs, 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(userPreset(product, "ab"))) << run.output;
+    }
+
+    // A listed user preset whose file another program removed, picked with the header's next
+    // button while the editor is open: the editor's own box says so, and the host's loop runs on.
+    void expectAMissingPresetFileIsToldInTheEditorsBox(const std::string& bundle, const std::string& product) {
+        ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        const HeadlessEditor headless = renderHeadless();
+        const HostRun saved = host(bundle, std::string("--editor --focus-host") + kSaveAs + " --type lead --key Return",
+                                   withoutLeakChecks());
+        ASSERT_EQ(saved.status, 0) << saved.output;
+        ASSERT_TRUE(std::filesystem::is_regular_file(userPreset(product, "lead"))) << saved.output;
+        const std::filesystem::path shot = m_home / "missing.png";
+        const HostRun run = host(bundle,
+                                 "--editor --focus-host --report-input --report-state --remove '" +
+                                     userPreset(product, "lead").string() + "'" +
+                                     " --click " + std::to_string(headless.width / 2 + 114) +
+                                     ",15 --dialog-screenshot " + shot.string() + " --key Return",
+                                 withoutLeakChecks());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("X11 error"), std::string::npos) << run.output;
+        const std::vector<SettledReport> r = parseReports(run.output);
+        ASSERT_EQ(r.size(), 7u) << run.output;  // opened, 4 steps, closed, after
+        EXPECT_EQ(r[1].dialogs, 0);
+        EXPECT_EQ(r[2].titles, std::vector<std::string>{product}) << run.output;
+        EXPECT_EQ(r[2].focus, "dialog");
+        EXPECT_EQ(r[4].dialogs, 0);  // Return closes it
+        expectBoxShows(shot, "Preset file missing! Performing preset rescan now.");
+    }
+
+    // The editor's notices in this process (headless): saving "Mix 1.5" stores "Mix 1"'s file (the
+    // last extension goes), so saving "Mix 1.7" then asks about replacing "Mix 1", the preset Yes
+    // would overwrite, and No keeps its file and the entry. A name too long for a file name is
+    // said to be too long; and a box never grows wider than its text column, however long a word.
+    void expectNoticesNameWhatTheyMean(const std::string& product) {
+        HeadlessSession session;
+        ASSERT_NE(session.e, nullptr);
+        ASSERT_TRUE(session.openEditor());
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("Mix 1.5"));
+        EXPECT_EQ(session.box(), nullptr);
+        const std::string old = bytesOf(userPreset(product, "Mix 1"));
+        ASSERT_FALSE(old.empty());
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("Mix 1.7"));
+        ASSERT_NE(session.box(), nullptr);
+        EXPECT_EQ(session.box()->getContent().text, "\"Mix 1\" already exists. Do you want to replace it?");
+        ASSERT_NO_FATAL_FAILURE(session.answer(ZT::GP::Message::eButtonNo));
+        EXPECT_EQ(bytesOf(userPreset(product, "Mix 1")), old);
+        EXPECT_TRUE(session.mainForm()->isSaveAsVisible());
+
+        ASSERT_NO_FATAL_FAILURE(session.saveAs(std::string(300, 'x')));
+        ASSERT_NE(session.box(), nullptr);
+        EXPECT_EQ(session.box()->getContent().text, "\"" + std::string(60, 'x') +
+                                                        "...\" could not be saved. The name is too long.\n"
+                                                        "Please try saving it under a shorter name.");
+        ASSERT_NO_FATAL_FAILURE(session.answer(ZT::GP::Message::eButtonOk));
+        EXPECT_TRUE(session.mainForm()->isSaveAsVisible());
+
+        // One word of 300 characters: no wider than a box of ordinary sentences.
+        const auto widthOf = [&session](const std::string& text) {
+            session.mainForm()->ask({text, ZT::GP::Message::eOk, ZT::GP::Message::eButtonNone,
+                                     ZT::GP::Message::eIconInformation, nullptr},
+                                    {});
+            session.idle(3);
+            const int width = session.box() ? session.box()->getSize().x : -1;
+            session.answer(ZT::GP::Message::eButtonOk);
+            return width;
+        };
+        std::string sentences;
+        for (int i = 0; i < 12; ++i) sentences += "A notice of ordinary words wraps between them. ";
+        const int ordinary = widthOf(sentences);
+        ASSERT_GT(ordinary, 0);
+        EXPECT_LE(widthOf(std::string(300, 'W')), ordinary);
+    }
+
+    // A delete that fails (the preset's folder is read-only) keeps the preset and says why.
+    void expectAFailedDeleteShowsItsReason(const std::string& product) {
+        HeadlessSession session;
+        ASSERT_NE(session.e, nullptr);
+        ASSERT_TRUE(session.openEditor());
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("lead"));
+        const std::filesystem::path file = userPreset(product, "lead"), folder = file.parent_path();
+        ASSERT_TRUE(std::filesystem::is_regular_file(file));
+        session.mainForm()->onDeleteClicked();
+        session.idle(3);
+        ASSERT_NE(session.box(), nullptr);
+        EXPECT_EQ(session.box()->getContent().text, "Delete lead from disk");
+        using std::filesystem::perms;
+        std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                                 perms::group_exec | perms::others_read | perms::others_exec);
+        {
+            // The super-user ignores a folder's permissions: the answer runs as nobody would.
+            const bool root = ::geteuid() == 0;
+            ASSERT_TRUE(!root || ::seteuid(65534) == 0);
+            session.answer(ZT::GP::Message::eButtonOk);
+            if (root) {
+                EXPECT_EQ(::seteuid(0), 0);
+            }
+        }
+        std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec |
+                                                 perms::others_read | perms::others_exec);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+        ASSERT_NE(session.box(), nullptr);
+        EXPECT_EQ(session.box()->getContent().text, "\"lead\" could not be deleted: Permission denied.");
+    }
+
+    // The host picks a program whose file another program removed, on its own thread, while
+    // the editor is open: the notice waits for the editor's box and shows there, and the host's
+    // call returns at once.
+    void expectAMissingProgramPickedByTheHostIsToldInTheEditorsBox(const std::string& product) {
+        HeadlessSession session;
+        ASSERT_NE(session.e, nullptr);
+        ASSERT_TRUE(session.openEditor());
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("lead"));
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("pad"));
+        int lead = -1;
+        for (int i = 0; i < session.e->numPrograms && lead < 0; ++i) {
+            char name[256] = {};
+            session.e->dispatcher(session.e, effGetProgramNameIndexed, i, 0, name, 0.f);
+            if (std::string(name) == "lead") lead = i;
+        }
+        ASSERT_GE(lead, 0);
+        std::filesystem::remove(userPreset(product, "lead"));
+        std::thread([&session, lead] {
+            session.e->dispatcher(session.e, effSetProgram, 0, lead, nullptr, 0.f);
+        }).join();
+        EXPECT_EQ(session.box(), nullptr) << "shown from the editor's idle calls, not the host's";
+        session.idle(3);
+        ASSERT_NE(session.box(), nullptr);
+        EXPECT_EQ(session.box()->getContent().text, "Preset file missing! Performing preset rescan now.");
+        ASSERT_NO_FATAL_FAILURE(session.answer(ZT::GP::Message::eButtonOk));
+        session.closeEditor();
+        // Without an editor nothing waits for one.
+        std::filesystem::remove(userPreset(product, "pad"));
+        int pad = -1;
+        for (int i = 0; i < session.e->numPrograms && pad < 0; ++i) {
+            char name[256] = {};
+            session.e->dispatcher(session.e, effGetProgramNameIndexed, i, 0, name, 0.f);
+            if (std::string(name) == "pad") pad = i;
+        }
+        ASSERT_GE(pad, 0);
+        session.e->dispatcher(session.e, effSetProgram, 0, pad, nullptr, 0.f);
+        ASSERT_TRUE(session.openEditor());
+        EXPECT_EQ(session.box(), nullptr);
     }
 
     // The wheel over a knob: each step moves its parameter once, inside one gesture that ends a

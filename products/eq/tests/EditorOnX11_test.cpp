@@ -121,3 +121,21 @@ TEST(EqEditorOpenedByTheHost, ShownValueTextsFollowTheHostsDisplay) { ZT::EFK::T
 TEST(EqEditorOpenedByTheHost, TheModifiedMarkSurvivesReopening) { ZT::EFK::TEST::expectTheModifiedMarkSurvivesReopening(); }
 
 TEST_F(EditorOnX11, EqBoxesOpenOverTheEditor) { expectBoxesOpenOverTheEditor(kBundle); }
+
+TEST_F(EditorOnX11, EqABoxDestroyedByAnotherClientEndsAsCancel) {
+    expectABoxDestroyedByAnotherClientEndsAsCancel(kBundle, "Mirel EQ", 54, kHfGain);
+}
+
+TEST_F(EditorOnX11, EqTabInTheEntryCommitsAsReturnDoes) { expectTabInTheEntryCommitsAsReturnDoes(kBundle, "Mirel EQ"); }
+
+TEST_F(EditorOnX11, EqAMissingPresetFileIsToldInTheEditorsBox) {
+    expectAMissingPresetFileIsToldInTheEditorsBox(kBundle, "Mirel EQ");
+}
+
+TEST_F(EditorOnX11, EqNoticesNameWhatTheyMean) { expectNoticesNameWhatTheyMean("Mirel EQ"); }
+
+TEST_F(EditorOnX11, EqAFailedDeleteShowsItsReason) { expectAFailedDeleteShowsItsReason("Mirel EQ"); }
+
+TEST_F(EditorOnX11, EqAMissingProgramPickedByTheHostIsToldInTheEditorsBox) {
+    expectAMissingProgramPickedByTheHostIsToldInTheEditorsBox("Mirel EQ");
+}

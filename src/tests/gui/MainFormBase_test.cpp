@@ -185,8 +185,9 @@ TEST_F(MainFormTest, SaveAsWithoutPresetProposesNewPresetAndReturnSavesIntoTheUs
     EXPECT_EQ(form->getNameEditText(), "NewPreset");
     EXPECT_TRUE(form->getSaveAsForm()->getControl(MainFormBase::kOkID)->isEnabled());
 
-    // Another key does nothing; Return (also keypad Enter with modifiers) saves.
-    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerValue, ZT::UIA::kKeyTab));
+    // Another key does nothing; Return (also keypad Enter with modifiers) saves, and so does Tab,
+    // which ends the entry's editing as Return does.
+    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerValue, ZT::UIA::kKeyUp));
     EXPECT_TRUE(form->isSaveAsVisible());
     EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerValue,
                          ZT::UIA::kKeyReturn | ZT::UIA::kKeyKeypad | ZT::UIA::kModShift));
@@ -196,6 +197,14 @@ TEST_F(MainFormTest, SaveAsWithoutPresetProposesNewPresetAndReturnSavesIntoTheUs
     EXPECT_EQ(presets().getPresetName(), "NewPreset");
     EXPECT_FALSE(presets().getCurrentPreset().factory);
     EXPECT_EQ(form->getPresetNameLabel()->getText(), "NewPreset");
+    EXPECT_TRUE(messages.empty());
+
+    form->requestSaveAs();
+    form->update();
+    form->setNameEditText("Tabbed");
+    EXPECT_TRUE(keyEvent(MainFormBase::kNameEditID, ZT::TGK::kListenerValue, uint32_t(ZT::UIA::kKeyTab) | ZT::UIA::kModShift));
+    EXPECT_FALSE(form->isSaveAsVisible());
+    EXPECT_TRUE(fs::exists(m_tree.user / "Tabbed.ztfx"));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -278,14 +287,15 @@ TEST_F(MainFormTest, HeaderMenuOpensAsOverlayAndClosePopupMenusClosesIt)
 
 TEST_F(MainFormTest, ReplaceQuestionForAnExistingFileDecidesTheSave)
 {
-    // "Lead 2.0" becomes "Lead 2.ztfx": the question is asked although no preset is called so.
+    // "Lead 2.0" becomes "Lead 2.ztfx": the question names "Lead 2", the preset whose file Yes
+    // overwrites, not the name typed.
     ZT::EFK::DB::TEST::writeBytes(m_tree.user / "Lead 2.ztfx", "old");
     form->onSaveAsClicked();
     form->setNameEditText("Lead 2.0");
     answer = ZT::GP::Message::eButtonNo;
     form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "\"Lead 2.0\" already exists. Do you want to replace it?");
+    EXPECT_EQ(messages[0].text, "\"Lead 2\" already exists. Do you want to replace it?");
     EXPECT_EQ(messages[0].type, ZT::GP::Message::eYesNo);
     EXPECT_EQ(messages[0].title, "Save Preset");
     EXPECT_TRUE(form->isSaveAsVisible());
@@ -339,8 +349,7 @@ TEST_F(MainFormTest, SaveIntoAFolderThatCannotBeMadeSaysWhyAndKeepsTheEntryOpen)
 TEST_F(MainFormTest, BadNamesAreReportedAndWriteNothing)
 {
     const std::string cases[] = {
-        "a/b", "a\\b", "..", "x..y", "a:b", std::string("a\0b", 3), "tab\there", "bad\xFF" "utf8", "<lead>",
-        std::string(241, 'n'), "\xC3",
+        "a/b", "a\\b", "..", "x..y", "a:b", std::string("a\0b", 3), "tab\there", "bad\xFF" "utf8", "<lead>", "\xC3",
     };
     for (const std::string& name : cases) {
         messages.clear();
@@ -357,6 +366,17 @@ TEST_F(MainFormTest, BadNamesAreReportedAndWriteNothing)
         EXPECT_TRUE(form->isSaveAsVisible());
         EXPECT_TRUE(filesInTree().empty()) << name;
     }
+    // A name too long for a file name says so, shown cut to 60 characters.
+    messages.clear();
+    form->onSaveAsClicked();
+    form->setNameEditText(std::string(241, 'n'));
+    form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "\"" + std::string(60, 'n') +
+                                    "...\" could not be saved. The name is too long.\nPlease try saving it under a "
+                                    "shorter name.");
+    EXPECT_TRUE(form->isSaveAsVisible());
+    EXPECT_TRUE(filesInTree().empty());
     // A name of 240 bytes is still accepted.
     messages.clear();
     form->onSaveAsClicked();

@@ -255,6 +255,60 @@ TEST_F(MessageTest, WithoutAWindowSystemTheBoxAnswersTheButtonThatChangesNothing
     EXPECT_TRUE(Message::getButtons(Message::eType(9)).empty());
 }
 
+// A thread's target takes its notices instead of the platform's box and answers OK at once;
+// other threads, questions, a declining target and the process-wide functor keep the box.
+TEST_F(MessageTest, AThreadsTargetTakesItsNoticesWithoutWaiting) {
+    struct Taking : Message::Target {
+        bool accept = true;
+        std::vector<std::pair<std::string, std::string>> taken;
+        bool takeNotice(const std::string& title, const std::string& text) override {
+            if (accept) taken.emplace_back(title, text);
+            return accept;
+        }
+    } target;
+    int boxes = 0;
+    ZT::MACOS::Alert::s_modalRunner = [&](const ZT::MACOS::Alert& a) {
+        ++boxes;
+        return a.buttons.back().tag;
+    };
+    {
+        const Message::ScopedTarget scope(&target);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Message::show("gone", Message::eOk, Message::eButtonNone, Message::eIconInformation, nullptr),
+                  Message::eButtonOk);
+        EXPECT_EQ(Message::show("titled", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T"),
+                  Message::eButtonOk);
+        // Standard error keeps a copy: a report the process ends after is not lost.
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("gone"), std::string::npos);
+        EXPECT_EQ(boxes, 0);
+        // A question waits for its answer: the box asks it.
+        EXPECT_EQ(Message::show("sure?", Message::eYesNo, Message::eButtonYes, Message::eIconQuestion, "T"),
+                  Message::eButtonNo);
+        EXPECT_EQ(boxes, 1);
+        std::thread([] {
+            Message::show("elsewhere", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T");
+        }).join();
+        EXPECT_EQ(boxes, 2);
+        {
+            const Message::ScopedTarget none(nullptr);
+            Message::show("inner", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T");
+            EXPECT_EQ(boxes, 3);
+        }
+        target.accept = false;
+        Message::show("declined", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T");
+        EXPECT_EQ(boxes, 4);
+        target.accept = true;
+        Message::s_showMessageFunctor = [](CharSequence<char>, Message::eType, Message::eButton b, Message::eIcon,
+                                           const char*) { return b; };
+        Message::show("functor", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T");
+        Message::s_showMessageFunctor = nullptr;
+    }
+    Message::show("after", Message::eOk, Message::eButtonNone, Message::eIconInformation, "T");
+    EXPECT_EQ(boxes, 5);
+    EXPECT_EQ(target.taken, (std::vector<std::pair<std::string, std::string>>{
+                                {Application::s_pAppName, "gone"}, {"T", "titled"}}));
+}
+
 // Debug trace --------------------------------------------------------------------------------
 
 namespace {

@@ -647,6 +647,55 @@ TEST_F(X11Test, DialogRunsModallyUntilTheWindowManagerClosesIt)
     EXPECT_EQ(d.getImpl(), nullptr);
 }
 
+// Another client has the server destroy a dialog's window (a tool that kills windows): an open
+// dialog reads as ended and a modal run ends; the owner hears once that its window was destroyed,
+// and nothing is asked of the gone window afterwards, also when the owner brings it forward,
+// repaints it or destroys it. Requests that crossed the destruction print no X error.
+TEST_F(X11Test, DialogDestroyedByAnotherClientEndsWithNothingAskedOfItsWindow)
+{
+    Dialog::CreateData data;
+    data.flags = WindowBase::kCreateSize;
+    data.rect = GP::Rect(0, 0, 300, 200);
+    RecordingDialog modeless;
+    ASSERT_TRUE(modeless.open(data));
+    settle();
+    ASSERT_TRUE(modeless.isOpen());
+    const uint32_t id = windowId(modeless);
+    ASSERT_NE(id, 0u);
+    xcb_destroy_window(m_host, id);
+    free(xcb_get_input_focus_reply(m_host, xcb_get_input_focus(m_host), nullptr));
+    // A request that reaches the window after it died, as a repaint racing the destruction does.
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_ws->connection(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(m_ws->connection());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(runUntil([&] { return !modeless.isOpen(); }));
+    ASSERT_NE(modeless.getImpl(), nullptr);
+    modeless.getImpl()->activate();
+    modeless.getImpl()->show(true);
+    modeless.getImpl()->invalidate();
+    modeless.getImpl()->update();
+    settle();
+    modeless.destroy();
+    settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(modeless.log.count(kEventWindowDestroyed), 1u);
+    EXPECT_EQ(modeless.getImpl(), nullptr);
+    EXPECT_EQ(m_ws->errorCount(), 0u);
+
+    RecordingDialog modal;
+    m_ws->postAfter(100000, [&] {
+        xcb_destroy_window(m_host, windowId(modal));
+        xcb_flush(m_host);
+    });
+    EXPECT_TRUE(modal.doDialog(data));
+    EXPECT_EQ(modal.log.count(kEventWindowDestroyed), 1u);
+    EXPECT_EQ(modal.getImpl(), nullptr);
+    settle();
+    EXPECT_EQ(m_ws->errorCount(), 0u);
+    EXPECT_FALSE(xcb_connection_has_error(m_ws->connection()));
+}
+
 TEST_F(X11Test, WorkerPostWakesTheLoopAndPollingReturnsAtOnce)
 {
     // Drain what the connection brought.

@@ -1,5 +1,7 @@
 #include "Message_GP.h"
 
+#include <cstdio>
+
 #include "Alert_LINUX.h"
 #include "Application_GP.h"
 #include "GetTextDomain_GP.h"
@@ -41,6 +43,15 @@ Message::eButton Message::show(CharSequence<char> text, eType type, eButton defa
                                const char* title) {
     if (s_showMessageFunctor) return s_showMessageFunctor(text, type, defaultButton, icon, title);
     if (!isKnownType(type)) return defaultButton;
+    if (type == eOk && s_pTarget != nullptr) {
+        const std::string header = title ? title : Application::s_pAppName;
+        const std::string body = text.str();
+        if (s_pTarget->takeNotice(header, body)) {
+            std::fprintf(stderr, "[%s] %s\n", header.c_str(), body.c_str());
+            std::fflush(stderr);
+            return eButtonOk;
+        }
+    }
 
     MACOS::Alert alert;
     alert.messageText = title ? title : Application::s_pAppName;

@@ -1,6 +1,7 @@
 #pragma once
 // Modal message box with a fixed button set, a default button and an icon. A process-wide functor
-// can take the place of the box (tests, hosts without a window system).
+// can take the place of the box (tests, hosts without a window system); a thread's target takes
+// its notices to a box that does not block the caller (an editor's own).
 #include <functional>
 #include <string>
 #include <utility>
@@ -37,7 +38,8 @@ public:
 
     // Main thread (or the failing thread of an assertion). A null title shows the application
     // name. Returns the button that closed the box; an unknown type shows nothing and returns
-    // the default button.
+    // the default button. A notice the thread's target takes is also written to standard error
+    // (a report the process ends after must not be lost) and answers OK at once.
     static eButton show(CharSequence<char> text, eType type, eButton defaultButton, eIcon icon,
                         const char* title);
 
@@ -49,6 +51,30 @@ public:
     static eButton getCancelButton(eType type);
 
     static inline ShowFunctor s_showMessageFunctor;
+
+    // Where notices (type eOk) go instead of the platform's box while the calling thread works
+    // for something that shows them in a box of its own (an instance's open editor).
+    class Target {
+    public:
+        virtual ~Target() = default;
+        // The thread that set it. True when the notice was taken; false leaves it to the
+        // platform's box. Must not wait for a user.
+        virtual bool takeNotice(const std::string& title, const std::string& text) = 0;
+    };
+    // Makes a target the calling thread's for its lifetime; the one before comes back after.
+    class ScopedTarget {
+    public:
+        explicit ScopedTarget(Target* target) : m_pPrevious(s_pTarget) { s_pTarget = target; }
+        ~ScopedTarget() { s_pTarget = m_pPrevious; }
+        ScopedTarget(const ScopedTarget&) = delete;
+        ScopedTarget& operator=(const ScopedTarget&) = delete;
+
+    private:
+        Target* m_pPrevious;
+    };
+
+private:
+    static inline thread_local Target* s_pTarget = nullptr;
 };
 
 }  // namespace ZT::GP

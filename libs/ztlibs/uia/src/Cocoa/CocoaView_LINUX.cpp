@@ -486,14 +486,17 @@ bool ZTCocoaView::windowShouldClose(ZTCocoaWindow*) {
 void ZTCocoaView::windowWillClose(ZTCocoaWindow*) {
     WindowImplBase* impl = pImpl;
     if (!impl) return;
+    pImpl = nullptr;
     if (impl->isExternallyOwned()) {
-        pImpl = nullptr;
+        // Closed without its owner (destroyed by the server): the owner keeps the
+        // implementation, which must not reach this window or view again.
+        m_pWindow = nullptr;
+        impl->onWindowGone();
         return;
     }
     EventData none;
     impl->sendEvent(kEventWindowDestroyed, &none, false);
     impl->detach();
-    pImpl = nullptr;
     m_pWindow = nullptr;
     impl->onViewDestroyed();
 }

@@ -36,6 +36,9 @@ void ZTCocoaWindowDelegateClass::windowWillClose(ZTCocoaWindow* window) {
         delete this;
         return;
     }
+    // An owned window closed without its owner (destroyed by the server): the owner keeps the
+    // implementation, which must not reach the window again.
+    if (impl) impl->onWindowGone();
     --s_iClosing;
 }
 

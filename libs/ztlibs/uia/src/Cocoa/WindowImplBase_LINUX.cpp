@@ -107,9 +107,20 @@ void WindowImplBase::activate() {
         w->orderFront();
 }
 
-void WindowImplBase::destroy() {
+void WindowImplBase::onWindowGone() {
+    detach();
+    if (m_bDestroyedSent) return;
+    m_bDestroyedSent = true;
     EventData none;
     sendEvent(kEventWindowDestroyed, &none, false);
+}
+
+void WindowImplBase::destroy() {
+    if (!m_bDestroyedSent) {
+        m_bDestroyedSent = true;
+        EventData none;
+        sendEvent(kEventWindowDestroyed, &none, false);
+    }
     ZTCocoaWindow* window = m_pWindow;
     if (m_pView) {
         View::detachImpl(m_pView);

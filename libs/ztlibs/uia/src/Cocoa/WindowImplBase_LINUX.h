@@ -69,6 +69,10 @@ public:
     // The view or window went away: the owner forgets this implementation, is deleted when
     // it asked for that, and this implementation is deleted.
     virtual void onViewDestroyed();
+    // The window went while its owner still holds this implementation (another program had the
+    // server destroy it): the window and view are forgotten, nothing more is asked of them, and
+    // the owner hears once that its window was destroyed.
+    void onWindowGone();
 
     // Attachment.
     void attach(ZTCocoaView* view) { m_pView = view; }
@@ -98,6 +102,7 @@ protected:
     bool m_bExternallyOwned = false;
     eMouseButton m_lastMouseButtonDown = eMouseButton(0);
     bool m_bRelativeMouseMove = false;
+    bool m_bDestroyedSent = false;  // the owner heard kEventWindowDestroyed
     std::function<void()> m_viewMovedListener;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DisplayManager_UIA.h"
 #include "FontManager_TGK.h"
 #include "Font_TGK.h"
 #include "FormManager_TGK.h"
@@ -21,6 +22,7 @@ constexpr int kButtonGap = 10;
 constexpr int kButtonPadding = 16;
 constexpr int kLineGap = 4;
 constexpr int kPlainLineHeight = 14;
+constexpr int kScreenMargin = 40;  // room for the window manager's title bar
 constexpr uint32_t kBackground = 0xFFE8E8E8u;
 constexpr uint32_t kButtonFace = 0xFFFAFAFAu;
 constexpr uint32_t kButtonPressed = 0xFFC4C4C4u;
@@ -120,7 +122,17 @@ private:
         return -1;
     }
 
-    // Greedy word wrap of one paragraph to kTextWidth; a word longer than a line stands alone.
+    // The length of the UTF-8 character starting at `at`.
+    static size_t charLength(const std::string& s, size_t at)
+    {
+        size_t end = at + 1;
+        while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+            ++end;
+        return end - at;
+    }
+
+    // Greedy word wrap of one paragraph to kTextWidth; a word longer than a line is broken
+    // between characters, so that no line is wider than the box.
     void wrap(const std::string& paragraph)
     {
         std::string line;
@@ -129,13 +141,30 @@ private:
             size_t end = paragraph.find(' ', at);
             if (end == std::string::npos)
                 end = paragraph.size();
-            const std::string word = paragraph.substr(at, end - at);
+            std::string word = paragraph.substr(at, end - at);
             const std::string longer = line.empty() ? word : line + " " + word;
-            if (!line.empty() && widthOf(longer) > kTextWidth) {
-                m_lines.push_back(line);
-                line = word;
-            } else {
+            if (widthOf(longer) <= kTextWidth) {
                 line = longer;
+            } else {
+                if (!line.empty())
+                    m_lines.push_back(line);
+                line.clear();
+                while (widthOf(word) > kTextWidth) {
+                    // As many whole characters as fit, at least one.
+                    size_t cut = charLength(word, 0);
+                    int width = widthOf(word.substr(0, cut));
+                    while (cut < word.size()) {
+                        const size_t next = charLength(word, cut);
+                        const int more = widthOf(word.substr(cut, next));
+                        if (width + more > kTextWidth)
+                            break;
+                        width += more;
+                        cut += next;
+                    }
+                    m_lines.push_back(word.substr(0, cut));
+                    word.erase(0, cut);
+                }
+                line = word;
             }
             at = end + 1;
         }
@@ -157,6 +186,13 @@ private:
             wrap(c.text.substr(start, end - start));
             start = end + 1;
         }
+        place();
+    }
+
+    // Sizes the box to its lines and places the buttons.
+    void place()
+    {
+        const Content& c = m_owner.m_content;
         int width = kMinWidth - 2 * kMargin;
         for (const std::string& line : m_lines)
             width = std::max(width, widthOf(line));
@@ -170,6 +206,7 @@ private:
         const int textHeight = int(m_lines.size()) * lineHeight() + (m_iHeaderLines > 0 ? kLineGap * 2 : 0);
         const GP::Point size(width + 2 * kMargin, kMargin + textHeight + kMargin + kButtonHeight + kMargin);
         // The buttons sit at the bottom right, in their order.
+        m_buttons.clear();
         int x = size.x - kMargin - row;
         const int top = size.y - kMargin - kButtonHeight;
         for (int w : widths) {
@@ -179,6 +216,29 @@ private:
         resize(size);
     }
 
+public:
+    // A box taller than `height` drops the lines that do not fit, the last one shown ending in
+    // "...": its buttons stay on the screen.
+    void fitHeight(int height)
+    {
+        const int over = getVisibleSize().y - height;
+        const size_t minimum = size_t(m_iHeaderLines) + 1;
+        if (over <= 0 || m_lines.size() <= minimum)
+            return;
+        const size_t drop = std::min(m_lines.size() - minimum, size_t((over + lineHeight() - 1) / lineHeight()));
+        m_lines.resize(m_lines.size() - drop);
+        std::string& last = m_lines.back();
+        while (!last.empty() && widthOf(last + "...") > kTextWidth) {
+            size_t at = last.size() - 1;
+            while (at > 0 && (static_cast<unsigned char>(last[at]) & 0xC0) == 0x80)
+                --at;
+            last.erase(at);
+        }
+        last += "...";
+        place();
+    }
+
+private:
     QuestionDialog& m_owner;
     DETAIL::ResourceRef<Font, FontManager> m_font;
     FontManager* m_pFonts = nullptr;
@@ -215,6 +275,14 @@ bool QuestionDialog::open(UIA::WindowBase* parent, const std::string& title)
     data.style = UIA::WindowBase::kStyleFixedSize | UIA::WindowBase::kStyleCloseButton;
     data.parent = parent;
     data.setTitle(title.c_str());
+    // The box stays within the screen the window is on.
+    GP::Rect over;
+    parent->getRect(over, true);
+    const GP::Rect screen = UIA::DisplayManager::getNearestDisplayFromPoint(
+                                GP::Point((over.left + over.right) / 2, (over.top + over.bottom) / 2))
+                                .visible;
+    if (screen.bottom - screen.top > 0)
+        m_pFace->fitHeight(screen.bottom - screen.top - 2 * kScreenMargin);
     return openModeless(data);
 }
 
