@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -222,7 +223,8 @@ void AudioClass::onSampleRateChanged(uint32_t rate) {
     m_pComponent->setSampleRate(float(rate), m_iControlBlockSize);
     if (!m_bFirstPresetLoaded) {
         if (m_pManager)
-            if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager()) pm->loadFirstFactoryPreset();
+            if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager())
+                if (pm->loadFirstFactoryPreset() && m_pInterface) m_pInterface->onProgramChange();
         m_bFirstPresetLoaded = true;
     }
     if (!wasSuspended) m_pComponent->resume(false);
@@ -378,8 +380,18 @@ constexpr const char* kLoneProgramName = "INIT";
 }  // namespace
 
 uint32_t AudioClass::getProgram() const {
+    uint32_t program = 0;
+    return getCurrentProgram(program) ? program : 0;
+}
+
+bool AudioClass::getCurrentProgram(uint32_t& program) const {
+    program = 0;
     const ZT::EFK::DB::PresetManager* pm = m_pManager ? m_pManager->getPresetManager() : nullptr;
-    return pm ? pm->getCurrentPresetIndex() : 0;
+    if (!pm) return true;  // the lone program
+    std::lock_guard<std::recursive_mutex> lock(ZT::EFK::DB::PresetDatabase::getDatabase().getMutex());
+    // Without any preset the instance's settings, whatever they are, are its one program.
+    if (pm->getCurrentPresetCount() == 0) return true;
+    return pm->getCurrentPresetNumber(program);
 }
 
 bool AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
@@ -387,7 +399,10 @@ bool AudioClass::setProgram(uint32_t index, ZT::AB::eThread) {
     if (!pm || index >= 128) return false;
     // A number from a list that changed since the host was told of it may name another preset.
     if (announcePresetListChange()) return false;
-    if (!pm->getCurrentPreset().none && index == pm->getCurrentPresetIndex()) return true;
+    // The entry that holds the current state keeps it: a host that restores a project may select
+    // the program its chunk was saved on after the chunk. Any other number loads its entry.
+    uint32_t current = 0;
+    if (getCurrentProgram(current) && current == index) return true;
     // A notice of the pick (its file gone) shows in the open editor's box.
     const ZT::GP::Message::ScopedTarget notices(&m_pManager->getNotices());
     const bool loaded = pm->load(index);
@@ -492,6 +507,8 @@ bool AudioClass::setChunk(ZT::GP::MemoryStream& s, bool) {
     if (!pm->load(s)) return false;
     m_pInterface->onProgramChange();
     m_pInterface->onProgramNameChange(-1);
+    // The program is a number in today's list: a host that selects one next has been told of it.
+    announcePresetListChange();
     return true;
 }
 
@@ -508,7 +525,10 @@ uint32_t AudioClass::setPresetChunkZTS(ZT::GP::MemoryStream& s) {
     // The host names the file; it is only ever read, and only when it is a readable preset file.
     const std::string path = reference.getRepositoryFn().getFilesystemPath();
     if (!isReadablePresetFile(path)) return 2;
-    return pm->loadZTSFileFromHost(path) ? 1 : 2;
+    if (!pm->loadZTSFileFromHost(path)) return 2;
+    m_pInterface->onProgramChange();
+    m_pInterface->onProgramNameChange(-1);
+    return 1;
 }
 
 bool AudioClass::getPresetChunkDLV(ZT::GP::MemoryStream& s) const {

@@ -56,7 +56,10 @@ public:
     void onAudioProcessingStart() override;
     void onAudioProcessingStop() override;
     uint32_t getLatency() const override;
+    // The entry of the current preset list that holds the loaded preset (found by its file and
+    // uuid, never by the number a chunk carries); getProgram answers 0 when none holds it.
     uint32_t getProgram() const override;
+    bool getCurrentProgram(uint32_t& program) const override;
     // A program of the list the host was last told of: false (nothing loaded) when its file
     // cannot be loaded, or when the list changed since the host was told; the host is told then.
     bool setProgram(uint32_t index, ZT::AB::eThread thread) override;

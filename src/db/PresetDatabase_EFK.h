@@ -93,8 +93,6 @@ public:
     // characters, no path separators, not "." or "..", at most kMaxPresetNameBytes bytes. False
     // with a message for the user.
     static bool isValidPresetFileName(const std::string& name, std::string* message);
-    // File names hold at most 255 bytes; this leaves room for the extension.
-    static constexpr size_t kMaxPresetNameBytes = 240;
     // The path of a new user preset file called `name` (checked as above) with the preset
     // extension, in the user preset folder (created when missing). False with a message.
     bool makeUserPresetPath(const std::string& name, std::filesystem::path& out, std::string* message) const;

@@ -101,6 +101,23 @@ std::string PresetManager::getPresetName(uint32_t number) const {
     return {};
 }
 
+bool PresetManager::getCurrentPresetNumber(uint32_t& number) const {
+    if (m_currentPreset.none) return false;
+    std::lock_guard<std::recursive_mutex> lock(PresetDatabase::getDatabase().getMutex());
+    const std::vector<Preset>& list = getCurrentPresets();
+    auto it = std::find(list.begin(), list.end(), m_currentPreset);
+    // Entries of preset-exchange files have no uuid of their own: only their path tells them.
+    if (it == list.end() && !(m_currentPreset.uuid == ZT::SOUND::ItemUuid(0u))) {
+        const std::filesystem::path file = m_currentPreset.path.filename();
+        it = std::find_if(list.begin(), list.end(), [&](const Preset& p) {
+            return p.uuid == m_currentPreset.uuid && p.path.filename() == file;
+        });
+    }
+    if (it == list.end()) return false;
+    number = it->index;
+    return true;
+}
+
 void PresetManager::setCurrentPresetWithFileName(const std::string& path) {
     PresetDatabase& db = PresetDatabase::getDatabase();
     std::lock_guard<std::recursive_mutex> lock(db.getMutex());

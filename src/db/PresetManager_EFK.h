@@ -55,6 +55,12 @@ public:
     // program names on their own threads while another instance may be adding a saved preset.
     size_t getCurrentPresetCount() const;
     std::string getPresetName(uint32_t number) const;
+    // The number of the entry of that list that holds the current preset: the entry equal to it,
+    // else one with its uuid and file name (the same preset in another folder, as in a project
+    // made where the presets lie elsewhere). False for no preset and for one no entry holds;
+    // the number the current preset carries is never taken on trust, since a host chunk may
+    // name any number and the list changes under it. Read under the database's lock.
+    bool getCurrentPresetNumber(uint32_t& number) const;
     // The first database entry with this path (factory list first) becomes current.
     void setCurrentPresetWithFileName(const std::string& path);
     // Deletes the current user preset's file (only a file inside the user preset folder with

@@ -212,8 +212,10 @@ TEST_P(HostView, AMissingInputChannelReadsAsSilence) {
 }
 
 // Two instances in different states load the same damaged chunk: it either changes neither or
-// leaves both in the same state (every stored parameter set from the chunk).
+// leaves both in the same state (every stored parameter set from the chunk, the same program),
+// and the program either reads is one of its slots.
 TEST_P(HostView, EverySingleByteMutationOfAChunkSetsAllOrNothing) {
+    const auto program = [](AEffect* e) { return e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.f); };
     AEffect* source = open();
     ASSERT_NE(source, nullptr);
     setAll(source, 0.35f);
@@ -227,13 +229,16 @@ TEST_P(HostView, EverySingleByteMutationOfAChunkSetsAllOrNothing) {
         setAll(b, 0.1f);
         setAll(c, 0.6f);
         const auto b0 = params(b), c0 = params(c);
+        const VstIntPtr pb0 = program(b), pc0 = program(c);
         auto bad = good;
         bad[offset] = uint8_t(bad[offset] - 1);
         ZT::TOOLS::setChunk(b, bad, false);
         ZT::TOOLS::setChunk(c, bad, false);
         const auto b1 = params(b), c1 = params(c);
-        const bool unchanged = b1 == b0 && c1 == c0;
-        EXPECT_TRUE(unchanged || b1 == c1) << "offset " << offset;
+        const VstIntPtr pb1 = program(b), pc1 = program(c);
+        const bool unchanged = b1 == b0 && c1 == c0 && pb1 == pb0 && pc1 == pc0;
+        EXPECT_TRUE(unchanged || (b1 == c1 && pb1 == pc1)) << "offset " << offset;
+        EXPECT_TRUE(pb1 >= 0 && pb1 < b->numPrograms) << "offset " << offset << ": program " << pb1;
         ++(unchanged ? refused : accepted);
     }
     EXPECT_GT(accepted, 0);

@@ -274,6 +274,17 @@ TEST_F(BusCompBundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothing
     ZT::EFK::TEST::expectSavedChunkChangesRefusedWholeOrLeavingNothing(d, a.chunk());
 }
 
+// A chunk saved on "Mix Bus" names it by file and uuid: the host reads the program that holds it
+// whatever number the chunk carries, or an empty slot once it left the list.
+TEST_F(BusCompBundle, TheProgramOfARestoredChunkIsTheOneHoldingItsPreset) {
+    EffectDriver a = make(), d = make();
+    ASSERT_TRUE(a.e && d.e);
+    a.start();
+    d.start();
+    ZT::EFK::TEST::expectTheRestoredProgramHoldsTheLoadedPreset(a, d, 7);
+    EXPECT_EQ(d.text(effGetProgramName, 0), "Mix Bus");
+}
+
 // A load wins over the host's changes made before it, whatever the order of the block.
 TEST_F(BusCompBundle, AProgramOrChunkLoadedAfterAHostChangeWinsOverIt) {
     EffectDriver src = make();

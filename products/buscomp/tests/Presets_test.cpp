@@ -200,3 +200,66 @@ TEST_F(BusCompPresets, FactoryPresetsFromTheTableLoadInTheProductsOrder) {
         EXPECT_TRUE(presets(b).getCurrentPreset().factory);
     }
 }
+
+// A chunk saved on a user preset, restored after a preset before it in the list went (it moved
+// up one number), and after its own file went (no program holds it: the host reads the last
+// slot, which has no preset).
+TEST_F(BusCompPresets, AChunkRestoredAfterItsPresetMovedOrLeftNamesWhereItIsNow) {
+    namespace fs = std::filesystem;
+    fs::path user;
+    ASSERT_TRUE(ZT::EFK::DB::LocationManager::getUserPresetLocation(user, true));
+    const fs::path folder = user / "Numbers";
+    fs::create_directories(folder);
+    const std::vector<std::string> names{"A", "B", "C", "D"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        BusInstance w;
+        ASSERT_TRUE(w.ok);
+        w.param("T1").setNormedValue(0.1f + 0.2f * float(i));
+        std::vector<Preset> out;
+        ASSERT_TRUE(presets(w).save((folder / (names[i] + ".ztfx")).string(), out, true));
+    }
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    const auto numberOf = [&](const std::string& name) -> VstIntPtr {
+        for (const Preset& p : db.getUserPresets())
+            if (p.path == folder / (name + ".ztfx")) return VstIntPtr(p.index);
+        return -1;
+    };
+    ASSERT_EQ(numberOf("D"), numberOf("C") + 1);
+
+    BusInstance a;
+    ASSERT_TRUE(a.ok);
+    a.start();
+    const VstIntPtr c = numberOf("C");
+    for (const Preset& p : db.getUserPresets())
+        if (p.name == "C") ASSERT_TRUE(presets(a).load(p));
+    ASSERT_EQ(a.dispatch(effGetProgram), c);
+    const std::vector<uint8_t> chunk = a.chunk();
+    const std::vector<float> cValues = a.parameters();
+
+    fs::remove(folder / "B.ztfx");
+    db.scan();
+    BusInstance b;
+    ASSERT_TRUE(b.ok);
+    b.start();
+    ASSERT_GT(b.setChunk(chunk), 0);
+    EXPECT_EQ(b.dispatch(effGetProgram), c - 1);
+    EXPECT_EQ(b.text(effGetProgramNameIndexed, int(c - 1)), "C");
+    EXPECT_EQ(b.text(effGetProgramName, 0), "C");
+    // Its old number is D's now, and selecting it loads D.
+    b.dispatch(effSetProgram, 0, c);
+    EXPECT_EQ(b.text(effGetProgramName, 0), "D");
+    EXPECT_EQ(b.dispatch(effGetProgram), c);
+    EXPECT_NE(b.parameters(), cValues);
+
+    fs::remove(folder / "C.ztfx");
+    db.scan();
+    ASSERT_GT(b.setChunk(chunk), 0);
+    EXPECT_EQ(b.dispatch(effGetProgram), 127);
+    EXPECT_EQ(b.text(effGetProgramName, 0), "C");
+    EXPECT_EQ(b.text(effGetProgramNameIndexed, 127), "");
+    EXPECT_EQ(b.parameters(), cValues);
+    b.dispatch(effSetProgram, 0, 127);
+    EXPECT_EQ(b.parameters(), cValues);
+    fs::remove_all(folder);
+    db.scan();
+}

@@ -1,10 +1,12 @@
 #pragma once
 // Single-byte changes of a saved host chunk, loaded into an instance through its effect record
 // as a host would: a refused chunk leaves the instance exactly as it was (parameters, program
-// name and the chunk it saves), and after a taken one the instance's own earlier chunk loads and
-// saves back byte for byte, so nothing of the changed chunk stays behind.
+// number and name, and the chunk it saves); a taken one leaves the host a program it has, and
+// after it the instance's own earlier chunk loads and saves back byte for byte, so nothing of
+// the changed chunk stays behind. Also the program a restored chunk names.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ struct ChangedBytes {
 // What a refused load must not change and a reload must give back.
 struct InstanceState {
     std::vector<float> parameters;
+    VstIntPtr programNumber = -1;
     std::string program;
     std::vector<uint8_t> chunk;
     bool operator==(const InstanceState&) const = default;
@@ -60,6 +63,7 @@ struct InstanceState {
     static InstanceState of(EffectDriver& d) {
         InstanceState s;
         for (int i = 0; i < d.e->numParams; ++i) s.parameters.push_back(d.getParameter(i));
+        s.programNumber = d.dispatch(effGetProgram);
         s.program = d.text(effGetProgramName, 0);
         s.chunk = d.chunk();
         return s;
@@ -82,13 +86,17 @@ inline ChangedBytes loadChangedBytes(EffectDriver& d, const std::vector<uint8_t>
             if (!(InstanceState::of(d) == own)) out.fault = where + ": refused, but the instance changed";
         } else {
             ++out.taken;
+            // Whatever number the changed chunk carries, the host reads one of its slots.
+            const VstIntPtr program = d.dispatch(effGetProgram);
             const InstanceState back = d.dispatch(effSetChunk, 0, VstIntPtr(ownChunk.size()), ownChunk.data())
                                            ? InstanceState::of(d) : InstanceState{};
-            if (back.chunk != own.chunk)
+            if (program < 0 || program >= d.e->numPrograms)
+                out.fault = where + ": taken, and the host reads program " + std::to_string(program);
+            else if (back.chunk != own.chunk)
                 out.fault = where + ": taken, then the own chunk saves " + std::to_string(back.chunk.size()) +
                             " bytes, not the " + std::to_string(own.chunk.size()) + " it was";
             else if (!(back == own))
-                out.fault = where + ": taken, then the own chunk gives other parameters or program name";
+                out.fault = where + ": taken, then the own chunk gives other parameters, program or program name";
         }
         if (!out.fault.empty()) break;
     }
@@ -116,6 +124,94 @@ inline void expectSavedChunkChangesRefusedWholeOrLeavingNothing(EffectDriver& d,
     EXPECT_EQ(r.fault, "");
     EXPECT_GT(r.refused, 0u);
     EXPECT_GT(r.taken, 0u);
+}
+
+// ---- the program a restored chunk names ----
+
+// ASCII text as a wide string's units (UTF-16, little-endian).
+inline std::vector<uint8_t> utf16(const std::string& ascii) {
+    std::vector<uint8_t> out;
+    for (char c : ascii) out.insert(out.end(), {uint8_t(c), 0});
+    return out;
+}
+
+// Where the number a saved chunk's current preset carries lies: the u32 just before the display
+// name, the chunk's last field (a u32 count of units, then the units). npos when the chunk does
+// not end with that name.
+inline size_t presetNumberOffset(const std::vector<uint8_t>& chunk, const std::string& name) {
+    const std::vector<uint8_t> units = utf16(name);
+    if (chunk.size() < units.size() + 8) return std::string::npos;
+    const size_t count = chunk.size() - units.size() - 4;
+    const uint32_t n = name.size();
+    if (std::memcmp(&chunk[count], &n, 4) != 0 || !std::equal(units.begin(), units.end(), chunk.begin() + count + 4))
+        return std::string::npos;
+    return count - 4;
+}
+
+inline std::vector<float> parametersOf(EffectDriver& d) {
+    std::vector<float> v;
+    for (int i = 0; i < d.e->numParams; ++i) v.push_back(d.getParameter(i));
+    return v;
+}
+
+inline VstIntPtr loadChunk(EffectDriver& d, std::vector<uint8_t> bytes) {
+    return d.dispatch(effSetChunk, 0, VstIntPtr(bytes.size()), bytes.data());
+}
+
+// A chunk saved on factory program `program` restored into d, which is
+// at another program. Whatever number the chunk carries, the host reads the program that holds
+// its preset. When no program holds it (its file renamed in the chunk), the host reads the last
+// slot, which holds no preset: its name is empty, selecting it loads nothing over the state, and
+// selecting `program` loads that program. The program that holds the state is not loaded over it
+// when a host selects it again, as hosts do after restoring a chunk.
+inline void expectTheRestoredProgramHoldsTheLoadedPreset(EffectDriver& saver, EffectDriver& d, int program) {
+    ASSERT_EQ(saver.dispatch(effSetProgram, 0, program), 0);
+    const std::string name = saver.text(effGetProgramName, 0);
+    const std::vector<float> values = parametersOf(saver);
+    const std::vector<uint8_t> saved = saver.chunk();
+    const size_t at = presetNumberOffset(saved, name);
+    ASSERT_NE(at, std::string::npos) << name;
+    const VstInt32 last = d.e->numPrograms - 1;
+    ASSERT_EQ(d.text(effGetProgramNameIndexed, last), "");
+
+    for (uint32_t carried : {uint32_t(program), 0u, 3u, 1000u, 0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(carried);
+        std::vector<uint8_t> bytes = saved;
+        std::memcpy(&bytes[at], &carried, 4);
+        ASSERT_EQ(d.dispatch(effSetProgram, 0, program == 1 ? 2 : 1), 0);
+        ASSERT_GT(loadChunk(d, bytes), 0);
+        EXPECT_EQ(d.dispatch(effGetProgram), program);
+        EXPECT_EQ(d.text(effGetProgramName, 0), name);
+        EXPECT_EQ(parametersOf(d), values);
+    }
+    // Selected again, the program that holds the state keeps it, changes included.
+    d.setParameter(0, values[0] == 0.25f ? 0.75f : 0.25f);
+    const std::vector<float> changed = parametersOf(d);
+    d.dispatch(effSetProgram, 0, program);
+    EXPECT_EQ(parametersOf(d), changed);
+    EXPECT_EQ(d.dispatch(effGetProgram), program);
+
+    // The preset left the list: its file in the chunk renamed (one letter of its name).
+    std::vector<uint8_t> gone = saved;
+    const std::vector<uint8_t> path = utf16("/" + name + ".ztfx");
+    const auto it = std::find_end(gone.begin(), gone.end(), path.begin(), path.end());
+    ASSERT_NE(it, gone.end()) << name;
+    it[2] ^= 0x20;  // the first letter's case
+    ASSERT_EQ(d.dispatch(effSetProgram, 0, program == 1 ? 2 : 1), 0);
+    ASSERT_GT(loadChunk(d, gone), 0);
+    EXPECT_EQ(d.dispatch(effGetProgram), last);
+    EXPECT_EQ(d.text(effGetProgramName, 0), name);
+    EXPECT_EQ(d.text(effGetProgramNameIndexed, last), "");
+    EXPECT_EQ(parametersOf(d), values);
+    d.dispatch(effSetProgram, 0, last);
+    EXPECT_EQ(parametersOf(d), values);
+    EXPECT_EQ(d.dispatch(effGetProgram), last);
+    // Selecting its old number loads that program, whatever the state holds.
+    d.setParameter(0, values[0] == 0.25f ? 0.75f : 0.25f);
+    d.dispatch(effSetProgram, 0, program);
+    EXPECT_EQ(parametersOf(d), values);
+    EXPECT_EQ(d.dispatch(effGetProgram), program);
+    EXPECT_EQ(d.text(effGetProgramName, 0), name);
 }
 
 }  // namespace ZT::EFK::TEST

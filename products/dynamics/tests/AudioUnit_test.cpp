@@ -877,6 +877,173 @@ TEST(AudioUnitHostContract, AFactoryPresetWhoseFileHasGoneIsRefusedAndTheHostIsT
     EXPECT_EXIT(std::exit(selectAFactoryPresetWhoseFileHasGone()), testing::ExitedWithCode(0), "");
 }
 
+namespace {
+
+CFTypeRef programNumber(int32_t n) { return CFDataObject::create(&n, sizeof n); }
+
+// The record with its host chunk under "data" (as older records keep it) and the given "program
+// num" (null: none).
+CFDictionaryObject* recordWithChunkUnderData(CFPropertyListRef state, CFTypeRef number) {
+    CFDictionaryObject* record = copyOf(state);
+    if (!record) return nullptr;
+    record->setValue("data", record->getValue("vstdata"));
+    record->setValue("vstdata", nullptr);
+    record->setValue("program num", number);
+    if (number) number->release();
+    return record;
+}
+
+OSStatus restore(const Unit& u, CFDictionaryObject* record) {
+    if (!record) return -1;
+    const OSStatus s = u.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record));
+    record->release();
+    return s;
+}
+
+// In a process of its own, with a copy of the factory presets: a state saved on "Kick" (number
+// 9) is restored after an earlier preset's file went (Kick is number 8 then), and after Kick's
+// own file went (no listed preset holds it then: a user preset named "Kick"). Each time the last
+// unit closes, the next one starts the bundle again, which scans the presets. Exits 0 when all
+// holds, else prints the fault.
+int restoreAStateWhosePresetMovedOrLeftTheList() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("mireldynamics_moved_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::copy(ZT_SYSTEM_DATA_DIR_BUILD, data, fs::copy_options::recursive);
+    Bundle::s_sSystemDataDir = data.string();
+    const fs::path folder = data / "Velmora Audioworks" / "Mirel Dynamics FX";
+    std::string fault;
+    CFPropertyListRef state = nullptr;
+    std::vector<float> kick;
+    std::vector<std::string> given;
+    {
+        Unit a;
+        a.set(kAudioUnitProperty_PresentPreset, AUPreset{9, nullptr});
+        given = factoryPresetNames(a);
+        kick = parameters(a);
+        a.get(kAudioUnitProperty_ClassInfo, state);
+    }
+    std::error_code ec;
+    fs::rename(folder / (given.size() > 5 ? given[5] + ".ztfx" : "x"), folder / "moved.old", ec);
+    using Preset = std::pair<SInt32, std::string>;
+    if (given.size() != 11 || given[9] != "Kick" || !state || ec) {
+        fault = "the copied factory presets are not the product's";
+    } else {
+        Unit b;
+        b.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr});
+        const std::vector<std::string> now = factoryPresetNames(b);
+        if (now.size() != 10 || now[8] != "Kick") fault = "the list does not drop the preset whose file went";
+        else if (b.set(kAudioUnitProperty_ClassInfo, state) != noErr) fault = "the state is refused";
+        else if (presentPreset(b) != Preset{8, "Kick"}) fault = "the restored preset is not number 8, where Kick is now";
+        else if (parameters(b) != kick) fault = "the restored state is not Kick's";
+        else if (b.set(kAudioUnitProperty_PresentPreset, AUPreset{9, nullptr}) != noErr ||
+                 presentPreset(b) != Preset{9, now[9]} || parameters(b) == kick)
+            fault = "selecting number 9 does not load the preset listed there";
+    }
+    fs::rename(folder / "Kick.ztfx", folder / "Kick.old", ec);
+    if (fault.empty() && ec) fault = "Kick's file is not there";
+    if (fault.empty()) {
+        Unit c;
+        c.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr});
+        const std::vector<std::string> now = factoryPresetNames(c);
+        if (now.size() != 9 || std::count(now.begin(), now.end(), "Kick") != 0) fault = "Kick is still listed";
+        else if (c.set(kAudioUnitProperty_ClassInfo, state) != noErr) fault = "the state is refused";
+        else if (presentPreset(c) != Preset{-1, "Kick"}) fault = "the restored preset is not a user preset named Kick";
+        else if (parameters(c) != kick) fault = "the restored state is not Kick's";
+        else if (c.set(kAudioUnitProperty_PresentPreset, AUPreset{8, nullptr}) != noErr ||
+                 presentPreset(c) != Preset{8, now[8]} || parameters(c) == kick)
+            fault = "selecting number 8 does not load the preset listed there";
+    }
+    // A chunk under "data" whose program's file is found gone when it is selected: the record is
+    // refused, and the unit keeps its state; its present preset follows the list, which lost the file.
+    if (fault.empty()) {
+        Unit d;
+        d.set(kAudioUnitProperty_PresentPreset, AUPreset{6, nullptr});
+        const std::vector<std::string> before = factoryPresetNames(d);
+        const std::vector<float> values = parameters(d);
+        fs::rename(folder / (before[2] + ".ztfx"), folder / "third.old", ec);
+        const OSStatus s = restore(d, recordWithChunkUnderData(state, programNumber(2)));
+        if (ec) fault = "the third preset's file is not there";
+        else if (s != kAudioUnitErr_InvalidPropertyValue) fault = "a program whose file went is taken: " + std::to_string(s);
+        else if (parameters(d) != values) fault = "the refused record changed the parameters";
+        else if (presentPreset(d) != Preset{5, before[6]}) fault = "the present preset does not follow the list";
+    }
+    if (state) state->release();
+    fs::remove_all(data);
+    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
+    return fault.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+TEST(AudioUnitHostContract, ARestoredStateNamesTheListedPresetHoldingItOrAUserPreset) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(restoreAStateWhosePresetMovedOrLeftTheList()), testing::ExitedWithCode(0), "");
+}
+
+// A program number beside a chunk under "data" is checked before either is applied and selected
+// after the chunk; an out-of-range number refuses the record whole. Beside the host chunk
+// ("vstdata") the number is not read.
+TEST(AudioUnitHostContract, AProgramNumberBesideAChunkUnderDataIsSelectedAfterIt) {
+    TwoUnits u;
+    ASSERT_NE(u.state, nullptr);
+    Unit five;
+    ASSERT_EQ(five.set(kAudioUnitProperty_PresentPreset, AUPreset{5, nullptr}), noErr);
+    const std::vector<float> fiveValues = parameters(five);
+    const std::vector<float> threeValues = parameters(u.a);
+    ASSERT_NE(fiveValues, threeValues);
+
+    const UnitState before = UnitState::of(u.b);
+    const struct {
+        const char* what;
+        CFTypeRef number;
+    } refused[] = {
+        {"program 11 of 11", programNumber(11)},
+        {"program 128", programNumber(128)},
+        {"program -1", programNumber(-1)},
+        {"program INT32_MIN", programNumber(INT32_MIN)},
+        {"program number of 2 bytes", CFDataObject::create("\x01\x00", 2)},
+        {"program number as a number", CFNumberObject::createInteger(5)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(restore(u.b, recordWithChunkUnderData(u.state, c.number)), kAudioUnitErr_InvalidPropertyValue);
+        EXPECT_TRUE(UnitState::of(u.b) == before);
+    }
+
+    // The chunk alone under "data" restores it.
+    ASSERT_EQ(restore(u.b, recordWithChunkUnderData(u.state, nullptr)), noErr);
+    EXPECT_EQ(parameters(u.b), threeValues);
+    EXPECT_EQ(presentPreset(u.b).first, 3);
+    // With program 5 the program follows the chunk.
+    ASSERT_EQ(u.b.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr}), noErr);
+    ASSERT_EQ(restore(u.b, recordWithChunkUnderData(u.state, programNumber(5))), noErr);
+    EXPECT_EQ(presentPreset(u.b), (std::pair<SInt32, std::string>{5, "Acoustic Guitar"}));
+    EXPECT_EQ(parameters(u.b), fiveValues);
+    // The chunk's program given again keeps the chunk's state, changes included.
+    ASSERT_EQ(u.a.setParam(1, 0.125f), noErr);
+    CFPropertyListRef changed = nullptr;
+    ASSERT_EQ(u.a.get(kAudioUnitProperty_ClassInfo, changed), noErr);
+    ASSERT_EQ(restore(u.b, recordWithChunkUnderData(changed, programNumber(3))), noErr);
+    EXPECT_EQ(parameters(u.b), parameters(u.a));
+    EXPECT_EQ(presentPreset(u.b).first, 3);
+
+    // Beside the host chunk any number is left unread.
+    for (int32_t n : {5, 128, -1}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(u.b.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr}), noErr);
+        CFDictionaryObject* record = copyOf(changed);
+        ASSERT_NE(record, nullptr);
+        CFTypeRef number = programNumber(n);
+        record->setValue("program num", number);
+        number->release();
+        EXPECT_EQ(restore(u.b, record), noErr);
+        EXPECT_EQ(parameters(u.b), parameters(u.a));
+        EXPECT_EQ(presentPreset(u.b).first, 3);
+    }
+    changed->release();
+}
+
 // A host that sends the format a bus already has, to an initialised unit, gets success; a
 // different format still needs the unit uninitialised.
 TEST(AudioUnitHostContract, TheSameFormatSetAgainOnAnInitialisedUnitSucceeds) {

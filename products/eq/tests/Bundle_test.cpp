@@ -101,3 +101,23 @@ TEST(Bundle, EveryChangedByteOfASavedChunkIsRefusedWholeOrLeavesNothingBehind) {
     d.dispatch(effClose);
     dlclose(lib);
 }
+
+// A chunk saved on a factory program names its preset by file and uuid: the host reads the
+// program that holds it whatever number the chunk carries, or an empty slot once it left the list.
+TEST(Bundle, TheProgramOfARestoredChunkIsTheOneHoldingItsPreset) {
+    void* lib = nullptr;
+    const Entry entry = loadBundle(lib);
+    ASSERT_NE(entry, nullptr) << dlerror();
+    FakeHost host;
+    ZT::EFK::TEST::EffectDriver a, d;
+    a.e = entry(&FakeHost::callback);
+    d.e = entry(&FakeHost::callback);
+    ASSERT_TRUE(a.e && d.e);
+    a.start();
+    d.start();
+    ZT::EFK::TEST::expectTheRestoredProgramHoldsTheLoadedPreset(a, d, 7);
+    EXPECT_EQ(d.text(effGetProgramName, 0), "Floor Tom");
+    a.dispatch(effClose);
+    d.dispatch(effClose);
+    dlclose(lib);
+}

@@ -52,6 +52,8 @@ public:
         return true;
     }
     void sendControllerPagesToHost() override { ++pages; }
+    // What a host chunk's preset record may name.
+    void takeCurrentPreset(const Preset& p) { m_currentPreset = p; }
 
     std::vector<std::string> loads, saves;
     int slotChanges = 0, pages = 0;
@@ -154,6 +156,73 @@ TEST_F(PresetManagerTest, StepsAroundTheRingAndFailsOnAnEmptyDatabase) {
     EXPECT_EQ(m_mgr.getCurrentPreset().name, "U0");
     ASSERT_TRUE(m_mgr.loadFirstFactoryPreset());
     EXPECT_EQ(m_mgr.getCurrentPreset().name, "F0");
+}
+
+// The number of the current preset comes from the entry that holds it, never from the number it
+// carries: a chunk may name any number, and the list is renumbered under it.
+TEST_F(PresetManagerTest, CurrentPresetNumberIsThatOfTheEntryHoldingIt) {
+    uint32_t number = 99;
+    EXPECT_FALSE(m_mgr.getCurrentPresetNumber(number));  // no preset
+    addFile(m_tree.user / "U0.ztfx", false);
+    addFile(m_tree.user / "U1.ztfx", false);
+    addFile(m_tree.user / "U2.ztfx", false);
+    const std::vector<Preset>& users = PresetDatabase::getDatabase().getUserPresets();
+    ASSERT_EQ(users.size(), 3u);
+    const Preset u2 = users[2];
+    ASSERT_EQ(u2.name, "U2");
+
+    const auto numberOf = [&](const Preset& current) -> int64_t {
+        m_mgr.takeCurrentPreset(current);
+        uint32_t n = 99;
+        return m_mgr.getCurrentPresetNumber(n) ? int64_t(n) : -1;
+    };
+    Preset carried = u2;
+    for (uint32_t stored : {2u, 0u, 1000u, 0xFFFFFFFFu, 0x80000000u}) {
+        carried.index = stored;
+        EXPECT_EQ(numberOf(carried), 2) << stored;
+    }
+    // Moved in the list: U1 goes, U2 becomes number 1.
+    const Preset u1 = users[1];
+    PresetDatabase::getDatabase().removePreset(u1);
+    EXPECT_EQ(numberOf(carried), 1);
+
+    const struct {
+        const char* what;
+        fs::path path;
+        bool sameUuid;
+        int64_t number;
+    } cases[] = {
+        {"the same file in another folder", m_tree.root / "elsewhere" / "U2.ztfx", true, 1},
+        {"another file name", m_tree.user / "U2 copy.ztfx", true, -1},
+        {"the same file, another preset in it", m_tree.user / "U2.ztfx", false, -1},
+        {"a preset that left the list", u1.path, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preset p = c.path == u1.path ? u1 : carried;
+        p.path = c.path;
+        if (!c.sameUuid) p.uuid = ZT::SOUND::ItemUuid();
+        EXPECT_EQ(numberOf(p), c.number);
+    }
+    Preset none;
+    none.path = u2.path;
+    none.uuid = u2.uuid;
+    EXPECT_EQ(numberOf(none), -1);  // stands for no preset, whatever it names
+
+    // Entries without a uuid of their own (preset-exchange files) are told apart by path alone.
+    Preset x0;
+    x0.factory = false;
+    x0.none = false;
+    x0.name = "X";
+    x0.path = m_tree.user / "X.vared";
+    x0.uuid = ZT::SOUND::ItemUuid(0u);
+    writeBytes(x0.path, "x");
+    PresetDatabase::getDatabase().addPresets({x0});
+    const int64_t listed = numberOf(x0);
+    EXPECT_EQ(listed, 2);
+    Preset moved = x0;
+    moved.path = m_tree.root / "elsewhere" / "X.vared";
+    EXPECT_EQ(numberOf(moved), -1);
 }
 
 TEST_F(PresetManagerTest, FileNameLookUpSearchesFactoryThenUserList) {

@@ -448,10 +448,29 @@ bool InterfaceAU::prepareChunk(ZT::GP::MemoryStream& stream) {
 
 bool InterfaceAU::setChunkInternal(ZT::GP::MemoryStream& stream) { return m_pInstrument->setChunk(stream, false); }
 
-bool InterfaceAU::keepsChunk() {
+bool InterfaceAU::saveChunk(std::vector<uint8_t>& out) {
     ZT::GP::MemoryStream stream;
     prepareChunk(stream);
-    return m_pInstrument && m_pInstrument->getChunk(stream, false);
+    if (!m_pInstrument || !m_pInstrument->getChunk(stream, false)) return false;
+    const int64_t n = stream.getDataLength();
+    if (n < 0 || stream.m_storage.getState() == ZT::GP::IStorage::eError) return false;
+    out.assign(stream.getData(), stream.getData() + n);
+    return true;
+}
+
+bool InterfaceAU::keepsChunk() {
+    std::vector<uint8_t> bytes;
+    return saveChunk(bytes);
+}
+
+bool InterfaceAU::loadChunk(const uint8_t* bytes, size_t size) {
+    // A private copy: the instrument reads it as its own stream.
+    ZT::GP::MemoryStream s;
+    s.m_storage.init(ZT::GP::IStorage::eReadWrite, size, kChunkBlock);
+    s.setByteOrder(ZT::GP::Endian::eLittleEndian);
+    s.m_storage.write(bytes, size);
+    s.m_storage.seek64(0, ZT::GP::IStorage::eSeekStart);
+    return setChunkInternal(s);
 }
 
 OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
@@ -471,9 +490,11 @@ OSStatus InterfaceAU::SaveState(CFPropertyListRef* outData) {
 // All or nothing: the whole record is checked before anything changes. Its header must name
 // this unit (the SDK's check), and it must load something: the host chunk ("vstdata"), else a
 // chunk under "data", else a listed program ("program num"); only a unit that keeps no chunk
-// (its whole state is the header) takes a record with none of them. A chunk the instrument refuses
-// (its loader changes nothing then) or a program it does not select refuses the record, and the
-// present preset the SDK's restore named is put back, so the instance stays as it was.
+// (its whole state is the header) takes a record with none of them. A program number goes with
+// a chunk under "data" (selected after it) or stands alone, and must name a listed program; beside
+// the host chunk it is not read. A chunk the instrument refuses (its loader changes nothing then)
+// or a program it does not select refuses the record: the instance's own chunk, taken before, and
+// its present preset are put back, so the instance stays as it was.
 OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     CFDictionaryObject* d = cfCast<CFDictionaryObject>(inData);
     if (!d) return kAudioUnitErr_InvalidPropertyValue;
@@ -484,14 +505,19 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     const OSStatus header = CheckClassInfo(inData);
     if (header != noErr) return header;
     CFDataRef chunk = hostChunk ? vstdata : (data && data->length() > 0 && m_pInstrument ? data : nullptr);
+    const bool hasNumber = !hostChunk && d->getValue("program num") != nullptr;
     int32_t program = -1;
-    CFDataRef number = chunk ? nullptr : cfCast<CFDataObject>(d->getValue("program num"));
-    if (number) {
-        if (number->length() >= sizeof program) std::memcpy(&program, number->bytes(), sizeof program);
+    if (hasNumber) {
+        CFDataRef number = cfCast<CFDataObject>(d->getValue("program num"));
+        if (!number || number->length() < sizeof program) return kAudioUnitErr_InvalidPropertyValue;
+        std::memcpy(&program, number->bytes(), sizeof program);
         if (program < 0 || uint32_t(program) >= listedPresetCount()) return kAudioUnitErr_InvalidPropertyValue;
     } else if (!chunk && keepsChunk()) {
         return kAudioUnitErr_InvalidPropertyValue;
     }
+    // The program is selected after the chunk: when it is not, the chunk is taken back.
+    std::vector<uint8_t> own;
+    if (chunk && hasNumber && !saveChunk(own)) return kAudioUnitErr_InvalidPropertyValue;
 
     AUPreset saved = GetCurrentPreset();
     if (saved.presetName) saved.presetName->retain();
@@ -504,25 +530,19 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
     const OSStatus status = MusicDeviceBase::RestoreState(inData);
     if (status != noErr) return status;
 
-    bool loaded = false;
-    if (chunk) {
-        // A private copy: the instrument reads it as its own stream.
-        ZT::GP::MemoryStream s;
-        s.m_storage.init(ZT::GP::IStorage::eReadWrite, chunk->length(), kChunkBlock);
-        s.setByteOrder(ZT::GP::Endian::eLittleEndian);
-        s.m_storage.write(chunk->bytes(), chunk->length());
-        s.m_storage.seek64(0, ZT::GP::IStorage::eSeekStart);
-        loaded = setChunkInternal(s);
-    } else if (number) {
+    bool loaded = chunk ? loadChunk(chunk->bytes(), chunk->length()) : true;
+    if (loaded && hasNumber) {
         loaded = m_pInstrument->setProgram(uint32_t(program), eThreadGUI);
-        if (loaded) updatePresetInfo(false);
-    } else {
-        loaded = true;
+        if (!loaded && chunk) loadChunk(own.data(), own.size());
     }
     if (!loaded) {
-        setPresentPreset(saved.presetNumber, saved.presetName);
+        // A user preset keeps the name its host gave it; a listed one is looked up again, as a
+        // preset file found gone on the way has changed the list.
+        if (saved.presetNumber < 0) setPresentPreset(saved.presetNumber, saved.presetName);
+        else updatePresetInfo(false);
         return kAudioUnitErr_InvalidPropertyValue;
     }
+    if (hasNumber) updatePresetInfo(false);
     return noErr;
 }
 

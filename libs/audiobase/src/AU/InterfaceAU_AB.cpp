@@ -287,7 +287,14 @@ void InterfaceAU::updatePresetInfo(bool notify) {
     std::string name;
     m_pInstrument->getProgramName(-1, name);
     ZT::MACOS::CFStringRef s = makeString(name);
-    SetAFactoryPresetAsCurrent({SInt32(m_pInstrument->getProgram()), s});
+    // A state that no listed preset holds is a user preset to the host: known by its name, with
+    // a negative number. A unit without program slots lists nothing to hold it.
+    uint32_t program = 0;
+    const bool held = m_pInstrument->getCurrentProgram(program);
+    if (held && (program < listedPresetCount() || m_iProgramCount == 0))
+        SetAFactoryPresetAsCurrent({SInt32(program), s});
+    else
+        setPresentPreset(kNoFactoryPreset, s);
     s->release();
     if (notify) {
         ++m_iPresetAnnouncements;

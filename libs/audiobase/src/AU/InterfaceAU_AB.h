@@ -38,6 +38,8 @@ public:
     static constexpr AudioUnitPropertyID kVendorPropertyRange = 0x5A540000;  // 'ZT' << 16
     static constexpr uint32_t kVendorPropertySetPresetChunk = 8;
     static constexpr uint32_t kVendorPropertyGetPresetChunk = 9;
+    // The present preset's number when no factory preset holds the state.
+    static constexpr SInt32 kNoFactoryPreset = -1;
     static constexpr size_t kChunkBlock = 0x40000;
     // The view factory the unit names to hosts.
     static constexpr const char* kViewFactoryClassName = "ZTMirelDynamicsAUCocoaViewFactory";
@@ -141,8 +143,9 @@ public:
     uint64_t getVendorSpecificRecordSize(uint32_t id) const override;
 
     // ---- own operations ----
-    // Main thread: the present preset from the instrument's current program, optionally
-    // announced (current preset, then present preset).
+    // Main thread: the present preset from the instrument's current program (a user preset,
+    // number -1, when no listed preset holds the state), optionally announced (current preset,
+    // then present preset).
     void updatePresetInfo(bool notify);
     const std::vector<AUChannelInfo>& getChannelConfigurations() const { return m_channelConfigs; }
     // Main thread, before initialisation.
@@ -162,6 +165,10 @@ public:
     bool setChunkInternal(ZT::GP::MemoryStream& stream);
     // Main thread: the instrument saves its state in a host chunk (a record without one lacks it).
     bool keepsChunk();
+    // Main thread: the instrument's host chunk as bytes; false when it keeps none.
+    bool saveChunk(std::vector<uint8_t>& out);
+    // Main thread: setChunkInternal on a private copy of the bytes.
+    bool loadChunk(const uint8_t* bytes, size_t size);
     uint32_t getLiveMode() const { return m_iLiveMode; }
     const std::string& getHostIdentifierName() const { return m_sHostIdentifierName; }
     uint32_t getHostIdentifierVersion() const { return m_iHostIdentifierVersion; }

@@ -51,6 +51,13 @@ public:
     virtual bool getInputBusProperties(uint32_t bus, BusProperties& props) const;
     virtual bool getOutputBusProperties(uint32_t bus, BusProperties& props) const;
     virtual uint32_t getProgram() const { return 0; }
+    // Main thread: the program slot that holds the current state; false when no slot holds it
+    // (a state loaded from elsewhere, or none at all), which each host adapter answers in its
+    // host's terms.
+    virtual bool getCurrentProgram(uint32_t& program) const {
+        program = getProgram();
+        return true;
+    }
     // Main thread: selects a program; false when it is not selected (nothing changed then).
     virtual bool setProgram(uint32_t, eThread) { return false; }
     virtual void getProgramName(int, std::string& name) const { name = "<empty>"; }

@@ -453,7 +453,19 @@ bool InterfaceVSTHeadless::getParameterProperties(VstInt32 index, VstParameterPr
 VstInt32 InterfaceVSTHeadless::getProgram() {
     if (!m_pInstrument) return 0;
     const StateLock state(this);
-    return VstInt32(m_pInstrument->getProgram());
+    return currentProgram();
+}
+
+// A host indexes its program slots with the answer, so it is always one of them. A state that
+// no slot holds answers the last slot, which is empty unless the presets fill every slot: its
+// name is empty, and a host that selects it again (as hosts do after restoring a chunk) loads
+// nothing over the state.
+VstInt32 InterfaceVSTHeadless::currentProgram() const {
+    uint32_t program = 0;
+    const VstInt32 slots = getNumPrograms();
+    if (slots <= 0) return 0;
+    if (m_pInstrument->getCurrentProgram(program) && program < uint32_t(slots)) return VstInt32(program);
+    return slots - 1;
 }
 
 void InterfaceVSTHeadless::setProgram(VstInt32 program) {
@@ -638,7 +650,7 @@ void InterfaceVSTHeadless::sendQueuedNotices() {
 // ---- notifications to the host ----
 
 void InterfaceVSTHeadless::onProgramChange() {
-    if (m_pInstrument) m_iCurProgram = VstInt32(m_pInstrument->getProgram());
+    if (m_pInstrument) m_iCurProgram = currentProgram();
     notifyHost(audioMasterUpdateDisplay);
 }
 void InterfaceVSTHeadless::onProgramNameChange(int) { notifyHost(audioMasterUpdateDisplay); }

@@ -168,6 +168,8 @@ private:
     };
     bool holdsState() const { return m_stateOwner.load() == std::this_thread::get_id(); }
     void sendQueuedNotices();
+    // The program slot the host is told of; the state is held.
+    VstInt32 currentProgram() const;
 
     std::atomic<std::thread::id> m_stateOwner{};
     uint32_t m_iStateDepth = 0;  // the owner's nested holds
