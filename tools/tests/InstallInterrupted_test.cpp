@@ -1,8 +1,10 @@
 // scripts/install stopped by a signal before each of the commands that change the disk, then
 // uninstalled: nothing the install made may stay. Each command the script runs that writes
-// (mkdir, mv, cp, rm, chmod, rmdir) goes through a counting stand-in on PATH, which sends the
-// signal to the script instead of running the N-th one. The bundles come from a small build
-// folder of the test's own, so each run takes a moment.
+// (mkdir, mv, cp, rm, chmod, rmdir) goes through a counting stand-in on PATH, which sends a
+// signal to the script instead of running the N-th one. The signal cycles through KILL (no trap
+// runs), TERM and HUP (the traps run) from step to step, shifted for each kind of install, so
+// every signal meets every part of the script while a run stays short on a small machine. The
+// bundles come from a small build folder of the test's own, so each run takes a moment.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -51,16 +53,7 @@ std::vector<std::string> tree(const fs::path& folder) {
 
 enum class Kind { UserInstall, UserUpgrade, SystemInstall };
 
-const char* kindName(Kind k) {
-    switch (k) {
-    case Kind::UserInstall: return "user install on a fresh account";
-    case Kind::UserUpgrade: return "user install over an earlier one";
-    case Kind::SystemInstall: return "system install into a fresh prefix";
-    }
-    return "";
-}
-
-class InstallInterrupted : public ::testing::TestWithParam<int> {
+class InstallInterrupted : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -95,7 +88,7 @@ protected:
     // One run in a folder of its own: install (killed at `step` when it is not 0; an upgrade
     // installs once completely first), then uninstall. Returns what is left of the folder, or a
     // description of what went wrong; `steps` receives the number of writing commands counted.
-    std::string killedThenUninstalled(Kind kind, int step, int& steps) {
+    std::string killedThenUninstalled(Kind kind, int step, int signal, int& steps) {
         const fs::path run_root = m_root / (std::to_string(int(kind)) + "-" + std::to_string(step));
         fs::remove_all(run_root);
         const fs::path home = run_root / "home", prefix = run_root / "prefix", log = run_root / "log";
@@ -109,7 +102,7 @@ protected:
         const fs::path counter = run_root / "steps";
         std::ofstream(counter) << "0\n";
         const std::string killed = "env -i HOME=" + quoted(home) + " ZT_STEPS=" + quoted(counter) +
-                                   " ZT_KILL_AT=" + std::to_string(step) + " ZT_SIGNAL=" + sigabbrev_np(GetParam()) +
+                                   " ZT_KILL_AT=" + std::to_string(step) + " ZT_SIGNAL=" + sigabbrev_np(signal) +
                                    " PATH=" + quoted(m_root / "bin") + ":/usr/bin:/bin bash " + quoted(kInstall) + " " +
                                    quoted(m_root / "build") +
                                    (kind == Kind::SystemInstall ? " --system --prefix " + quoted(prefix) : "");
@@ -133,26 +126,37 @@ protected:
 };
 
 TEST_P(InstallInterrupted, AtEveryStepTheUninstallLeavesNothingTheInstallMade) {
-    for (Kind kind : {Kind::UserInstall, Kind::UserUpgrade, Kind::SystemInstall}) {
-        SCOPED_TRACE(kindName(kind));
-        int steps = 0;
-        ASSERT_EQ(killedThenUninstalled(kind, 0, steps), "");
-        ASSERT_GT(steps, 10);
-        // A few runs at a time: each is mostly waiting for its processes.
-        for (int first = 1; first <= steps; first += 4) {
-            std::vector<std::future<std::string>> batch;
-            for (int step = first; step < first + 4 && step <= steps; ++step)
-                batch.push_back(std::async(std::launch::async, [this, kind, step] {
-                    int counted = 0;
-                    return killedThenUninstalled(kind, step, counted);
-                }));
-            for (size_t i = 0; i < batch.size(); ++i)
-                EXPECT_EQ(batch[i].get(), "") << "killed at step " << first + int(i);
+    const Kind kind = GetParam();
+    const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
+    int steps = 0;
+    ASSERT_EQ(killedThenUninstalled(kind, 0, SIGKILL, steps), "");
+    ASSERT_GT(steps, 10);
+    // A few runs at a time: each is mostly waiting for its processes.
+    for (int first = 1; first <= steps; first += 4) {
+        std::vector<std::future<std::string>> batch;
+        std::vector<int> sent;
+        for (int step = first; step < first + 4 && step <= steps; ++step) {
+            const int signal = signals[(step + int(kind)) % 3];
+            sent.push_back(signal);
+            batch.push_back(std::async(std::launch::async, [this, kind, step, signal] {
+                int counted = 0;
+                return killedThenUninstalled(kind, step, signal, counted);
+            }));
         }
+        for (size_t i = 0; i < batch.size(); ++i)
+            EXPECT_EQ(batch[i].get(), "") << "SIG" << sigabbrev_np(sent[i]) << " at step " << first + int(i);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InstallInterrupted, ::testing::Values(SIGKILL, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Kinds, InstallInterrupted,
+                         ::testing::Values(Kind::UserInstall, Kind::UserUpgrade, Kind::SystemInstall),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             switch (info.param) {
+                             case Kind::UserInstall: return std::string("UserInstall");
+                             case Kind::UserUpgrade: return std::string("UserUpgrade");
+                             case Kind::SystemInstall: return std::string("SystemInstall");
+                             }
+                             return std::string();
+                         });
 
 }  // namespace

@@ -65,7 +65,9 @@ inline bool checkPicture(Picture& p)
     if (p.getAllocatedBytes() < uint64_t(w) * uint64_t(h) * 4 || p.getOrigin().x != 0 || p.isClipActive())
         return false;
     GP::MemoryStream out;
-    out.m_storage.init(GP::IStorage::eReadWrite, size_t(4096), size_t(65536));
+    // Room for the whole file at once: growing a picture of tens of megabytes in fixed steps
+    // copies it over and over, and the run times out on the copying alone.
+    out.m_storage.init(GP::IStorage::eReadWrite, size_t(18) + size_t(w) * size_t(h) * 4, size_t(65536));
     if (p.writeTGA(out, PictureProperties::eOrientation(0)) != int(18 + size_t(w) * size_t(h) * 4))
         return false;
     BufferStream in(out.getData(), size_t(out.getDataLength()), GP::Endian::eLittleEndian);
