@@ -10,29 +10,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "LevelProbe.h"
 #include "DynInstance.h"
 
 using namespace ZT::MIRELDYNAMICS::TEST;
+using namespace ZT::EFK::TEST::LEVELPROBE;
 
 namespace {
 
-constexpr double kAmp = 0.01;
-constexpr double kPi = 3.141592653589793;
 constexpr int kThreshold = 1, kRatio = 2, kOutput = 6, kDry = 7, kBoost = 9;
 constexpr float kDefaultLevel = 0.80442f;
-
-struct HostValue {
-    int index;
-    float value;
-};
-
-struct Played {
-    std::vector<float> l, r;
-    double envelope(size_t i) const { return std::hypot(double(l[i]), double(r[i])) / kAmp; }
-};
 
 double level(double n) { return std::pow(10.0, (-90.0 + 102.0 * double(float(n))) / 20.0); }
 double makeup(double ratio, double thresh) {
@@ -50,38 +39,8 @@ Played play(double rate, int block, const std::vector<HostValue>& initial,
     d.start(float(rate), block);
     d.setParameter(kDry, 0.0f);
     for (const HostValue& v : initial) d.setParameter(v.index, v.value);
-    Played run{std::vector<float>(frames), std::vector<float>(frames)};
-    const size_t len = size_t(block);
-    std::vector<float> inL(len), inR(len), sc(len, 0.0f);
-    size_t next = 0;
-    for (size_t pos = 0; pos < frames; pos += size_t(block)) {
-        for (; next < automation.size() && automation[next].first <= pos; ++next)
-            d.setParameter(automation[next].second.index, automation[next].second.value);
-        const size_t n = std::min(size_t(block), frames - pos);
-        for (size_t i = 0; i < n; ++i) {
-            const double ph = 2 * kPi * 1000.0 * double(pos + i) / rate;
-            inL[i] = float(kAmp * std::cos(ph));
-            inR[i] = float(kAmp * std::sin(ph));
-        }
-        d.process(inL.data(), inR.data(), sc.data(), sc.data(), &run.l[pos], &run.r[pos], int(n));
-    }
-    return run;
+    return playProbe(d, rate, block, automation, frames);
 }
-
-// The largest change of the envelope between adjacent frames in [from, to), in dB; envelopes
-// 80 dB below `loud` are not judged.
-double largestStepDb(const Played& r, size_t from, size_t to, double loud) {
-    double worst = 0.0;
-    for (size_t i = from; i + 1 < to; ++i) {
-        const double e0 = r.envelope(i), e1 = r.envelope(i + 1);
-        if (std::max(e0, e1) < loud * 1e-4) continue;
-        if (std::min(e0, e1) <= 0.0) return INFINITY;
-        worst = std::max(worst, std::fabs(20.0 * std::log10(e1 / e0)));
-    }
-    return worst;
-}
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
