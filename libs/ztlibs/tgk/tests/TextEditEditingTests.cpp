@@ -340,29 +340,6 @@ TEST_F(TextEditTest, APasswordFieldRefusesCopyCutAndDrag)
     EXPECT_TRUE(field->canDragStart(GP::Point(at(1), 12)));
 }
 
-class TextEditDragTest : public TextEditTest {
-protected:
-    void SetUp() override
-    {
-        TextEditTest::SetUp();
-        auto owned = std::make_unique<TestDragDelegate>();
-        delegate = owned.get();
-        UIA::setDragDropDelegate(std::move(owned));
-    }
-    void TearDown() override
-    {
-        UIA::setDragDropDelegate(nullptr);
-        TextEditTest::TearDown();
-    }
-    bool drop(TextEditControl& field, int x, int y)
-    {
-        UIA::DragDropReceiveEventData d;
-        d.point = UIA::Point32{x, y};
-        return field.onEvent(UIA::kEventDrop, &d);
-    }
-    TestDragDelegate* delegate = nullptr;
-};
-
 TEST_F(TextEditDragTest, ADropIntoAnIdleFieldIsOneCompleteEdit)
 {
     TextEditControl* field = addField(80, 12, false, "ab");

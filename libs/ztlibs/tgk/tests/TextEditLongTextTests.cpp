@@ -17,22 +17,7 @@ namespace {
 // the characters before it only.
 const std::string kMixed = "a\xC3\xBC" "b\xE2\x82\xAC" "c";
 
-class TextEditLimitTest : public TextEditTest {
-protected:
-    void SetUp() override
-    {
-        TextEditTest::SetUp();
-        auto owned = std::make_unique<TestDragDelegate>();
-        delegate = owned.get();
-        UIA::setDragDropDelegate(std::move(owned));
-    }
-    void TearDown() override
-    {
-        UIA::setDragDropDelegate(nullptr);
-        TextEditTest::TearDown();
-    }
-    TestDragDelegate* delegate = nullptr;
-};
+using TextEditLimitTest = TextEditDragTest;
 
 TEST_F(TextEditLimitTest, TextBroughtInBeyondTheMaximumIsCutBeforeACharacterThatDoesNotFit)
 {
@@ -74,13 +59,10 @@ TEST_F(TextEditLimitTest, TextBroughtInBeyondTheMaximumIsCutBeforeACharacterThat
             frame->clipboard = c.brought;
             EXPECT_TRUE(sendKey(*field, 'V', UIA::kModCommand));
             break;
-        case eHow::Drop: {
+        case eHow::Drop:
             *delegate->text = c.brought;
-            UIA::DragDropReceiveEventData d;
-            d.point = UIA::Point32{180, 12};
-            EXPECT_TRUE(field->onEvent(UIA::kEventDrop, &d));
+            EXPECT_TRUE(drop(*field, 180, 12));
             break;
-        }
         }
         EXPECT_EQ(field->getText(), c.expected);
         if (c.how != eHow::Drop) {

@@ -217,4 +217,28 @@ protected:
     Recorder recorder;
 };
 
+// A field's fixture with a drag delegate whose text a drop brings.
+class TextEditDragTest : public TextEditTest {
+protected:
+    void SetUp() override
+    {
+        TextEditTest::SetUp();
+        auto owned = std::make_unique<TestDragDelegate>();
+        delegate = owned.get();
+        UIA::setDragDropDelegate(std::move(owned));
+    }
+    void TearDown() override
+    {
+        UIA::setDragDropDelegate(nullptr);
+        TextEditTest::TearDown();
+    }
+    bool drop(TextEditControl& field, int x, int y)
+    {
+        UIA::DragDropReceiveEventData d;
+        d.point = UIA::Point32{x, y};
+        return field.onEvent(UIA::kEventDrop, &d);
+    }
+    TestDragDelegate* delegate = nullptr;
+};
+
 }  // namespace ZT::TGK::TEST
