@@ -25,6 +25,31 @@ void appendUtf16(std::u16string& out, char32_t c) { MACOS::appendUtf16(out, c); 
 
 }  // namespace DETAIL
 
+namespace {
+
+// Walks UTF-8 text: each ASCII byte goes to `ascii`, each valid sequence to `other` (the
+// character, its first byte's index and its length); an invalid byte is dropped.
+template <typename Ascii, typename Other>
+inline void forEachUtf8(const char* pText, std::size_t nBytes, Ascii ascii, Other other) {
+    const auto* p = reinterpret_cast<const unsigned char*>(pText);
+    for (std::size_t i = 0; i < nBytes;) {
+        if (p[i] < 0x80) {
+            ascii(p[i++]);
+            continue;
+        }
+        char32_t c;
+        const std::size_t len = DETAIL::decodeUtf8(p, nBytes, i, c);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        other(c, i, len);
+        i += len;
+    }
+}
+
+}  // namespace
+
 // The conversions write through a pointer into a buffer sized for the worst case and copy runs
 // of ASCII as they are: a megabyte pasted or dropped converts in a few passes of plain loops.
 
@@ -34,26 +59,16 @@ std::u16string utf_to_utf<char16_t, char, true>::apply(const char* pText, std::s
     // would fill it unit by unit.
     const std::unique_ptr<char16_t[]> buffer(new char16_t[nBytes]);
     char16_t* w = buffer.get();
-    const auto* p = reinterpret_cast<const unsigned char*>(pText);
-    for (std::size_t i = 0; i < nBytes;) {
-        if (p[i] < 0x80) {
-            *w++ = char16_t(p[i++]);
-            continue;
-        }
-        char32_t c;
-        const std::size_t len = DETAIL::decodeUtf8(p, nBytes, i, c);
-        if (len == 0) {
-            ++i;  // an invalid byte is dropped
-            continue;
-        }
-        if (c >= 0x10000) {
-            *w++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            *w++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            *w++ = char16_t(c);
-        }
-        i += len;
-    }
+    forEachUtf8(
+        pText, nBytes, [&](unsigned char ascii) { *w++ = char16_t(ascii); },
+        [&](char32_t c, std::size_t, std::size_t) {
+            if (c >= 0x10000) {
+                *w++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                *w++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                *w++ = char16_t(c);
+            }
+        });
     return std::u16string(buffer.get(), std::size_t(w - buffer.get()));
 }
 
@@ -62,21 +77,11 @@ std::string utf_to_utf<char, char, true>::apply(const char* pText, std::size_t n
     if (!pText) return out;
     out.resize(nBytes);
     char* w = out.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(pText);
-    for (std::size_t i = 0; i < nBytes;) {
-        if (p[i] < 0x80) {
-            *w++ = pText[i++];
-            continue;
-        }
-        char32_t c;
-        const std::size_t len = DETAIL::decodeUtf8(p, nBytes, i, c);
-        if (len == 0) {
-            ++i;
-            continue;
-        }
-        for (std::size_t k = 0; k < len; ++k) *w++ = pText[i + k];
-        i += len;
-    }
+    forEachUtf8(
+        pText, nBytes, [&](unsigned char ascii) { *w++ = char(ascii); },
+        [&](char32_t, std::size_t at, std::size_t len) {
+            for (std::size_t k = 0; k < len; ++k) *w++ = pText[at + k];
+        });
     out.resize(std::size_t(w - out.data()));
     return out;
 }
