@@ -168,27 +168,9 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
         for (holder& h : hs) ::close(h.fd);
     });
     // The holders take their places first.
-    for (const auto setUp = std::chrono::steady_clock::now(); !ready && std::chrono::steady_clock::now() - setUp < 10s;)
-        tick(), std::this_thread::sleep_for(10ms);
+    tickUntil(ready, 10s);
     for (int i = 0; i < 20; ++i) tick(), std::this_thread::sleep_for(10ms);
-    std::atomic<int> served{0};
-    std::atomic<bool> done{false};
-    std::thread client([&] {
-        for (int i = 0; i < 10; ++i) {
-            RawClient c(m_server.port());
-            const std::string text = "call" + std::to_string(i);
-            if (c.send(echoRequest(text, "Connection: close\r\n")) &&
-                c.response([] { std::this_thread::sleep_for(1ms); }, 1000ms).find(text) != std::string::npos)
-                ++served;
-        }
-        done = true;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    while (!done && std::chrono::steady_clock::now() - start < 30s) {
-        tick();
-        std::this_thread::sleep_for(10ms);  // the rest of a 20 ms timer interval
-    }
-    client.join();
+    const int served = normalCalls(10);
     stop = true;
     holders.join();
     EXPECT_GE(served, 9);
