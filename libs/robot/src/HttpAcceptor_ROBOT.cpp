@@ -172,6 +172,7 @@ void http_acceptor::process(std::chrono::milliseconds budget) {
             if (canAccept) acceptPending(now);
             now = clock::now();
         }
+        limitDraining();
         expire(now);
         std::erase_if(m_connections, [](const auto& c) { return c->state == connection::eClosed; });
         if (now >= deadline || (ready <= 0 && !wait)) break;
@@ -423,6 +424,18 @@ void http_acceptor::advance(connection& c) {
         c.state = connection::eWrite;
         writeTo(c);
         if (c.state != connection::eHead) return;
+    }
+}
+
+void http_acceptor::limitDraining() {
+    // Draining only spares a finished peer a reset; a client that leaves closed connections open
+    // must not pile up sockets for the linger time, so past the limit the longest drained goes.
+    for (size_t closing = countOpen(true); closing > m_limits.max_closing; --closing) {
+        connection* oldest = nullptr;
+        for (const auto& c : m_connections)
+            if (c->state == connection::eDrain && (!oldest || c->deadline < oldest->deadline)) oldest = c.get();
+        if (!oldest) return;
+        oldest->state = connection::eClosed;
     }
 }
 

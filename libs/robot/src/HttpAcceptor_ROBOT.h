@@ -55,7 +55,9 @@ public:
         // its head was read takes no place). A head completed beyond it takes the place of the
         // slowest body past its grace time, or gets 503.
         size_t max_bodies = 8;
-        size_t max_closing = 16;      // being closed at once; beyond it, new ones wait in the backlog
+        // Being closed at once: beyond it, newcomers that would be refused wait in the backlog and
+        // the connection drained longest is dropped.
+        size_t max_closing = 16;
     };
 
     explicit http_acceptor(handler h);
@@ -99,6 +101,8 @@ private:
     void refuse(connection& c, int status);
     void closeAfterWrite(connection& c);
     void awaitRequest(connection& c, clock::time_point now);
+    // Closes the connections drained longest while more than max_closing are being closed.
+    void limitDraining();
     void expire(clock::time_point now);
     bool pending() const;
 

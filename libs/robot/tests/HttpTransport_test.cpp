@@ -496,6 +496,29 @@ TEST(HttpAcceptor, TheSlowestBodyGivesItsPlaceUpAndEveryBodyHasADeadline) {
         if (i != 3) EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
 }
 
+// Clients that keep sending on connections closed after their answers (each had its whole answer):
+// no more of them are drained at once than the limit allows, the longest drained goes first.
+TEST(HttpAcceptor, ConnectionsLeftOpenAfterClosingCallsPileUpNoSockets) {
+    detail::http_acceptor::limits l;
+    l.linger = 60000ms;  // only the limit ends a drain here
+    l.max_closing = 4;
+    detail::http_acceptor a([](std::string_view body) { return std::string(body); }, l);
+    a.listen("127.0.0.1", 0, 16);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 12; ++i) {
+        const std::string text = "call" + std::to_string(i);
+        auto& c = *clients.emplace_back(std::make_unique<RawClient>(a.port()));
+        ASSERT_TRUE(c.send(httpPost(a.port(), text, "Connection: close\r\n")));
+        EXPECT_EQ(bodyOf(c.response([&a] { a.process(1ms); }, 2000ms)), text);
+        c.send("junk");
+        a.process(1ms);
+        EXPECT_EQ(a.connection_count(), std::min<size_t>(i + 1, l.max_closing)) << i;
+    }
+    RawClient next(a.port());
+    ASSERT_TRUE(next.send(httpPost(a.port(), "next")));
+    EXPECT_EQ(bodyOf(next.response([&a] { a.process(1ms); }, 2000ms)), "next");
+}
+
 // Calls sent one behind the other and then a half-close: every complete one is answered, in
 // order, and the connection closes after the last; an incomplete last one is dropped.
 TEST(HttpAcceptor, PipelinedRequestsBeforeAHalfCloseAreAllAnswered) {
