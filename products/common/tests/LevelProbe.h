@@ -27,10 +27,10 @@ struct Played {
 
 // Plays `frames` of the probe through a started instance in host blocks of `block`, sending each
 // of `automation` (frame, host value) before the block that starts at or after its frame. The
-// sidechain is silent.
+// sidechain is silent. A louder probe (`amp`) keeps the envelope's scale: steps in dB are the same.
 template <typename Instance>
 Played playProbe(Instance& instance, double rate, int block,
-                 const std::vector<std::pair<size_t, HostValue>>& automation, size_t frames) {
+                 const std::vector<std::pair<size_t, HostValue>>& automation, size_t frames, double amp = kAmp) {
     Played run{std::vector<float>(frames), std::vector<float>(frames)};
     const size_t len = size_t(block);
     std::vector<float> inL(len), inR(len), sc(len, 0.0f);
@@ -41,8 +41,8 @@ Played playProbe(Instance& instance, double rate, int block,
         const size_t n = std::min(len, frames - pos);
         for (size_t i = 0; i < n; ++i) {
             const double ph = 2 * kPi * 1000.0 * double(pos + i) / rate;
-            inL[i] = float(kAmp * std::cos(ph));
-            inR[i] = float(kAmp * std::sin(ph));
+            inL[i] = float(amp * std::cos(ph));
+            inR[i] = float(amp * std::sin(ph));
         }
         instance.process(inL.data(), inR.data(), sc.data(), sc.data(), &run.l[pos], &run.r[pos], int(n));
     }

@@ -31,15 +31,15 @@ double makeup(double ratio, double thresh) {
 }
 
 // Opens an instance at `rate`, sets `initial` before any audio, then plays `frames` of the probe
-// in host blocks of `block`, sending each of `automation` before the block at its frame.
+// (at `amp`) in host blocks of `block`, sending each of `automation` before the block at its frame.
 Played play(double rate, int block, const std::vector<HostValue>& initial,
-         const std::vector<std::pair<size_t, HostValue>>& automation, size_t frames) {
+         const std::vector<std::pair<size_t, HostValue>>& automation, size_t frames, double amp = kAmp) {
     DynInstance d;
     EXPECT_TRUE(d.ok);
     d.start(float(rate), block);
     d.setParameter(kDry, 0.0f);
     for (const HostValue& v : initial) d.setParameter(v.index, v.value);
-    return playProbe(d, rate, block, automation, frames);
+    return playProbe(d, rate, block, automation, frames, amp);
 }
 
 }  // namespace
@@ -93,4 +93,27 @@ TEST(DynamicsLevelAutomation, AHostRampOfOutputComesOutSmooth) {
         EXPECT_LE(largestStepDb(a, at - 1, frames, level(1.0) * m), 3.0);
         EXPECT_NEAR(a.envelope(frames - 1), level(1.0) * m, 1e-5 * level(1.0) * m);
     }
+}
+
+// A ratio change while the compressor works (a -6 dBFS probe, the threshold at its lowest):
+// the gain reduction follows the ratio's slope, and it moves with the make-up over the same few
+// milliseconds, so 4:1 to 1:1 and back is no jump either; once moved, the output is bit for bit
+// that of an instance that had the new ratio all along (the detector does not hear the ratio).
+TEST(DynamicsLevelAutomation, RatioStepsWhileCompressingMoveWithoutAJump) {
+    for (double rate : {8000.0, 384000.0})
+        for (float to : {0.0f, 0.774f}) {
+            const float from = to == 0.0f ? 0.774f : 0.0f;
+            SCOPED_TRACE(testing::Message() << "ratio " << from << " to " << to << " at " << rate << " Hz");
+            const int block = 512;
+            // 100 ms first, for the gain reduction to build up.
+            const size_t at = size_t(std::ceil(rate * 0.1 / block)) * size_t(block);
+            const size_t ramp = size_t(std::lround(rate * 0.005));
+            const size_t frames = at + ramp + 2 * size_t(block);
+            const Played a = play(rate, block, {{kThreshold, 1.0f}, {kRatio, from}}, {{at, {kRatio, to}}}, frames, 0.5);
+            const Played settled = play(rate, block, {{kThreshold, 1.0f}, {kRatio, to}}, {}, frames, 0.5);
+
+            EXPECT_LE(largestStepDb(a, at - 1, at + ramp, 1.0), 3.0);
+            for (size_t i = at + ramp; i < frames; ++i)
+                ASSERT_TRUE(sameBits(a.l[i], settled.l[i]) && sameBits(a.r[i], settled.r[i])) << "frame " << i;
+        }
 }

@@ -53,6 +53,7 @@ bool E_Dynamics::onSetSampleRate(float rate, int /*blockSize*/) {
     m_wetRamp.setSampleRate(rate);
     m_dryRamp.setSampleRate(rate);
     m_bRampArmed = false;
+    m_uSlopeLeft = 0;
     return true;
 }
 
@@ -60,6 +61,7 @@ void E_Dynamics::onReset() {
     m_wetRamp.land();
     m_dryRamp.land();
     m_bRampArmed = false;
+    m_uSlopeLeft = 0;
 }
 
 void E_Dynamics::retargetLevels() {
@@ -90,11 +92,21 @@ void E_Dynamics::applyParameter(unsigned int index, double n) {
     case Ratio: {
         const double slope = 1.0 / m_aParams[Ratio]->getCurrentActualValue() - 1.0;
         const double makeup = dBToGain(calculateMakeup());
+        const double from = m_uSlopeLeft != 0 ? m_fSlopeNow : s0.m_fSlope;
         both([&](E_Dyn_State& s) {
             s.m_fSlope = slope;
             s.m_fMakeup = makeup;
         });
         retargetLevels();
+        // The gain reduction follows the slope at once; moved with the make-up, a ratio change
+        // on a signal being compressed is no jump.
+        const unsigned int frames = m_wetRamp.getLength();
+        m_uSlopeLeft = 0;
+        if (m_bRampArmed && frames > 1 && from != slope && std::isfinite(from)) {
+            m_fSlopeNow = from;
+            m_fSlopeStep = (slope - from) / static_cast<double>(frames);
+            m_uSlopeLeft = frames;
+        }
         break;
     }
     case KneeType: {
@@ -255,6 +267,8 @@ void E_Dynamics::evaluate(double* frame) {
     m_fMinCompGain = 100.0;
     m_fMaxGEGain = 0.0;
     m_fMinGEGain = 100.0;
+    const bool slopeRamp = m_uSlopeLeft != 0;
+    const double slopeNow = slopeRamp ? stepSlope() : 0.0;
     for (unsigned int c = 0; c < 2; ++c) {
         E_Dyn_State& s = *m_aState[c];
         const double x = frame[c] * m_fBoost;
@@ -273,7 +287,7 @@ void E_Dynamics::evaluate(double* frame) {
         else
             s.m_fEnvelope = s.m_fEnvelope * s.m_fReleaseCoeff + t * (1.0 - s.m_fReleaseCoeff);
 
-        s.m_fCompGain = std::pow(10.0, s.m_fEnvelope * s.m_fSlope / 20.0);
+        s.m_fCompGain = std::pow(10.0, s.m_fEnvelope * (slopeRamp ? slopeNow : s.m_fSlope) / 20.0);
         s.updateGEGainFactor();
 
         m_aGain[c] = std::min(s.m_fGEGain, s.m_fCompGain);
@@ -390,38 +404,45 @@ ZT_LANE_LOOP void E_Dynamics::processFrames(const float* const* in, float* const
             const LM::vd m = LM::load(levels);
             LM::store(LM::select(m > kMeanSquareFloor, LM::log2(m) * 3.0102999566398120, LM::splat(kLevelFloorDb)), levels);
         }
-        // The envelope and the gate from the levels, then the exponents of their gains.
-        for (unsigned int j = 0; j < n; ++j) {
-            level = get(levels, j);
-            v2d o = level - thresholdSum;
-            const v2d ok = (o + knee) * (o + knee) * invFourKnee;
-            o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
-            const v2d t = max(splat(0.0), o);
-            const v2d up = env * att + t * oneMinusAtt;
-            const v2d down = LinearRelease ? env - min(linStep, env - t) : env * rel + t * oneMinusRel;
-            env = select(t > env, up, down);
-            // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
-            compDb = env * slope;
-            put(compExp, j, compDb * kLog2TenOver20);
+        // The envelope and the gate from the levels, then the exponents of their gains. While
+        // the slope moves, its frame's slope stands in for the settled one.
+        auto envelopeFrames = [&](auto slopeRamp) ZT_LANE_LAMBDA {
+            for (unsigned int j = 0; j < n; ++j) {
+                level = get(levels, j);
+                v2d o = level - thresholdSum;
+                const v2d ok = (o + knee) * (o + knee) * invFourKnee;
+                o = select(knee > (v2d)((v2i)o & 0x7fffffffffffffffLL), ok, o);
+                const v2d t = max(splat(0.0), o);
+                const v2d up = env * att + t * oneMinusAtt;
+                const v2d down = LinearRelease ? env - min(linStep, env - t) : env * rel + t * oneMinusRel;
+                env = select(t > env, up, down);
+                // 10^(env slope / 20) = 2^(env slope / 20 * log2 10)
+                compDb = env * (decltype(slopeRamp)::value && m_uSlopeLeft != 0 ? splat(stepSlope()) : slope);
+                put(compExp, j, compDb * kLog2TenOver20);
 
-            // Gate / expander (E_Dyn_State::updateGEGainFactor).
-            const v2d lc = select(level > geLevel, geAtt, geRel);
-            const v2d oneMinusLc = select(level > geLevel, oneMinusGeAtt, oneMinusGeRel);
-            geLevel = geLevel * lc + level * oneMinusLc;
-            const v2i closed = geThr - hyst > geLevel;
-            hyst = select(expand, hyst, select(closed, splat(3.0), hystOpen));
-            if constexpr (Gate) {
-                const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
-                const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
-                const v2d target = min(select(expand, d, gateTarget), splat(180.0));
-                const v2i attack = geAtten > target;
-                const v2d ac = select(attack, geAttackAtten, geRel);
-                const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
-                geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
-                // 10^(atten / -20) = 2^(atten / -20 * log2 10)
-                put(geExp, j, geAtten * -kLog2TenOver20);
+                // Gate / expander (E_Dyn_State::updateGEGainFactor).
+                const v2d lc = select(level > geLevel, geAtt, geRel);
+                const v2d oneMinusLc = select(level > geLevel, oneMinusGeAtt, oneMinusGeRel);
+                geLevel = geLevel * lc + level * oneMinusLc;
+                const v2i closed = geThr - hyst > geLevel;
+                hyst = select(expand, hyst, select(closed, splat(3.0), hystOpen));
+                if constexpr (Gate) {
+                    const v2d d = max(splat(0.0), geThr - select(expand, level, geLevel));
+                    const v2d gateTarget = select(closed, splat(150.0), splat(0.0));
+                    const v2d target = min(select(expand, d, gateTarget), splat(180.0));
+                    const v2i attack = geAtten > target;
+                    const v2d ac = select(attack, geAttackAtten, geRel);
+                    const v2d oneMinusAc = select(attack, oneMinusGeAttackAtten, oneMinusGeRel);
+                    geAtten = min(geAtten * ac + target * oneMinusAc, geRange);
+                    // 10^(atten / -20) = 2^(atten / -20 * log2 10)
+                    put(geExp, j, geAtten * -kLog2TenOver20);
+                }
             }
-        }
+        };
+        if (m_uSlopeLeft != 0) [[unlikely]]
+            envelopeFrames(std::true_type{});
+        else
+            envelopeFrames(std::false_type{});
         LM::store(LM::exp2(LM::load(compExp)), compExp);
         if constexpr (Gate) {
             for (unsigned int j = n; j < kChunk; ++j) put(geExp, j, splat(0.0));

@@ -16,7 +16,9 @@ namespace ZT::DSP::CSL {
 // make-up, +10 dB input boost, wet and dry levels, and gain-reduction meters read back as LED
 // steps. Double precision, one frame at a time. Once audio has run since the last reset, a
 // change of the compressed path's level (boost, make-up and output level as one factor) or of
-// the dry level is heard as a GainRamp, not as a step.
+// the dry level is heard as a GainRamp, not as a step; a ratio change moves the compressor's
+// slope evenly over the same frames as the make-up that follows it, so that the gain reduction
+// of a signal being compressed does not jump either.
 //
 // Threads: setParameter, onSetSampleRate and processAudio come from one thread at a time (the
 // framework serialises them). getParameter is also polled by the interface while audio runs; it
@@ -127,6 +129,12 @@ private:
     float ledStep(const GRMeter& meter) const;
     // Sends channel 0's levels (both channels have the same) to the ramps.
     void retargetLevels();
+    // The slope of the next frame; call only while m_uSlopeLeft is not 0. The last frame is
+    // exactly the slope set.
+    [[gnu::always_inline]] double stepSlope() {
+        m_fSlopeNow = --m_uSlopeLeft == 0 ? m_aState[0]->m_fSlope : m_fSlopeNow + m_fSlopeStep;
+        return m_fSlopeNow;
+    }
 
     std::array<std::unique_ptr<FXParameter<11>>, kNumParameters> m_aParams;
     double m_fLinkedGain = 1.0;
@@ -144,6 +152,10 @@ private:
     GainRamp m_wetRamp;
     GainRamp m_dryRamp;
     bool m_bRampArmed = false; // audio ran since the last reset
+    // The compressor's slope while it moves to the one set (both channels have the same).
+    double m_fSlopeNow = 0.0;  // of the last frame
+    double m_fSlopeStep = 0.0; // per frame
+    unsigned int m_uSlopeLeft = 0;
 };
 
 } // namespace ZT::DSP::CSL
