@@ -549,8 +549,12 @@ bool MainFormBase::onMouseEvent(uint32_t id, ZT::UIA::MouseEventData* data)
         const GP::Rect& r = m_pSaveAsContainer->getPosition();
         const bool inside =
             data->point.x >= r.left && data->point.x < r.right && data->point.y >= r.top && data->point.y < r.bottom;
+        // A press elsewhere is taken here and does nothing, so that the form manager does not
+        // move the keyboard off the entry: an open entry without it would take no keys, and the
+        // controls that could give it back are the ones shut while it is open.
         if (!inside)
-            return false;
+            return id == ZT::UIA::kEventMouseButton &&
+                   static_cast<const ZT::UIA::MouseButtonEventData*>(data)->state != ZT::UIA::kMouseUp;
     }
     return ZT::AB::ParameterLinkForm::onMouseEvent(id, data);
 }

@@ -261,10 +261,20 @@ TEST_F(MainFormTest, ClickOutsideTheOpenEntryIsSwallowed)
     ASSERT_NE(form->getOpenPopup(), nullptr);
     form->closePopupMenus();
 
-    // ...and does nothing while it is open.
+    // ...and does nothing while it is open; the entry keeps the keyboard, also for a press that
+    // comes the way the window sends it, through the form manager.
     form->onSaveAsClicked();
-    EXPECT_FALSE(clickMainForm(menu.left + 2, menu.top + 2));
+    EXPECT_TRUE(clickMainForm(menu.left + 2, menu.top + 2));
     EXPECT_EQ(form->getOpenPopup(), nullptr);
+    EXPECT_TRUE(form->isSaveAsVisible());
+    const GP::Rect r = windowRect(*header(MainFormBase::kPluginMenuID));
+    sendMouseButton(*manager, GP::Point(r.left + 2, r.top + 2), ZT::UIA::kMouseDown);
+    sendMouseButton(*manager, GP::Point(r.left + 2, r.top + 2), ZT::UIA::kMouseUp);
+    EXPECT_EQ(form->getOpenPopup(), nullptr);
+    ZT::UIA::TextEventData typed;
+    typed.text = "Kept";
+    EXPECT_TRUE(manager->sendEvent(ZT::UIA::kEventText, &typed));
+    EXPECT_EQ(form->getNameEditText(), "Kept");
     EXPECT_TRUE(form->isSaveAsVisible());
 }
 
