@@ -376,12 +376,17 @@ TEST_F(InstalledBundles, ABundleWithoutItsPresetsHasOneProgramAndProcessesAudio)
     double peak = 0, rms = -200;
     ASSERT_EQ(std::sscanf(text.c_str() + at, "level output ch 0: peak %lf dBFS, RMS %lf dBFS", &peak, &rms), 2) << text;
     EXPECT_GT(rms, -40.0) << text;
-    // The one program is all there is: the next number selects nothing.
-    EXPECT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' --in '" + tone.string() +
-                      "' --preset 1 MirelDynamics.component",
-                  log),
-              1)
-        << readFile(log);
+    // The one program is all there is: the next number, a factory preset's name or a user
+    // preset's number selects nothing.
+    for (const char* preset : {"1", "'Kick Gate'", "-1"}) {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' --in '" + tone.string() +
+                          "' --preset " + preset + " MirelDynamics.component",
+                      log),
+                  1)
+            << readFile(log);
+        EXPECT_NE(readFile(log).find("no preset"), std::string::npos) << readFile(log);
+    }
 }
 
 // A host process started with only HOME finds both bundles' factory presets in the bundles; a
