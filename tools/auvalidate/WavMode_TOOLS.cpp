@@ -105,7 +105,9 @@ int runWavMode(AudioComponentFactoryFunction factory, const AudioComponentDescri
         char* end = nullptr;
         const long asNumber = std::strtol(o.preset.c_str(), &end, 10);
         if (number < 0 && end && *end == 0) number = SInt32(asNumber);
-        if (!selectPreset(unit, number)) {
+        // A name or number not in the list selects nothing: a negative number would only name a
+        // user preset and leave the sound as it was.
+        if (number < 0 || !selectPreset(unit, number)) {
             std::fprintf(stderr, "ztauvalidate: no preset %s\n", o.preset.c_str());
             status = 1;
         } else {

@@ -376,12 +376,17 @@ TEST_F(InstalledBundles, ABundleWithoutItsPresetsHasOneProgramAndProcessesAudio)
     double peak = 0, rms = -200;
     ASSERT_EQ(std::sscanf(text.c_str() + at, "level output ch 0: peak %lf dBFS, RMS %lf dBFS", &peak, &rms), 2) << text;
     EXPECT_GT(rms, -40.0) << text;
-    // The one program is all there is: the next number selects nothing.
-    EXPECT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' --in '" + tone.string() +
-                      "' --preset 1 MirelDynamics.component",
-                  log),
-              1)
-        << readFile(log);
+    // The one program is all there is: the next number, a factory preset's name or a user
+    // preset's number selects nothing.
+    for (const char* preset : {"1", "'Kick Gate'", "-1"}) {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(run("cd '" + m_root.string() + "' && '" ZT_AUVALIDATE_EXE "' --in '" + tone.string() +
+                          "' --preset " + preset + " MirelDynamics.component",
+                      log),
+                  1)
+            << readFile(log);
+        EXPECT_NE(readFile(log).find("no preset"), std::string::npos) << readFile(log);
+    }
 }
 
 // A host process started with only HOME finds both bundles' factory presets in the bundles; a
@@ -480,21 +485,30 @@ TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninst
 
     // A user uninstall removes only what the user's record lists: with no record, nothing, even
     // with VST_PATH naming the system folder; over the system bundles, not those the system
-    // install's record lists.
+    // install's record lists, however VST_PATH spells the way to them.
     const fs::path root = m_root / "root home";
     fs::create_directories(root);
-    const std::string user = "HOME=" + shellQuoted(root) + " VST_PATH=" + shellQuoted(prefix / "lib/vst") +
-                             " XDG_DATA_DIRS=" + shellQuoted(prefix / "share") + " " + installCommand();
-    ASSERT_EQ(run(user + " --uninstall", log), 0) << readFile(log);
+    const auto user = [&](const std::string& vstPath) {
+        return "HOME=" + shellQuoted(root) + " VST_PATH=" + shellQuoted(vstPath) +
+               " XDG_DATA_DIRS=" + shellQuoted(prefix / "share") + " " + installCommand();
+    };
+    ASSERT_EQ(run(user((prefix / "lib/vst").string()) + " --uninstall", log), 0) << readFile(log);
     EXPECT_NE(readFile(log).find("nothing to remove"), std::string::npos) << readFile(log);
     EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
-    ASSERT_EQ(run(user, log), 0) << readFile(log);
-    ASSERT_EQ(run(user + " --uninstall", log), 0) << readFile(log);
-    EXPECT_NE(readFile(log).find("kept " + (prefix / "lib/vst/MirelEQ.vst").string()), std::string::npos)
-        << readFile(log);
-    EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
-    EXPECT_FALSE(fs::exists(root / ".component")) << "the user's own install is removed";
-    EXPECT_EQ(entries(root), std::vector<std::string>{}) << readFile(log);
+    const fs::path link = m_root / "link to the system folder";
+    fs::create_directory_symlink(prefix / "lib/vst", link);
+    for (const std::string& vstPath : {(prefix / "lib/vst").string(), (prefix / "lib/vst/").string(),
+                                       (prefix / "lib//vst").string(), (prefix / "lib/../lib/vst").string(),
+                                       link.string()}) {
+        SCOPED_TRACE(vstPath);
+        ASSERT_EQ(run(user(vstPath), log), 0) << readFile(log);
+        ASSERT_EQ(run(user(vstPath) + " --uninstall", log), 0) << readFile(log);
+        EXPECT_NE(readFile(log).find("kept " + vstPath), std::string::npos) << readFile(log);
+        EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
+        EXPECT_FALSE(fs::exists(root / ".component")) << "the user's own install is removed";
+        EXPECT_EQ(entries(root), std::vector<std::string>{}) << readFile(log);
+    }
+    fs::remove(link);
 
     // The user install is left alone by the system uninstall, and the other way round.
     ASSERT_EQ(run(system + " --uninstall", log), 0) << readFile(log);
