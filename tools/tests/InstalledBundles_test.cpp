@@ -249,6 +249,10 @@ TEST_F(InstalledBundles, InstallReplacesWholeBundlesHonoursVstPathAndUninstallsE
     EXPECT_EQ(entries(first), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
     EXPECT_FALSE(fs::exists(second));
     EXPECT_EQ(run("VST_PATH=relative/folder " + install, log), 1) << readFile(log);
+    // A relative XDG_DATA_HOME is ignored, as the plug-ins ignore it: the record stays findable.
+    ASSERT_EQ(run("cd '" + m_root.string() + "' && XDG_DATA_HOME=relative/data " + install, log), 0) << readFile(log);
+    EXPECT_FALSE(fs::exists(m_root / "relative"));
+    EXPECT_TRUE(fs::exists(m_home / ".local/share/Velmora Audioworks/installed-bundles"));
 
     ASSERT_EQ(run(install + " --uninstall", log), 0) << readFile(log);
     EXPECT_EQ(entries(m_home / ".vst"), std::vector<std::string>{"Other.vst"});
