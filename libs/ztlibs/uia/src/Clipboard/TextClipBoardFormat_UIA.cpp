@@ -67,24 +67,27 @@ bool TextClipBoardFormat::readUtf8(const void* bytes, size_t length) {
     char* w = begin;
     bool any = false, afterCR = false, bomDropped = false;
     for (size_t i = 0; i < length;) {
-        char32_t c = p[i];
-        size_t len = 1;
-        if (c >= 0x80) {
-            len = GP::DETAIL::decodeUtf8(p, length, i, c);
-            if (len == 0) {
-                ++i;
-                continue;
-            }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            any = true;
+            if (b == 0) break;
+            if (!(b == '\n' && afterCR)) *w++ = char(b);
+            afterCR = b == '\r';
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const size_t len = GP::DETAIL::decodeUtf8(p, length, i, c);
+        if (len == 0) {
+            ++i;
+            continue;
         }
         any = true;
-        if (c == 0) break;
-        const bool lfAfterCR = afterCR && c == U'\n';
-        const bool bom = c == 0xFEFF && w == begin && !bomDropped;
-        afterCR = c == U'\r';
-        bomDropped = bomDropped || bom;
-        if (!lfAfterCR && !bom) {
-            std::memcpy(w, p + i, len);
-            w += len;
+        afterCR = false;
+        if (c == 0xFEFF && w == begin && !bomDropped) {
+            bomDropped = true;
+        } else {
+            for (size_t k = 0; k < len; ++k) *w++ = char(p[i + k]);
         }
         i += len;
     }
