@@ -11,6 +11,7 @@
 #include "InternalClipBoardFormat_UIA.h"
 #include "PasteboardItemWriter_LINUX.h"
 #include "TextClipBoardFormat_UIA.h"
+#include "Utf_GP.h"
 
 using namespace ZT;
 using namespace ZT::UIA;
@@ -93,6 +94,51 @@ TEST(TextClipBoardFormatTest, ReadingRawUnitsAppliesTheTextRules) {
     }
 }
 
+TEST(TextClipBoardFormatTest, ReadingUtf8GivesWhatItsUnitsWouldGive) {
+    // Each text read as UTF-8 and through its UTF-16 units: the same value and units.
+    struct Case {
+        const char* what;
+        std::string in;
+        bool read;
+        std::string out;
+    } cases[] = {
+        {"plain", "Mix Bus 2", true, "Mix Bus 2"},
+        {"CR LF becomes CR", "a\r\nb\r\n", true, "a\rb\r"},
+        {"CR CR LF", "\r\r\n", true, "\r\r"},
+        {"LF CR kept", "\n\r", true, "\n\r"},
+        {"invalid byte between CR and LF", "a\r\xFF\nb", true, "a\rb"},
+        {"leading BOM dropped once", "\xEF\xBB\xBF\xEF\xBB\xBFx", true, "\xEF\xBB\xBFx"},
+        {"BOM after an invalid byte", "\xFF\xEF\xBB\xBFx", true, "x"},
+        {"BOM later kept", "h\xEF\xBB\xBFi", true, "h\xEF\xBB\xBFi"},
+        {"stops at NUL", std::string("ab\0cd", 5), true, "ab"},
+        {"NUL first", std::string("\0cd", 3), true, ""},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x80\x93\xF0\x9F\x8E\xB5", true,
+         "\xC3\xA9\xE2\x80\x93\xF0\x9F\x8E\xB5"},
+        {"malformed, overlong and surrogate dropped", "a\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80z", true,
+         "a(z"},
+        {"cut sequence at the end", "ab\xE2\x80", true, "ab"},
+        {"only invalid bytes", "\xFF\xFE\x80", false, "kept"},
+        {"empty", "", false, "kept"},
+    };
+    for (const auto& c : cases) {
+        TextClipBoardFormat t;
+        t.setValue("kept");
+        EXPECT_EQ(t.readUtf8(c.in.data(), c.in.size()), c.read) << c.what;
+        EXPECT_EQ(t.getValue(), c.out) << c.what;
+        if (!c.read) continue;
+        TextClipBoardFormat units;
+        const auto b = unitsBytes(GP::utf_to_utf<char16_t, char, true>::apply(c.in));
+        units.readRawData(b.data(), b.size());
+        EXPECT_EQ(units.getValue(), c.out) << c.what;
+        EXPECT_EQ(t.getUnits(), units.getUnits()) << c.what;
+        ASSERT_EQ(t.getRawDataSize(), units.getRawDataSize()) << c.what;
+        std::vector<uint8_t> raw(t.getRawDataSize());
+        if (!raw.empty()) t.writeRawData(raw.data());
+        EXPECT_EQ(raw, unitsBytes(units.getUnits())) << c.what;
+        EXPECT_EQ(std::move(t).getValue(), c.out) << c.what;
+    }
+}
+
 TEST(TextClipBoardFormatTest, OddByteCountDropsTheHalfUnit) {
     const uint8_t bytes[] = {0x61, 0x00, 0x62};
     TextClipBoardFormat t;
@@ -157,6 +203,61 @@ TEST_F(ClipboardTest, OtherTextTypesCountAsText) {
         TextClipBoardFormat t;
         ASSERT_TRUE(ex.getFormat(t)) << c.type;
         EXPECT_EQ(t.getValue(), "caf\xC3\xA9\rbar") << c.type;
+    }
+}
+
+TEST_F(ClipboardTest, TheFirstItemWithACharacterGivesTheText) {
+    const std::vector<uint8_t> invalid{0xFF, 0xFE}, empty;
+    struct Case {
+        const char* what;
+        std::vector<PasteboardItem> items;
+        bool read;
+        std::string out;
+    } cases[] = {
+        {"UTF-8 of invalid bytes passed over",
+         {item("public.utf8-plain-text", invalid), item("public.utf16-plain-text", unitsBytes(u"two"))},
+         true,
+         "two"},
+        {"empty units passed over",
+         {item("public.utf16-plain-text", empty), item("public.plain-text", bytesOf("x"))},
+         true,
+         "x"},
+        {"units before UTF-8 in an item",
+         {[&] {
+             PasteboardItem i = item("public.utf8-plain-text", bytesOf("eight"));
+             i.set("public.utf16-plain-text", unitsBytes(u"sixteen"));
+             return i;
+         }()},
+         true,
+         "sixteen"},
+        {"UTF-8 before plain text in an item",
+         {[&] {
+              PasteboardItem i = item("public.plain-text", bytesOf("plain"));
+              i.set("public.utf8-plain-text", invalid);
+              return i;
+          }(),
+          item("public.plain-text", bytesOf("next"))},
+         true,
+         "next"},
+        {"empty units when nothing else",
+         {item("public.utf8-plain-text", invalid), item("public.utf16-plain-text", empty)},
+         true,
+         ""},
+        {"NUL first",
+         {item("public.utf8-plain-text", {0, 'a'}), item("public.utf16-plain-text", unitsBytes(u"two"))},
+         true,
+         ""},
+        {"no character anywhere",
+         {item("public.utf8-plain-text", invalid), item("public.plain-text", empty)},
+         false,
+         "kept"},
+    };
+    for (const auto& c : cases) {
+        board().writeItems(c.items);
+        TextClipBoardFormat t;
+        t.setValue("kept");
+        EXPECT_EQ(ClipBoard::getFormat(t), c.read) << c.what;
+        EXPECT_EQ(t.getValue(), c.out) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ExchangeData_UIA.h"
 
 #include "PasteboardItemWriter_LINUX.h"
+#include "TextClipBoardFormat_UIA.h"
 #include "Utf_GP.h"
 
 namespace ZT::UIA {
@@ -26,6 +27,26 @@ std::vector<uint8_t> stringOf(const WINSYS::PasteboardItem& item) {
         }
     }
     return {};
+}
+
+// Text read straight from each item's bytes, as reading the units stringOf makes would read
+// it: the first item with a character wins, else an item with empty units.
+bool readText(const std::vector<WINSYS::PasteboardItem>& items, TextClipBoardFormat& text) {
+    for (const auto& item : items) {
+        if (const auto* d = item.data(WINSYS::kPasteboardTypeUTF16Text)) {
+            if (!d->empty()) return text.readRawData(d->data(), d->size());
+            continue;
+        }
+        for (const char* t : {WINSYS::kPasteboardTypeUTF8Text, WINSYS::kPasteboardTypePlainText}) {
+            if (const auto* d = item.data(t)) {
+                if (text.readUtf8(d->data(), d->size())) return true;
+                break;
+            }
+        }
+    }
+    for (const auto& item : items)
+        if (const auto* d = item.data(WINSYS::kPasteboardTypeUTF16Text)) return text.readRawData(d->data(), d->size());
+    return false;
 }
 
 }  // namespace
@@ -70,6 +91,7 @@ bool ExchangeData::getFormat(ClipBoardFormat& format) const {
     std::vector<std::vector<uint8_t>> objects;
     switch (flavorFromFormatType(type)) {
     case kFlavorText:
+        if (auto* text = dynamic_cast<TextClipBoardFormat*>(&format)) return readText(items, *text);
         for (const auto& item : items) {
             std::vector<uint8_t> s = stringOf(item);
             if (!s.empty()) objects.push_back(std::move(s));

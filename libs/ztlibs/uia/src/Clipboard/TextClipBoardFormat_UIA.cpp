@@ -12,9 +12,29 @@ const ClipBoardFormatHandle& TextClipBoardFormat::FormatHandle() {
     return s_handle;
 }
 
-void TextClipBoardFormat::setValue(const std::string& utf8) { m_value = GP::utf_to_utf<char16_t, char, true>::apply(utf8); }
+void TextClipBoardFormat::setValue(const std::string& utf8) {
+    m_value = GP::utf_to_utf<char16_t, char, true>::apply(utf8);
+    m_utf8.clear();
+    m_bUnitsStale = false;
+}
 
-std::string TextClipBoardFormat::getValue() const { return GP::utf_to_utf<char, char16_t, true>::apply(m_value); }
+std::string TextClipBoardFormat::getValue() const& {
+    if (m_bUnitsStale) return m_utf8;
+    return GP::utf_to_utf<char, char16_t, true>::apply(m_value);
+}
+
+std::string TextClipBoardFormat::getValue() && {
+    if (m_bUnitsStale) return std::move(m_utf8);
+    return GP::utf_to_utf<char, char16_t, true>::apply(m_value);
+}
+
+const std::u16string& TextClipBoardFormat::getUnits() const {
+    if (m_bUnitsStale) {
+        m_value = GP::utf_to_utf<char16_t, char, true>::apply(m_utf8);
+        m_bUnitsStale = false;
+    }
+    return m_value;
+}
 
 bool TextClipBoardFormat::readRawData(const void* bytes, size_t length) {
     // Up to the first NUL unit, each CR LF as a CR, without a leading byte order mark; written
@@ -34,12 +54,53 @@ bool TextClipBoardFormat::readRawData(const void* bytes, size_t length) {
     const char16_t* first = begin;
     if (w != begin && *first == 0xFEFF) ++first;
     m_value.assign(first, size_t(w - first));
+    m_utf8.clear();
+    m_bUnitsStale = false;
+    return true;
+}
+
+bool TextClipBoardFormat::readUtf8(const void* bytes, size_t length) {
+    // The rules of readRawData, applied to the characters left once invalid bytes are dropped.
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    std::string out(length, '\0');
+    char* const begin = out.data();
+    char* w = begin;
+    bool any = false, afterCR = false, bomDropped = false;
+    for (size_t i = 0; i < length;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            any = true;
+            if (b == 0) break;
+            if (!(b == '\n' && afterCR)) *w++ = char(b);
+            afterCR = b == '\r';
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const size_t len = GP::DETAIL::decodeUtf8(p, length, i, c);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        any = true;
+        afterCR = false;
+        if (c == 0xFEFF && w == begin && !bomDropped) {
+            bomDropped = true;
+        } else {
+            for (size_t k = 0; k < len; ++k) *w++ = char(p[i + k]);
+        }
+        i += len;
+    }
+    if (!any) return false;
+    out.resize(size_t(w - begin));
+    m_utf8 = std::move(out);
+    m_bUnitsStale = true;
     return true;
 }
 
 void TextClipBoardFormat::writeRawData(void* buffer) const {
-    std::memset(buffer, 0, getRawDataSize());
-    if (!m_value.empty()) std::memcpy(buffer, m_value.data(), m_value.size() * 2);
+    const std::u16string& units = getUnits();
+    if (!units.empty()) std::memcpy(buffer, units.data(), units.size() * 2);
 }
 
 }  // namespace ZT::UIA

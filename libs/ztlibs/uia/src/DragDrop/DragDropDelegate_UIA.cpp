@@ -1,6 +1,7 @@
 #include "DragDropDelegate_UIA.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "DragDropManager_UIA.h"
 #include "ExchangeData_UIA.h"
@@ -56,7 +57,7 @@ public:
     std::optional<std::string> getExternalText(const DragEventData& drag) const override {
         TextClipBoardFormat text;
         if (!getFormat(drag, text)) return std::nullopt;
-        return text.getValue();
+        return std::move(text).getValue();
     }
     DragDropData* getInternalDragDropData(const DragEventData& drag) const override {
         return drag.pasteboard ? DragDropManager::findInternalData(*drag.pasteboard) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <typeinfo>
+#include <utility>
 
 #include "ClipBoard_UIA.h"
 #include "DebugTrace_GP.h"
@@ -70,7 +71,7 @@ std::optional<std::string> WindowingFrame::getTextFromClipboard() const
     UIA::TextClipBoardFormat text;
     if (!UIA::ClipBoard::getFormat(text))
         return std::nullopt;
-    return text.getValue();
+    return std::move(text).getValue();
 }
 
 void WindowingFrame::copyToClipboard(const std::string& text)
