@@ -492,8 +492,10 @@ TEST(HttpAcceptor, TheSlowestBodyGivesItsPlaceUpAndEveryBodyHasADeadline) {
         a.process(20ms);
     }
     EXPECT_GE(std::chrono::steady_clock::now() - sent, l.body) << "not before the body time";
-    for (size_t i = 0; i < holders.size(); ++i)
-        if (i != 3) EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
+    for (size_t i = 0; i < holders.size(); ++i) {
+        if (i == 3) continue;
+        EXPECT_TRUE(answers[i].starts_with("HTTP/1.1 408")) << i;
+    }
 }
 
 // Clients that keep sending on connections closed after their answers (each had its whole answer):
