@@ -83,6 +83,16 @@ protected:
         client.join();
         return served;
     }
+    // Ten normal calls once the holders (run by `holders` until `stop`) have taken their places;
+    // how many were answered. Ends the holders.
+    int normalCallsBeside(std::thread& holders, const std::atomic<bool>& ready, std::atomic<bool>& stop) {
+        tickUntil(ready, 10s);
+        for (int i = 0; i < 20; ++i) tick(), std::this_thread::sleep_for(10ms);
+        const int served = normalCalls(10);
+        stop = true;
+        holders.join();
+        return served;
+    }
     server m_server;
     std::chrono::nanoseconds m_longestTick{0};
     int m_iTicks = 0;
@@ -131,16 +141,7 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
             int fd = -1;
             bool drips = false;
         };
-        // Connects without waiting: a full backlog holds the holder's place too.
-        auto connectTo = [port = m_server.port()] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            sockaddr_in sa{};
-            sa.sin_family = AF_INET;
-            sa.sin_port = htons(uint16_t(port));
-            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-            return fd;
-        };
+        auto connectTo = [port = m_server.port()] { return connectWithoutWaiting(port); };
         std::vector<holder> hs(kSilent + kDripping);
         // One after another, each given a moment to be taken from the backlog.
         for (size_t i = 0; i < hs.size() && !stop; ++i) {
@@ -167,13 +168,7 @@ TEST_F(HostileClients, ReconnectingHoldersLockNobodyOut) {
         }
         for (holder& h : hs) ::close(h.fd);
     });
-    // The holders take their places first.
-    tickUntil(ready, 10s);
-    for (int i = 0; i < 20; ++i) tick(), std::this_thread::sleep_for(10ms);
-    const int served = normalCalls(10);
-    stop = true;
-    holders.join();
-    EXPECT_GE(served, 9);
+    EXPECT_GE(normalCallsBeside(holders, ready, stop), 9);
     EXPECT_GT(reconnects, 0) << "the holders were closed and came back";
     EXPECT_LT(m_longestTick, 50ms);
 }
@@ -262,12 +257,7 @@ TEST_F(HostileClients, BodyHoldersLockNobodyOut) {
             };
             const std::string head = "POST /RPC2 HTTP/1.1\r\n" + localFields(port) + "Content-Length: 100000\r\n\r\nh";
             auto connectTo = [port](holder& h) {
-                h.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-                sockaddr_in sa{};
-                sa.sin_family = AF_INET;
-                sa.sin_port = htons(uint16_t(port));
-                sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                ::connect(h.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+                h.fd = connectWithoutWaiting(port);
                 h.headSent = false;
                 h.since = std::chrono::steady_clock::now();
             };
@@ -291,12 +281,7 @@ TEST_F(HostileClients, BodyHoldersLockNobodyOut) {
             }
             for (holder& h : hs) ::close(h.fd);
         });
-        tickUntil(ready, 10s);
-        for (int i = 0; i < 20; ++i) tick(), std::this_thread::sleep_for(10ms);
-        const int served = normalCalls(10);
-        stop = true;
-        holders.join();
-        EXPECT_GE(served, 9) << count << " holders";
+        EXPECT_GE(normalCallsBeside(holders, ready, stop), 9) << count << " holders";
         EXPECT_GT(renewals, 0);
         // Their leftovers go before the next round.
         for (int i = 0; i < 30; ++i) tick(), std::this_thread::sleep_for(10ms);

@@ -57,6 +57,22 @@ inline std::chrono::nanoseconds threadCpu() {
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
+inline sockaddr_in loopbackAddress(int port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sa;
+}
+
+// A socket whose connect is under way, not waited for: a full backlog holds the caller's place too.
+inline int connectWithoutWaiting(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const sockaddr_in sa = loopbackAddress(port);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    return fd;
+}
+
 class RawClient {
 public:
     explicit RawClient(int port) {
@@ -64,11 +80,8 @@ public:
         // A connect to a full backlog gives up rather than hold the test.
         const timeval limit{3, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(uint16_t(port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bConnected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        const sockaddr_in sa = loopbackAddress(port);
+        m_bConnected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
     }
     ~RawClient() { close(); }
     RawClient(const RawClient&) = delete;
