@@ -14,34 +14,39 @@ const std::vector<std::string>& textTypes() {
     return s_types;
 }
 
+// The bytes of the first text type an item has (UTF-16 first), or null; `utf16` says which.
+const std::vector<uint8_t>* textBytesOf(const WINSYS::PasteboardItem& item, bool& utf16) {
+    utf16 = true;
+    if (const auto* d = item.data(WINSYS::kPasteboardTypeUTF16Text)) return d;
+    utf16 = false;
+    for (const char* t : {WINSYS::kPasteboardTypeUTF8Text, WINSYS::kPasteboardTypePlainText})
+        if (const auto* d = item.data(t)) return d;
+    return nullptr;
+}
+
 // An item read through the string class: its text as UTF-16 bytes, from whichever text type it
 // has; empty when it has none.
 std::vector<uint8_t> stringOf(const WINSYS::PasteboardItem& item) {
-    if (const auto* d = item.data(WINSYS::kPasteboardTypeUTF16Text)) return *d;
-    for (const char* t : {WINSYS::kPasteboardTypeUTF8Text, WINSYS::kPasteboardTypePlainText}) {
-        if (const auto* d = item.data(t)) {
-            const std::u16string u =
-                GP::utf_to_utf<char16_t, char, true>::apply(reinterpret_cast<const char*>(d->data()), d->size());
-            const auto* b = reinterpret_cast<const uint8_t*>(u.data());
-            return std::vector<uint8_t>(b, b + u.size() * 2);
-        }
-    }
-    return {};
+    bool utf16 = false;
+    const auto* d = textBytesOf(item, utf16);
+    if (!d) return {};
+    if (utf16) return *d;
+    const std::u16string u = GP::utf_to_utf<char16_t, char, true>::apply(reinterpret_cast<const char*>(d->data()), d->size());
+    const auto* b = reinterpret_cast<const uint8_t*>(u.data());
+    return std::vector<uint8_t>(b, b + u.size() * 2);
 }
 
 // Text read straight from each item's bytes, as reading the units stringOf makes would read
 // it: the first item with a character wins, else an item with empty units.
 bool readText(const std::vector<WINSYS::PasteboardItem>& items, TextClipBoardFormat& text) {
     for (const auto& item : items) {
-        if (const auto* d = item.data(WINSYS::kPasteboardTypeUTF16Text)) {
+        bool utf16 = false;
+        const auto* d = textBytesOf(item, utf16);
+        if (!d) continue;
+        if (utf16) {
             if (!d->empty()) return text.readRawData(d->data(), d->size());
-            continue;
-        }
-        for (const char* t : {WINSYS::kPasteboardTypeUTF8Text, WINSYS::kPasteboardTypePlainText}) {
-            if (const auto* d = item.data(t)) {
-                if (text.readUtf8(d->data(), d->size())) return true;
-                break;
-            }
+        } else if (text.readUtf8(d->data(), d->size())) {
+            return true;
         }
     }
     for (const auto& item : items)

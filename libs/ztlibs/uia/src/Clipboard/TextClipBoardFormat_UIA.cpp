@@ -60,40 +60,20 @@ bool TextClipBoardFormat::readRawData(const void* bytes, size_t length) {
 }
 
 bool TextClipBoardFormat::readUtf8(const void* bytes, size_t length) {
-    // The rules of readRawData, applied to the characters left once invalid bytes are dropped.
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    std::string out(length, '\0');
-    char* const begin = out.data();
-    char* w = begin;
-    bool any = false, afterCR = false, bomDropped = false;
-    for (size_t i = 0; i < length;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            any = true;
-            if (b == 0) break;
-            if (!(b == '\n' && afterCR)) *w++ = char(b);
-            afterCR = b == '\r';
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        const size_t len = GP::DETAIL::decodeUtf8(p, length, i, c);
-        if (len == 0) {
-            ++i;
-            continue;
-        }
-        any = true;
-        afterCR = false;
-        if (c == 0xFEFF && w == begin && !bomDropped) {
-            bomDropped = true;
-        } else {
-            for (size_t k = 0; k < len; ++k) *w++ = char(p[i + k]);
-        }
-        i += len;
+    // The rules of readRawData, applied in place to the characters left once invalid bytes are
+    // dropped.
+    std::string text = GP::utf_to_utf<char, char, true>::apply(static_cast<const char*>(bytes), length);
+    if (text.empty()) return false;
+    const char* r = text.data();
+    const char* const end = r + text.size();
+    if (text.starts_with("\xEF\xBB\xBF")) r += 3;
+    char* w = text.data();
+    for (; r != end && *r != 0; ++r) {
+        *w++ = *r;
+        if (*r == '\r' && r + 1 != end && r[1] == '\n') ++r;
     }
-    if (!any) return false;
-    out.resize(size_t(w - begin));
-    m_utf8 = std::move(out);
+    text.resize(size_t(w - text.data()));
+    m_utf8 = std::move(text);
     m_bUnitsStale = true;
     return true;
 }
