@@ -66,6 +66,14 @@ void G_BusComp::onReset() {
     m_wetRamp.land();
     m_dryRamp.land();
     m_bRampArmed = false;
+    // A restarted transport must not be ducked by the signal before it: the detectors, gains and
+    // meters start as a fresh core's.
+    for (unsigned int ch = 0; ch < kMaxChannels; ++ch) {
+        m_States[ch].clearSignal();
+        m_GRMeters[ch].setReading(0.0);
+        m_afGain[ch] = 0.0;
+    }
+    m_fMinGain = 1.0;
 }
 
 void G_BusComp::retargetLevels() {
