@@ -28,7 +28,10 @@ const fs::path kInstall = fs::path(ZT_SOURCE_DIR) / "scripts/install";
 const char* const kWriters[] = {"mkdir", "mv", "cp", "rm", "chmod", "rmdir"};
 
 std::string quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
 }
 
 std::string readFile(const fs::path& p) {

@@ -520,6 +520,54 @@ TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninst
     EXPECT_TRUE(fs::exists(installed(kEQ)));
 }
 
+// A system install made under a strict umask leaves its record, and the folders it made for it,
+// readable by every user. A user's uninstall of the user's own install does not depend on reading
+// that record: one the user cannot read (mode 000, which stops anyone but root, or a folder where
+// the record should be, which stops root too) is reported on stderr and the user's bundles go.
+TEST_F(InstalledBundles, AUserUninstallBesideAStrictUmaskSystemInstallRemovesTheUsersBundles) {
+    const fs::path prefix = m_root / "prefix", log = m_root / "system.log", err = m_root / "stderr.log";
+    ::umask(077);
+    const int status = run(installCommand() + " --system --prefix " + shellQuoted(prefix), log);
+    ::umask(022);
+    ASSERT_EQ(status, 0) << readFile(log);
+    const fs::path record = prefix / "share/Velmora Audioworks/installed-bundles";
+    for (const fs::path& p : {prefix / "share", record.parent_path(), record}) {
+        const fs::perms perms = fs::status(p).permissions();
+        EXPECT_NE(perms & fs::perms::others_read, fs::perms::none) << p;
+        EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << p;
+        if (!fs::is_directory(p)) continue;
+        EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << p;
+    }
+
+    const std::string user = "XDG_DATA_DIRS=" + shellQuoted(prefix / "share") + " " + installCommand();
+    const std::string said = "install: cannot read the system install's record " + record.string();
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        bool reported;
+    } cases[] = {
+        {"a readable record", {}, false},
+        {"a record of mode 000", [&] { fs::permissions(record, fs::perms::none); }, ::geteuid() != 0},
+        {"a folder in the record's place",
+         [&] {
+             fs::remove(record);
+             fs::create_directory(record);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run(user, log), 0) << readFile(log);
+        if (c.spoil) c.spoil();
+        const int uninstalled = std::system((user + " --uninstall > '" + log.string() + "' 2> '" + err.string() + "'").c_str());
+        EXPECT_TRUE(WIFEXITED(uninstalled) && WEXITSTATUS(uninstalled) == 0) << readFile(log) << readFile(err);
+        EXPECT_EQ(entries(m_home), std::vector<std::string>{}) << readFile(log) << readFile(err);
+        EXPECT_EQ(readFile(err).find(said) != std::string::npos, c.reported) << readFile(err);
+        EXPECT_EQ(readFile(log).find(said), std::string::npos) << "said on stderr only";
+        EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));
+    }
+}
+
 // Killed while it copies the Audio Unit: what it had placed, and the folders it had made, are
 // on record, and the uninstall leaves HOME as it was, half copies of killed installs included.
 TEST_F(InstalledBundles, AnInstallKilledHalfWayIsUninstalledCompletely) {

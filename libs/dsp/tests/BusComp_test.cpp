@@ -172,6 +172,54 @@ TEST_F(BusCompressor, AutomaticReleaseHoldsLongerAfterALongLoudPassage) {
     EXPECT_GT(longPassage, 2 * recovery(4, 1.0)); // slower than the 100 ms step
 }
 
+// A reset after a loud passage (a host's transport restarted) starts the detectors, the gains
+// and the meters at rest: a step to a known level is then reduced with the attack from no
+// reduction (63 % of its reduction at the loop's pole, as on a fresh core), and the output is a
+// fresh core's bit for bit, where without the reset the passage before would still duck it. The
+// stereo loop, its automatic release (whose second envelope holds longest), the sidechain, and
+// the general channel path.
+TEST_F(BusCompressor, AResetStartsTheDetectorsGainsAndMetersAsAFreshCoreHasThem) {
+    struct Case {
+        const char* what;
+        int release;
+        float sc;
+        unsigned int outs;
+    };
+    const Case cases[] = {{"stereo", 4, 0, 2}, {"automatic release", 5, 0, 2}, {"sidechain", 5, 1, 2}, {"three channels", 5, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s;
+        s.attack = 2, s.release = c.release, s.ratio = 3, s.sc = c.sc;
+        auto used = makeCore(s, 44100.0f, 4, c.outs), fresh = makeCore(s, 44100.0f, 4, c.outs),
+             kept = makeCore(s, 44100.0f, 4, c.outs);
+        const auto loud = dc(fromDb(-2), 88200);
+        run(*used, {loud, loud, loud, loud}, c.outs);
+        run(*kept, {loud, loud, loud, loud}, c.outs);
+        ASSERT_GT(used->getState(0).m_fEnvelope, 0.05);
+        ASSERT_GT(used->getMeter(0).read(), 0.3);
+        used->onReset();
+        EXPECT_EQ(used->getState(0).m_fEnvelope, 0.0);
+        EXPECT_EQ(used->getState(0).m_fAutoEnvelope, 0.0);
+        EXPECT_EQ(used->getMeter(0).read(), 0.0);
+        EXPECT_EQ(used->getParameter(G_BusComp::VUMeter), 0.0f);
+
+        auto x = dc(fromDb(-60), 64);
+        const auto h = dc(fromDb(-2), 8820);
+        x.insert(x.end(), h.begin(), h.end());
+        const auto y = run(*used, {x, x, x, x}, c.outs), want = run(*fresh, {x, x, x, x}, c.outs),
+                   late = run(*kept, {x, x, x, x}, c.outs);
+        for (unsigned int ch = 0; ch < c.outs; ++ch)
+            for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[ch][i], want[ch][i]) << "channel " << ch << " frame " << i;
+        EXPECT_EQ(used->getMeter(0).read(), fresh->getMeter(0).read());
+        EXPECT_LT(late[0][40] / y[0][40], fromDb(-3)) << "without the reset the loud passage still ducks";
+        std::vector<double> gr;
+        for (std::size_t i = 64; i < x.size(); ++i) gr.push_back(dB(y[0][i] / x[i]));
+        EXPECT_EQ(gr.front(), 0.0);
+        const double pole = 1.0 - 4.0 * (1.0 - coef(1.0, 44100.0)); // ratio 4, attack 1 ms
+        EXPECT_NEAR(framesTo63(gr, 0.0, gr.back()), 1.0 / -std::log(pole) + 1.0, 1.5);
+    }
+}
+
 TEST_F(BusCompressor, LinkGivesBothChannelsTheSmallerGainAndMeterLinkShowsIt) {
     for (float link : {0.0f, 1.0f}) {
         Settings s;

@@ -581,14 +581,13 @@ TEST_F(DynamicsCore, IgnoresUnknownIndicesAndNaNAndClampsValues) {
     EXPECT_NEAR(d->getParameter(E_Dynamics::ReleaseComp), 4.0, 1e-5);
 }
 
-TEST_F(DynamicsCore, SignalStateSurvivesResetAndGainReturnsToUnityInSilence) {
+TEST_F(DynamicsCore, SignalStateSurvivesSuspendAndResumeAndGainReturnsToUnityInSilence) {
     Settings s;
     s.atk = 1;
     auto d = makeCore(s);
     const auto x = dc(0.9, 4410);
     run(*d, {x, x});
     const double env = d->getState(0).m_fEnvelope;
-    d->onReset();
     d->onSuspend();
     d->onResume();
     EXPECT_EQ(d->getState(0).m_fEnvelope, env);
@@ -597,6 +596,58 @@ TEST_F(DynamicsCore, SignalStateSurvivesResetAndGainReturnsToUnityInSilence) {
     run(*d, {z, z});
     EXPECT_LT(d->getState(0).m_fEnvelope, 1e-15);
     EXPECT_EQ(d->getState(0).m_fCompGain, 1.0);
+}
+
+// A reset after a loud passage (a host's transport restarted) starts the detector, the envelope,
+// the gate and the meters at rest: a step to a known level is then reduced as the ballistics
+// from no reduction give it, and the output is a fresh core's bit for bit, where without the
+// reset the passage before would still duck it.
+TEST_F(DynamicsCore, AResetStartsTheDetectorEnvelopeGateAndMetersAsAFreshCoreHasThem) {
+    struct Case {
+        const char* what;
+        float relMode, range, mode, sc;
+    };
+    const Case cases[] = {{"exponential release", 0, 0, 0, 0},
+                          {"linear release", 1, 0, 0, 0},
+                          {"gate", 0, 1, 0, 0},
+                          {"expander on the sidechain", 1, 0.5f, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s;
+        s.ratio = 1, s.thresh = 0, s.knee = 1, s.atk = 0, s.rel = 1, s.relMode = c.relMode;
+        s.range = c.range, s.mode = c.mode, s.relGE = 1, s.threshGE = 0.6f, s.sc = c.sc;
+        auto used = makeCore(s), fresh = makeCore(s), kept = makeCore(s);
+        const auto loud = dc(fromDb(-1), 88200), silent = dc(0, 88200);
+        run(*used, {loud, loud, loud, loud});
+        run(*kept, {loud, loud, loud, loud});
+        ASSERT_GT(used->getState(0).m_fEnvelope, 5.0);
+        used->onReset();
+        EXPECT_EQ(used->getParameter(E_Dynamics::CompMeter), 0.0f);
+        EXPECT_EQ(used->getParameter(E_Dynamics::GateMeter), 0.0f);
+
+        // A quiet lead-in (below the compressor, above the gate), then a step 9 dB over the
+        // threshold of -10 dB (the hard knee is 6 dB wide).
+        const double thr = -10.0 + (c.relMode > 0.5f ? 2.0 : 0.0), hi = -1.0;
+        auto x = dc(fromDb(-25), 2205);
+        const std::size_t up = x.size();
+        const auto h = dc(fromDb(hi), 13230);
+        x.insert(x.end(), h.begin(), h.end());
+        const auto y = run(*used, {x, x, x, x}), want = run(*fresh, {x, x, x, x}), late = run(*kept, {x, x, x, x});
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(y[0][i], want[0][i]) << "frame " << i;
+            ASSERT_EQ(y[1][i], want[1][i]) << "frame " << i;
+        }
+        EXPECT_LT(late[0][100] / y[0][100], fromDb(-3)) << "without the reset the loud passage still ducks";
+        if (c.range > 0) continue; // the gate's own ballistics are tested above
+        const double mk = makeupDb(1, 0), slope = 1.0 / 6.0 - 1.0;
+        const auto ref = referenceReduction(x, 44100.0, 0.05, E_Dynamics::mRelease_Curve[10] / 3.0, c.relMode > 0.5f,
+                                            thr, slope);
+        double worst = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::fabs(dB(y[0][i] / x[i]) - mk - ref[i]));
+        EXPECT_LT(worst, 1e-3);
+        EXPECT_NEAR(dB(y[0].back() / x.back()) - mk, slope * (hi - thr), 1e-2);
+        EXPECT_NEAR(dB(y[0][up - 1] / x[up - 1]) - mk, 0.0, 1e-5) << "the lead-in is not reduced";
+    }
 }
 
 TEST_F(DynamicsCore, GoldenOutputAtThreeRates) {

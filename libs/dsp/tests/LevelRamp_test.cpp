@@ -264,12 +264,15 @@ TEST_F(LevelRamp, OutputDoesNotDependOnHowTheAudioIsCutIntoBlocks) {
 
 // Not-a-number and infinite input frames inside a ramp come out as the core makes them without
 // one (the ramp's level stays finite), and the ramp still lands on time: after it the output is
-// the twin's, which took the change at once.
+// the twin's, which took the change at once. Silence before the change leaves the detectors as
+// the twin's reset leaves them, so that the bad frames drive both alike.
 TEST_F(LevelRamp, NonFiniteInputInsideARampLeavesTheRampOnCourse) {
     for (Kind kind : {Kind::Bus, Kind::Dyn}) {
         const unsigned int output = kind == Kind::Bus ? unsigned(G_BusComp::Output) : unsigned(E_Dynamics::Output);
         const std::size_t at = 500, ramp = rampFrames(44100.0);
         Stereo in = probe(44100.0, at + 3 * ramp);
+        std::fill(in.l.begin(), in.l.begin() + at, 0.0f);
+        std::fill(in.r.begin(), in.r.begin() + at, 0.0f);
         in.l[at + 20] = NAN;
         in.r[at + 21] = INFINITY;
         in.l[at + 22] = -INFINITY;

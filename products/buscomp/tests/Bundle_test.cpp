@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -246,6 +247,56 @@ TEST_F(BusCompBundle, FactoryPresetsLoadInTheProductsOrder) {
         d.runBlock();
         EXPECT_EQ(d.text(effGetProgramName, 0), order[p]);
         for (size_t k = 0; k < std::size(index); ++k) EXPECT_FLOAT_EQ(d.getParameter(index[k]), rows[p][k]) << index[k];
+    }
+}
+#endif
+
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+// A host that stops and restarts processing (effMainsChanged 0, then 1) after a loud passage, as
+// it does when its transport restarts or an export follows playback: over the first 500 ms of a
+// quiet signal every factory preset sounds within 0.1 dB of a fresh instance with the same
+// preset (RMS levels over 5 ms windows). Before the reset cleared the detector, programs 0, 3
+// and 7 came out ducked for 139-499 ms.
+TEST_F(BusCompBundle, ASuspendAndResumeStartsEveryFactoryPresetAsAFreshInstance) {
+    constexpr int n = 512;
+    // Seconds of a 1 kHz sine at a peak in dBFS on the main and the sidechain pair; the left output.
+    const auto play = [](EffectDriver& d, double seconds, double peakDb) {
+        const double peak = std::pow(10.0, peakDb / 20.0);
+        std::vector<float> in(n), outL(n), outR(n), left;
+        for (size_t at = 0, frames = size_t(seconds * 44100.0); at < frames; at += n) {
+            for (int i = 0; i < n; ++i)
+                in[size_t(i)] = float(peak * std::sin(2 * 3.141592653589793 * 1000.0 * double(at + size_t(i)) / 44100.0));
+            d.process(in.data(), in.data(), in.data(), in.data(), outL.data(), outR.data(), n);
+            left.insert(left.end(), outL.begin(), outL.end());
+        }
+        left.resize(size_t(seconds * 44100.0));
+        return left;
+    };
+    const auto levelDb = [](const std::vector<float>& v, size_t from, size_t count) {
+        double s = 0;
+        for (size_t i = from; i < from + count; ++i) s += double(v[i]) * v[i];
+        return 10.0 * std::log10(std::max(s / double(count), 1e-12));
+    };
+    for (int p = 0; p < 9; ++p) {
+        SCOPED_TRACE(testing::Message() << "program " << p);
+        EffectDriver used = make(), fresh = make();
+        ASSERT_NE(used.e, nullptr);
+        ASSERT_NE(fresh.e, nullptr);
+        for (EffectDriver* d : {&used, &fresh}) {
+            d->start(44100.f, n);
+            d->dispatch(effSetProgram, 0, p);
+        }
+        play(used, 2.0, -1.0);
+        used.dispatch(effMainsChanged, 0, 0);
+        used.dispatch(effMainsChanged, 0, 1);
+        const std::vector<float> got = play(used, 0.5, -30.0), want = play(fresh, 0.5, -30.0);
+        const size_t window = 220;  // 5 ms
+        double worst = 0, at = -1;
+        for (size_t from = 0; from + window <= got.size(); from += window) {
+            const double diff = std::fabs(levelDb(got, from, window) - levelDb(want, from, window));
+            if (diff > worst) worst = diff, at = double(from) / 44.1;
+        }
+        EXPECT_LE(worst, 0.1) << "worst at " << at << " ms";
     }
 }
 #endif

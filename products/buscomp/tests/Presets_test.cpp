@@ -230,8 +230,10 @@ TEST_F(BusCompPresets, AChunkRestoredAfterItsPresetMovedOrLeftNamesWhereItIsNow)
     ASSERT_TRUE(a.ok);
     a.start();
     const VstIntPtr c = numberOf("C");
-    for (const Preset& p : db.getUserPresets())
-        if (p.name == "C") ASSERT_TRUE(presets(a).load(p));
+    for (const Preset& p : db.getUserPresets()) {
+        if (p.name != "C") continue;
+        ASSERT_TRUE(presets(a).load(p));
+    }
     ASSERT_EQ(a.dispatch(effGetProgram), c);
     const std::vector<uint8_t> chunk = a.chunk();
     const std::vector<float> cValues = a.parameters();

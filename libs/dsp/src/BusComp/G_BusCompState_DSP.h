@@ -21,6 +21,13 @@ struct G_BusComp_State {
     void updateRMS(double f);
     // Threshold from the dB setting plus the ratio step's compensation (left out at ratio 1).
     void refreshThreshold();
+    // The signal state (envelopes and the feedback sample) as a fresh state holds it; the
+    // settings stay.
+    void clearSignal() {
+        m_fEnvelope = 0.0;
+        m_fFeedback = 0.0;
+        m_fAutoEnvelope = 0.0;
+    }
     static double compensatedThresholdDb(double thresholdDb, double compensDb, double invRatio) {
         return invRatio != 1.0 ? thresholdDb + compensDb : thresholdDb;
     }

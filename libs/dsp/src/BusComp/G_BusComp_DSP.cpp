@@ -66,6 +66,14 @@ void G_BusComp::onReset() {
     m_wetRamp.land();
     m_dryRamp.land();
     m_bRampArmed = false;
+    // A restarted transport must not be ducked by the signal before it: the detectors, gains and
+    // meters start as a fresh core's.
+    for (unsigned int ch = 0; ch < kMaxChannels; ++ch) {
+        m_States[ch].clearSignal();
+        m_GRMeters[ch].setReading(0.0);
+        m_afGain[ch] = 0.0;
+    }
+    m_fMinGain = 1.0;
 }
 
 void G_BusComp::retargetLevels() {
@@ -402,11 +410,16 @@ ZT_LANE_LOOP void G_BusComp::processStereo(const float* const* in, float* const*
             interleave(inL, inR, i, x);
             if (Sidechain) monoSum(sc0, sc1, i, d);
         } else {
+            // Each vector built whole from its two frames, so no lane is left unset.
             const unsigned int n = sizeOf(k);
-            for (unsigned int h = 0; h < kQuadFrames; ++h) {
-                const unsigned int f = q * kQuadFrames + h < n ? i + h : k * kChunk;
-                x[2 * h] = static_cast<double>(inL[f]), x[2 * h + 1] = static_cast<double>(inR[f]);
-                if (Sidechain) d[2 * h] = d[2 * h + 1] = static_cast<double>((sc0[f] + sc1[f]) * 0.5f);
+            const unsigned int f0 = q * kQuadFrames < n ? i : k * kChunk;
+            const unsigned int f1 = q * kQuadFrames + 1 < n ? i + 1 : k * kChunk;
+            x = v4d{static_cast<double>(inL[f0]), static_cast<double>(inR[f0]), static_cast<double>(inL[f1]),
+                    static_cast<double>(inR[f1])};
+            if (Sidechain) {
+                const double m0 = static_cast<double>((sc0[f0] + sc1[f0]) * 0.5f);
+                const double m1 = static_cast<double>((sc0[f1] + sc1[f1]) * 0.5f);
+                d = v4d{m0, m0, m1, m1};
             }
         }
         if (!Sidechain) d = x;

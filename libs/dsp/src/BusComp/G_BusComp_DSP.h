@@ -51,7 +51,8 @@ public:
     // The block size is not used. Refuses a rate that is not finite and positive. Like a reset,
     // lands the level ramps.
     bool onSetSampleRate(float rate, int blockSize) override;
-    // Lands the level ramps; until audio runs again, level changes are taken at once.
+    // Clears the detectors, envelopes, gains and meters (they start as a fresh core's) and lands
+    // the level ramps; until audio runs again, level changes are taken at once. The settings stay.
     void onReset() override;
     // Channels = min(inputs, outputs), at most 16. In and out may be the same arrays: each frame
     // reads all its inputs before writing.

@@ -30,6 +30,18 @@ void E_Dyn_State::setSampleRate(double rate) {
     m_fGEReleaseCoeff = timeCoeff(m_fGEReleaseTime / 1000.0, rate);
 }
 
+void E_Dyn_State::clearSignal() {
+    const E_Dyn_State fresh;
+    m_fEnvelope = fresh.m_fEnvelope;
+    m_fMeanSquare = fresh.m_fMeanSquare;
+    m_fLevel = fresh.m_fLevel;
+    m_fCompGain = fresh.m_fCompGain;
+    m_fGEAttenuation = fresh.m_fGEAttenuation;
+    m_fGEGain = fresh.m_fGEGain;
+    m_fGateHysteresis = fresh.m_fGateHysteresis;
+    m_fGELevel = fresh.m_fGELevel;
+}
+
 void E_Dyn_State::updateGEGainFactor() {
     const double L = m_fLevel;
     const double lc = L > m_fGELevel ? m_fGEAttackCoeff : m_fGEReleaseCoeff;

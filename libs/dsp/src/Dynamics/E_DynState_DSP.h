@@ -15,6 +15,9 @@ struct E_Dyn_State {
     void setSampleRate(double rate);
     // Gate/expander: follows m_fLevel and sets m_fGEGain.
     void updateGEGainFactor();
+    // The signal state (detector, envelopes, gate and gains) as a fresh state holds it; the
+    // settings stay.
+    void clearSignal();
 
     double m_fEnvelope = 0.0;   // dB above threshold after attack/release
     double m_fMeanSquare = 0.0;

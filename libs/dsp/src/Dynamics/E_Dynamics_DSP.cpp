@@ -62,6 +62,15 @@ void E_Dynamics::onReset() {
     m_dryRamp.land();
     m_bRampArmed = false;
     m_uSlopeLeft = 0;
+    // A restarted transport must not be ducked or gated by the signal before it: the detectors,
+    // gains and meters start as a fresh core's.
+    for (unsigned int c = 0; c < 2; ++c) {
+        m_aState[c]->clearSignal();
+        m_aCompMeter[c]->setReading(0.0);
+        m_aGateMeter[c]->setReading(0.0);
+        m_aGain[c] = 1.0;
+    }
+    m_fLinkedGain = m_fMinCompGain = m_fMaxGEGain = m_fMinGEGain = 1.0;
 }
 
 void E_Dynamics::retargetLevels() {

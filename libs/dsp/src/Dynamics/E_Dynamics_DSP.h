@@ -60,8 +60,9 @@ public:
     bool onSetSampleRate(float rate, int blockSize) override;
     void onResume() override {}
     void onSuspend() override {}
-    // Signal state survives reset, suspend and resume. A reset lands the level ramps; until audio
-    // runs again, level changes are taken at once.
+    // Signal state survives suspend and resume. A reset clears it (detectors, envelopes, gate,
+    // gains and meters start as a fresh core's) and lands the level ramps; until audio runs
+    // again, level changes are taken at once. The settings stay.
     void onReset() override;
     // in: main pair 0/1, sidechain pair 2/3; out: 0/1. in and out may be the same buffers.
     void processAudio(const float* const* in, float* const* out, unsigned int frames,
