@@ -126,7 +126,10 @@ size_t sharedTail(const std::filesystem::path& a, const std::filesystem::path& b
 
 const Preset* PresetManager::findCurrentPresetIn(const std::vector<Preset>& list) const {
     if (m_currentPreset.none) return nullptr;
-    auto it = std::find(list.begin(), list.end(), m_currentPreset);
+    // The entry equal to it (its uuid first: hosts ask for every program name in turn).
+    auto it = std::find_if(list.begin(), list.end(), [&](const Preset& p) {
+        return p.uuid == m_currentPreset.uuid && p.path == m_currentPreset.path;
+    });
     if (it != list.end()) return &*it;
     const std::filesystem::path file = m_currentPreset.path.filename();
     if (file.empty()) return nullptr;
