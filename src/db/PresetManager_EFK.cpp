@@ -85,7 +85,10 @@ bool PresetManager::load(uint32_t number) {
 const std::vector<Preset>& PresetManager::getCurrentPresets() const {
     PresetDatabase& db = PresetDatabase::getDatabase();
     std::lock_guard<std::recursive_mutex> lock(db.getMutex());
-    if (!m_currentPreset.none && !m_currentPreset.factory) return db.getUserPresets();
+    // A user preset's list while it holds the preset; a state that no list holds (a session's
+    // user preset that is not on this machine) offers the factory presets, as a fresh instance.
+    if (!m_currentPreset.none && !m_currentPreset.factory && findCurrentPresetIn(db.getUserPresets()))
+        return db.getUserPresets();
     return db.getFactoryPresets().empty() ? db.getUserPresets() : db.getFactoryPresets();
 }
 
@@ -104,18 +107,50 @@ std::string PresetManager::getPresetName(uint32_t number) const {
 bool PresetManager::getCurrentPresetNumber(uint32_t& number) const {
     if (m_currentPreset.none) return false;
     std::lock_guard<std::recursive_mutex> lock(PresetDatabase::getDatabase().getMutex());
-    const std::vector<Preset>& list = getCurrentPresets();
-    auto it = std::find(list.begin(), list.end(), m_currentPreset);
+    const Preset* holder = findCurrentPresetIn(getCurrentPresets());
+    if (!holder) return false;
+    number = holder->index;
+    return true;
+}
+
+namespace {
+
+// How many trailing components (file name first) two paths share.
+size_t sharedTail(const std::filesystem::path& a, const std::filesystem::path& b) {
+    size_t n = 0;
+    for (auto i = a.end(), j = b.end(); i != a.begin() && j != b.begin() && *--i == *--j;) ++n;
+    return n;
+}
+
+}  // namespace
+
+const Preset* PresetManager::findCurrentPresetIn(const std::vector<Preset>& list) const {
+    if (m_currentPreset.none) return nullptr;
+    // The entry equal to it (its uuid first: hosts ask for every program name in turn).
+    auto it = std::find_if(list.begin(), list.end(), [&](const Preset& p) {
+        return p.uuid == m_currentPreset.uuid && p.path == m_currentPreset.path;
+    });
+    if (it != list.end()) return &*it;
+    const std::filesystem::path file = m_currentPreset.path.filename();
+    if (file.empty()) return nullptr;
     // Entries of preset-exchange files have no uuid of their own: only their path tells them.
-    if (it == list.end() && !(m_currentPreset.uuid == ZT::SOUND::ItemUuid(0u))) {
-        const std::filesystem::path file = m_currentPreset.path.filename();
+    if (!(m_currentPreset.uuid == ZT::SOUND::ItemUuid(0u))) {
         it = std::find_if(list.begin(), list.end(), [&](const Preset& p) {
             return p.uuid == m_currentPreset.uuid && p.path.filename() == file;
         });
+        if (it != list.end()) return &*it;
     }
-    if (it == list.end()) return false;
-    number = it->index;
-    return true;
+    // A factory preset saved by another build may carry another identity: the factory entry of
+    // the same file (the most trailing folders in common when several share its name) holds it.
+    if (!m_currentPreset.factory) return nullptr;
+    const Preset* best = nullptr;
+    size_t bestTail = 0;
+    for (const Preset& p : list) {
+        if (!p.factory) continue;
+        const size_t tail = sharedTail(p.path, m_currentPreset.path);
+        if (tail > bestTail) best = &p, bestTail = tail;
+    }
+    return best;
 }
 
 void PresetManager::setCurrentPresetWithFileName(const std::string& path) {

@@ -48,19 +48,25 @@ public:
     bool loadFirstFactoryPreset();
     // The preset whose index field equals number; false when the current list has none.
     bool load(uint32_t number);
-    // The database list the current preset belongs to: the user list for a user preset, else
-    // the factory list (the user list when that is empty). The list itself; main thread only.
+    // The database list the current preset belongs to: the user list for a user preset that an
+    // entry of it holds, else the factory list (the user list when that is empty), so a state
+    // no list holds offers the factory presets. The list itself; main thread only.
     const std::vector<Preset>& getCurrentPresets() const;
     // The size of that list and a name in it, read under the database's lock: hosts ask for
     // program names on their own threads while another instance may be adding a saved preset.
     size_t getCurrentPresetCount() const;
     std::string getPresetName(uint32_t number) const;
-    // The number of the entry of that list that holds the current preset: the entry equal to it,
-    // else one with its uuid and file name (the same preset in another folder, as in a project
-    // made where the presets lie elsewhere). False for no preset and for one no entry holds;
-    // the number the current preset carries is never taken on trust, since a host chunk may
-    // name any number and the list changes under it. Read under the database's lock.
+    // The number of the entry of that list that holds the current preset (findCurrentPresetIn).
+    // False for no preset and for one no entry holds; the number the current preset carries is
+    // never taken on trust, since a host chunk may name any number and the list changes under
+    // it. Read under the database's lock.
     bool getCurrentPresetNumber(uint32_t& number) const;
+    // The entry of the list that holds the current preset: the entry equal to it, else one with
+    // its uuid and file name (the same preset in another folder, as in a project made where the
+    // presets lie elsewhere), else, for a factory preset, the factory entry of its file (a
+    // factory preset saved by a build whose factory presets had other identities). Null for no
+    // preset and for one no entry holds. The caller holds the database's lock.
+    const Preset* findCurrentPresetIn(const std::vector<Preset>& list) const;
     // The first database entry with this path (factory list first) becomes current.
     void setCurrentPresetWithFileName(const std::string& path);
     // Deletes the current user preset's file (only a file inside the user preset folder with

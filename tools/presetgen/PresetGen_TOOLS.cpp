@@ -11,6 +11,8 @@
 // Parameters a preset does not name keep their defaults. --install-factory also writes the
 // files into the factory preset folder the preset database reads (system data folder, maker,
 // system product name); point ZT_SYSTEM_DATA_DIR at a folder of the build for that.
+// The files of one table are the same bytes from every run and every build: each item of a file
+// takes an identity named after the maker, the product, the file and the item's place in it.
 // Exit status 0 on success, 1 on a failed step, 2 on bad usage or a bad table.
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +38,11 @@
 #include "ProductConfig_EFK.h"
 #include "RepositoryFactory_SOUND.h"
 #include "Filesystem_FS.h"
+#include "Hash_GP.h"
+#include "Item_SOUND.h"
+#include "ItemUuidSeed_SOUND.h"
+#include "ItemUuid_SOUND.h"
+#include "Repository_SOUND.h"
 
 namespace {
 
@@ -94,6 +101,61 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// A name-based identity (version 5: SHA-1 of a fixed namespace and the text), the same for the
+// same text in every build.
+ZT::SOUND::ItemUuid nameUuid(const std::string& text) {
+    // The namespace of the maker's factory presets (itself a version 4 identity).
+    static constexpr uint8_t kNamespace[16] = {0x3c, 0x1e, 0x8a, 0x52, 0x6d, 0x04, 0x4f, 0x3b,
+                                               0x9e, 0x71, 0x25, 0xc8, 0x0b, 0xd4, 0x63, 0xaf};
+    std::vector<uint8_t> bytes(std::begin(kNamespace), std::end(kNamespace));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    const std::vector<uint8_t> d = ZT::GP::HASH::getHashBinary(bytes.data(), bytes.size(), ZT::GP::HASH::eSHA1);
+    ZT::SOUND::ItemUuid uuid(0u);
+    if (d.size() < 16) return uuid;
+    uuid.m_uData1 = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+    uuid.m_uData2 = uint16_t(d[4] << 8 | d[5]);
+    uuid.m_uData3 = uint16_t(((d[6] & 0x0F) | 0x50) << 8 | d[7]);
+    uuid.m_aData4[0] = uint8_t((d[8] & 0x3F) | 0x80);
+    for (int i = 1; i < 8; ++i) uuid.m_aData4[i] = d[size_t(8 + i)];
+    return uuid;
+}
+
+// Names the identity of the item and of every item below it, depth first: `key` and the item's
+// number in that walk.
+void nameIdentities(ZT::SOUND::Item& item, const std::string& key, uint32_t& number) {
+    item.setUuid(nameUuid(key + "#" + std::to_string(number++)));
+    for (uint32_t i = 0; i < item.getNumChildItems(); ++i)
+        if (ZT::SOUND::Item* child = item.getChildItemAtPos(i)) nameIdentities(*child, key, number);
+}
+
+// What names a factory preset file: the maker, the product and the file's name.
+std::string fileKey(const std::string& fileName) {
+    const ZT::EFK::APP::ProductConfig& product = ZT::EFK::APP::getProductConfig();
+    return std::string(product.vendor) + "/" + product.productName + "/" + fileName;
+}
+
+// The identities drawn while the file's preset is made (those inside its component chunk
+// too) follow from its key.
+void seedIdentities(const std::string& fileName) {
+    const std::string key = fileKey(fileName);
+    const std::vector<uint8_t> d = ZT::GP::HASH::getHashBinary(key.data(), key.size(), ZT::GP::HASH::eSHA1);
+    uint64_t seed = 0;
+    for (size_t i = 0; i < 8 && i < d.size(); ++i) seed = seed << 8 | d[i];
+    ZT::SOUND::seedItemUuids(seed);
+}
+
+// The written file again, with the identity of each of its items named after its key and the
+// item's place: a session saved on a factory preset finds the same preset in every build.
+bool nameFileIdentities(const std::filesystem::path& file, const std::string& fileName) {
+    ZT::SOUND::Repository repository;
+    if (!repository.load(file).isSuccess()) return false;
+    ZT::SOUND::Item* root = repository.getRootHandle().getItem();
+    if (!root) return false;
+    uint32_t number = 0;
+    nameIdentities(*root, fileKey(fileName), number);
+    return repository.save(file).isSuccess();
+}
+
 int usage() {
     std::fprintf(stderr, "usage: ztpresetgen --table FILE --out FOLDER [--out FOLDER]... [--install-factory]\n");
     return 2;
@@ -139,6 +201,10 @@ int main(int argc, char** argv) {
     if (!ZT::EFK::Lib::init(ZT::EFK::APP::libraryConfigOf(product)))
         return std::fprintf(stderr, "ztpresetgen: framework start-up failed\n"), 1;
     // The database supplies the bank chain and categories written into each preset's metadata.
+    // It lists no presets: what is written depends on the table alone, not on presets found in
+    // the folders of the run.
+    ZT::EFK::DB::PresetDatabase::getDatabase().setLocations([](std::filesystem::path&) { return false; },
+                                                            [](std::filesystem::path&, bool) { return false; });
     ZT::EFK::DB::PresetDatabase::getDatabase().init(
         order, ZT::EFK::EffectTraits::getPresetBankChain(), ZT::EFK::EffectTraits::getPresetCategoryType(),
         ZT::EFK::EffectTraits::getPresetCategorySubType(), product.authoringAppId,
@@ -188,11 +254,20 @@ int main(int argc, char** argv) {
             p->setNormedValue(s.value);
             std::printf("  %-4s %.4f\n", s.id.c_str(), double(s.value));
         }
-        for (const auto& dir : outs) {
-            std::vector<ZT::EFK::DB::Preset> added;
-            const std::filesystem::path file = dir / (entry.name + ".ztfx");
-            if (!pm->save(file.string(), added, false))
-                return std::fprintf(stderr, "ztpresetgen: cannot write %s\n", file.c_str()), 1;
+        // Written once, then copied: every folder gets the same bytes.
+        const std::string fileName = entry.name + ".ztfx";
+        const std::filesystem::path first = outs.front() / fileName;
+        std::vector<ZT::EFK::DB::Preset> added;
+        // Seeded just before the save: what the instance read on its way here (the presets found
+        // in the folders) draws none of the identities the file gets.
+        seedIdentities(fileName);
+        if (!pm->save(first.string(), added, false) || !nameFileIdentities(first, fileName))
+            return std::fprintf(stderr, "ztpresetgen: cannot write %s\n", first.c_str()), 1;
+        for (size_t i = 1; i < outs.size(); ++i) {
+            std::error_code ec;
+            const std::filesystem::path file = outs[i] / fileName;
+            std::filesystem::copy_file(first, file, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) return std::fprintf(stderr, "ztpresetgen: cannot write %s\n", file.c_str()), 1;
         }
     }
     ZT::EFK::Lib::deInit();

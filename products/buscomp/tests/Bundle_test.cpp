@@ -10,12 +10,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "BusInstance.h"
 #include "ChunkMutation.h"
 #include "KnobStrips.h"
+#include "SessionPresets.h"
 
 using namespace ZT::MIRELBUSCOMP::TEST;
 
@@ -61,11 +66,47 @@ protected:
         for (AEffect* e : m_open) e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
     }
 
+    // Started instances opened and closed by the check itself: with the last one closed the
+    // module shuts down, and the next one scans the presets afresh.
+    static ZT::EFK::TEST::VstBundleSessions sessions() {
+        ZT::EFK::TEST::VstBundleSessions b;
+        b.open = [] {
+            ZT::EFK::TEST::EffectDriver d;
+            d.e = s_entry(&FakeHost::callback);
+            if (d.e) d.start();
+            return d;
+        };
+        b.close = [](ZT::EFK::TEST::EffectDriver& d) {
+            if (d.e) d.dispatch(effClose);
+            d.e = nullptr;
+        };
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+        b.factoryFolder = std::filesystem::path(ZT_SYSTEM_DATA_DIR_BUILD) / "Velmora Audioworks" / "Mirel Bus Comp FX";
+#endif
+        b.userFolder = s_home / "Documents" / "Velmora Audioworks" / "Mirel Bus Comp";
+        return b;
+    }
+
     static inline std::filesystem::path s_home;
     static inline void* s_lib = nullptr;
     static inline Entry s_entry = nullptr;
     std::vector<AEffect*> m_open;
 };
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The identities of a container file's items: the 16 bytes closing each 40-byte item header
+// (u64 size, u32 1, "hstz", u32 1, u32 0, identity).
+std::vector<size_t> identityOffsets(const std::vector<uint8_t>& bytes) {
+    static const uint8_t kTag[16] = {1, 0, 0, 0, 'h', 's', 't', 'z', 1, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<size_t> offsets;
+    for (size_t at = 8; at + 32 <= bytes.size(); ++at)
+        if (std::equal(std::begin(kTag), std::end(kTag), bytes.begin() + long(at))) offsets.push_back(at + 16);
+    return offsets;
+}
 
 double rms(const std::vector<float>& v, size_t from) {
     double s = 0;
@@ -366,5 +407,114 @@ TEST_F(BusCompBundle, AProgramOrChunkLoadedAfterAHostChangeWinsOverIt) {
     d.setParameter(1, 0.9f);
     d.runBlock();
     EXPECT_NEAR(d.getParameter(1), 0.9f, 0.06f);
+}
+#endif
+
+#if defined(ZT_SYSTEM_DATA_DIR_BUILD) && defined(ZT_PRESETGEN_EXE)
+namespace {
+
+// The preset files of a folder by name, with their bytes.
+std::map<std::string, std::vector<uint8_t>> presetFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".ztfx") files[entry.path().filename().string()] = fileBytes(entry.path());
+    return files;
+}
+
+}  // namespace
+
+// The product's preset generator run twice writes the same files, byte for byte, as the build
+// did: no identity or other byte of a factory preset comes from chance or the clock. Each file's
+// items carry identities of their own.
+TEST_F(BusCompBundle, ThePresetGeneratorWritesTheSameFilesOnEveryRun) {
+    namespace fs = std::filesystem;
+    std::vector<std::map<std::string, std::vector<uint8_t>>> runs;
+    for (const char* run : {"gen1", "gen2"}) {
+        const fs::path home = s_home / run, out = home / "out";
+        fs::create_directories(home);
+        const std::string command = "env HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (home / ".config").string() +
+                                    "' XDG_DOCUMENTS_DIR='" + (home / "Documents").string() + "' XDG_DATA_HOME='" +
+                                    (home / ".local/share").string() + "' ZT_SYSTEM_DATA_DIR='" +
+                                    (home / "share").string() + "' ZT_SYSTEM_CONFIG_DIR='" + (home / "etc").string() +
+                                    "' '" ZT_PRESETGEN_EXE "' --table '" ZT_BUSCOMP_PRESET_TABLE "' --out '" +
+                                    out.string() + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        runs.push_back(presetFiles(out));
+    }
+    const auto built = presetFiles(sessions().factoryFolder);
+    ASSERT_EQ(runs[0].size(), 9u);
+    EXPECT_TRUE(runs[0] == runs[1]);
+    EXPECT_TRUE(runs[0] == built);
+    std::set<std::vector<uint8_t>> identities;
+    size_t items = 0;
+    for (const auto& [name, bytes] : runs[0]) {
+        const std::vector<size_t> offsets = identityOffsets(bytes);
+        EXPECT_FALSE(offsets.empty()) << name;
+        for (size_t at : offsets) identities.insert(std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at + 16)));
+        items += offsets.size();
+    }
+    EXPECT_EQ(identities.size(), items);
+    fs::remove_all(s_home / "gen1");
+    fs::remove_all(s_home / "gen2");
+}
+#endif
+
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+// Two builds' factory presets: the build's own and a copy whose items carry other identities, as
+// files an older build wrote did. A chunk saved on program 3 with either set reads program 3,
+// "Cranked", with the other: the preset is found by its factory file when its identity is not.
+TEST_F(BusCompBundle, AChunkSavedWithAnotherBuildsFactoryPresetsReadsItsProgram) {
+    namespace fs = std::filesystem;
+    const fs::path build = ZT_SYSTEM_DATA_DIR_BUILD, other = s_home / "other build";
+    fs::remove_all(other);
+    fs::copy(build, other, fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(other)) {
+        if (entry.path().extension() != ".ztfx") continue;
+        std::vector<uint8_t> bytes = fileBytes(entry.path());
+        const std::vector<size_t> offsets = identityOffsets(bytes);
+        ASSERT_FALSE(offsets.empty()) << entry.path();
+        for (size_t at : offsets)
+            for (size_t i = 0; i < 16; ++i) bytes[at + i] ^= 0xA5;
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    ZT::EFK::TEST::VstBundleSessions bundle = sessions();
+    std::vector<std::vector<uint8_t>> chunks;
+    for (const auto& [saved, opened] : {std::pair{build, other}, std::pair{other, build}}) {
+        SCOPED_TRACE("saved with " + saved.string());
+        setenv("ZT_SYSTEM_DATA_DIR", saved.c_str(), 1);
+        const ZT::EFK::TEST::SavedProgram session = ZT::EFK::TEST::savedOnProgram(bundle, 3);
+        EXPECT_EQ(session.name, "Cranked");
+        chunks.push_back(session.chunk);
+
+        setenv("ZT_SYSTEM_DATA_DIR", opened.c_str(), 1);
+        ZT::EFK::TEST::EffectDriver d = bundle.open();
+        ASSERT_NE(d.e, nullptr);
+        ASSERT_EQ(d.dispatch(effGetProgram), 0);
+        ASSERT_GT(ZT::EFK::TEST::loadChunk(d, session.chunk), 0);
+        EXPECT_EQ(d.dispatch(effGetProgram), 3);
+        EXPECT_EQ(d.text(effGetProgramName, 0), "Cranked");
+        EXPECT_EQ(d.text(effGetProgramNameIndexed, 3), "Cranked");
+        EXPECT_EQ(ZT::EFK::TEST::parametersOf(d), session.values);
+        d.dispatch(effSetProgram, 0, 3);
+        EXPECT_EQ(ZT::EFK::TEST::parametersOf(d), session.values);
+        bundle.close(d);
+    }
+    // The two sets told the chunks different identities.
+    EXPECT_NE(chunks[0], chunks[1]);
+    setenv("ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD, 1);
+    fs::remove_all(other);
+}
+
+// A session on the last of 129 user presets, restored, then the program it reports selected
+// again: nothing changes.
+TEST_F(BusCompBundle, TheProgramReportedForASessionPastTheSlotsKeepsItWhenSelected) {
+    ZT::EFK::TEST::VstBundleSessions bundle = sessions();
+    ZT::EFK::TEST::expectTheProgramReportedPastTheSlotsKeepsTheSession(bundle, 3, 5);
+}
+
+// A session on a user preset that is not on this machine offers the factory presets to the host.
+TEST_F(BusCompBundle, ASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets) {
+    ZT::EFK::TEST::VstBundleSessions bundle = sessions();
+    ZT::EFK::TEST::expectASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets(bundle, 3);
 }
 #endif

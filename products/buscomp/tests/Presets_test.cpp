@@ -203,7 +203,7 @@ TEST_F(BusCompPresets, FactoryPresetsFromTheTableLoadInTheProductsOrder) {
 
 // A chunk saved on a user preset, restored after a preset before it in the list went (it moved
 // up one number), and after its own file went (no program holds it: the host reads the last
-// slot, which has no preset).
+// slot, which has no preset and is named after the state).
 TEST_F(BusCompPresets, AChunkRestoredAfterItsPresetMovedOrLeftNamesWhereItIsNow) {
     namespace fs = std::filesystem;
     fs::path user;
@@ -258,7 +258,7 @@ TEST_F(BusCompPresets, AChunkRestoredAfterItsPresetMovedOrLeftNamesWhereItIsNow)
     ASSERT_GT(b.setChunk(chunk), 0);
     EXPECT_EQ(b.dispatch(effGetProgram), 127);
     EXPECT_EQ(b.text(effGetProgramName, 0), "C");
-    EXPECT_EQ(b.text(effGetProgramNameIndexed, 127), "");
+    EXPECT_EQ(b.text(effGetProgramNameIndexed, 127), "C");
     EXPECT_EQ(b.parameters(), cValues);
     b.dispatch(effSetProgram, 0, 127);
     EXPECT_EQ(b.parameters(), cValues);

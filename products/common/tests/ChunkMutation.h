@@ -161,8 +161,8 @@ inline VstIntPtr loadChunk(EffectDriver& d, std::vector<uint8_t> bytes) {
 // A chunk saved on factory program `program` restored into d, which is
 // at another program. Whatever number the chunk carries, the host reads the program that holds
 // its preset. When no program holds it (its file renamed in the chunk), the host reads the last
-// slot, which holds no preset: its name is empty, selecting it loads nothing over the state, and
-// selecting `program` loads that program. The program that holds the state is not loaded over it
+// slot, which holds no preset: it is named after the state, selecting it loads nothing over the
+// state, and selecting `program` loads that program. The program that holds the state is not loaded over it
 // when a host selects it again, as hosts do after restoring a chunk.
 inline void expectTheRestoredProgramHoldsTheLoadedPreset(EffectDriver& saver, EffectDriver& d, int program) {
     ASSERT_EQ(saver.dispatch(effSetProgram, 0, program), 0);
@@ -201,7 +201,7 @@ inline void expectTheRestoredProgramHoldsTheLoadedPreset(EffectDriver& saver, Ef
     ASSERT_GT(loadChunk(d, gone), 0);
     EXPECT_EQ(d.dispatch(effGetProgram), last);
     EXPECT_EQ(d.text(effGetProgramName, 0), name);
-    EXPECT_EQ(d.text(effGetProgramNameIndexed, last), "");
+    EXPECT_EQ(d.text(effGetProgramNameIndexed, last), name);
     EXPECT_EQ(parametersOf(d), values);
     d.dispatch(effSetProgram, 0, last);
     EXPECT_EQ(parametersOf(d), values);

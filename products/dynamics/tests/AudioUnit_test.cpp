@@ -31,6 +31,7 @@
 #include "Components_COREAUDIO.h"
 #include "MusicDeviceBase_AUSDK.h"
 #include "AudioUnitBundle.h"
+#include "SessionPresets.h"
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::Bundle;
@@ -979,6 +980,93 @@ int restoreAStateWhosePresetMovedOrLeftTheList() {
 TEST(AudioUnitHostContract, ARestoredStateNamesTheListedPresetHoldingItOrAUserPreset) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(restoreAStateWhosePresetMovedOrLeftTheList()), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The record with its host chunk made to name the user preset `file`, a copy of the factory preset
+// `name`'s file (see chunkOnUserPreset); null when the chunk does not name that preset.
+CFDictionaryObject* recordOnUserPreset(CFPropertyListRef state, const std::string& name,
+                                       const std::filesystem::path& file) {
+    CFDictionaryObject* record = copyOf(state);
+    const CFDataObject* chunk = record ? cfCast<CFDataObject>(record->getValue("vstdata")) : nullptr;
+    const std::vector<uint8_t> bytes =
+        chunk ? ZT::EFK::TEST::chunkOnUserPreset(std::vector<uint8_t>(chunk->bytes(), chunk->bytes() + chunk->length()),
+                                                 name, file)
+              : std::vector<uint8_t>();
+    if (bytes.empty()) {
+        if (record) record->release();
+        return nullptr;
+    }
+    CFDataObject* data = CFDataObject::create(bytes.data(), bytes.size());
+    record->setValue("vstdata", data);
+    data->release();
+    return record;
+}
+
+// In a process of its own, with a home of its own: a state saved on the user preset "Mine" is
+// restored after the user folder was emptied. The unit lists the factory presets, its present
+// preset is a user preset named "Mine" with the state's values, and factory preset 1 is selected
+// by its number. Each time the last unit closes, the next one starts the bundle again, which
+// scans the presets. Exits 0 when all holds, else prints the fault.
+int restoreAStateWhoseUserPresetIsGone() {
+    namespace fs = std::filesystem;
+    Bundle::s_home = fs::temp_directory_path() / ("mireldynamics_gone_" + std::to_string(::getpid()));
+    fs::remove_all(Bundle::s_home);
+    const fs::path factory = fs::path(ZT_SYSTEM_DATA_DIR_BUILD) / "Velmora Audioworks" / "Mirel Dynamics FX";
+    const fs::path user = Bundle::s_home / "Documents" / "Velmora Audioworks" / "Mirel Dynamics";
+    fs::create_directories(user);
+    using Preset = std::pair<SInt32, std::string>;
+    std::string fault;
+    std::vector<std::string> names;
+    std::vector<float> three, one;
+    CFPropertyListRef onThree = nullptr, onMine = nullptr;
+    {
+        Unit a;
+        names = factoryPresetNames(a);
+        a.set(kAudioUnitProperty_PresentPreset, AUPreset{1, nullptr});
+        one = parameters(a);
+        a.set(kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr});
+        three = parameters(a);
+        a.get(kAudioUnitProperty_ClassInfo, onThree);
+    }
+    std::error_code ec;
+    if (names.size() < 4 || !onThree || three == one) fault = "the factory presets are not the product's";
+    else fs::copy_file(factory / (names[3] + ".ztfx"), user / "Mine.ztfx", ec);
+    if (fault.empty() && ec) fault = "the user preset cannot be written";
+    if (fault.empty()) {
+        Unit b;
+        if (restore(b, recordOnUserPreset(onThree, names[3], user / "Mine.ztfx")) != noErr)
+            fault = "the state on the user preset is refused";
+        else if (presentPreset(b) != Preset{0, "Mine"} || factoryPresetNames(b) != std::vector<std::string>{"Mine"})
+            fault = "the state is not on the listed user preset";
+        else
+            b.get(kAudioUnitProperty_ClassInfo, onMine);
+    }
+    fs::remove(user / "Mine.ztfx", ec);
+    if (fault.empty()) {
+        Unit c;
+        c.set(kAudioUnitProperty_PresentPreset, AUPreset{0, nullptr});
+        if (!onMine || c.set(kAudioUnitProperty_ClassInfo, onMine) != noErr) fault = "the state is refused";
+        else if (factoryPresetNames(c) != names) fault = "the unit does not list the factory presets";
+        else if (presentPreset(c) != Preset{-1, "Mine"}) fault = "the present preset is not a user preset named Mine";
+        else if (parameters(c) != three) fault = "the restored state is not the session's";
+        else if (c.set(kAudioUnitProperty_PresentPreset, AUPreset{1, nullptr}) != noErr ||
+                 presentPreset(c) != Preset{1, names[1]} || parameters(c) != one)
+            fault = "selecting number 1 does not load factory preset 1";
+    }
+    if (onThree) onThree->release();
+    if (onMine) onMine->release();
+    fs::remove_all(Bundle::s_home);
+    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
+    return fault.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+TEST(AudioUnitHostContract, AStateWhoseUserPresetIsGoneListsTheFactoryPresets) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(restoreAStateWhoseUserPresetIsGone()), testing::ExitedWithCode(0), "");
 }
 
 // A program number beside a chunk under "data" is checked before either is applied and selected

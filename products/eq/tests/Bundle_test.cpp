@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "ChunkMutation.h"
 #include "EqInstance.h"
 #include "KnobStrips.h"
+#include "SessionPresets.h"
 
 using namespace ZT::MIRELEQ::TEST;
 
@@ -32,6 +34,43 @@ Entry loadBundle(void*& lib) {
     lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
     return lib ? reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain")) : nullptr;
 }
+
+// The bundle with preset folders of this process's own (the checks put user presets there), its
+// instances opened and closed by the check: the last one closed shuts the module down, and the
+// next one scans the presets afresh.
+struct PrivateSessions {
+    PrivateSessions() {
+        static Entry s_entry = nullptr;
+        s_entry = loadBundle(lib);
+        home = std::filesystem::temp_directory_path() / ("mireleq_sessions_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
+        if (!s_entry) return;
+        bundle.open = [] {
+            ZT::EFK::TEST::EffectDriver d;
+            d.e = s_entry(&FakeHost::callback);
+            if (d.e) d.start();
+            return d;
+        };
+        bundle.close = [](ZT::EFK::TEST::EffectDriver& d) {
+            if (d.e) d.dispatch(effClose);
+            d.e = nullptr;
+        };
+        bundle.factoryFolder = std::filesystem::path(ZT_SYSTEM_DATA_DIR_BUILD) / "Velmora Audioworks" / "Mirel EQ FX";
+        bundle.userFolder = home / "Documents" / "Velmora Audioworks" / "Mirel EQ";
+    }
+    ~PrivateSessions() {
+        if (lib) dlclose(lib);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        std::filesystem::remove_all(home);
+    }
+    void* lib = nullptr;
+    std::filesystem::path home;
+    FakeHost host;
+    ZT::EFK::TEST::VstBundleSessions bundle;
+};
 
 }  // namespace
 
@@ -120,4 +159,19 @@ TEST(Bundle, TheProgramOfARestoredChunkIsTheOneHoldingItsPreset) {
     a.dispatch(effClose);
     d.dispatch(effClose);
     dlclose(lib);
+}
+
+// A session on the last of 129 user presets, restored, then the program it reports selected
+// again: nothing changes.
+TEST(Bundle, TheProgramReportedForASessionPastTheSlotsKeepsItWhenSelected) {
+    PrivateSessions sessions;
+    ASSERT_TRUE(sessions.bundle.open) << dlerror();
+    ZT::EFK::TEST::expectTheProgramReportedPastTheSlotsKeepsTheSession(sessions.bundle, 7, 4);
+}
+
+// A session on a user preset that is not on this machine offers the factory presets to the host.
+TEST(Bundle, ASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets) {
+    PrivateSessions sessions;
+    ASSERT_TRUE(sessions.bundle.open) << dlerror();
+    ZT::EFK::TEST::expectASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets(sessions.bundle, 7);
 }

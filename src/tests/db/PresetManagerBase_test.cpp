@@ -225,6 +225,54 @@ TEST_F(PresetManagerTest, CurrentPresetNumberIsThatOfTheEntryHoldingIt) {
     EXPECT_EQ(numberOf(moved), -1);
 }
 
+// A factory preset written by another build carries another identity: the factory entry of its
+// file holds it (where file names repeat, the one sharing the most folders). A user preset that
+// no entry holds makes the factory list the current one, as for no preset at all.
+TEST_F(PresetManagerTest, AnotherBuildsFactoryPresetAndAGoneUserPresetFindTheFactoryList) {
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    for (const fs::path& file : {fs::path("F0.ztfx"), fs::path("Bass") / "Deep.ztfx", fs::path("Keys") / "Deep.ztfx"}) {
+        writeBytes(m_tree.factory / file, "x");
+        Preset p;
+        p.none = false;
+        p.name = file.stem().string();
+        p.path = m_tree.factory / file;
+        p.index = uint32_t(db.getFactoryPresets().size());  // as the factory scan numbers them
+        db.addPresets({p});
+    }
+    addFile(m_tree.user / "U0.ztfx", false);
+    const auto numberOf = [&](const Preset& current) -> int64_t {
+        m_mgr.takeCurrentPreset(current);
+        uint32_t n = 99;
+        return m_mgr.getCurrentPresetNumber(n) ? int64_t(n) : -1;
+    };
+    const struct {
+        const char* what;
+        fs::path path;
+        bool factory;
+        int64_t number;
+        bool factoryList;
+    } cases[] = {
+        {"a factory file of another build's folder", m_tree.root / "elsewhere" / "F0.ztfx", true, 0, true},
+        {"its sub-folder tells two files of one name apart", m_tree.root / "elsewhere" / "Keys" / "Deep.ztfx", true, 2, true},
+        {"a factory file of another name", m_tree.root / "elsewhere" / "F9.ztfx", true, -1, true},
+        {"a user preset of a factory file's name", m_tree.root / "elsewhere" / "F0.ztfx", false, -1, true},
+        {"a user preset whose file is not listed", m_tree.user / "U9.ztfx", false, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preset p;  // another identity than every entry
+        p.none = false;
+        p.factory = c.factory;
+        p.name = c.path.stem().string();
+        p.path = c.path;
+        EXPECT_EQ(numberOf(p), c.number);
+        EXPECT_EQ(&m_mgr.getCurrentPresets(), c.factoryList ? &db.getFactoryPresets() : &db.getUserPresets());
+    }
+    // The listed user preset keeps the user list.
+    EXPECT_EQ(numberOf(db.getUserPresets().front()), 0);
+    EXPECT_EQ(&m_mgr.getCurrentPresets(), &db.getUserPresets());
+}
+
 TEST_F(PresetManagerTest, FileNameLookUpSearchesFactoryThenUserList) {
     const Preset f = addFile(m_tree.factory / "Same.ztfx", true);
     const Preset u = addFile(m_tree.user / "Mine.ztfx", false);

@@ -456,20 +456,26 @@ VstInt32 InterfaceVSTHeadless::getProgram() {
     return currentProgram();
 }
 
-// A host indexes its program slots with the answer, so it is always one of them. A state that
-// no slot holds answers the last slot, which is empty unless the presets fill every slot: its
-// name is empty, and a host that selects it again (as hosts do after restoring a chunk) loads
-// nothing over the state.
+// A host indexes its program slots with the answer, so it is always one of them. The last slot
+// holds no preset: it stands for a state that no other slot holds (a preset from elsewhere, one
+// whose file has gone, or one past the other slots in a long list). It is named after that state
+// and selecting it loads nothing, so a host that selects the program it read back after
+// restoring a chunk (as hosts do) never loads a preset over the state.
 VstInt32 InterfaceVSTHeadless::currentProgram() const {
     uint32_t program = 0;
     const VstInt32 slots = getNumPrograms();
     if (slots <= 0) return 0;
-    if (m_pInstrument->getCurrentProgram(program) && program < uint32_t(slots)) return VstInt32(program);
-    return slots - 1;
+    const VstInt32 unheld = slots - 1;
+    if (m_pInstrument->getCurrentProgram(program) && program < uint32_t(unheld)) return VstInt32(program);
+    return unheld;
+}
+
+bool InterfaceVSTHeadless::isUnheldSlot(VstInt32 program) const {
+    return getNumPrograms() > 1 && program == getNumPrograms() - 1;
 }
 
 void InterfaceVSTHeadless::setProgram(VstInt32 program) {
-    if (!m_pInstrument || program < 0) return;
+    if (!m_pInstrument || program < 0 || isUnheldSlot(program)) return;
     const StateLock state(this);
     m_pInstrument->setProgram(uint32_t(program), eThreadHost);
 }
@@ -495,7 +501,8 @@ bool InterfaceVSTHeadless::getProgramNameIndexed(VstInt32 /*category*/, VstInt32
     if (!m_pInstrument || !text || index < 0 || index >= getNumPrograms()) return false;
     const StateLock state(this);
     std::string s;
-    m_pInstrument->getProgramName(index, s);
+    if (!isUnheldSlot(index)) m_pInstrument->getProgramName(index, s);
+    else if (currentProgram() == index) m_pInstrument->getProgramName(-1, s);
     copyText(text, s, kVstMaxProgNameLen);
     return true;
 }

@@ -170,6 +170,9 @@ private:
     void sendQueuedNotices();
     // The program slot the host is told of; the state is held.
     VstInt32 currentProgram() const;
+    // The last slot, which holds no preset: named after a state no other slot holds while it is
+    // the current program (empty otherwise), and never loads anything.
+    bool isUnheldSlot(VstInt32 program) const;
 
     std::atomic<std::thread::id> m_stateOwner{};
     uint32_t m_iStateDepth = 0;  // the owner's nested holds

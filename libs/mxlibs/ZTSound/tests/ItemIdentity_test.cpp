@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "ItemTypes_SOUND.h"
+#include "ItemUuidSeed_SOUND.h"
 #include "Item_SOUND.h"
 #include "Lib_SOUND.h"
 #include "Properties_SOUND.h"
@@ -94,6 +97,25 @@ TEST(ItemUuidTest, FreshIdentitiesDifferAndEqualityTakesAllBytes)
     EXPECT_TRUE(a == b);
     b.m_aData4[7] ^= 1;
     EXPECT_FALSE(a == b);
+}
+
+// A seeded thread draws the same identities in the same order for the same seed; another seed,
+// or another thread, draws others.
+TEST(ItemUuidTest, ASeedGivesTheSameIdentitiesInOrder)
+{
+    const auto draw = [](uint64_t seed) {
+        seedItemUuids(seed);
+        std::vector<ItemUuid> out(3);
+        return out;
+    };
+    const std::vector<ItemUuid> a = draw(42), b = draw(42), c = draw(43);
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a[0] == a[1] || a[1] == a[2]);
+    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(a[i] == c[i]) << i;
+    seedItemUuids(42);
+    ItemUuid elsewhere(0u);
+    std::thread([&] { elsewhere = ItemUuid(); }).join();
+    EXPECT_FALSE(elsewhere == a[0]);
 }
 
 TEST(PropertiesTest, FormatsEachValueType)

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "IStorage_GP.h"
+#include "ItemUuidSeed_SOUND.h"
 #include "Stream_GP.h"
 
 namespace ZT::SOUND {
@@ -19,7 +20,10 @@ public:
     FastRandom()
     {
         std::random_device rd;
-        uint64_t seed = (uint64_t(rd()) << 32) ^ rd();
+        seed((uint64_t(rd()) << 32) ^ rd());
+    }
+    void seed(uint64_t seed)
+    {
         for (uint64_t& s : m_aState) {
             // splitmix64 spreads one seed over the whole state
             seed += 0x9E3779B97F4A7C15ull;
@@ -47,16 +51,27 @@ private:
     uint64_t m_aState[4];
 };
 
-void fastRandomBytes(uint8_t (&out)[16])
+FastRandom& threadRandom()
 {
     thread_local FastRandom s_random;
-    const uint64_t a = s_random.next();
-    const uint64_t b = s_random.next();
+    return s_random;
+}
+
+void fastRandomBytes(uint8_t (&out)[16])
+{
+    FastRandom& random = threadRandom();
+    const uint64_t a = random.next();
+    const uint64_t b = random.next();
     std::memcpy(out, &a, 8);
     std::memcpy(out + 8, &b, 8);
 }
 
 }  // namespace
+
+void seedItemUuids(uint64_t seed)
+{
+    threadRandom().seed(seed);
+}
 
 ItemUuid::ItemUuid()
 {
