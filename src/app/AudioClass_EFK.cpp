@@ -164,8 +164,10 @@ bool AudioClass::init() {
 void AudioClass::setupRobot() {
     ZT::EFK::COMP::IComponentAudio* a = audio();
     if (!a) return;
-    m_pRobot = std::make_unique<ZT::EFK::ROBOT::EFKRobot>(*m_pComponent, *a,
-                                                          m_pManager ? m_pManager->getPresetManager() : nullptr);
+    // A keyword's notice shows in the open editor's box; its loads reach the host as the
+    // editor's do.
+    m_pRobot = std::make_unique<ZT::EFK::ROBOT::EFKRobot>(*m_pComponent, *a, m_pManager->getPresetManager(),
+                                                          &m_pManager->getNotices(), [this] { announcePresetLoad(); });
     // A port in use (another instance, another process) leaves this instance without remote
     // automation, never without its audio.
     try {
@@ -173,6 +175,12 @@ void AudioClass::setupRobot() {
     } catch (const std::exception& e) {
         ZT::EFK::ROBOT::EFKRobot::logStartFailure(e);
     }
+}
+
+void AudioClass::announcePresetLoad() {
+    if (!m_pInterface) return;
+    m_pInterface->onProgramChange();
+    m_pInterface->onProgramNameChange(-1);
 }
 
 void AudioClass::deInit() {
@@ -538,7 +546,9 @@ bool AudioClass::getPresetChunkDLV(ZT::GP::MemoryStream& s) const {
 
 bool AudioClass::setPresetChunkDLV(ZT::GP::MemoryStream& s) {
     auto* pm = m_pManager ? dynamic_cast<ZT::EFK::DB::DLVPresetManager*>(m_pManager->getPresetManager()) : nullptr;
-    return pm && pm->setPresetChunk(s);
+    if (!pm || !pm->setPresetChunk(s)) return false;
+    announcePresetLoad();
+    return true;
 }
 
 }  // namespace ZT::EFK::APP

@@ -862,8 +862,11 @@ void MainFormBase::onLoadClicked()
         return;
     changePresets([this, path] {
         ZT::EFK::DB::PresetManager* presets = getPresetManager();
-        if (presets == nullptr || !presets->load(path))
-            inform(concat({"Unable to load the File ", sanitizeUtf8(path)}));
+        if (presets != nullptr && presets->load(path)) {
+            notifyProgramChanged();
+            return;
+        }
+        inform(concat({"Unable to load the File ", sanitizeUtf8(path)}));
     });
 }
 
@@ -879,7 +882,9 @@ void MainFormBase::onSelectAClicked()
 {
     changePresets([this] {
         if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
-            presets->selectA();
+            // The slot's state may be another preset's: the host hears of it as of any load.
+            if (presets->selectA())
+                notifyProgramChanged();
             m_bRefresh = true;
         }
     });
@@ -889,7 +894,9 @@ void MainFormBase::onSelectBClicked()
 {
     changePresets([this] {
         if (ZT::EFK::DB::PresetManager* presets = getPresetManager(); presets != nullptr) {
-            presets->selectB();
+            // The slot's state may be another preset's: the host hears of it as of any load.
+            if (presets->selectB())
+                notifyProgramChanged();
             m_bRefresh = true;
         }
     });

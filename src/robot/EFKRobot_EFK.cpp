@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "DebugTrace_GP.h"
 #include "KeywordBuilder_ROBOT.h"
@@ -24,11 +25,15 @@ constexpr const char* kLogGroup = "+ZT.EFK.Automation";
 }  // namespace
 
 EFKRobot::EFKRobot(ZT::EFK::COMP::Component& component, ZT::EFK::COMP::IComponentAudio& audio,
-                   ZT::EFK::DB::PresetManager* presetManager)
+                   ZT::EFK::DB::PresetManager* presetManager, ZT::GP::Message::Target* notices,
+                   std::function<void()> onPresetLoad)
     : m_pServer(std::make_unique<zt::robot::server>()),
       m_pComponent(std::make_unique<RobotComponent>(*m_pServer, component)),
       m_pParameter(std::make_unique<RobotParameter>(*m_pServer, audio)),
-      m_pPreset(presetManager ? std::make_unique<RobotPreset>(*m_pServer, *presetManager) : nullptr) {
+      m_pPreset(presetManager
+                    ? std::make_unique<RobotPreset>(*m_pServer, *presetManager, std::move(onPresetLoad))
+                    : nullptr),
+      m_notices(notices) {
     setupKeywords();
 }
 
@@ -67,19 +72,14 @@ void EFKRobot::startServer() { m_pServer->start(getPort()); }
 
 void EFKRobot::processServer() {
     if (!m_pServer->listening()) return;
-    struct MessagesToLog {
-        ZT::GP::Message::ShowFunctor previous = ZT::GP::Message::s_showMessageFunctor;
-        MessagesToLog() {
-            ZT::GP::Message::s_showMessageFunctor = [](ZT::GP::CharSequence<char> text, ZT::GP::Message::eType,
-                                                        ZT::GP::Message::eButton defaultButton, ZT::GP::Message::eIcon,
-                                                        const char*) {
-                ZT::GP::DebugTrace::printLine(kLogGroup, text);
-                return defaultButton;
-            };
-        }
-        ~MessagesToLog() { ZT::GP::Message::s_showMessageFunctor = previous; }
-    } guard;
+    const ZT::GP::Message::ScopedTarget notices(&m_notices);
     m_pServer->process(std::chrono::milliseconds(kProcessBudgetMs));
+}
+
+bool EFKRobot::ServerNotices::takeNotice(const std::string& title, const std::string& text) {
+    // Refused by the editor (none open): taken all the same, so that no box waits for a user.
+    if (m_pEditor) m_pEditor->takeNotice(title, text);
+    return true;
 }
 
 void EFKRobot::logStartFailure(const std::exception& e) {

@@ -4,8 +4,11 @@
 // calls processServer from its timer; every keyword runs inside processServer. Destroyed with
 // the instrument, which closes the server's sockets.
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "Message_GP.h"
 
 namespace zt::robot {
 class server;
@@ -30,8 +33,12 @@ public:
     static constexpr int kProcessBudgetMs = 10;
 
     // presetManager may be null (an instance without presets): then no preset keyword exists.
+    // notices (may be null) is where the instance's open editor takes its notices;
+    // onPresetLoad (may be empty) runs after every keyword that changed the current preset, so
+    // that the host hears of it.
     EFKRobot(ZT::EFK::COMP::Component& component, ZT::EFK::COMP::IComponentAudio& audio,
-             ZT::EFK::DB::PresetManager* presetManager);
+             ZT::EFK::DB::PresetManager* presetManager, ZT::GP::Message::Target* notices = nullptr,
+             std::function<void()> onPresetLoad = {});
     EFKRobot(const EFKRobot&) = delete;
     EFKRobot& operator=(const EFKRobot&) = delete;
     ~EFKRobot();
@@ -40,8 +47,9 @@ public:
     // zt::robot::start_error when the port cannot be bound; the robot then serves nothing.
     void startServer();
     // Serves pending requests for at most 10 ms; with no client busy it returns at once. A
-    // keyword's message for the user goes to the log instead: nothing modal may wait for a
-    // user while a remote client drives the instance.
+    // keyword's notice for the user (a preset file found missing, an assertion's report) shows
+    // in the instance's open editor, as every notice does, and without one goes to standard
+    // error: nothing modal may wait for a user while a remote client drives the instance.
     void processServer();
 
     // The product's name and version, "Mirel EQ 1.4.1 (R81)".
@@ -54,12 +62,24 @@ public:
     zt::robot::server& getServer() { return *m_pServer; }
 
 private:
+    // The notices of a server tick: the editor's box when it takes them, else standard error
+    // alone (Message::show writes every taken notice there).
+    class ServerNotices : public ZT::GP::Message::Target {
+    public:
+        explicit ServerNotices(ZT::GP::Message::Target* editor) : m_pEditor(editor) {}
+        bool takeNotice(const std::string& title, const std::string& text) override;
+
+    private:
+        ZT::GP::Message::Target* m_pEditor;
+    };
+
     void setupKeywords();
 
     std::unique_ptr<zt::robot::server> m_pServer;
     std::unique_ptr<RobotComponent> m_pComponent;
     std::unique_ptr<RobotParameter> m_pParameter;
     std::unique_ptr<RobotPreset> m_pPreset;
+    ServerNotices m_notices;
 };
 
 }  // namespace ZT::EFK::ROBOT

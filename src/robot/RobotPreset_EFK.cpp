@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "FileTypeManager_GP.h"
 #include "Init_EFK.h"
@@ -57,10 +58,16 @@ bool inList(const std::vector<ZT::EFK::DB::Preset>& list, const std::string& pat
 
 }  // namespace
 
-RobotPreset::RobotPreset(zt::robot::server& server, ZT::EFK::DB::PresetManager& presetManager)
-    : m_server(server), m_presetManager(presetManager) {}
+RobotPreset::RobotPreset(zt::robot::server& server, ZT::EFK::DB::PresetManager& presetManager,
+                         std::function<void()> onPresetLoad)
+    : m_server(server), m_presetManager(presetManager), m_onPresetLoad(std::move(onPresetLoad)) {}
 
 RobotPreset::~RobotPreset() = default;
+
+bool RobotPreset::announced(bool changed) const {
+    if (changed && m_onPresetLoad) m_onPresetLoad();
+    return changed;
+}
 
 std::string RobotPreset::getFullPresetPath(const fs::path& folder, const std::string& name) {
     fs::path p = folder / fs::u8path(name);
@@ -127,33 +134,33 @@ void RobotPreset::addKeywords() {
 
 void RobotPreset::addActionKeywords() {
     m_server.make_keyword().name("Load First Factory Preset").doc("Loads first factory preset").bind([this] {
-        if (!m_presetManager.loadFirstFactoryPreset()) throw std::runtime_error("Failed to load first factory preset");
+        if (!announced(m_presetManager.loadFirstFactoryPreset()))
+            throw std::runtime_error("Failed to load first factory preset");
     });
     m_server.make_keyword().name("Load Factory Preset").doc("Loads factory preset").bind([this](std::string name) {
         const fs::path folder = factoryFolder();
-        if (!isConfinedPresetName(folder, name) || !m_presetManager.load(getFullPresetPath(folder, name)))
+        if (!isConfinedPresetName(folder, name) || !announced(m_presetManager.load(getFullPresetPath(folder, name))))
             throw std::runtime_error("Failed to load factory preset: " + name);
     });
     m_server.make_keyword().name("Load User Preset").doc("Loads user preset").bind([this](std::string name) {
         const fs::path folder = userFolder();
-        if (!isConfinedPresetName(folder, name) || !m_presetManager.load(getFullPresetPath(folder, name)))
+        if (!isConfinedPresetName(folder, name) || !announced(m_presetManager.load(getFullPresetPath(folder, name))))
             throw std::runtime_error("Failed to load user preset: " + name);
     });
     m_server.make_keyword().name("Save Preset As").doc("Saves preset based on a name").bind([this](std::string name) {
         savePreset(name);
     });
     m_server.make_keyword().name("Next Preset").doc("Loads next preset").bind([this]() -> bool {
-        return m_presetManager.nextPreset();
+        return announced(m_presetManager.nextPreset());
     });
     m_server.make_keyword().name("Previous Preset").doc("Loads previous preset").bind([this]() -> bool {
-        return m_presetManager.prevPreset();
+        return announced(m_presetManager.prevPreset());
     });
     m_server.make_keyword().name("Delete Current Preset").doc("Deletes current preset").bind([this]() -> bool {
-        return m_presetManager.deleteCurrentPreset();
+        return announced(m_presetManager.deleteCurrentPreset());
     });
     m_server.make_keyword().name("Toggle AB").doc("Toggles A/B preset slot").bind([this] {
-        if (m_presetManager.getSelectedSlot() != 0) m_presetManager.selectA();
-        else m_presetManager.selectB();
+        announced(m_presetManager.getSelectedSlot() != 0 ? m_presetManager.selectA() : m_presetManager.selectB());
     });
     m_server.make_keyword()
         .name("Copy AB or BA")

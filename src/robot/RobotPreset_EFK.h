@@ -8,6 +8,7 @@
 // name a sub-folder, but no absolute name, empty, "." or ".." component, control character or
 // path whose real path (links resolved) leaves the folder. Main thread.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "IRobot_EFK.h"
@@ -23,7 +24,10 @@ namespace ZT::EFK::ROBOT {
 
 class RobotPreset : private IRobot {
 public:
-    RobotPreset(zt::robot::server& server, ZT::EFK::DB::PresetManager& presetManager);
+    // onPresetLoad (may be empty) runs after each keyword that loaded a preset or a compare slot
+    // or deleted the current preset: the host hears of the instance's new current preset.
+    RobotPreset(zt::robot::server& server, ZT::EFK::DB::PresetManager& presetManager,
+                std::function<void()> onPresetLoad = {});
     ~RobotPreset() override;
 
     void addKeywords() override;
@@ -46,6 +50,10 @@ public:
 private:
     zt::robot::server& m_server;
     ZT::EFK::DB::PresetManager& m_presetManager;
+    std::function<void()> m_onPresetLoad;
+
+    // Runs onPresetLoad when changed; returns changed.
+    bool announced(bool changed) const;
 };
 
 }  // namespace ZT::EFK::ROBOT

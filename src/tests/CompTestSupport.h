@@ -104,7 +104,7 @@ public:
     void touchAutomationParameter(uint32_t i, ZT::AB::eThread) override { gestures.push_back({'t', i, 0}); }
     void changeAutomationParameter(uint32_t i, float v, ZT::AB::eThread) override { gestures.push_back({'c', i, v}); }
     void releaseAutomationParameter(uint32_t i, ZT::AB::eThread) override { gestures.push_back({'r', i, 0}); }
-    void onProgramChange() override {}
+    void onProgramChange() override { ++programChanges; }
     void onProgramNameChange(int) override {}
     void onPresetDataChange() override {}
     void onParameterInfoChange(long index, ZT::AB::eParameterInfoChange) override { infoChanges.push_back(index); }
@@ -113,6 +113,7 @@ public:
 
     std::vector<Gesture> gestures;
     std::vector<long> infoChanges;
+    int programChanges = 0;  // the host told of a load
     bool running = false;  // as between a host's resume and suspend
 };
 

@@ -42,6 +42,8 @@
 #include "ParameterBase_EFK.h"
 #include "SelectorControlEFK_EFK.h"
 #include "CommandRun.h"
+#include "Features_GP.h"
+#include "RemoteKeywords.h"
 #include "WindowManager.h"
 #include "XvfbServer.h"
 
@@ -289,6 +291,25 @@ public:
 private:
     bool m_bOpen = false;
 };
+
+// What a piece of code writes to standard error.
+template <class F>
+std::string stderrOf(F&& f) {
+    std::fflush(stderr);
+    char path[] = "/tmp/zt_editor_stderrXXXXXX";
+    const int fd = ::mkstemp(path);
+    const int saved = ::dup(2);
+    ::dup2(fd, 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path);
+    return text;
+}
 
 // The editor's notice box with this text and the product's name as its title, as the headless
 // window system renders it in this process: what the X server must show, pixel for pixel.
@@ -1124,6 +1145,69 @@ protected:
         }
         ASSERT_GE(pad, 0);
         session.e->dispatcher(session.e, effSetProgram, 0, pad, nullptr, 0.f);
+        ASSERT_TRUE(session.openEditor());
+        EXPECT_EQ(session.box(), nullptr);
+    }
+
+    // A remote-automation client loads a user or a factory preset whose file another program
+    // removed, through the instance's socket, while the editor is open: the client hears FAIL,
+    // and the notice waits for the editor's box and shows there, from the editor's idle calls.
+    // Without an editor it goes to standard error and nothing waits for one.
+    void expectAMissingPresetLoadedRemotelyIsToldInTheEditorsBox(const std::string& product) {
+        const int port = freeLoopbackPort();
+        ASSERT_GT(port, 0);
+        const char* oldPort = std::getenv("ZT_ROBOT_PORT");
+        m_savedEnvironment.push_back({"ZT_ROBOT_PORT", oldPort ? std::optional<std::string>(oldPort) : std::nullopt});
+        setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
+        ZT::GP::Features::s_additionalLookup = [](int n) { return n == 1; };
+        struct RemoteAutomationOff {
+            ~RemoteAutomationOff() { ZT::GP::Features::s_additionalLookup = nullptr; }
+        } off;
+        HeadlessSession session;
+        ASSERT_NE(session.e, nullptr);
+        ASSERT_TRUE(session.openEditor());
+        // The instance's timer serves the socket; only the editor's idle calls show a box.
+        const auto timer = [&session] { session.ws.advance(20); };
+        const auto call = [&](const std::string& keyword, const std::string& name) {
+            return runKeyword(port, keyword, {name}, timer);
+        };
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("lead"));
+        ASSERT_NO_FATAL_FAILURE(session.saveAs("pad"));
+        const std::filesystem::path factory =
+            m_home / "system" / "Velmora Audioworks" / (product + " FX") / "Bright.ztfx";
+        std::filesystem::create_directories(factory.parent_path());
+        std::filesystem::copy_file(userPreset(product, "pad"), factory);
+        ASSERT_EQ(runKeyword(port, "Rescan Presets", {}, timer).status, "PASS");
+        ASSERT_EQ(call("Is Factory Preset In Database", "Bright").status, "PASS");
+
+        const struct {
+            const char* keyword;
+            const char* name;
+            std::filesystem::path file;
+            const char* error;
+        } removed[] = {
+            {"Load User Preset", "lead", userPreset(product, "lead"), "Failed to load user preset: lead"},
+            {"Load Factory Preset", "Bright", factory, "Failed to load factory preset: Bright"},
+        };
+        for (const auto& r : removed) {
+            SCOPED_TRACE(r.keyword);
+            ASSERT_TRUE(std::filesystem::remove(r.file));
+            const KeywordAnswer answer = call(r.keyword, r.name);
+            EXPECT_EQ(answer.status, "FAIL");
+            EXPECT_EQ(answer.error, r.error);
+            session.idle(3);
+            ASSERT_NE(session.box(), nullptr);
+            EXPECT_EQ(session.box()->getContent().text, "Preset file missing! Performing preset rescan now.");
+            EXPECT_EQ(session.box()->getContent().header, product);
+            ASSERT_NO_FATAL_FAILURE(session.answer(ZT::GP::Message::eButtonOk));
+        }
+
+        session.closeEditor();
+        ASSERT_TRUE(std::filesystem::remove(userPreset(product, "pad")));
+        KeywordAnswer answer;
+        const std::string told = stderrOf([&] { answer = call("Load User Preset", "pad"); });
+        EXPECT_EQ(answer.status, "FAIL");
+        EXPECT_NE(told.find("Preset file missing! Performing preset rescan now."), std::string::npos) << told;
         ASSERT_TRUE(session.openEditor());
         EXPECT_EQ(session.box(), nullptr);
     }

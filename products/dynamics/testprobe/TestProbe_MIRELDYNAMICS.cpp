@@ -1,6 +1,9 @@
 // Built only into the test variant of the bundle: lets tests that load the bundle as a host
 // does look at the process-wide start-up state and post the host's will-terminate notification.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "AppModule_EFK.h"
 #include "ApplicationEvents_EFK.h"
@@ -9,6 +12,7 @@
 #include "WindowSystem_LINUX.h"
 #include "StartupComponentAU_EFK.h"
 #include "EndpointConfiguration_URET.h"
+#include "Features_GP.h"
 #include "Settings_URET.h"
 #include "SuperProperties_URET.h"
 #include "Uret_URET.h"
@@ -58,6 +62,27 @@ ZT_TEST_EXPORT uint32_t ZTTestOpenWindows() { return s_pHeadless ? uint32_t(s_pH
 // The controllers listed with the instance behind the interface address.
 ZT_TEST_EXPORT uint32_t ZTTestEditorControllers(const void* iface) {
     return iface ? uint32_t(static_cast<const ZT::AB::InterfaceAU*>(iface)->getEditorControllerCount()) : 0;
+}
+
+// The present preset the unit behind the interface address holds, as a host reads it, without
+// running the bundle's main loop (a property listener may call it): its number, and its name as
+// UTF-8 into name (size bytes, cut to fit).
+ZT_TEST_EXPORT int32_t ZTTestPresentPreset(const void* iface, char* name, uint32_t size) {
+    const AUPreset& p = static_cast<const ZT::AB::InterfaceAU*>(iface)->GetCurrentPreset();
+    std::string text;
+    if (p.presetName) p.presetName->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', text);
+    if (size > 0) {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(name, text.data(), n);
+        name[n] = '\0';
+    }
+    return p.presetNumber;
+}
+
+// Remote automation (the product's feature switch) on or off for the instances made from now on.
+ZT_TEST_EXPORT void ZTTestRemoteAutomation(bool on) {
+    if (on) ZT::GP::Features::s_additionalLookup = [](int n) { return n == 1; };
+    else ZT::GP::Features::s_additionalLookup = nullptr;
 }
 
 // Posts work to the bundle's main loop; the count of posted work that has run.

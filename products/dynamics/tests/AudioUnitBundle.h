@@ -32,8 +32,8 @@ struct Bundle {
     }
     // The system data folder (factory presets) the bundle is loaded with; set before the first get().
     static inline std::string s_sSystemDataDir = ZT_SYSTEM_DATA_DIR_BUILD;
-    // The home folder (preferences, user presets) it is loaded with; set before the first get().
-    static inline std::filesystem::path s_home = std::filesystem::temp_directory_path() / "mireldynamics_au_test";
+    // The user's home the bundle is loaded with (preferences, user presets); set before the first get().
+    static inline std::string s_sHome = (std::filesystem::temp_directory_path() / "mireldynamics_au_test").string();
     std::array<int32_t, 4> startup() const {
         std::array<int32_t, 4> s{};
         state(s.data());
@@ -42,7 +42,7 @@ struct Bundle {
 
 private:
     Bundle() {
-        const std::filesystem::path& home = s_home;
+        const std::filesystem::path home = s_sHome;
         std::filesystem::create_directories(home);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);

@@ -1011,10 +1011,11 @@ CFDictionaryObject* recordOnUserPreset(CFPropertyListRef state, const std::strin
 // scans the presets. Exits 0 when all holds, else prints the fault.
 int restoreAStateWhoseUserPresetIsGone() {
     namespace fs = std::filesystem;
-    Bundle::s_home = fs::temp_directory_path() / ("mireldynamics_gone_" + std::to_string(::getpid()));
-    fs::remove_all(Bundle::s_home);
+    const fs::path home = fs::temp_directory_path() / ("mireldynamics_gone_" + std::to_string(::getpid()));
+    Bundle::s_sHome = home.string();
+    fs::remove_all(home);
     const fs::path factory = fs::path(ZT_SYSTEM_DATA_DIR_BUILD) / "Velmora Audioworks" / "Mirel Dynamics FX";
-    const fs::path user = Bundle::s_home / "Documents" / "Velmora Audioworks" / "Mirel Dynamics";
+    const fs::path user = home / "Documents" / "Velmora Audioworks" / "Mirel Dynamics";
     fs::create_directories(user);
     using Preset = std::pair<SInt32, std::string>;
     std::string fault;
@@ -1057,7 +1058,7 @@ int restoreAStateWhoseUserPresetIsGone() {
     }
     if (onThree) onThree->release();
     if (onMine) onMine->release();
-    fs::remove_all(Bundle::s_home);
+    fs::remove_all(home);
     if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
     return fault.empty() ? 0 : 1;
 }

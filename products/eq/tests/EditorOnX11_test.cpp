@@ -139,3 +139,7 @@ TEST_F(EditorOnX11, EqAFailedDeleteShowsItsReason) { expectAFailedDeleteShowsIts
 TEST_F(EditorOnX11, EqAMissingProgramPickedByTheHostIsToldInTheEditorsBox) {
     expectAMissingProgramPickedByTheHostIsToldInTheEditorsBox("Mirel EQ");
 }
+
+TEST_F(EditorOnX11, EqAMissingPresetLoadedRemotelyIsToldInTheEditorsBox) {
+    expectAMissingPresetLoadedRemotelyIsToldInTheEditorsBox("Mirel EQ");
+}

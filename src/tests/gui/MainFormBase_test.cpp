@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <semaphore>
 #include <thread>
 
 #include "ComponentContainerControl_EFK.h"
+#include "FilePanel_LINUX.h"
 #include "FontManager_TGK.h"
 #include "Font_TGK.h"
 #include "FormManager_EFK.h"
@@ -498,6 +500,51 @@ TEST_F(MainFormTest, ASwitchSelectsTheCompareSlot)
     presets().selectB();
     form->update();
     EXPECT_EQ(ab->getValue(), 1u);
+}
+
+// Every load from the editor is a program change the host hears of (it reads the present preset
+// then): a step, either compare slot, and a preset file the user picks with "Load".
+TEST_F(MainFormTest, EveryLoadFromTheEditorTellsTheHost)
+{
+    std::string alpha;
+    for (const char* name : {"Alpha", "Beta"}) {
+        form->onSaveAsClicked();
+        form->setNameEditText(name);
+        form->onControlEvent(MainFormBase::kOkID, ZT::TGK::kListenerValue, nullptr);
+        if (alpha.empty())
+            alpha = presets().getCurrentFile();
+    }
+    ASSERT_FALSE(alpha.empty());
+    ZT::WINSYS::ScriptedFilePanel panel;
+    ZT::WINSYS::IFilePanelRunner* previous = ZT::WINSYS::installFilePanelRunner(&panel);
+    panel.pushOK(alpha);
+    ZT::TGK::SwitchControl* ab = form->getABSwitch();
+    const auto slot = [&](uint32_t value) {
+        ab->setValue(value);
+        form->onControlEvent(MainFormBase::kABSwitchID, ZT::TGK::kListenerValue, nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> load;
+    } loads[] = {
+        {"the previous preset", [&] { form->onControlEvent(MainFormBase::kPrevID, ZT::TGK::kListenerValue, nullptr); }},
+        // Slot B starts as a copy of A (nothing loads); then it holds the next preset.
+        {"the next preset in slot B",
+         [&] {
+             slot(1);
+             form->onControlEvent(MainFormBase::kNextID, ZT::TGK::kListenerValue, nullptr);
+         }},
+        {"slot A again", [&] { slot(0); }},
+        {"slot B again", [&] { slot(1); }},
+        {"a preset file", [&] { form->onLoadClicked(); }},
+    };
+    for (const auto& l : loads) {
+        const int before = instance.iface.programChanges;
+        l.load();
+        EXPECT_GT(instance.iface.programChanges, before) << l.what;
+    }
+    EXPECT_EQ(presets().getPresetName(), "Alpha");
+    ZT::WINSYS::installFilePanelRunner(previous);
 }
 
 TEST_F(MainFormTest, NextAndPreviousStepThroughTheUserPresets)

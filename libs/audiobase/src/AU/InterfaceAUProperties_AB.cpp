@@ -428,6 +428,12 @@ uint32_t InterfaceAU::listedPresetCount() const {
     return m_pInstrument ? std::min(m_pInstrument->getProgramListSize(m_iProgramCount), m_iProgramCount) : 0;
 }
 
+void InterfaceAU::announceSelectedPreset() {
+    // The chunk loaded before announced the preset it held; the host hears of the one selected
+    // after it.
+    updatePresetInfo(true);
+}
+
 OSStatus InterfaceAU::NewFactoryPresetSet(const AUPreset& preset) {
     // A number beyond the listed presets would select nothing: refused, not answered with success.
     if (!m_pInstrument || preset.presetNumber < 0 || uint32_t(preset.presetNumber) >= listedPresetCount())
@@ -542,7 +548,7 @@ OSStatus InterfaceAU::RestoreState(CFPropertyListRef inData) {
         else updatePresetInfo(false);
         return kAudioUnitErr_InvalidPropertyValue;
     }
-    if (hasNumber) updatePresetInfo(false);
+    if (hasNumber) announceSelectedPreset();
     return noErr;
 }
 

@@ -147,6 +147,8 @@ public:
     // number -1, when no listed preset holds the state), optionally announced (current preset,
     // then present preset).
     void updatePresetInfo(bool notify);
+    // Main thread: the present preset after a restored state selected a program, announced.
+    void announceSelectedPreset();
     const std::vector<AUChannelInfo>& getChannelConfigurations() const { return m_channelConfigs; }
     // Main thread, before initialisation.
     void setChannelConfigurations(std::vector<AUChannelInfo> configs) { m_channelConfigs = std::move(configs); }
