@@ -57,9 +57,10 @@ std::shared_ptr<SingletonWorker> instance() {
 
 // Among the exit handlers (or at the module's unloading) when a host ends with reporting
 // running: it was registered after the HTTP library's thread pool was made, so it runs while
-// that pool and the module's static objects still exist. It calls nothing of the HTTP library,
-// never throws and waits only for bounded times; the events not sent stay in the offline cache
-// for the next start, and the run counts as ended.
+// that pool and the module's static objects still exist. It never throws and waits only for
+// bounded times: no completion is called any more, the worker ends without waiting for the
+// service, the requests under way are cancelled while the pool can still end them, the events
+// not sent stay in the offline cache for the next start, and the run counts as ended.
 void endAtExit() noexcept {
     try {
         s_exited = true;
@@ -72,6 +73,8 @@ void endAtExit() noexcept {
         }
         if (s) {
             s->worker.stopAtExit(waitMs);
+            s->client.cancel();
+            s->client.waitIdle(waitMs);
             s->queue.storeCache();
         }
         std::lock_guard<std::mutex> lock(s_sentryMutex);
