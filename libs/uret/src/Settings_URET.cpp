@@ -19,11 +19,9 @@ std::string hexOf(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-// Never destroyed: threads and exit handlers that outlive the module's static objects still
-// read it at the end of the process.
 Settings& current() {
-    static Settings* const s = new Settings(defaultSettings());
-    return *s;
+    static Settings s = defaultSettings();
+    return s;
 }
 
 }  // namespace

@@ -36,23 +36,19 @@ struct SingletonWorker {
 };
 
 std::mutex s_singletonMutex;
+std::shared_ptr<SingletonWorker> s_singleton;
 std::mutex s_sentryMutex;
 std::unique_ptr<Sentry> s_sentry;
 std::atomic<bool> s_exitHandlerRegistered{false};
 std::atomic<bool> s_exited{false};
-
-// Never destroyed with the module's static objects: a singleton still alive when the process
-// ends has a worker thread and requests under way, and is ended by endAtExit instead.
-std::shared_ptr<SingletonWorker>& singleton() {
-    static std::shared_ptr<SingletonWorker>* const s = new std::shared_ptr<SingletonWorker>();
-    return *s;
-}
+// An owner that is never given back: endAtExit leaves the singleton alive when its worker or a
+// request had not ended in time, since they still use it while the static objects go.
+std::shared_ptr<SingletonWorker>* s_leftRunning = nullptr;
 
 std::shared_ptr<SingletonWorker> instance() {
     std::lock_guard<std::mutex> lock(s_singletonMutex);
-    std::shared_ptr<SingletonWorker>& s = singleton();
-    if (!s) s = std::make_shared<SingletonWorker>();
-    return s;
+    if (!s_singleton) s_singleton = std::make_shared<SingletonWorker>();
+    return s_singleton;
 }
 
 // Among the exit handlers (or at the module's unloading) when a host ends with reporting
@@ -69,13 +65,14 @@ void endAtExit() noexcept {
         std::shared_ptr<SingletonWorker> s;
         {
             std::lock_guard<std::mutex> lock(s_singletonMutex);
-            s = singleton();
+            s = s_singleton;
         }
         if (s) {
-            s->worker.stopAtExit(waitMs);
+            const bool workerEnded = s->worker.stopAtExit(waitMs);
             s->client.cancel();
-            s->client.waitIdle(waitMs);
+            const bool requestsEnded = s->client.waitIdle(waitMs);
             s->queue.storeCache();
+            if (!workerEnded || !requestsEnded) s_leftRunning = new std::shared_ptr<SingletonWorker>(s);
         }
         std::lock_guard<std::mutex> lock(s_sentryMutex);
         s_sentry.reset();
@@ -189,7 +186,7 @@ bool deInit() {
     s->queue.storeCache();
     {
         std::lock_guard<std::mutex> lock(s_singletonMutex);
-        singleton().reset();
+        s_singleton.reset();
     }
     {
         std::lock_guard<std::mutex> lock(s_sentryMutex);
