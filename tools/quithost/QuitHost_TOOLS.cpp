@@ -2,11 +2,17 @@
 // quit or fails while a session is loaded. Each bundle is loaded and its instances are made
 // through VSTPluginMain, set up, resumed, run for some blocks and idled; then the process ends
 // without effClose and without unloading the modules.
-//   ztquithost [--instances N] [--exit] [--close-late] <bundle.vst | module.so>...
+//   ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] [--threads-after MS]
+//              <bundle.vst | module.so>...
 // --exit ends through std::exit from inside the host's loop instead of returning from main.
 // --close-late closes the instances from the destructor of a host object made before the
 // modules were loaded, so after the modules' own static objects are gone.
+// --usage-service points the usage reporting of test bundles (those exporting
+// ZTTestUseUsageService) at https://127.0.0.1:PORT before their first instance.
+// --threads-after waits MS milliseconds once the instances have run, then prints
+// "threads <count of the process's threads>" to stdout.
 // Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -14,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AEffect_VST2.h"
@@ -80,11 +88,23 @@ void run(AEffect* e) {
     }
 }
 
+size_t threadCount() {
+    size_t n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int instances = 2;
     bool exitFromLoop = false;
+    int usagePort = 0;
+    int threadsAfterMs = -1;
     std::vector<std::string> bundles;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--instances") && i + 1 < argc) {
@@ -93,12 +113,18 @@ int main(int argc, char** argv) {
             exitFromLoop = true;
         } else if (!std::strcmp(argv[i], "--close-late")) {
             g_session.closeLate = true;
+        } else if (!std::strcmp(argv[i], "--usage-service") && i + 1 < argc) {
+            usagePort = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--threads-after") && i + 1 < argc) {
+            threadsAfterMs = std::atoi(argv[++i]);
         } else {
             bundles.push_back(argv[i]);
         }
     }
     if (bundles.empty() || instances < 1) {
-        std::fprintf(stderr, "usage: ztquithost [--instances N] [--exit] [--close-late] <bundle.vst | module.so>...\n");
+        std::fprintf(stderr,
+                     "usage: ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] "
+                     "[--threads-after MS] <bundle.vst | module.so>...\n");
         return 2;
     }
     for (const std::string& bundle : bundles) {
@@ -108,6 +134,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         g_modules.push_back(module);
+        if (usagePort > 0)
+            if (auto use = reinterpret_cast<void (*)(unsigned)>(dlsym(module, "ZTTestUseUsageService")))
+                use(unsigned(usagePort));
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
         for (int k = 0; entry && k < instances; ++k) {
             AEffect* e = entry(&hostCallback);
@@ -122,6 +151,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ztquithost: %s has no VSTPluginMain\n", bundle.c_str());
             return 1;
         }
+    }
+    if (threadsAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(threadsAfterMs));
+        std::printf("threads %zu\n", threadCount());
+        std::fflush(stdout);
     }
     if (exitFromLoop) std::exit(0);
     return 0;

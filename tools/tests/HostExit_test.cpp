@@ -1,7 +1,9 @@
 // The end of a host process seen from the bundles: a host that quits with instances still open
 // ends with status 0 and nothing from the plug-ins on stderr (the test build runs it under the
-// address and leak checkers), and a module unloaded while a program it started still runs keeps
-// the code that reaps that program.
+// address and leak checkers), also while usage reporting runs for a user who opted in, whose
+// events not sent stay in the offline cache; reporting adds at most three threads to the host;
+// and a module unloaded while a program it started still runs keeps the code that reaps that
+// program.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -10,67 +12,137 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "UretTestSupport.h"
 
 extern char** environ;
 
 namespace {
 
 const std::string kEQ = std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst";
+const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
 const std::string kBusComp = std::string(ZT_BUNDLE_DIR) + "/MirelBusComp.vst";
 
 struct Outcome {
     int status = -1;
     std::string stderrText;
+    std::string stdoutText;
+    std::chrono::steady_clock::duration took{};
 };
 
-// Runs the quitting host with its preferences in a folder of its own; stderr into a file.
-Outcome runQuitHost(const std::vector<std::string>& args) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("zt_quithost_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "home");
-    std::vector<std::string> env = {"HOME=" + (root / "home").string(),
-                                    "XDG_CONFIG_HOME=" + (root / "home/.config").string(),
-                                    "XDG_DOCUMENTS_DIR=" + (root / "home/Documents").string(),
-                                    "ZT_SYSTEM_DATA_DIR=" + (root / "system").string()};
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("PATH=", 0) == 0)
-            env.push_back(v);
-    }
-    std::vector<std::string> argv = {ZT_QUITHOST_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp, envp;
-    for (auto& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-    const std::string errPath = (root / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome out;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The quitting host with its preferences and data in a folder of its own; stderr and stdout into
+// files. The folder lives as long as this object.
+class QuitHost {
+public:
+    QuitHost() : m_root(std::filesystem::temp_directory_path() / ("zt_quithost_" + std::to_string(::getpid()))) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+        std::filesystem::create_directories(m_root / "home");
     }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errPath);
-    out.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return out;
+    ~QuitHost() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    // The user opts in to usage reporting for every product (the shared preference).
+    void optIn() const {
+        uret_test::writeText(m_root / "home/.config/com.velmoraaudioworks.Shared.plist",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>uret-allow-transfer</key><integer>1</integer></dict></plist>\n");
+    }
+    // The names of the events in a product's offline cache.
+    std::vector<std::string> cached(const std::string& product) const {
+        const std::string text = readAll(m_root / "home/.local/share" / product / "UserData.json");
+        std::vector<std::string> names;
+        std::error_code ec;
+        const web::json::value v = web::json::value::parse(text, ec);
+        if (!ec && v.is_array())
+            for (const auto& e : v.as_array()) names.push_back(e.at("event").as_string());
+        return names;
+    }
+    void forgetCache() const {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root / "home/.local/share", ec);
+    }
+
+    Outcome run(const std::vector<std::string>& args) const {
+        std::vector<std::string> env = {"HOME=" + (m_root / "home").string(),
+                                        "XDG_CONFIG_HOME=" + (m_root / "home/.config").string(),
+                                        "XDG_DATA_HOME=" + (m_root / "home/.local/share").string(),
+                                        "XDG_DOCUMENTS_DIR=" + (m_root / "home/Documents").string(),
+                                        "ZT_SYSTEM_DATA_DIR=" + (m_root / "system").string()};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("PATH=", 0) == 0 ||
+                v.rfind("SSL_CERT_FILE=", 0) == 0)
+                env.push_back(v);
+        }
+        std::vector<std::string> argv = {ZT_QUITHOST_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> argp, envp;
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        const std::string errPath = (m_root / "stderr.txt").string();
+        const std::string outPath = (m_root / "stdout.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Outcome out;
+        pid_t pid = 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        out.took = std::chrono::steady_clock::now() - start;
+        posix_spawn_file_actions_destroy(&actions);
+        out.stderrText = readAll(errPath);
+        out.stdoutText = readAll(outPath);
+        return out;
+    }
+
+private:
+    std::filesystem::path m_root;
+};
+
+Outcome runQuitHost(const std::vector<std::string>& args) { return QuitHost().run(args); }
+
+std::string describe(const std::vector<std::string>& args) {
+    std::string what;
+    for (const auto& a : args) what += a + " ";
+    return what;
+}
+
+// The events the loopback service received in batches.
+std::multiset<std::string> received(const uret_test::LoopbackServer& server) {
+    std::multiset<std::string> names;
+    for (const auto& r : server.posts()) {
+        const web::json::value v = uret_test::decodeBody(r.body);
+        if (v.is_array())
+            for (const auto& e : v.as_array()) names.insert(e.at("event").as_string());
+    }
+    return names;
 }
 
 }  // namespace
@@ -90,11 +162,86 @@ TEST(HostExit, QuittingWithOpenInstancesOrClosingThemLateEndsCleanlyAndSilently)
     };
     for (const auto& c : cases) {
         const Outcome out = runQuitHost(c.args);
-        std::string what;
-        for (const auto& a : c.args) what += a + " ";
-        EXPECT_EQ(out.status, 0) << what;
-        EXPECT_EQ(out.stderrText, "") << what;
+        EXPECT_EQ(out.status, 0) << describe(c.args);
+        EXPECT_EQ(out.stderrText, "") << describe(c.args);
     }
+}
+
+// A user who opted in: the host quits while the worker waits for the service, sends, or cannot
+// reach it. Nothing aborts, the exit does not wait for the service, and every start event is
+// either received by the service or kept in the offline cache for the next start.
+TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    uret_test::LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
+    uret_test::LoopbackServer gone;
+    const std::string gonePort = std::to_string(gone.port());
+    gone.stop();
+    const std::string port = std::to_string(server.port());
+    const struct {
+        const char* mode;  // how the service answers batches
+        std::vector<std::string> args;
+        bool mustBeCached;  // the start event cannot have been delivered
+    } cases[] = {
+        {"ok", {"--usage-service", port, "--threads-after", "300", kEQTest}, false},
+        {"ok", {"--exit", "--usage-service", port, kEQTest}, false},
+        // The batch is under way when the host quits.
+        {"200:20000", {"--usage-service", port, "--threads-after", "1000", kEQTest}, true},
+        {"200:20000", {"--exit", "--usage-service", port, "--threads-after", "1000", kEQTest}, true},
+        // Nothing answers: a closed port, and the maker's service from the test machine.
+        {"ok", {"--usage-service", gonePort, "--threads-after", "300", kEQTest}, true},
+        {"ok", {"--threads-after", "300", kBusComp}, true},
+        {"ok", {"--exit", "--instances", "1", kBusComp}, true},
+    };
+    const int kRuns = 2;
+    for (const auto& c : cases) {
+        server.setMode(c.mode);
+        for (int run = 0; run < kRuns; ++run) {
+            QuitHost host;
+            host.optIn();
+            const std::multiset<std::string> before = received(server);
+            const Outcome out = host.run(c.args);
+            const std::string what = describe(c.args) + c.mode + " run " + std::to_string(run);
+            EXPECT_EQ(out.status, 0) << what;
+            EXPECT_EQ(out.stderrText, "") << what;
+            EXPECT_LT(out.took, std::chrono::seconds(10)) << what;  // the late answer comes after 20 s
+            const std::string product = c.args.back() == kBusComp ? "Mirel Bus Comp" : "Mirel EQ";
+            const std::vector<std::string> cached = host.cached(product);
+            const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
+            const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
+            // A batch received just before the quit, its answer not yet in, is also kept: the
+            // service may see it twice, but never lose it.
+            EXPECT_LE(cachedStarts, 1u) << what;
+            if (c.mustBeCached) {
+                EXPECT_EQ(cachedStarts, 1u) << what;
+            }
+            EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
+        }
+    }
+}
+
+// An opted-in instance adds its worker and what the HTTP library needs, at most three threads
+// beside a never-opted-in one; the library's default pool would add forty.
+TEST(HostExit, AnOptedInInstanceAddsAtMostThreeThreads) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    uret_test::LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
+    auto threads = [&](bool optIn) {
+        QuitHost host;
+        if (optIn) host.optIn();
+        const Outcome out =
+            host.run({"--instances", "1", "--usage-service", std::to_string(server.port()), "--threads-after", "1500", kEQTest});
+        EXPECT_EQ(out.status, 0);
+        EXPECT_EQ(out.stdoutText.rfind("threads ", 0), 0u) << out.stdoutText;
+        return std::atoi(out.stdoutText.c_str() + std::string("threads ").size());
+    };
+    const int never = threads(false);
+    const int optedIn = threads(true);
+    ASSERT_TRUE(server.waitForPosts(1));  // reporting ran: the alias event at least
+    EXPECT_GE(optedIn, never + 1);
+    EXPECT_LE(optedIn, never + 3);
 }
 
 TEST(HostExit, ModuleThatStartedAProgramStaysLoadedUntilTheProgramIsReaped) {

@@ -1,5 +1,6 @@
 #include "HttpClient_URET.h"
 
+#include <atomic>
 #include <thread>
 
 #include <openssl/ssl.h>
@@ -7,6 +8,7 @@
 
 #include <cpprest/http_client.h>
 #include <pplx/pplxtasks.h>
+#include <pplx/threadpool.h>
 
 namespace zt::uret {
 
@@ -45,6 +47,18 @@ void requireAlternativeName(boost::asio::ssl::context& context, std::string host
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1)
         X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+}
+
+// Completions are counted while they run, so that the end of the process can wait for them
+// before the module's static objects go; once closed, none is called.
+std::atomic<bool> s_closed{false};
+std::atomic<int> s_runningCompletions{0};
+
+bool enterCompletion() {
+    ++s_runningCompletions;
+    if (!s_closed) return true;
+    --s_runningCompletions;
+    return false;
 }
 
 }  // namespace
@@ -89,9 +103,15 @@ void HttpClient::request(bool post, const std::string& url, const std::string& b
         timeoutMs = st->timeoutMs;
         ++st->pending;
     }
+    preparePool();
     // Runs once per request, whatever happens.
     auto finish = [st, completion = std::move(completion)](bool ok, std::string text) {
-        if (completion) completion(ok, std::move(text));
+        if (completion && enterCompletion()) {
+            struct Leave {
+                ~Leave() { --s_runningCompletions; }
+            } leave;
+            completion(ok, std::move(text));
+        }
         std::lock_guard<std::mutex> lock(st->mutex);
         --st->pending;
         st->idle.notify_all();
@@ -153,6 +173,29 @@ void HttpClient::reset() {
 bool HttpClient::waitIdle(unsigned timeoutMs) {
     std::unique_lock<std::mutex> lock(m_state->mutex);
     return m_state->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_state->pending == 0; });
+}
+
+void HttpClient::preparePool() noexcept {
+    static std::once_flag once;
+    try {
+        std::call_once(once, [] {
+            try {
+                // Without this the library's first use starts 40 threads; requests are made one
+                // at a time and everything they do is asynchronous.
+                crossplat::threadpool::initialize_with_threads(kPoolThreads);
+            } catch (const std::exception&) {
+                // Another user of the shared library in this process made the pool first.
+            }
+        });
+    } catch (...) {
+    }
+}
+
+void HttpClient::closeForExit(unsigned waitMs) noexcept {
+    s_closed = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (s_runningCompletions > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void HttpClient::cancelAndReset(std::chrono::steady_clock::time_point deadline, unsigned settleMs) {

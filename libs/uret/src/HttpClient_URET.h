@@ -59,6 +59,14 @@ public:
     // Time-out of each request, in milliseconds.
     void setRequestTimeout(unsigned ms);
 
+    // The HTTP library's thread pool is process-wide and made once: with kPoolThreads threads
+    // when this comes first (every request calls it), else as its first user made it.
+    static constexpr size_t kPoolThreads = 1;
+    static void preparePool() noexcept;
+    // For the end of the process: from here on no completion is called, and those already
+    // running are waited for at most `waitMs`. Calls nothing of the HTTP library.
+    static void closeForExit(unsigned waitMs) noexcept;
+
 private:
     struct State;
     void request(bool post, const std::string& url, const std::string& body, HttpCompletion completion);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -38,11 +39,45 @@ std::mutex s_singletonMutex;
 std::shared_ptr<SingletonWorker> s_singleton;
 std::mutex s_sentryMutex;
 std::unique_ptr<Sentry> s_sentry;
+std::atomic<bool> s_exitHandlerRegistered{false};
+std::atomic<bool> s_exited{false};
+// An owner that is never given back: endAtExit leaves the singleton alive when its worker or a
+// request had not ended in time, since they still use it while the static objects go.
+std::shared_ptr<SingletonWorker>* s_leftRunning = nullptr;
 
 std::shared_ptr<SingletonWorker> instance() {
     std::lock_guard<std::mutex> lock(s_singletonMutex);
     if (!s_singleton) s_singleton = std::make_shared<SingletonWorker>();
     return s_singleton;
+}
+
+// Among the exit handlers (or at the module's unloading) when a host ends with reporting
+// running: it was registered after the HTTP library's thread pool was made, so it runs while
+// that pool and the module's static objects still exist. It never throws and waits only for
+// bounded times: no completion is called any more, the worker ends without waiting for the
+// service, the requests under way are cancelled while the pool can still end them, the events
+// not sent stay in the offline cache for the next start, and the run counts as ended.
+void endAtExit() noexcept {
+    try {
+        s_exited = true;
+        const unsigned waitMs = settings().stopSettleMs;
+        HttpClient::closeForExit(waitMs);
+        std::shared_ptr<SingletonWorker> s;
+        {
+            std::lock_guard<std::mutex> lock(s_singletonMutex);
+            s = s_singleton;
+        }
+        if (s) {
+            const bool workerEnded = s->worker.stopAtExit(waitMs);
+            s->client.cancel();
+            const bool requestsEnded = s->client.waitIdle(waitMs);
+            s->queue.storeCache();
+            if (!workerEnded || !requestsEnded) s_leftRunning = new std::shared_ptr<SingletonWorker>(s);
+        }
+        std::lock_guard<std::mutex> lock(s_sentryMutex);
+        s_sentry.reset();
+    } catch (...) {
+    }
 }
 
 bool admit(SingletonWorker& s, Event event, void* context, EventQueueManager::Callback callback) {
@@ -55,6 +90,10 @@ bool admit(SingletonWorker& s, Event event, void* context, EventQueueManager::Ca
 // Fetches the configuration, then starts the worker whatever the outcome, unless reporting
 // was stopped or shut down meanwhile.
 void startReporting(const std::shared_ptr<SingletonWorker>& s) {
+    if (s_exited) return;
+    // The pool first, then the exit handler: handlers run in the reverse order of their making.
+    HttpClient::preparePool();
+    if (!s_exitHandlerRegistered.exchange(true)) std::atexit(endAtExit);
     {
         // Marked only once the user has opted in: before that nothing is written.
         std::lock_guard<std::mutex> lock(s_sentryMutex);
@@ -77,6 +116,10 @@ void startReporting(const std::shared_ptr<SingletonWorker>& s) {
 }
 
 void stopReporting(SingletonWorker& s) {
+    if (s_exited) {
+        s.worker.stopAtExit(0);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(s.startMutex);
         ++s.generation;
@@ -128,6 +171,14 @@ bool deInit() {
     const std::shared_ptr<SingletonWorker> s = instance();
     const bool hadEvents = !s->queue.empty();
     if (s->automaticEndEvent) admit(*s, makeEndEvent(), nullptr, {});
+    if (s_exited) {
+        // Closed from the host's own exit handlers: the HTTP library may be gone, and the
+        // singleton stays as endAtExit left it.
+        s->queue.storeCache();
+        std::lock_guard<std::mutex> lock(s_sentryMutex);
+        s_sentry.reset();
+        return hadEvents;
+    }
     stopReporting(*s);
     // A configuration download of init that is still under way ends here.
     s->client.cancel();
@@ -154,6 +205,7 @@ bool enqueueAndWait(Event event, void* context, unsigned timeoutMs) {
     const std::shared_ptr<SingletonWorker> s = instance();
     auto result = std::make_shared<AsyncHttpResult>();
     if (!admit(*s, std::move(event), context, asyncCompletionCallback(result))) return false;
+    if (s_exited) return false;  // nothing is sent any more
     result->waitForResult(timeoutMs);
     std::lock_guard<std::mutex> lock(result->mutex);
     return result->success;

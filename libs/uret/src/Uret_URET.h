@@ -2,7 +2,9 @@
 // Usage reporting: properties that accompany every event, the events themselves, the offline
 // cache and the user's opt-in. Nothing is queued, derived or sent before the user has opted
 // in. Every function may be called from any thread; init, deInit and setApplicationOptIn run
-// on the main thread and end within about three seconds whatever the service does.
+// on the main thread and end within about three seconds whatever the service does. A process
+// that ends without deInit ends reporting from an exit handler, without waiting for the
+// service; the events not sent stay in the offline cache for the next start.
 #include <filesystem>
 #include <functional>
 #include <map>

@@ -19,6 +19,8 @@ struct WorkerThread::Shared {
     std::condition_variable condition;
     bool running = false;
     bool finished = false;  // the worker's loop has returned
+    bool exiting = false;   // the process ends: no flush, no settling, no new start
+    bool gathering = false;  // the deferred super properties are being gathered
     Clock::time_point flushDeadline{};
     unsigned backOffMs = 0;
     std::atomic<bool> stopRequested{false};
@@ -35,11 +37,31 @@ struct WorkerThread::Shared {
     }
 };
 
+namespace {
+
+// The waiter of a transfer is told at once that it was cancelled, unless its outcome has arrived.
+void cancelWaiter(const std::shared_ptr<AsyncHttpResult>& current) {
+    if (!current) return;
+    std::lock_guard<std::mutex> resultLock(current->mutex);
+    if (current->completed) return;
+    current->success = false;
+    current->message = HttpClient::kCancelled;
+    current->completed = true;
+    current->condition.notify_all();
+}
+
+}  // namespace
+
 WorkerThread::WorkerThread(EventQueueManager& queue, HttpClient& client)
     : m_queue(queue), m_client(client), m_shared(std::make_shared<Shared>()) {}
 
 WorkerThread::~WorkerThread() {
-    if (m_thread.joinable()) stop(0);
+    if (!m_thread.joinable()) return;
+    try {
+        stop(0);
+    } catch (...) {
+    }
+    if (m_thread.joinable()) m_thread.detach();
 }
 
 bool WorkerThread::isRunning() const {
@@ -49,7 +71,7 @@ bool WorkerThread::isRunning() const {
 
 void WorkerThread::start() {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
-    if (m_shared->stopRequested || m_shared->running || m_thread.joinable()) return;
+    if (m_shared->stopRequested || m_shared->exiting || m_shared->running || m_thread.joinable()) return;
     m_shared->running = true;
     m_shared->finished = false;
     m_thread = std::thread(&WorkerThread::main, this);
@@ -84,19 +106,45 @@ void WorkerThread::stop(unsigned graceMs) {
     // What is still under way is cancelled, and its waiter told at once even when the HTTP
     // library is slow to give up.
     m_client.cancel();
-    if (current) {
-        std::lock_guard<std::mutex> resultLock(current->mutex);
-        if (!current->completed) {  // an outcome that has arrived stands
-            current->success = false;
-            current->message = HttpClient::kCancelled;
-            current->completed = true;
-            current->condition.notify_all();
-        }
-    }
+    cancelWaiter(current);
     if (m_thread.joinable()) m_thread.join();
     m_client.waitIdle(s.stopSettleMs);
     m_client.reset();
     m_shared->stopRequested = false;
+}
+
+bool WorkerThread::stopAtExit(unsigned waitMs) noexcept {
+    try {
+        std::shared_ptr<AsyncHttpResult> current;
+        {
+            std::lock_guard<std::mutex> lock(m_shared->mutex);
+            m_shared->exiting = true;
+            m_shared->stopRequested = true;
+            m_shared->running = false;
+            m_shared->flushDeadline = Clock::time_point{};
+            current = m_shared->current;
+            m_shared->notifyAll();
+        }
+        // The request itself is left to the HTTP library: its completion is no longer called.
+        cancelWaiter(current);
+        if (!m_thread.joinable()) return true;
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock(m_shared->mutex);
+            auto finished = [this] { return m_shared->finished; };
+            ended = m_shared->condition.wait_for(lock, std::chrono::milliseconds(waitMs), finished);
+            // A gathering loads the graphics stack, which must not run on while the process
+            // tears down its libraries: it is waited for, within a bound.
+            if (!ended && m_shared->gathering)
+                ended = m_shared->condition.wait_for(lock, std::chrono::milliseconds(kGatheringWaitMs), finished);
+        }
+        // A worker still busy is left to end on its own; it touches nothing but its queue then.
+        if (ended) m_thread.join();
+        else m_thread.detach();
+        return ended;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string WorkerThread::prepareTrackingRequest(std::vector<EventQueueManager::QueueItem>& items,
@@ -153,9 +201,12 @@ void WorkerThread::main() {
         if (m_queue.empty() || sh.requestInFlight) waitNotified(sh.flushDeadline);
         else track(lock);
     }
-    // A configuration download that outlives the stop is not waited for beyond the settle time.
-    const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(settings().stopSettleMs);
-    sh.condition.wait_until(lock, settle, [&] { return !sh.configurationRequestOutstanding; });
+    // A configuration download that outlives the stop is not waited for beyond the settle time,
+    // nor at all when the process ends (its completion is no longer called then).
+    if (!sh.exiting) {
+        const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(settings().stopSettleMs);
+        sh.condition.wait_until(lock, settle, [&] { return sh.exiting || !sh.configurationRequestOutstanding; });
+    }
     sh.finished = true;
     sh.condition.notify_all();
 }
@@ -163,6 +214,10 @@ void WorkerThread::main() {
 bool WorkerThread::transferRequest(std::unique_lock<std::mutex>& lock, const std::string& url,
                                    const std::string& body, std::string& text) {
     Shared& sh = *m_shared;
+    if (sh.exiting) {  // told under the mutex: nothing starts after the stop at exit
+        text = HttpClient::kCancelled;
+        return false;
+    }
     const Settings s = settings();
     auto result = std::make_shared<AsyncHttpResult>();
     sh.requestInFlight = true;
@@ -195,6 +250,7 @@ bool WorkerThread::sendAliasEvent(std::unique_lock<std::mutex>& lock, const std:
 
 void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
     Shared& sh = *m_shared;
+    if (sh.exiting) return;
     const cfg::TrackingServiceEndpointConfiguration configuration = cfg::loadTrackingServiceEndpointConfiguration();
     if (!sh.configurationUpdated && !sh.configurationRequestOutstanding) {
         sh.requestInFlight = true;
@@ -228,9 +284,11 @@ void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
     if (!m_queue.deferredSuperPropertiesGathered()) {
         // The first batch: gathering may take a second (the graphics stack loads), and events
         // are queued and stops asked for meanwhile. The loop looks at both again afterwards.
+        sh.gathering = true;
         lock.unlock();
         m_queue.gatherDeferredSuperProperties();
         lock.lock();
+        sh.gathering = false;
         sh.notifyAll();
         return;
     }

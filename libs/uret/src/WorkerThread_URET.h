@@ -23,6 +23,8 @@ class HttpClient;
 class WorkerThread {
 public:
     static constexpr size_t kBatchSize = 50;
+    // The longest wait at the end of the process for a gathering under way.
+    static constexpr unsigned kGatheringWaitMs = 10000;
 
     WorkerThread(EventQueueManager& queue, HttpClient& client);
     ~WorkerThread();
@@ -35,6 +37,11 @@ public:
     void notify();
     // Lets the worker send for the grace period, then cancels what is under way and joins it.
     void stop(unsigned graceMs);
+    // For the end of the process: no grace and no call of the HTTP library. The transfer under
+    // way counts as not delivered (its cacheable events go back to the queue), the worker is
+    // waited for at most `waitMs` (a gathering under way up to kGatheringWaitMs) and never
+    // starts again. False when it had not ended in time.
+    bool stopAtExit(unsigned waitMs) noexcept;
     bool isRunning() const;
 
     // "ip=1&data=" + Base64 of the JSON text.

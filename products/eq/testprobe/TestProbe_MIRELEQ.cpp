@@ -15,6 +15,8 @@
 #include "Init_UIA.h"
 #include "Lib_SOUND.h"
 #include "Registry_GP.h"
+#include "Settings_URET.h"
+#include "SuperProperties_URET.h"
 #include "StartupComponent_EFK.h"
 #include "WindowSystem_LINUX.h"
 
@@ -79,4 +81,17 @@ ZT_TEST_EXPORT bool ZTTestVersionInfo(char* out, uint32_t size) {
         out[n] = 0;
     }
     return ok;
+}
+
+// The bundle's usage reporting talks to https://127.0.0.1:<port> (a test's loopback service)
+// instead of the maker's; called before the first instance. The graphics facts are gathered
+// here, once per process, so that a host's exit never meets the worker loading the graphics
+// stack for its first send.
+ZT_TEST_EXPORT void ZTTestUseUsageService(unsigned port) {
+    zt::uret::Settings s = zt::uret::defaultSettings();
+    s.configurationHost = "127.0.0.1";
+    s.configurationPort = port;
+    s.allowedTrackingHosts = {"127.0.0.1"};
+    zt::uret::setSettings(s);
+    zt::uret::displaySuperProperties();
 }
