@@ -44,6 +44,7 @@
 #include "CommandRun.h"
 #include "Features_GP.h"
 #include "RemoteKeywords.h"
+#include "StandardErrorOf.h"
 #include "WindowManager.h"
 #include "XvfbServer.h"
 
@@ -52,6 +53,7 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 namespace ZT::EFK::TEST {
 
 using HostRun = ZT::TEST::CommandRun;
+using ZT::TEST::stderrOf;
 
 // What ztvsthost's --report-input printed under one "settled N": the automation calls since the
 // report before ('a' automate with its value, 'b' begin edit, 'e' end edit) and every value.
@@ -291,25 +293,6 @@ public:
 private:
     bool m_bOpen = false;
 };
-
-// What a piece of code writes to standard error.
-template <class F>
-std::string stderrOf(F&& f) {
-    std::fflush(stderr);
-    char path[] = "/tmp/zt_editor_stderrXXXXXX";
-    const int fd = ::mkstemp(path);
-    const int saved = ::dup(2);
-    ::dup2(fd, 2);
-    f();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    ::close(fd);
-    std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::remove(path);
-    return text;
-}
 
 // The editor's notice box with this text and the product's name as its title, as the headless
 // window system renders it in this process: what the X server must show, pixel for pixel.
@@ -1154,7 +1137,7 @@ protected:
     // and the notice waits for the editor's box and shows there, from the editor's idle calls.
     // Without an editor it goes to standard error and nothing waits for one.
     void expectAMissingPresetLoadedRemotelyIsToldInTheEditorsBox(const std::string& product) {
-        const int port = freeLoopbackPort();
+        const int port = ZT::TEST::freeLoopbackPort();
         ASSERT_GT(port, 0);
         const char* oldPort = std::getenv("ZT_ROBOT_PORT");
         m_savedEnvironment.push_back({"ZT_ROBOT_PORT", oldPort ? std::optional<std::string>(oldPort) : std::nullopt});

@@ -10,22 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackKeyword.h"
 #include "RobotTestSupport.h"
 
 namespace ZT::EFK::TEST {
-
-// A loopback port nothing listens on now.
-inline int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = zt::robot::test::loopbackAddress(0);
-    socklen_t length = sizeof sa;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0)
-        port = ntohs(sa.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // What run_keyword answered: "PASS" or "FAIL" with the error text; another status says what
 // went wrong on the way.

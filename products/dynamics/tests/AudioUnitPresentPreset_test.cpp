@@ -209,7 +209,7 @@ int loadPresetsThroughTheSocket() {
         return 1;
     }
     remote(true);
-    const int port = ZT::EFK::TEST::freeLoopbackPort();
+    const int port = ZT::TEST::freeLoopbackPort();
     setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
     std::string fault;
     {

@@ -32,11 +32,13 @@
 #include "MusicDeviceBase_AUSDK.h"
 #include "AudioUnitBundle.h"
 #include "SessionPresets.h"
+#include "StandardErrorOf.h"
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::Bundle;
 using ZT::MIRELDYNAMICS::TEST::Unit;
 using ZT::MIRELDYNAMICS::TEST::setFormat;
+using ZT::TEST::stderrOf;
 
 namespace {
 
@@ -46,25 +48,6 @@ std::string utf8(CFStringRef s) {
     std::string out;
     if (s) s->getBytes(eCFEncodingUTF8, '?', out);
     return out;
-}
-
-// Standard error of a piece of code.
-template <class F>
-std::string stderrOf(F&& f) {
-    std::fflush(stderr);
-    char path[] = "/tmp/mireldynamics_stderrXXXXXX";
-    const int fd = mkstemp(path);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    f();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(fd);
-    std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::remove(path);
-    return text;
 }
 
 }  // namespace

@@ -17,12 +17,16 @@
 #include "CompTestSupport.h"
 #include "EFKRobot_EFK.h"
 #include "KeywordBuilder_ROBOT.h"
+#include "LoopbackKeyword.h"
 #include "Message_GP.h"
 #include "RobotTestSupport.h"
 #include "Server_ROBOT.h"
+#include "StandardErrorOf.h"
 
 namespace ZT::EFK::ROBOT {
 namespace {
+
+using ZT::TEST::stderrOf;
 
 constexpr const char* kNotice = "Preset file missing! Performing preset rescan now.";
 
@@ -37,36 +41,6 @@ struct EditorNotices : ZT::GP::Message::Target {
     }
 };
 
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa = zt::robot::test::loopbackAddress(0);
-    socklen_t length = sizeof sa;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0)
-        port = ntohs(sa.sin_port);
-    ::close(fd);
-    return port;
-}
-
-template <class F>
-std::string stderrOf(F&& f) {
-    std::fflush(stderr);
-    char path[] = "/tmp/zt_robot_stderrXXXXXX";
-    const int fd = ::mkstemp(path);
-    const int saved = ::dup(2);
-    ::dup2(fd, 2);
-    f();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    ::close(fd);
-    std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::remove(path);
-    return text;
-}
-
 TEST(EFKRobot, AKeywordsNoticeGoesToTheOpenEditorElseToStandardErrorAndNeverToAModalBox) {
     ZT::EFK::TEST::Instance inst;
     ASSERT_TRUE(inst.ok);
@@ -76,7 +50,7 @@ TEST(EFKRobot, AKeywordsNoticeGoesToTheOpenEditorElseToStandardErrorAndNeverToAM
         ZT::GP::Message::show(kNotice, ZT::GP::Message::eOk, ZT::GP::Message::eButtonNone,
                               ZT::GP::Message::eIconInformation, "Mirel Test");
     });
-    const int port = freePort();
+    const int port = ZT::TEST::freeLoopbackPort();
     ASSERT_GT(port, 0);
     setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
     robot.startServer();
