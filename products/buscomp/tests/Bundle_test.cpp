@@ -69,17 +69,7 @@ protected:
     // Started instances opened and closed by the check itself: with the last one closed the
     // module shuts down, and the next one scans the presets afresh.
     static ZT::EFK::TEST::VstBundleSessions sessions() {
-        ZT::EFK::TEST::VstBundleSessions b;
-        b.open = [] {
-            ZT::EFK::TEST::EffectDriver d;
-            d.e = s_entry(&FakeHost::callback);
-            if (d.e) d.start();
-            return d;
-        };
-        b.close = [](ZT::EFK::TEST::EffectDriver& d) {
-            if (d.e) d.dispatch(effClose);
-            d.e = nullptr;
-        };
+        ZT::EFK::TEST::VstBundleSessions b = ZT::EFK::TEST::VstBundleSessions::through(s_entry, &FakeHost::callback);
 #ifdef ZT_SYSTEM_DATA_DIR_BUILD
         b.factoryFolder = std::filesystem::path(ZT_SYSTEM_DATA_DIR_BUILD) / "Velmora Audioworks" / "Mirel Bus Comp FX";
 #endif

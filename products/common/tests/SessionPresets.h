@@ -74,6 +74,23 @@ struct VstBundleSessions {
     std::function<void(EffectDriver&)> close;
     std::filesystem::path factoryFolder;
     std::filesystem::path userFolder;
+
+    // Instances made by a bundle's entry point with this host callback, started when made and
+    // closed with effClose; the folders are left to the caller.
+    static VstBundleSessions through(AEffect* (*entry)(audioMasterCallback), audioMasterCallback host) {
+        VstBundleSessions b;
+        b.open = [entry, host] {
+            EffectDriver d;
+            d.e = entry(host);
+            if (d.e) d.start();
+            return d;
+        };
+        b.close = [](EffectDriver& d) {
+            if (d.e) d.dispatch(effClose);
+            d.e = nullptr;
+        };
+        return b;
+    }
 };
 
 struct SavedProgram {

@@ -40,24 +40,14 @@ Entry loadBundle(void*& lib) {
 // next one scans the presets afresh.
 struct PrivateSessions {
     PrivateSessions() {
-        static Entry s_entry = nullptr;
-        s_entry = loadBundle(lib);
+        const Entry entry = loadBundle(lib);
         home = std::filesystem::temp_directory_path() / ("mireleq_sessions_" + std::to_string(::getpid()));
         std::filesystem::create_directories(home);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
-        if (!s_entry) return;
-        bundle.open = [] {
-            ZT::EFK::TEST::EffectDriver d;
-            d.e = s_entry(&FakeHost::callback);
-            if (d.e) d.start();
-            return d;
-        };
-        bundle.close = [](ZT::EFK::TEST::EffectDriver& d) {
-            if (d.e) d.dispatch(effClose);
-            d.e = nullptr;
-        };
+        if (!entry) return;
+        bundle = ZT::EFK::TEST::VstBundleSessions::through(entry, &FakeHost::callback);
         bundle.factoryFolder = std::filesystem::path(ZT_SYSTEM_DATA_DIR_BUILD) / "Velmora Audioworks" / "Mirel EQ FX";
         bundle.userFolder = home / "Documents" / "Velmora Audioworks" / "Mirel EQ";
     }
