@@ -513,8 +513,7 @@ bool AudioClass::setChunk(ZT::GP::MemoryStream& s, bool) {
     if (!st || st->getState() == ZT::GP::IStorage::eError) return false;
     if (magic != getProductConfig().uniqueId || version != kChunkVersion) return false;
     if (!pm->load(s)) return false;
-    m_pInterface->onProgramChange();
-    m_pInterface->onProgramNameChange(-1);
+    announcePresetLoad();
     // The program is a number in today's list: a host that selects one next has been told of it.
     announcePresetListChange();
     return true;
@@ -534,8 +533,7 @@ uint32_t AudioClass::setPresetChunkZTS(ZT::GP::MemoryStream& s) {
     const std::string path = reference.getRepositoryFn().getFilesystemPath();
     if (!isReadablePresetFile(path)) return 2;
     if (!pm->loadZTSFileFromHost(path)) return 2;
-    m_pInterface->onProgramChange();
-    m_pInterface->onProgramNameChange(-1);
+    announcePresetLoad();
     return 1;
 }
 

@@ -101,7 +101,7 @@ private:
     ZT::EFK::COMP::ParameterBase* parameterAt(uint32_t index) const;
     ZT::EFK::COMP::IComponentAudio* audio() const { return m_pComponent ? m_pComponent->getAudio() : nullptr; }
     void setupRobot();
-    // Main thread: tells the host the current preset after a load it did not ask for.
+    // Main thread: tells the host the current preset after a load (a chunk, a preset file, a keyword).
     void announcePresetLoad();
     // Main thread: tells the host when the preset list changed since it was last told; true then.
     bool announcePresetListChange();
