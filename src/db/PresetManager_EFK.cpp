@@ -47,15 +47,21 @@ bool PresetManager::selectB() {
     return onPresetCacheChanged();
 }
 
+Preset PresetManager::steppingAnchor() const {
+    Preset anchor = m_currentPreset;
+    findCurrentPresetEntry(anchor);
+    return anchor;
+}
+
 bool PresetManager::nextPreset() {
     Preset next;
-    if (!PresetDatabase::getDatabase().getNextPreset(m_currentPreset, next)) return false;
+    if (!PresetDatabase::getDatabase().getNextPreset(steppingAnchor(), next)) return false;
     return load(next);
 }
 
 bool PresetManager::prevPreset() {
     Preset prev;
-    if (!PresetDatabase::getDatabase().getPrevPreset(m_currentPreset, prev)) return false;
+    if (!PresetDatabase::getDatabase().getPrevPreset(steppingAnchor(), prev)) return false;
     return load(prev);
 }
 
@@ -110,6 +116,25 @@ bool PresetManager::getCurrentPresetNumber(uint32_t& number) const {
     const Preset* holder = findCurrentPresetIn(getCurrentPresets());
     if (!holder) return false;
     number = holder->index;
+    return true;
+}
+
+bool PresetManager::findCurrentPresetEntry(Preset& out) const {
+    if (m_currentPreset.none) return false;
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    std::lock_guard<std::recursive_mutex> lock(db.getMutex());
+    // A listed preset is its own entry (a factory preset of the user folder stays in the user
+    // list); any other is held by the entry its program number names.
+    for (const std::vector<Preset>* list : {&db.getFactoryPresets(), &db.getUserPresets()}) {
+        const auto it = std::find(list->begin(), list->end(), m_currentPreset);
+        if (it != list->end()) {
+            out = *it;
+            return true;
+        }
+    }
+    const Preset* holder = findCurrentPresetIn(getCurrentPresets());
+    if (!holder) return false;
+    out = *holder;
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     bool save();
     bool selectA();
     bool selectB();
+    // Step through the ring of both lists from the entry that holds the current preset
+    // (findCurrentPresetEntry), so a session whose presets moved or came from another build
+    // steps from the preset it shows; a preset no list holds steps from the ends.
     bool nextPreset();
     bool prevPreset();
     bool loadFirstFactoryPreset();
@@ -61,6 +64,10 @@ public:
     // never taken on trust, since a host chunk may name any number and the list changes under
     // it. Read under the database's lock.
     bool getCurrentPresetNumber(uint32_t& number) const;
+    // The database entry that holds the current preset: the entry equal to it, else the one
+    // its program number names (findCurrentPresetIn), as the editor marks it and stepping
+    // starts from. False, leaving out as it was, for no preset and for one no entry holds.
+    bool findCurrentPresetEntry(Preset& out) const;
     // The entry of the list that holds the current preset: the entry equal to it, else one with
     // its uuid and file name (the same preset in another folder, as in a project made where the
     // presets lie elsewhere), else, for a factory preset, the factory entry of its file (a
@@ -94,6 +101,8 @@ public:
 
 protected:
     void setPresetName(const std::string& name);
+    // The preset stepping starts from (nextPreset, prevPreset).
+    Preset steppingAnchor() const;
 
     ZT::EFK::COMP::Component& m_component;
     uint32_t m_iSelectedSlot = 0;

@@ -982,8 +982,11 @@ void MainFormBase::fillPresetMenu()
     const ZT::EFK::DB::Preset none;
     // Marked as the last update saw it when a host call is changing the state right now.
     const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
-    const ZT::EFK::DB::Preset& current =
+    ZT::EFK::DB::Preset current =
         presets == nullptr ? none : state.isHeld() ? presets->getCurrentPreset() : m_shownPreset;
+    // The entry marked is the one the host's program number and the preset steps name.
+    if (presets != nullptr && state.isHeld())
+        presets->findCurrentPresetEntry(current);
     m_presets.fill(m_pPresetMenu->getMenu(), ZT::EFK::DB::PresetDatabase::getDatabase(), current,
                    ZT::EFK::Lib::getSystemProductName(), ZT::EFK::Lib::getProductName());
 }

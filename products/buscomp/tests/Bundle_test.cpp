@@ -83,21 +83,6 @@ protected:
     std::vector<AEffect*> m_open;
 };
 
-std::vector<uint8_t> fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The identities of a container file's items: the 16 bytes closing each 40-byte item header
-// (u64 size, u32 1, "hstz", u32 1, u32 0, identity).
-std::vector<size_t> identityOffsets(const std::vector<uint8_t>& bytes) {
-    static const uint8_t kTag[16] = {1, 0, 0, 0, 'h', 's', 't', 'z', 1, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<size_t> offsets;
-    for (size_t at = 8; at + 32 <= bytes.size(); ++at)
-        if (std::equal(std::begin(kTag), std::end(kTag), bytes.begin() + long(at))) offsets.push_back(at + 16);
-    return offsets;
-}
-
 double rms(const std::vector<float>& v, size_t from) {
     double s = 0;
     for (size_t i = from; i < v.size(); ++i) s += double(v[i]) * v[i];
@@ -407,7 +392,7 @@ namespace {
 std::map<std::string, std::vector<uint8_t>> presetFiles(const std::filesystem::path& folder) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".ztfx") files[entry.path().filename().string()] = fileBytes(entry.path());
+        if (entry.path().extension() == ".ztfx") files[entry.path().filename().string()] = ZT::EFK::TEST::fileBytes(entry.path());
     return files;
 }
 
@@ -438,7 +423,7 @@ TEST_F(BusCompBundle, ThePresetGeneratorWritesTheSameFilesOnEveryRun) {
     std::set<std::vector<uint8_t>> identities;
     size_t items = 0;
     for (const auto& [name, bytes] : runs[0]) {
-        const std::vector<size_t> offsets = identityOffsets(bytes);
+        const std::vector<size_t> offsets = ZT::EFK::TEST::identityOffsets(bytes);
         EXPECT_FALSE(offsets.empty()) << name;
         for (size_t at : offsets) identities.insert(std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at + 16)));
         items += offsets.size();
@@ -456,17 +441,7 @@ TEST_F(BusCompBundle, ThePresetGeneratorWritesTheSameFilesOnEveryRun) {
 TEST_F(BusCompBundle, AChunkSavedWithAnotherBuildsFactoryPresetsReadsItsProgram) {
     namespace fs = std::filesystem;
     const fs::path build = ZT_SYSTEM_DATA_DIR_BUILD, other = s_home / "other build";
-    fs::remove_all(other);
-    fs::copy(build, other, fs::copy_options::recursive);
-    for (const auto& entry : fs::recursive_directory_iterator(other)) {
-        if (entry.path().extension() != ".ztfx") continue;
-        std::vector<uint8_t> bytes = fileBytes(entry.path());
-        const std::vector<size_t> offsets = identityOffsets(bytes);
-        ASSERT_FALSE(offsets.empty()) << entry.path();
-        for (size_t at : offsets)
-            for (size_t i = 0; i < 16; ++i) bytes[at + i] ^= 0xA5;
-        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(ZT::EFK::TEST::copyWithOtherIdentities(build, other));
     ZT::EFK::TEST::VstBundleSessions bundle = sessions();
     std::vector<std::vector<uint8_t>> chunks;
     for (const auto& [saved, opened] : {std::pair{build, other}, std::pair{other, build}}) {
@@ -506,5 +481,15 @@ TEST_F(BusCompBundle, TheProgramReportedForASessionPastTheSlotsKeepsItWhenSelect
 TEST_F(BusCompBundle, ASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets) {
     ZT::EFK::TEST::VstBundleSessions bundle = sessions();
     ZT::EFK::TEST::expectASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets(bundle, 3);
+}
+
+// Next and Previous from a reopened session on "Cranked" go to its neighbours wherever its preset
+// files lie now, and from a user preset within the user presets.
+TEST_F(BusCompBundle, NextAndPreviousStepFromTheReopenedSessionsPresetWhereverItsFilesLie) {
+    ZT::EFK::TEST::VstBundleSessions bundle = sessions();
+    const ZT::EFK::TEST::HostedBundle hosted{ZT_VSTHOST_EXE, std::string(ZT_BUNDLE_DIR) + "/MirelBusComp.vst",
+                                             "Mirel Bus Comp", s_home / "hosted"};
+    ZT::EFK::TEST::expectStepsFromTheReopenedSessionsPreset(bundle, hosted, 3, "Drum Bus", "Mixbus Parallel");
+    std::filesystem::remove_all(hosted.scratch);
 }
 #endif

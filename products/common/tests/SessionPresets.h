@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChunkMutation.h"
+#include "PresetFileCopies.h"
+#include "ServedSession.h"
 
 namespace ZT::EFK::TEST {
 
@@ -222,6 +225,81 @@ inline void expectASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets(VstBund
         bundle.close(d);
         fs::remove_all(bundle.userFolder);
     }
+}
+
+// A VST 2 bundle as ztvsthost loads it: the host, the bundle's folder and the product's name
+// (its preference domain), and a folder for the hosts' homes and copies of the presets.
+struct HostedBundle {
+    std::string hostExe;
+    std::string bundle;
+    std::string product;
+    std::filesystem::path scratch;
+};
+
+// Next and Previous through remote automation, each in a host process of its own that restored
+// the chunk, with the factory presets in `systemData` and the user presets `prepareHome` puts in
+// the host's home: the name of the preset each step loaded.
+inline std::pair<std::string, std::string> remoteStepsFrom(const HostedBundle& hosted, const std::vector<uint8_t>& chunk,
+                                                           const std::filesystem::path& systemData,
+                                                           const std::string& sessionName,
+                                                           const std::function<void(const std::filesystem::path&)>& prepareHome) {
+    std::string names[2];
+    int n = 0;
+    for (const char* keyword : {"Next Preset", "Previous Preset"}) {
+        const std::filesystem::path home = hosted.scratch / ("host-" + std::to_string(n));
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        if (prepareHome) prepareHome(home);
+        ServedSession host(hosted.hostExe, hosted.bundle, hosted.product, home, systemData, chunk);
+        EXPECT_EQ(host.call("Get Current Preset Name"), sessionName) << host.log();
+        EXPECT_EQ(host.call(keyword), "true") << keyword << host.log();
+        names[n++] = host.call("Get Current Preset Name");
+        EXPECT_EQ(host.stop(), 0) << host.log();
+        std::filesystem::remove_all(home);
+    }
+    return {names[0], names[1]};
+}
+
+// A reopened session steps from the preset it shows wherever its preset files lie now: factory
+// program `program` steps to `next` and `previous` in the build's own folder, in a moved copy of
+// it and in a copy with another build's identities; a session on user preset Beta (of Alpha,
+// Beta, Gamma, copies of factory programs 1 to 3) reopened in another home with its own copies
+// steps to Gamma and Alpha.
+inline void expectStepsFromTheReopenedSessionsPreset(VstBundleSessions& bundle, const HostedBundle& hosted, int program,
+                                                     const std::string& next, const std::string& previous) {
+    namespace fs = std::filesystem;
+    const fs::path built = bundle.factoryFolder.parent_path().parent_path();
+    const SavedProgram session = savedOnProgram(bundle, program);
+    const fs::path moved = hosted.scratch / "moved", other = hosted.scratch / "other build";
+    fs::create_directories(hosted.scratch);
+    fs::remove_all(moved);
+    fs::copy(built, moved, fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(copyWithOtherIdentities(built, other));
+    for (const fs::path& data : {built, moved, other}) {
+        SCOPED_TRACE("factory presets in " + data.string());
+        EXPECT_EQ(remoteStepsFrom(hosted, session.chunk, data, session.name, nullptr), std::make_pair(next, previous));
+    }
+
+    const std::vector<std::string> factory = factoryProgramNames(bundle);
+    ASSERT_GT(factory.size(), 3u);
+    fs::create_directories(bundle.userFolder);
+    const char* users[] = {"Alpha", "Beta", "Gamma"};
+    for (int i = 0; i < 3; ++i) copyPreset(bundle.factoryFolder, factory[size_t(i) + 1], bundle.userFolder / (std::string(users[i]) + ".ztfx"));
+    const std::vector<uint8_t> onBeta = chunkSavedOnUserPreset(bundle, savedOnProgram(bundle, 2), bundle.userFolder / "Beta.ztfx");
+    ASSERT_FALSE(onBeta.empty());
+    const fs::path mine = bundle.userFolder;
+    const auto sameUserPresets = [&](const fs::path& home) {
+        const fs::path folder = home / "Documents" / mine.parent_path().filename() / mine.filename();
+        fs::create_directories(folder);
+        for (const char* name : users) fs::copy_file(mine / (std::string(name) + ".ztfx"), folder / (std::string(name) + ".ztfx"));
+    };
+    {
+        SCOPED_TRACE("a user preset session in another home");
+        EXPECT_EQ(remoteStepsFrom(hosted, onBeta, built, "Beta", sameUserPresets), std::make_pair(std::string("Gamma"), std::string("Alpha")));
+    }
+    fs::remove_all(bundle.userFolder);
+    fs::remove_all(moved);
+    fs::remove_all(other);
 }
 
 }  // namespace ZT::EFK::TEST

@@ -26,6 +26,7 @@
 #include "FileName_GP.h"
 #include "ItemUuid_SOUND.h"
 #include "MemoryStream_GP.h"
+#include "PresetFileCopies.h"
 #include "RemoteKeywords.h"
 
 using namespace ZT::MACOS;
@@ -270,4 +271,95 @@ int loadPresetsThroughTheSocket() {
 TEST(AudioUnitPresentPreset, EveryLoadThroughTheSocketLeavesThePresentPresetNamingIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(loadPresetsThroughTheSocket()), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// In a process of its own, as loadPresetsThroughTheSocket: a state saved on "Cranked", and one
+// saved on user preset Beta (of Alpha, Beta, Gamma), restored after the presets moved, took other
+// identities or, for the user presets, were copied to another home; Next and Previous through the
+// socket then load the neighbours of the preset the state holds. Exits 0 when all holds.
+int stepFromRestoredStatesThroughTheSocket() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("mireldynamics_steps_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Bundle::s_sHome = (root / "home").string();
+    Bundle& b = Bundle::get();
+    auto remote = b.lib ? reinterpret_cast<void (*)(bool)>(dlsym(b.lib, "ZTTestRemoteAutomation")) : nullptr;
+    if (!remote) {
+        std::fprintf(stderr, "FAULT no bundle\n");
+        return 1;
+    }
+    remote(true);
+    const int port = ZT::TEST::freeLoopbackPort();
+    setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
+    const fs::path built = ZT_SYSTEM_DATA_DIR_BUILD, moved = root / "moved", other = root / "other build";
+    fs::copy(built, moved, fs::copy_options::recursive);
+    ZT::EFK::TEST::copyWithOtherIdentities(built, other);
+    std::string fault;
+    {
+        Unit u;
+        const auto drive = [&u] {
+            ::usleep(2000);
+            UInt32 frames = 0;
+            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
+        };
+        const auto call = [&](const std::string& name, const std::vector<std::string>& args) {
+            const auto a = ZT::EFK::TEST::runKeyword(port, name, args, drive);
+            if (a.status != "PASS" && fault.empty()) fault = name + ": " + a.status + " " + a.error;
+        };
+        const auto stateOn = [&](SInt32 program, const char* userPreset) {
+            CFPropertyListRef state = nullptr;
+            u.set(kAudioUnitProperty_PresentPreset, AUPreset{program, nullptr});
+            // Saving keeps the current preset; the load makes the new one current.
+            if (userPreset) call("Save Preset As", {userPreset});
+            if (userPreset) call("Load User Preset", {userPreset});
+            u.get(kAudioUnitProperty_ClassInfo, state);
+            return state;
+        };
+        const auto steps = [&](CFPropertyListRef state, const char* where, const std::string& next,
+                               const std::string& previous) {
+            call("Rescan Presets", {});
+            for (const auto& [keyword, expected] : {std::pair{"Next Preset", next}, std::pair{"Previous Preset", previous}}) {
+                if (!fault.empty()) return;
+                if (restore(u, recordOf(state, {})) != noErr) fault = std::string(where) + ": the state was refused";
+                call(keyword, {});
+                if (fault.empty() && presentPreset(u).second != expected)
+                    fault = std::string(where) + ", " + keyword + ": \"" + presentPreset(u).second + "\" instead of \"" +
+                            expected + "\"";
+            }
+        };
+        CFPropertyListRef cranked = stateOn(3, nullptr);
+        CFPropertyListRef alpha = stateOn(1, "Alpha");
+        CFPropertyListRef beta = stateOn(2, "Beta");
+        CFPropertyListRef gamma = stateOn(3, "Gamma");
+        for (CFPropertyListRef unused : {alpha, gamma})
+            if (unused) unused->release();
+        if (!cranked || !beta) fault = "no state";
+        for (const fs::path& data : {built, moved, other}) {
+            setenv("ZT_SYSTEM_DATA_DIR", data.c_str(), 1);
+            steps(cranked, data.c_str(), "Electric Guitar", "Parallel Drums");
+        }
+        setenv("ZT_SYSTEM_DATA_DIR", built.c_str(), 1);
+        const fs::path mine = root / "home/Documents/Velmora Audioworks/Mirel Dynamics";
+        const fs::path theirs = root / "other home/Documents/Velmora Audioworks/Mirel Dynamics";
+        fs::create_directories(theirs.parent_path());
+        fs::copy(mine, theirs, fs::copy_options::recursive);
+        setenv("XDG_DOCUMENTS_DIR", (root / "other home/Documents").c_str(), 1);
+        steps(beta, "a user preset in another home", "Gamma", "Alpha");
+        if (cranked) cranked->release();
+        if (beta) beta->release();
+    }
+    remote(false);
+    unsetenv("ZT_ROBOT_PORT");
+    fs::remove_all(root);
+    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
+    return fault.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+TEST(AudioUnitPresentPreset, NextAndPreviousStepFromTheRestoredStatesPresetWhereverItsFilesLie) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(stepFromRestoredStatesThroughTheSocket()), testing::ExitedWithCode(0), "");
 }

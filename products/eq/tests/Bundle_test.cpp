@@ -165,3 +165,13 @@ TEST(Bundle, ASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets) {
     ASSERT_TRUE(sessions.bundle.open) << dlerror();
     ZT::EFK::TEST::expectASessionOnAUserPresetThatIsGoneOffersTheFactoryPresets(sessions.bundle, 7);
 }
+
+// Next and Previous from a reopened session on "Telephone Voice" go to its neighbours wherever its
+// preset files lie now, and from a user preset within the user presets.
+TEST(Bundle, NextAndPreviousStepFromTheReopenedSessionsPresetWhereverItsFilesLie) {
+    PrivateSessions sessions;
+    ASSERT_TRUE(sessions.bundle.open) << dlerror();
+    const ZT::EFK::TEST::HostedBundle hosted{ZT_VSTHOST_EXE, std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst", "Mirel EQ",
+                                             sessions.home / "hosted"};
+    ZT::EFK::TEST::expectStepsFromTheReopenedSessionsPreset(sessions.bundle, hosted, 3, "Kick", "Stereo Bus Shimmer");
+}

@@ -273,6 +273,68 @@ TEST_F(PresetManagerTest, AnotherBuildsFactoryPresetAndAGoneUserPresetFindTheFac
     EXPECT_EQ(&m_mgr.getCurrentPresets(), &db.getUserPresets());
 }
 
+// Next and Previous step from the entry that holds the current preset, the one its program
+// number names: a preset whose files moved, or that another build wrote with other identities,
+// steps to its neighbours; one no entry holds steps from the ends of the ring.
+TEST_F(PresetManagerTest, StepsFromTheEntryThatHoldsTheCurrentPreset) {
+    PresetDatabase& db = PresetDatabase::getDatabase();
+    for (const char* name : {"F0", "F1", "F2"}) {
+        writeBytes(m_tree.factory / (std::string(name) + ".ztfx"), "x");
+        Preset p;
+        p.none = false;
+        p.name = name;
+        p.path = m_tree.factory / (std::string(name) + ".ztfx");
+        p.index = uint32_t(db.getFactoryPresets().size());
+        db.addPresets({p});
+    }
+    for (const char* name : {"U0", "U1", "U2"}) addFile(m_tree.user / (std::string(name) + ".ztfx"), false);
+    const Preset u1 = db.getUserPresets()[1];
+    ASSERT_EQ(u1.name, "U1");
+    const fs::path elsewhere = m_tree.root / "elsewhere";
+
+    const struct {
+        const char* what;
+        fs::path path;
+        bool factory;
+        bool sameUuidAsU1;
+        const char* next;
+        const char* previous;
+    } cases[] = {
+        {"a factory preset in its folder", m_tree.factory / "F1.ztfx", true, false, "F2", "F0"},
+        {"a factory preset of another build, elsewhere", elsewhere / "F1.ztfx", true, false, "F2", "F0"},
+        {"the last factory preset of another build", elsewhere / "F2.ztfx", true, false, "U0", "F1"},
+        {"a user preset in another home", elsewhere / "U1.ztfx", false, true, "U2", "U0"},
+        {"a factory preset no file holds", elsewhere / "F9.ztfx", true, false, "F0", "U2"},
+        {"a user preset no entry holds", elsewhere / "U9.ztfx", false, false, "F0", "U2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preset p;
+        if (c.sameUuidAsU1) p = u1;
+        else if (c.path.parent_path() == m_tree.factory) p = db.getFactoryPresets()[1];
+        p.none = false;
+        p.factory = c.factory;
+        p.name = c.path.stem().string();
+        p.path = c.path;
+        for (const bool forward : {true, false}) {
+            m_mgr.takeCurrentPreset(p);
+            ASSERT_TRUE(forward ? m_mgr.nextPreset() : m_mgr.prevPreset());
+            EXPECT_EQ(m_mgr.getCurrentPreset().name, forward ? c.next : c.previous);
+        }
+    }
+    // What the editor marks is what the host reads: the holding entry, or nothing.
+    Preset moved = u1;
+    moved.path = elsewhere / "U1.ztfx";
+    m_mgr.takeCurrentPreset(moved);
+    Preset held;
+    ASSERT_TRUE(m_mgr.findCurrentPresetEntry(held));
+    EXPECT_EQ(held.path, u1.path);
+    moved.path = elsewhere / "U9.ztfx";
+    m_mgr.takeCurrentPreset(moved);
+    EXPECT_FALSE(m_mgr.findCurrentPresetEntry(held));
+    EXPECT_EQ(held.path, u1.path);
+}
+
 TEST_F(PresetManagerTest, FileNameLookUpSearchesFactoryThenUserList) {
     const Preset f = addFile(m_tree.factory / "Same.ztfx", true);
     const Preset u = addFile(m_tree.user / "Mine.ztfx", false);
