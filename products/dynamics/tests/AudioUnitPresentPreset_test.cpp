@@ -195,14 +195,15 @@ TEST(AudioUnitPresentPreset, EveryHostRouteAnnouncesThePresetItLoaded) {
 
 namespace {
 
-// In a process of its own (its own home, remote automation on, a free port): presets loaded
-// through the socket, each leaving the unit's present preset naming it, announced. Exits 0 when
-// all holds, else prints the fault.
-int loadPresetsThroughTheSocket() {
+using RemoteCall = std::function<ZT::EFK::TEST::KeywordAnswer(const std::string&, const std::vector<std::string>&)>;
+
+// In a process of its own (its home below `root`, remote automation on, a free port): `work`
+// drives one unit through the socket and says what failed, if anything. Exits 0 when nothing did,
+// else prints the fault.
+int withARemoteUnit(const std::filesystem::path& root, const std::function<std::string(Unit&, const RemoteCall&)>& work) {
     namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("mireldynamics_remote_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    Bundle::s_sHome = home.string();
+    fs::remove_all(root);
+    Bundle::s_sHome = (root / "home").string();
     Bundle& b = Bundle::get();
     auto remote = b.lib ? reinterpret_cast<void (*)(bool)>(dlsym(b.lib, "ZTTestRemoteAutomation")) : nullptr;
     if (!remote) {
@@ -215,20 +216,32 @@ int loadPresetsThroughTheSocket() {
     std::string fault;
     {
         Unit u;
-        Heard heard(u);
         // The host's main thread: its property calls run the bundle's timers, which serve the socket.
         const auto drive = [&u] {
             ::usleep(2000);
             UInt32 frames = 0;
             u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
         };
-        const auto call = [&](const std::string& name, const std::vector<std::string>& args) {
+        fault = work(u, [&](const std::string& name, const std::vector<std::string>& args) {
             return ZT::EFK::TEST::runKeyword(port, name, args, drive);
-        };
+        });
+    }
+    remote(false);
+    unsetenv("ZT_ROBOT_PORT");
+    fs::remove_all(root);
+    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
+    return fault.empty() ? 0 : 1;
+}
+
+// Presets loaded through the socket, each leaving the unit's present preset naming it, announced.
+int loadPresetsThroughTheSocket() {
+    const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_remote_" + std::to_string(::getpid()));
+    return withARemoteUnit(root, [](Unit& u, const RemoteCall& call) -> std::string {
+        Heard heard(u);
         u.set(kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr});
-        if (u.openStatus != noErr || !heard.ready()) fault = "no unit";
-        else if (const auto a = call("Save Preset As", {"Mine"}); a.status != "PASS")
-            fault = "saving a user preset: " + a.status + " " + a.error;
+        if (u.openStatus != noErr || !heard.ready()) return "no unit";
+        if (const auto a = call("Save Preset As", {"Mine"}); a.status != "PASS")
+            return "saving a user preset: " + a.status + " " + a.error;
         // Toggle AB first selects slot B as a copy of A (nothing loads), which then holds Cranked.
         const struct {
             const char* keyword;
@@ -247,23 +260,18 @@ int loadPresetsThroughTheSocket() {
             {"Toggle AB", {}, Preset{3, "Cranked"}},
         };
         for (const auto& l : loads) {
-            if (!fault.empty()) break;
             heard.clear();
             const auto a = call(l.keyword, l.args);
             const std::string what = std::string(l.keyword) + (l.args.empty() ? "" : " " + l.args[0]);
-            if (a.status != "PASS") fault = what + ": " + a.status + " " + a.error;
-            else if (!l.expected) continue;
-            else if (presentPreset(u) != *l.expected)
-                fault = what + ": the present preset is " + std::to_string(presentPreset(u).first) + " \"" +
-                        presentPreset(u).second + "\"";
-            else if (heard.shown() != l.expected) fault = what + ": heard" + heard.describe();
+            if (a.status != "PASS") return what + ": " + a.status + " " + a.error;
+            if (!l.expected) continue;
+            if (presentPreset(u) != *l.expected)
+                return what + ": the present preset is " + std::to_string(presentPreset(u).first) + " \"" +
+                       presentPreset(u).second + "\"";
+            if (heard.shown() != l.expected) return what + ": heard" + heard.describe();
         }
-    }
-    remote(false);
-    unsetenv("ZT_ROBOT_PORT");
-    fs::remove_all(home);
-    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
-    return fault.empty() ? 0 : 1;
+        return "";
+    });
 }
 
 }  // namespace
@@ -275,37 +283,20 @@ TEST(AudioUnitPresentPreset, EveryLoadThroughTheSocketLeavesThePresentPresetNami
 
 namespace {
 
-// In a process of its own, as loadPresetsThroughTheSocket: a state saved on "Cranked", and one
-// saved on user preset Beta (of Alpha, Beta, Gamma), restored after the presets moved, took other
-// identities or, for the user presets, were copied to another home; Next and Previous through the
-// socket then load the neighbours of the preset the state holds. Exits 0 when all holds.
+// A state saved on "Cranked", and one saved on user preset Beta (of Alpha, Beta, Gamma),
+// restored after the presets moved, took other identities or, for the user presets, were copied
+// to another home: Next and Previous through the socket load the neighbours of the preset the
+// state holds.
 int stepFromRestoredStatesThroughTheSocket() {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("mireldynamics_steps_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    Bundle::s_sHome = (root / "home").string();
-    Bundle& b = Bundle::get();
-    auto remote = b.lib ? reinterpret_cast<void (*)(bool)>(dlsym(b.lib, "ZTTestRemoteAutomation")) : nullptr;
-    if (!remote) {
-        std::fprintf(stderr, "FAULT no bundle\n");
-        return 1;
-    }
-    remote(true);
-    const int port = ZT::TEST::freeLoopbackPort();
-    setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
-    const fs::path built = ZT_SYSTEM_DATA_DIR_BUILD, moved = root / "moved", other = root / "other build";
-    fs::copy(built, moved, fs::copy_options::recursive);
-    ZT::EFK::TEST::copyWithOtherIdentities(built, other);
-    std::string fault;
-    {
-        Unit u;
-        const auto drive = [&u] {
-            ::usleep(2000);
-            UInt32 frames = 0;
-            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
-        };
+    return withARemoteUnit(root, [&root](Unit& u, const RemoteCall& remote) -> std::string {
+        const fs::path built = ZT_SYSTEM_DATA_DIR_BUILD, moved = root / "moved", other = root / "other build";
+        fs::copy(built, moved, fs::copy_options::recursive);
+        ZT::EFK::TEST::copyWithOtherIdentities(built, other);
+        std::string fault;
         const auto call = [&](const std::string& name, const std::vector<std::string>& args) {
-            const auto a = ZT::EFK::TEST::runKeyword(port, name, args, drive);
+            const auto a = remote(name, args);
             if (a.status != "PASS" && fault.empty()) fault = name + ": " + a.status + " " + a.error;
         };
         const auto stateOn = [&](SInt32 program, const char* userPreset) {
@@ -349,12 +340,8 @@ int stepFromRestoredStatesThroughTheSocket() {
         steps(beta, "a user preset in another home", "Gamma", "Alpha");
         if (cranked) cranked->release();
         if (beta) beta->release();
-    }
-    remote(false);
-    unsetenv("ZT_ROBOT_PORT");
-    fs::remove_all(root);
-    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
-    return fault.empty() ? 0 : 1;
+        return fault;
+    });
 }
 
 }  // namespace
