@@ -85,45 +85,68 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args, int s
 
 }  // namespace
 
-HelperProcess::HelperProcess() : m_cancelFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-HelperProcess::~HelperProcess() {
-    if (m_cancelFd >= 0) close(m_cancelFd);
-}
-
 void HelperProcess::cancel() noexcept {
-    // The descriptor first: a run that sees the flag clear still wakes on it.
-    if (m_cancelFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = write(m_cancelFd, &one, sizeof one);
+    try {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cancelled = true;
+        if (m_runFd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(m_runFd, &one, sizeof one);
+        }
+    } catch (...) {
     }
-    m_cancelled = true;
 }
 
 void HelperProcess::resume() noexcept {
-    m_cancelled = false;
-    uint64_t count = 0;
-    if (m_cancelFd >= 0) {
-        [[maybe_unused]] const ssize_t n = read(m_cancelFd, &count, sizeof count);
+    try {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cancelled = false;
+    } catch (...) {
+    }
+}
+
+bool HelperProcess::isCancelled() const noexcept {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cancelled;
+    } catch (...) {
+        return true;
     }
 }
 
 HelperProcess::Result HelperProcess::run(const std::string& path, const std::vector<std::string>& args,
                                          size_t maxBytes, unsigned timeoutMs) {
     Result result;
-    if (m_cancelled) {
-        result.outcome = eCancelled;
+    const int cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    {
+        // A cancel from here on finds the descriptor; one before it, the flag.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_cancelled) {
+            if (cancelFd >= 0) close(cancelFd);
+            result.outcome = eCancelled;
+            return result;
+        }
+        m_runFd = cancelFd;
+    }
+    const auto endRun = [&] {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_runFd = -1;
+        }
+        if (cancelFd >= 0) close(cancelFd);
+    };
+    int fds[2];
+    if (path.empty() || cancelFd < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        endRun();
         return result;
     }
-    if (path.empty() || m_cancelFd < 0) return result;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return result;
     const int readFd = aboveStandard(fds[0]);
     const int writeFd = aboveStandard(fds[1]);
     const pid_t pid = readFd >= 0 && writeFd >= 0 ? spawn(path, args, writeFd) : -1;
     if (writeFd >= 0) close(writeFd);
     if (pid < 0) {
         if (readFd >= 0) close(readFd);
+        endRun();
         return result;
     }
     result.pid = pid;
@@ -134,7 +157,7 @@ HelperProcess::Result HelperProcess::run(const std::string& path, const std::vec
     Outcome outcome = eAnswered;
     bool endOfOutput = false, exited = false;
     while (!(endOfOutput && exited)) {
-        pollfd p[3] = {{m_cancelFd, POLLIN, 0}, {readFd, POLLIN, 0}, {pidFd, POLLIN, 0}};
+        pollfd p[3] = {{cancelFd, POLLIN, 0}, {readFd, POLLIN, 0}, {pidFd, POLLIN, 0}};
         if (endOfOutput) p[1].fd = -1;  // poll passes over negative descriptors
         if (exited) p[2].fd = -1;
         const int wait = pidFd < 0 && !exited ? std::min(millisecondsUntil(deadline), 10) : millisecondsUntil(deadline);
@@ -177,6 +200,7 @@ HelperProcess::Result HelperProcess::run(const std::string& path, const std::vec
     }
     if (pidFd >= 0) close(pidFd);
     close(readFd);
+    endRun();
     result.outcome = outcome;
     if (outcome != eAnswered) result.output.clear();
     return result;

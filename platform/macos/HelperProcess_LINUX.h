@@ -3,7 +3,7 @@
 // runs in a process of its own (posix_spawn, safe in a host full of threads), with standard
 // input and error on /dev/null and no other descriptor of this process, for a bounded time, and
 // it is always reaped. Another thread may cancel the wait: the helper is killed at once.
-#include <atomic>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,8 +26,8 @@ public:
         bool killed = false;
     };
 
-    HelperProcess();
-    ~HelperProcess();
+    // Holds nothing between runs: a process-wide one needs no start-up and no teardown.
+    constexpr HelperProcess() = default;
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
@@ -41,11 +41,12 @@ public:
     // until resume().
     void cancel() noexcept;
     void resume() noexcept;
-    bool isCancelled() const noexcept { return m_cancelled.load(); }
+    bool isCancelled() const noexcept;
 
 private:
-    std::atomic<bool> m_cancelled{false};
-    int m_cancelFd = -1;  // an eventfd, readable while cancelled
+    mutable std::mutex m_mutex;  // held only for the two fields, never while waiting
+    bool m_cancelled = false;
+    int m_runFd = -1;  // the run's eventfd, written to cancel it
 };
 
 }  // namespace ZT::MACOS

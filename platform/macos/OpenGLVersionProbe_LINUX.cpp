@@ -10,11 +10,9 @@ namespace ZT::MACOS {
 
 namespace {
 
-// Never destroyed: a host may end while a worker still asks.
-HelperProcess& helper() {
-    static HelperProcess* const s_helper = new HelperProcess;
-    return *s_helper;
-}
+// Nothing to make or tear down: usable from exit handlers and while a module unloads.
+constinit HelperProcess s_helper;
+HelperProcess& helper() { return s_helper; }
 
 std::mutex s_askMutex;
 bool s_answered = false;  // the helper ran to an end (found or not)
