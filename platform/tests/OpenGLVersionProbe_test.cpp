@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,24 @@ TEST_F(Probe, TheHelperAnswersWhatTheQuestionInThisProcessFinds) {
     helperMajor = helperMinor = 0;
     EXPECT_TRUE(OpenGLVersionProbe::ask(helperMajor, helperMinor));
     EXPECT_EQ(helperMajor, major);
+}
+
+// A system without libEGL: the helper finds none (a library path whose libEGL.so.1 is no
+// library) and answers nothing.
+TEST_F(Probe, WithoutEglTheHelperGivesNoVersion) {
+    fs::create_directories(m_dir / "no-egl");
+    std::ofstream(m_dir / "no-egl/libEGL.so.1") << "not a library\n";
+    const char* const before = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("LD_LIBRARY_PATH", (m_dir / "no-egl").c_str(), 1);
+    OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+    uint32_t major = 7, minor = 7;
+    EXPECT_FALSE(OpenGLVersionProbe::ask(major, minor));
+    EXPECT_EQ(major, 7u);
+    if (before)
+        ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
 }
 
 // A helper that gave no answer is not started again at the next question, nor is a missing one

@@ -92,8 +92,10 @@ inline void runVst2UsageSession(const std::string& productName, bool optIn, Usag
         // The OpenGL version from the helper program the bundles carry (this program is no
         // bundle), gathered once per process before the first send: here, so that the end
         // event's limited wait at the last close does not go to the helper on a slow machine.
-        ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
-        ZT::MACOS::OpenGLVersionProbe::forget();
+        if (ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride != ZT_OPENGL_HELPER_EXE) {
+            ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+            ZT::MACOS::OpenGLVersionProbe::forget();
+        }
         zt::uret::displaySuperProperties();
     }
     ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};
