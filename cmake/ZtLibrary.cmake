@@ -1,15 +1,19 @@
-# zt_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
-# Builds every .cpp below the calling folder (except tests/) into a static library. Every folder
+# zt_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
+#            [PROGRAMS <subfolders>...])
+# Builds every .cpp below the calling folder (except tests/ and the PROGRAMS subfolders, which
+# hold programs of their own) into a static library. Every folder
 # that holds a header becomes a public include folder: file names carry the library suffix
 # (Stream_GP.h, Item_SOUND.h), so they are unique across the tree.
 # When tests/ exists, its .cpp files make one GoogleTest binary <target>_tests, registered with CTest.
 function(zt_library target)
-  cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PROGRAMS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.hpp")
-  list(FILTER srcs EXCLUDE REGEX "^${dir}/tests/")
-  list(FILTER hdrs EXCLUDE REGEX "^${dir}/tests/")
+  foreach(sub IN ITEMS tests ${ZL_PROGRAMS})
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}/")
+    list(FILTER hdrs EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   set(incdirs "${dir}")
   foreach(h IN LISTS hdrs)
     get_filename_component(hd "${h}" DIRECTORY)
@@ -53,7 +57,8 @@ endfunction()
 #           [SHORT_VERSION <a.b.c>]] [RESOURCES <dir>] [SOURCES ...] [DEPS ...]): a plug-in bundle
 # laid out as <name>.<kind>/Contents/x86_64-linux/<name>.so with Contents/Resources beside it.
 # With IDENTIFIER and VERSION the build writes the bundle's information list Contents/Info.plist
-# (identifier and versions); a bundle that needs other keys writes its own.
+# (identifier and versions); a bundle that needs other keys writes its own. Every bundle carries
+# the platform's helper programs in Contents/Helpers (ZT_BUNDLE_HELPERS, targets).
 function(zt_bundle target name kind)
   cmake_parse_arguments(ZB "" "RESOURCES;IDENTIFIER;VERSION;SHORT_VERSION" "SOURCES;DEPS" ${ARGN})
   if(ZB_IDENTIFIER AND NOT ZB_VERSION)
@@ -71,6 +76,12 @@ function(zt_bundle target name kind)
     LIBRARY_OUTPUT_DIRECTORY "${contents}/x86_64-linux"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${target} PRIVATE ${ZT_MODULE_NO_UNDEFINED})
+  foreach(helper IN LISTS ZT_BUNDLE_HELPERS)
+    add_dependencies(${target} ${helper})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${contents}/Helpers"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${helper}>" "${contents}/Helpers/")
+  endforeach()
   if(ZB_RESOURCES AND EXISTS "${ZB_RESOURCES}")
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_directory "${ZB_RESOURCES}" "${contents}/Resources")

@@ -1,6 +1,7 @@
 #include "Bundle_LINUX.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -34,9 +35,11 @@ Bundle::Bundle(std::string modulePath) : m_modulePath(std::move(modulePath))
     if (contents.filename() == "Contents") {
         m_bundlePath = contents.parent_path().string();
         m_resourcesPath = (contents / "Resources").string();
+        m_helpersPath = (contents / "Helpers").string();
     } else {
         m_bundlePath = archFolder.string();
         m_resourcesPath = (archFolder / "Resources").string();
+        m_helpersPath = (archFolder / "Helpers").string();
     }
 }
 
@@ -60,6 +63,13 @@ std::string Bundle::findResource(const std::string& name, const std::string& typ
     p /= type.empty() ? name : name + "." + type;
     std::error_code ec;
     return fs::is_regular_file(p, ec) ? p.string() : std::string();
+}
+
+std::string Bundle::findHelper(const std::string& name) const
+{
+    const fs::path p = fs::path(m_helpersPath) / name;
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0 ? p.string() : std::string();
 }
 
 }  // namespace ZT::MACOS

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string>
 
 // Only the entry points' types: every call goes through what dlsym finds.
 #define EGL_EGL_PROTOTYPES 0
@@ -134,6 +135,29 @@ bool queryWith(const Egl& egl, uint32_t& major, uint32_t& minor) {
 }
 
 }  // namespace
+
+std::string OpenGLVersion::answerText(uint32_t major, uint32_t minor) {
+    return "OpenGL " + std::to_string(major) + "." + std::to_string(minor) + "\n";
+}
+
+bool OpenGLVersion::parseAnswer(const std::string& text, uint32_t& major, uint32_t& minor) {
+    static const std::string prefix = "OpenGL ";
+    if (text.size() > kMaxAnswerBytes || text.compare(0, prefix.size(), prefix) != 0 || text.back() != '\n')
+        return false;
+    size_t at = prefix.size();
+    auto number = [&](char end, uint32_t& value) {
+        const size_t from = at;
+        value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - from < 3)
+            value = value * 10 + uint32_t(text[at++] - '0');
+        return at > from && at < text.size() && text[at++] == end;
+    };
+    uint32_t ma = 0, mi = 0;
+    if (!number('.', ma) || !number('\n', mi) || at != text.size() || ma == 0) return false;
+    major = ma;
+    minor = mi;
+    return true;
+}
 
 bool OpenGLVersion::query(uint32_t& major, uint32_t& minor) {
     // Never unloaded: the library keeps per-thread state and handlers for the life of the process.

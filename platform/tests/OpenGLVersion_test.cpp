@@ -68,3 +68,37 @@ TEST(OpenGLVersion, WithoutEglNothingIsFound) {
     EXPECT_EQ(minor, 7u);
     OpenGLVersion::s_pLibraryName = saved;
 }
+
+// The helper's answer is read back only in its exact form.
+TEST(OpenGLVersion, TheAnswerIsReadOnlyInItsExactForm) {
+    EXPECT_EQ(OpenGLVersion::answerText(4, 6), "OpenGL 4.6\n");
+    const struct {
+        const char* text;
+        bool ok;
+        uint32_t major, minor;
+    } cases[] = {
+        {"OpenGL 4.6\n", true, 4, 6},
+        {"OpenGL 3.2\n", true, 3, 2},
+        {"OpenGL 999.999\n", true, 999, 999},
+        {"OpenGL 4.6", false, 0, 0},
+        {"OpenGL 4.6\n\n", false, 0, 0},
+        {"OpenGL 4.6.1\n", false, 0, 0},
+        {"OpenGL 0.5\n", false, 0, 0},
+        {"OpenGL 1000.0\n", false, 0, 0},
+        {"OpenGL .5\n", false, 0, 0},
+        {"OpenGL 4.\n", false, 0, 0},
+        {"OpenGL +4.6\n", false, 0, 0},
+        {"OpenGL  4.6\n", false, 0, 0},
+        {"opengl 4.6\n", false, 0, 0},
+        {"4.6\n", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t major = 7, minor = 7;
+        EXPECT_EQ(OpenGLVersion::parseAnswer(c.text, major, minor), c.ok) << c.text;
+        EXPECT_EQ(major, c.ok ? c.major : 7u) << c.text;
+        EXPECT_EQ(minor, c.ok ? c.minor : 7u) << c.text;
+    }
+    uint32_t major = 0, minor = 0;
+    EXPECT_FALSE(OpenGLVersion::parseAnswer(std::string("OpenGL 4.6\n\0", 12), major, minor));
+}

@@ -80,7 +80,7 @@ struct Facade {
     void optInBeforehand() {
         zt::uret::reg::setRegistryFlag(kProduct, "uret-allow-transfer", true);
         // Gathered once per process, before the first send: here, so that the timed shut-downs
-        // do not wait for the graphics stack to load on a slow machine.
+        // do not wait for the graphics question on a slow machine.
         zt::uret::displaySuperProperties();
     }
     udt::Config config(bool sendStartEvent) const {

@@ -3,7 +3,7 @@
 // through VSTPluginMain, set up, resumed, run for some blocks and idled; then the process ends
 // without effClose and without unloading the modules.
 //   ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] [--threads-after MS]
-//              <bundle.vst | module.so>...
+//              [--quit-when-helper MS] [--quit-after MS] [--report-at-exit] <bundle.vst | module.so>...
 // --exit ends through std::exit from inside the host's loop instead of returning from main.
 // --close-late closes the instances from the destructor of a host object made before the
 // modules were loaded, so after the modules' own static objects are gone.
@@ -11,6 +11,12 @@
 // ZTTestUseUsageService) at https://127.0.0.1:PORT before their first instance.
 // --threads-after waits MS milliseconds once the instances have run, then prints
 // "threads <count of the process's threads>" to stdout.
+// --quit-when-helper waits, at most MS milliseconds, until the process has a child (a bundle's
+// helper program), and prints "helper seen" or "helper not seen"; --quit-after then waits MS
+// milliseconds more. Last "quitting with <N> children at <steady clock in ns>" is printed.
+// --report-at-exit prints, from an exit handler that runs after the bundles' own,
+// "children <N>" (the process's children still there, zombies too) and "graphics <the graphics
+// libraries mapped into the process, or none>".
 // Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -20,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -88,6 +95,34 @@ void run(AEffect* e) {
     }
 }
 
+// The process's children, from every thread's list.
+size_t childCount() {
+    size_t n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/children");
+            for (std::string pid; in >> pid;) ++n;
+        }
+        closedir(dir);
+    }
+    return n;
+}
+
+std::string mappedGraphicsLibraries() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line, found;
+    while (std::getline(maps, line))
+        for (const char* name : {"/libEGL", "/libGLX", "/libGL.", "_dri.so", "/libLLVM", "/libgbm", "/libglapi"})
+            if (line.find(name) != std::string::npos && found.find(name) == std::string::npos) found += name;
+    return found.empty() ? "none" : found;
+}
+
+void reportAtExit() {
+    std::printf("children %zu\ngraphics %s\n", childCount(), mappedGraphicsLibraries().c_str());
+    std::fflush(stdout);
+}
+
 size_t threadCount() {
     size_t n = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
@@ -105,6 +140,8 @@ int main(int argc, char** argv) {
     bool exitFromLoop = false;
     int usagePort = 0;
     int threadsAfterMs = -1;
+    int quitWhenHelperMs = -1;
+    int quitAfterMs = 0;
     std::vector<std::string> bundles;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--instances") && i + 1 < argc) {
@@ -117,6 +154,13 @@ int main(int argc, char** argv) {
             usagePort = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--threads-after") && i + 1 < argc) {
             threadsAfterMs = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--quit-when-helper") && i + 1 < argc) {
+            quitWhenHelperMs = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--quit-after") && i + 1 < argc) {
+            quitAfterMs = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--report-at-exit")) {
+            // Before any module registers its own: handlers run in the reverse order.
+            std::atexit(reportAtExit);
         } else {
             bundles.push_back(argv[i]);
         }
@@ -124,7 +168,8 @@ int main(int argc, char** argv) {
     if (bundles.empty() || instances < 1) {
         std::fprintf(stderr,
                      "usage: ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] "
-                     "[--threads-after MS] <bundle.vst | module.so>...\n");
+                     "[--threads-after MS] [--quit-when-helper MS] [--quit-after MS] [--report-at-exit] "
+                     "<bundle.vst | module.so>...\n");
         return 2;
     }
     for (const std::string& bundle : bundles) {
@@ -155,6 +200,19 @@ int main(int argc, char** argv) {
     if (threadsAfterMs >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(threadsAfterMs));
         std::printf("threads %zu\n", threadCount());
+        std::fflush(stdout);
+    }
+    if (quitWhenHelperMs >= 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWhenHelperMs);
+        bool seen = false;
+        while (!(seen = childCount() > 0) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(quitAfterMs));
+        const size_t children = childCount();
+        const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+        std::printf("helper %s\nquitting with %zu children at %lld\n", seen ? "seen" : "not seen", children, now);
         std::fflush(stdout);
     }
     if (exitFromLoop) std::exit(0);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +218,88 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
                 EXPECT_EQ(cachedStarts, 1u) << what;
             }
             EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
+        }
+    }
+}
+
+namespace {
+
+// The rest of the host's report line that begins with `key` and a blank; empty when missing.
+std::string reported(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+    return std::string();
+}
+
+}  // namespace
+
+// A user who opted in: the host quits at moments throughout the graphics question of usage
+// reporting, which a helper program of the bundle answers, or while the service cannot be
+// reached or hangs. Each exit ends with status 0 and nothing on stderr, well before the helper
+// would have answered; the helper is gone (killed and reaped) by the time the bundle's exit
+// handler is done, no graphics library was ever mapped into the host, and the start event was
+// either received or kept in the offline cache (kept whenever the quit came while the helper ran,
+// since the first batch waits for the graphics facts).
+TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKilled) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    uret_test::LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
+    uret_test::LoopbackServer gone;
+    const std::string gonePort = std::to_string(gone.port());
+    gone.stop();
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* mode;  // how the service answers batches
+        std::string port;
+        bool exitCall;   // std::exit instead of returning from main
+        int afterMs;     // how long after the helper started the host quits
+        bool helperRuns;  // the service lets the worker reach the graphics question
+    };
+    std::vector<Case> cases;
+    for (bool exitCall : {false, true})
+        for (int afterMs : {0, 2, 10, 40, 100, 250, 500})
+            cases.push_back({"ok", port, exitCall, afterMs, true});
+    // The service takes the alias but hangs on the batch; or nothing answers at all.
+    cases.push_back({"stall", port, false, 0, true});
+    cases.push_back({"stall", port, true, 100, true});
+    cases.push_back({"ok", gonePort, false, 0, false});
+    cases.push_back({"ok", gonePort, true, 0, false});
+    for (const Case& c : cases) {
+        server.setMode(c.mode);
+        QuitHost host;
+        host.optIn();
+        const std::multiset<std::string> before = received(server);
+        std::vector<std::string> args = {"--instances", "1", "--usage-service", c.port, "--quit-when-helper",
+                                         c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
+                                         "--report-at-exit", kEQTest};
+        if (c.exitCall) args.insert(args.begin(), "--exit");
+        const Outcome out = host.run(args);
+        const auto ended = std::chrono::steady_clock::now();
+        const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
+        EXPECT_EQ(out.status, 0) << what;
+        EXPECT_EQ(out.stderrText, "") << what;
+        if (c.helperRuns) {
+            EXPECT_EQ(reported(out.stdoutText, "helper"), "seen") << what;
+        }
+        EXPECT_EQ(reported(out.stdoutText, "children"), "0") << what;
+        EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
+        // The old exit waited for the driver: 1 to 12 s. Generous for a loaded machine.
+        const std::string quitting = reported(out.stdoutText, "quitting with");
+        const size_t at = quitting.find(" children at ");
+        ASSERT_NE(at, std::string::npos) << what;
+        const std::string quitAt = quitting.substr(at + std::string(" children at ").size());
+        const std::chrono::steady_clock::time_point quit{std::chrono::nanoseconds(std::stoll(quitAt))};
+        EXPECT_LT(ended - quit, std::chrono::seconds(3)) << what;
+
+        const std::vector<std::string> cached = host.cached("Mirel EQ");
+        const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
+        const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
+        EXPECT_LE(cachedStarts, 1u) << what;
+        EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
+        if (quitting.rfind("0 ", 0) != 0 || !c.helperRuns || std::string(c.mode) == "stall") {
+            EXPECT_EQ(cachedStarts, 1u) << what;
         }
     }
 }

@@ -451,9 +451,9 @@ TEST_F(InstalledBundles, AHostProcessWithOnlyHomeListsTheFactoryPresets) {
 }
 
 // The system install into a prefix given for the test: the bundles where Linux hosts look by
-// default, readable by all; a host process with nothing but an empty HOME of its own lists the
-// factory presets (the prefix's data folder holds only the install's record); the uninstall
-// removes the bundles and every folder the install made.
+// default, readable by all (their helper programs runnable by all); a host process with nothing
+// but an empty HOME of its own lists the factory presets (the prefix's data folder holds only the
+// install's record); the uninstall removes the bundles and every folder the install made.
 TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninstallsThem) {
     const fs::path prefix = m_root / "usr local", log = m_root / "system.log";
     const std::string system = installCommand() + " --system --prefix " + shellQuoted(prefix);
@@ -471,6 +471,13 @@ TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninst
         const fs::perms perms = fs::status(p).permissions();
         EXPECT_NE(perms & fs::perms::others_read, fs::perms::none) << p;
         EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << p;
+    }
+    // Each bundle's helper program travels with it, and every user's host may run it.
+    for (const fs::path& helper : {prefix / "lib/vst/MirelEQ.vst/Contents/Helpers/ZTOpenGLVersion",
+                                   prefix / "lib/vst/MirelBusComp.vst/Contents/Helpers/ZTOpenGLVersion",
+                                   prefix / "lib/component/MirelDynamics.component/Contents/Helpers/ZTOpenGLVersion"}) {
+        EXPECT_TRUE(fs::is_regular_file(helper)) << helper;
+        EXPECT_NE(fs::status(helper).permissions() & fs::perms::others_exec, fs::perms::none) << helper;
     }
 
     const fs::path other = m_root / "other user";

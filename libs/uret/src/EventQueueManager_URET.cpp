@@ -142,9 +142,20 @@ void EventQueueManager::addDynSuperProperty(const std::string& name, DynamicProp
     m_dynamic[name] = std::move(function);
 }
 
-void EventQueueManager::setDeferredSuperProperties(std::function<ValueMap()> gather) {
+void EventQueueManager::setDeferredSuperProperties(std::function<std::optional<ValueMap>()> gather,
+                                                   std::function<void(bool)> cancel) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_gatherDeferred = std::move(gather);
+    m_cancelDeferred = std::move(cancel);
+}
+
+void EventQueueManager::cancelDeferredGathering(bool cancelled) {
+    std::function<void(bool)> cancel;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        cancel = m_cancelDeferred;
+    }
+    if (cancel) cancel(cancelled);
 }
 
 bool EventQueueManager::deferredSuperPropertiesGathered() const {
@@ -153,16 +164,17 @@ bool EventQueueManager::deferredSuperPropertiesGathered() const {
 }
 
 void EventQueueManager::gatherDeferredSuperProperties() {
-    std::function<ValueMap()> gather;
+    std::function<std::optional<ValueMap>()> gather;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         gather = m_gatherDeferred;
     }
     if (!gather) return;
     // Outside the mutex: events keep being queued meanwhile.
-    const ValueMap gathered = gather();
+    const std::optional<ValueMap> gathered = gather();
+    if (!gathered) return;
     std::map<std::string, web::json::value> converted;
-    for (const auto& [name, value] : gathered) converted.emplace(name, toJson(value));
+    for (const auto& [name, value] : *gathered) converted.emplace(name, toJson(value));
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& [name, value] : converted) m_deferredJson[name] = std::move(value);
     m_gatherDeferred = nullptr;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,13 @@ public:
     void addDynSuperProperty(const std::string& name, DynamicProperty function);
     // Super properties too costly to gather for events that are never sent: `gather` runs once,
     // on the sending thread before the first batch, and what it gives is merged into every sent
-    // event that lacks it. Replaces an earlier function that has not run yet.
-    void setDeferredSuperProperties(std::function<ValueMap()> gather);
+    // event that lacks it. It answers nothing when it was cancelled, and runs again at the next
+    // gathering. `cancel` (may be empty) cancels a gathering under way and the later ones (true)
+    // or allows them again (false). Replaces an earlier function that has not run yet.
+    void setDeferredSuperProperties(std::function<std::optional<ValueMap>()> gather,
+                                    std::function<void(bool)> cancel = {});
+    // Any thread, never blocks: see `cancel` above.
+    void cancelDeferredGathering(bool cancelled);
     // Whether the deferred properties are ready to merge (true when there are none).
     bool deferredSuperPropertiesGathered() const;
     // Runs the gathering when it is due. Slow the first time in a process: the caller holds no
@@ -82,7 +88,8 @@ private:
     std::map<std::string, Value> m_static;
     std::map<std::string, web::json::value> m_staticJson;  // m_static converted once
     std::map<std::string, DynamicProperty> m_dynamic;
-    std::function<ValueMap()> m_gatherDeferred;  // empty once gathered, or when there are none
+    std::function<std::optional<ValueMap>()> m_gatherDeferred;  // empty once gathered, or when there are none
+    std::function<void(bool)> m_cancelDeferred;
     std::map<std::string, web::json::value> m_deferredJson;
 };
 

@@ -41,7 +41,7 @@ std::optional<ValueMap> s_display;
 
 }  // namespace
 
-ValueMap displaySuperProperties() {
+std::optional<ValueMap> displaySuperProperties() {
     namespace p = constants::property;
     using ZT::GP::SystemInfo2;
     using ll = long long;
@@ -58,9 +58,13 @@ ValueMap displaySuperProperties() {
     const ZT::GP::VersionNumber gl = SystemInfo2::getOpenGLVersion();
     m[p::opengl_version_major] = ll(gl.major);
     m[p::opengl_version_minor] = ll(gl.minor);
+    // A version missing because the question was cut short is asked again at the next start.
+    if (SystemInfo2::isOpenGLInfoCancelled()) return std::nullopt;
     s_display = m;
     return m;
 }
+
+void cancelDisplaySuperProperties(bool cancelled) noexcept { ZT::GP::SystemInfo2::setOpenGLInfoCancelled(cancelled); }
 
 namespace detail {
 void forgetDisplaySuperProperties() {
@@ -111,7 +115,7 @@ void addGpSuperProperties(EventQueueManager& queue, ZT::GP::VersionNumber versio
     queue.addSuperProperty(p::cpu_physical_cores, ll(SystemInfo2::getNumPhysicalCores()));
     queue.addSuperProperty(p::cpu_logical_cores, ll(SystemInfo2::getNumLogicalCores()));
     queue.addSuperProperty(p::ram_size, ll(SystemInfo2::getSystemMemory() >> 20));
-    queue.setDeferredSuperProperties(&displaySuperProperties);
+    queue.setDeferredSuperProperties(&displaySuperProperties, &cancelDisplaySuperProperties);
     long long disks = 0;
     uint64_t freeKiB = 0, totalKiB = 0;
     const uint32_t volumes = ZT::GP::VolumeManager::getNumVolumes();

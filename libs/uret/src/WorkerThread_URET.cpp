@@ -20,7 +20,6 @@ struct WorkerThread::Shared {
     bool running = false;
     bool finished = false;  // the worker's loop has returned
     bool exiting = false;   // the process ends: no flush, no settling, no new start
-    bool gathering = false;  // the deferred super properties are being gathered
     Clock::time_point flushDeadline{};
     unsigned backOffMs = 0;
     std::atomic<bool> stopRequested{false};
@@ -74,6 +73,7 @@ void WorkerThread::start() {
     if (m_shared->stopRequested || m_shared->exiting || m_shared->running || m_thread.joinable()) return;
     m_shared->running = true;
     m_shared->finished = false;
+    m_queue.cancelDeferredGathering(false);  // a stop cancelled it
     m_thread = std::thread(&WorkerThread::main, this);
 }
 
@@ -104,9 +104,10 @@ void WorkerThread::stop(unsigned graceMs) {
         m_shared->notifyAll();
     }
     // What is still under way is cancelled, and its waiter told at once even when the HTTP
-    // library is slow to give up.
+    // library is slow to give up; a gathering ends at once.
     m_client.cancel();
     cancelWaiter(current);
+    m_queue.cancelDeferredGathering(true);
     if (m_thread.joinable()) m_thread.join();
     m_client.waitIdle(s.stopSettleMs);
     m_client.reset();
@@ -127,16 +128,15 @@ bool WorkerThread::stopAtExit(unsigned waitMs) noexcept {
         }
         // The request itself is left to the HTTP library: its completion is no longer called.
         cancelWaiter(current);
+        // The graphics facts are asked in a helper process: it is killed, and the worker's wait
+        // for it ends at once.
+        m_queue.cancelDeferredGathering(true);
         if (!m_thread.joinable()) return true;
         bool ended = false;
         {
             std::unique_lock<std::mutex> lock(m_shared->mutex);
-            auto finished = [this] { return m_shared->finished; };
-            ended = m_shared->condition.wait_for(lock, std::chrono::milliseconds(waitMs), finished);
-            // A gathering loads the graphics stack, which must not run on while the process
-            // tears down its libraries: it is waited for, within a bound.
-            if (!ended && m_shared->gathering)
-                ended = m_shared->condition.wait_for(lock, std::chrono::milliseconds(kGatheringWaitMs), finished);
+            ended = m_shared->condition.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                                 [this] { return m_shared->finished; });
         }
         // A worker still busy is left to end on its own; it touches nothing but its queue then.
         if (ended) m_thread.join();
@@ -282,13 +282,12 @@ void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
         }
     }
     if (!m_queue.deferredSuperPropertiesGathered()) {
-        // The first batch: gathering may take a second (the graphics stack loads), and events
-        // are queued and stops asked for meanwhile. The loop looks at both again afterwards.
-        sh.gathering = true;
+        // The first batch: gathering may take a second (a helper loads the graphics stack), and
+        // events are queued and stops asked for meanwhile (a stop cancels it). The loop looks at
+        // both again afterwards.
         lock.unlock();
         m_queue.gatherDeferredSuperProperties();
         lock.lock();
-        sh.gathering = false;
         sh.notifyAll();
         return;
     }

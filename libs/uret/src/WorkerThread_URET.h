@@ -3,8 +3,8 @@
 // identity with an alias event, then sends the queue in batches of at most 50 events, puts
 // cacheable events back after a failed transfer and backs off. Before its first batch it gathers
 // the queue's deferred super properties. It never holds its mutex while it waits for a transfer
-// or gathers, and a stop ends within the grace period plus a bounded settle time (and the end of
-// a gathering under way).
+// or gathers, and a stop ends within the grace period plus a bounded settle time: a gathering
+// under way is cancelled, and gathers again at the next start.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,8 +23,6 @@ class HttpClient;
 class WorkerThread {
 public:
     static constexpr size_t kBatchSize = 50;
-    // The longest wait at the end of the process for a gathering under way.
-    static constexpr unsigned kGatheringWaitMs = 10000;
 
     WorkerThread(EventQueueManager& queue, HttpClient& client);
     ~WorkerThread();
@@ -38,9 +36,9 @@ public:
     // Lets the worker send for the grace period, then cancels what is under way and joins it.
     void stop(unsigned graceMs);
     // For the end of the process: no grace and no call of the HTTP library. The transfer under
-    // way counts as not delivered (its cacheable events go back to the queue), the worker is
-    // waited for at most `waitMs` (a gathering under way up to kGatheringWaitMs) and never
-    // starts again. False when it had not ended in time.
+    // way counts as not delivered (its cacheable events go back to the queue), a gathering under
+    // way is cancelled, the worker is waited for at most `waitMs` and never starts again. False
+    // when it had not ended in time.
     bool stopAtExit(unsigned waitMs) noexcept;
     bool isRunning() const;
 

@@ -9,6 +9,7 @@
 #include "DisplayDevices_LINUX.h"
 #include "EndpointConfiguration_URET.h"
 #include "JsonFile_URET.h"
+#include "OpenGLVersionProbe_LINUX.h"
 #include "Settings_URET.h"
 #include "SuperProperties_URET.h"
 #include "SystemInfo_GP.h"
@@ -43,6 +44,11 @@ struct Reporting {
         server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
         cacheFile = home.dataDir() / kApp / "UserData.json";
         fs::create_directories(cacheFile.parent_path());
+        // The OpenGL version from the helper program the bundles carry: this program is no bundle.
+        if (ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride != ZT_OPENGL_HELPER_EXE) {
+            ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+            ZT::MACOS::OpenGLVersionProbe::forget();
+        }
     }
     ~Reporting() { setSettings(defaultSettings()); }
     void optInBeforehand() {

@@ -10,6 +10,7 @@
 #include "DisplayDevices_LINUX.h"
 #include "EndpointConfiguration_URET.h"
 #include "EventQueueManager_URET.h"
+#include "OpenGLVersionProbe_LINUX.h"
 #include "Settings_URET.h"
 #include "SuperProperties_URET.h"
 #include "SystemInfo_GP.h"
@@ -74,11 +75,11 @@ void useDisplayDevices(const char* tree) {
 
 }  // namespace
 
-// Queuing events gathers neither the display devices nor the OpenGL version (nothing loads
-// libEGL); the sender gathers them once per process and merges them into the events that lack
-// them. In a child process: the parent may have loaded libEGL already.
+// Queuing events gathers neither the display devices nor the OpenGL version; the sender gathers
+// them once per process and merges them into the events that lack them. The OpenGL version comes
+// from the helper process: libEGL never loads into this one. A cancelled gathering is not kept
+// and runs again once allowed. In a child process, for a process's first gathering.
 TEST(UretSuperProperties, GraphicsFactsAreGatheredOnlyForSendingAndOncePerProcess) {
-    if (libEGLIsMapped()) GTEST_SKIP() << "an earlier test of this process loaded libEGL";
     const std::string report = reportOfChild([]() -> std::string {
         std::string failed;
         auto check = [&failed](bool ok, const char* what) {
@@ -94,8 +95,13 @@ TEST(UretSuperProperties, GraphicsFactsAreGatheredOnlyForSendingAndOncePerProces
         q.enqueue(std::move(own), nullptr, true, {});
         check(!q.deferredSuperPropertiesGathered(), "gathered before sending");
         check(ZT::GP::SystemInfo2::s_gpuNames.empty(), "display devices asked for while queuing");
-        check(!libEGLIsMapped(), "libEGL loaded while queuing");
+        ZT::MACOS::OpenGLVersionProbe::forget();
+        ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
 
+        q.cancelDeferredGathering(true);
+        q.gatherDeferredSuperProperties();
+        check(!q.deferredSuperPropertiesGathered(), "gathered while cancelled");
+        q.cancelDeferredGathering(false);
         q.gatherDeferredSuperProperties();
         check(q.deferredSuperPropertiesGathered(), "not gathered");
         std::vector<EventQueueManager::QueueItem> items = q.pop(2);
@@ -111,7 +117,7 @@ TEST(UretSuperProperties, GraphicsFactsAreGatheredOnlyForSendingAndOncePerProces
         check(first.at("OpenGL version major").as_integer() * 100 + first.at("OpenGL version minor").as_integer() >=
                   302,
               "OpenGL version");
-        check(libEGLIsMapped(), "libEGL not asked");
+        check(!libEGLIsMapped(), "libEGL loaded into the reporting process");
         check(items[1].event.at("properties").at("GPU count").as_integer() == 7, "an event's own value replaced");
 
         // A second queue (reporting started again) reuses the facts: the devices are not

@@ -15,6 +15,7 @@
 #include "EndpointConfiguration_URET.h"
 #include "Event_URET.h"
 #include "HeadlessWindowSystem_LINUX.h"
+#include "OpenGLVersionProbe_LINUX.h"
 #include "Settings_URET.h"
 #include "SuperProperties_URET.h"
 #include "UretTestSupport.h"
@@ -88,8 +89,13 @@ inline void runVst2UsageSession(const std::string& productName, bool optIn, Usag
     zt::uret::setSettings(loopbackUsageSettings(session.port()));
     if (optIn) {
         zt::uret::reg::setRegistryFlag(productName, "uret-allow-transfer", true);
-        // Gathered once per process, before the first send: here, so that the end event's
-        // limited wait at the last close does not go to the graphics stack on a slow machine.
+        // The OpenGL version from the helper program the bundles carry (this program is no
+        // bundle), gathered once per process before the first send: here, so that the end
+        // event's limited wait at the last close does not go to the helper on a slow machine.
+        if (ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride != ZT_OPENGL_HELPER_EXE) {
+            ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+            ZT::MACOS::OpenGLVersionProbe::forget();
+        }
         zt::uret::displaySuperProperties();
     }
     ZT::WINSYS::HeadlessWindowSystem ws{ZT::WINSYS::HeadlessWindowSystem::eClock::Virtual};

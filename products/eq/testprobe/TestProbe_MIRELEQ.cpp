@@ -16,7 +16,6 @@
 #include "Lib_SOUND.h"
 #include "Registry_GP.h"
 #include "Settings_URET.h"
-#include "SuperProperties_URET.h"
 #include "StartupComponent_EFK.h"
 #include "WindowSystem_LINUX.h"
 
@@ -84,14 +83,11 @@ ZT_TEST_EXPORT bool ZTTestVersionInfo(char* out, uint32_t size) {
 }
 
 // The bundle's usage reporting talks to https://127.0.0.1:<port> (a test's loopback service)
-// instead of the maker's; called before the first instance. The graphics facts are gathered
-// here, once per process, so that a host's exit never meets the worker loading the graphics
-// stack for its first send.
+// instead of the maker's; called before the first instance.
 ZT_TEST_EXPORT void ZTTestUseUsageService(unsigned port) {
     zt::uret::Settings s = zt::uret::defaultSettings();
     s.configurationHost = "127.0.0.1";
     s.configurationPort = port;
     s.allowedTrackingHosts = {"127.0.0.1"};
     zt::uret::setSettings(s);
-    zt::uret::displaySuperProperties();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DisplayDevices_LINUX.h"
-#include "OpenGLVersion_LINUX.h"
+#include "OpenGLVersionProbe_LINUX.h"
 #include "SystemInfo_GP.h"
 
 using namespace ZT::GP;
@@ -190,15 +190,23 @@ TEST(SystemFacts, DisplayDevicesFromTheDrmCards) {
     SystemInfo2::s_gpuMemorySizes.clear();
 }
 
-// The OpenGL version of a 3.2 core-profile context; without EGL none, and it is looked for again
-// at the next question.
-TEST(SystemFacts, OpenGLVersionOfACoreProfileContext) {
+// The OpenGL version of a 3.2 core-profile context, asked in the bundle's helper program;
+// without a helper none, and none while the question is cancelled, asked again once allowed.
+TEST(SystemFacts, OpenGLVersionOfACoreProfileContextFromTheHelper) {
+    using ZT::MACOS::OpenGLVersionProbe;
     SystemInfo2::s_openGLVersion = VersionNumber{};
-    const char* const library = ZT::MACOS::OpenGLVersion::s_pLibraryName;
-    ZT::MACOS::OpenGLVersion::s_pLibraryName = "libEGL-not-installed.so.1";
+    OpenGLVersionProbe::forget();
+    OpenGLVersionProbe::s_helperPathOverride = "/nonexistent/ZTOpenGLVersion";
     EXPECT_EQ(SystemInfo2::getOpenGLVersion(), VersionNumber{});
-    ZT::MACOS::OpenGLVersion::s_pLibraryName = library;
+    OpenGLVersionProbe::forget();
+    OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+    SystemInfo2::setOpenGLInfoCancelled(true);
+    EXPECT_TRUE(SystemInfo2::isOpenGLInfoCancelled());
+    EXPECT_EQ(SystemInfo2::getOpenGLVersion(), VersionNumber{});
+    SystemInfo2::setOpenGLInfoCancelled(false);
     const VersionNumber& gl = SystemInfo2::getOpenGLVersion();
     EXPECT_GE(gl.major * 100 + gl.minor, 302u) << gl.major << "." << gl.minor;
     EXPECT_EQ(gl.patch, 0u);
+    OpenGLVersionProbe::s_helperPathOverride.clear();
+    OpenGLVersionProbe::forget();
 }

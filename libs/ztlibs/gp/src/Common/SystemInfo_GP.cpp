@@ -17,7 +17,7 @@
 
 #include "DisplayDevices_LINUX.h"
 #include "GetTextLoader_GP.h"
-#include "OpenGLVersion_LINUX.h"
+#include "OpenGLVersionProbe_LINUX.h"
 
 namespace ZT::GP {
 
@@ -336,7 +336,8 @@ void SystemInfo2::retrieveGPUInfo() {
 
 void SystemInfo2::retrieveOpenGLInfo() {
     uint32_t major = 0, minor = 0;
-    if (!MACOS::OpenGLVersion::query(major, minor)) return;
+    // In a helper process: the graphics driver never loads into the host.
+    if (!MACOS::OpenGLVersionProbe::ask(major, minor)) return;
     s_openGLVersion.major = major;
     s_openGLVersion.minor = minor;
 }
@@ -433,5 +434,14 @@ const VersionNumber& SystemInfo2::getOpenGLVersion() {
     if (isNullVersion(s_openGLVersion)) retrieveOpenGLInfo();
     return s_openGLVersion;
 }
+
+void SystemInfo2::setOpenGLInfoCancelled(bool cancelled) noexcept {
+    if (cancelled)
+        MACOS::OpenGLVersionProbe::cancel();
+    else
+        MACOS::OpenGLVersionProbe::resume();
+}
+
+bool SystemInfo2::isOpenGLInfoCancelled() noexcept { return MACOS::OpenGLVersionProbe::isCancelled(); }
 
 }  // namespace ZT::GP

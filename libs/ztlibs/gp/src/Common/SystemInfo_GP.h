@@ -2,9 +2,9 @@
 // Facts about the machine: SystemInfo is gathered at library start-up, SystemInfo2 group by
 // group at the first question. On this platform the facts come from CPUID, sysconf,
 // /proc/cpuinfo, /proc/meminfo, uname, the DMI tables, the kernel's DRM devices and an OpenGL
-// context made through EGL. No lock: the main thread asks for the facts, except the display
-// devices and the OpenGL version, which only usage reporting's worker asks for (once per
-// process, and only when the user has opted in: the OpenGL question loads the graphics stack).
+// context made through EGL in a helper process of the bundle. No lock: the main thread asks for
+// the facts, except the display devices and the OpenGL version, which only usage reporting's
+// worker asks for (once per process, and only when the user has opted in).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,7 +99,14 @@ public:
     static DeviceType getDeviceType();
     static const std::vector<std::string>& getGPUNames();
     static const std::vector<uint64_t>& getGPUMemorySizes();
+    // Asked once per process: a version that was not found is not looked for again, unless the
+    // question was cancelled.
     static const VersionNumber& getOpenGLVersion();
+    // Any thread, never blocks: ends an OpenGL retrieval under way at once (no version) and
+    // answers the later ones with none, without asking, until it is allowed again. For the
+    // asking thread's stop and the end of the process.
+    static void setOpenGLInfoCancelled(bool cancelled) noexcept;
+    static bool isOpenGLInfoCancelled() noexcept;
 
     static inline uint32_t s_numPhysicalCores = 0;
     static inline uint32_t s_numLogicalCores = 0;
