@@ -2,7 +2,8 @@
 // A small window manager (openbox) on a test's private X server, so that editors and dialogs
 // meet reparenting, focus and stacking as they do on a desktop. Started with a configuration of
 // its own in a temporary folder and stopped with the object; ready once it has claimed the
-// screen (_NET_SUPPORTING_WM_CHECK on the root window). When it cannot start, error says why.
+// screen (_NET_SUPPORTING_WM_CHECK on the root window) and its event loop answers. When it
+// cannot start, error says why.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,8 +96,48 @@ private:
             // the root's events.
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        // The check window is set as the manager claims the screen, before it reads its
+        // configuration, adopts the windows already there and settles the focus: a client that
+        // started now would meet a manager still starting (on a busy machine, for a long while).
+        // Only its event loop answers a request for a window's frame extents.
+        if (ready) ready = answersFromItsLoop(c, root, end);
         xcb_disconnect(c);
         return ready;
+    }
+
+    static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        std::free(r);
+        return a;
+    }
+
+    bool answersFromItsLoop(xcb_connection_t* c, xcb_window_t root, std::chrono::steady_clock::time_point end) {
+        const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS"), extents = atom(c, "_NET_FRAME_EXTENTS");
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = probe;
+        e.type = request;
+        bool answered = false;
+        for (int round = 0; !answered && std::chrono::steady_clock::now() < end; ++round) {
+            // Asked again now and then: a request sent before the manager listens on the root
+            // reaches no one.
+            if (round % 10 == 0)
+                xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&e));
+            xcb_get_property_reply_t* p =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            answered = p && xcb_get_property_value_length(p) == 16;
+            std::free(p);
+            if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        xcb_destroy_window(c, probe);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return answered;
     }
     void stop() {
         if (m_pid > 0) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -31,7 +33,11 @@ public:
         xcb_map_window(c, m_id);
         sync();
     }
-    ~HostWindow() { destroy(); }
+    ~HostWindow() {
+        destroy();
+        if (m_probe) xcb_destroy_window(m_c, m_probe);
+        xcb_flush(m_c);
+    }
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
@@ -61,14 +67,58 @@ public:
     int errors() const { return m_iErrors; }
 
     // Takes the keyboard focus for the window (a host's window is focused when the user works in
-    // it).
-    // Under a window manager the window becomes viewable only once the manager mapped it.
-    bool focus() {
-        for (int i = 0; i < 200 && !viewable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!viewable()) return false;
+    // it), once it is viewable: under a window manager, once the manager mapped it, which on a
+    // busy machine may take long. The manager has then seen the focus arrive.
+    bool focus(const std::function<void()>& between = {}) {
+        if (!waitUntil([this] { return viewable(); }, between)) return false;
         xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, m_id, XCB_CURRENT_TIME);
         sync();
-        return true;
+        return windowManagerRoundTrip(between);
+    }
+
+    // Runs `between` (the host's idle), then a round trip, until the X server says `condition`,
+    // or `timeout` passes: a busy machine may take long, never a number of rounds. False then.
+    bool waitUntil(const std::function<bool()>& condition, const std::function<void()>& between = {},
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (between) between();
+            sync();
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // Waits until the window manager, if one runs, has handled everything sent to it so far (the
+    // maps, focus changes and closings of the plug-in's windows as well as the host's): it
+    // answers, from its event loop, a request for the frame extents of a window it does not
+    // manage. True at once without a manager or with one that does not serve such requests.
+    bool windowManagerRoundTrip(const std::function<void()>& between = {}) {
+        if (!servesFrameExtents()) return true;
+        const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS"), extents = atom("_NET_FRAME_EXTENTS");
+        if (!m_probe) {
+            m_probe = xcb_generate_id(m_c);
+            xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              XCB_COPY_FROM_PARENT, 0, nullptr);
+        }
+        xcb_delete_property(m_c, m_probe, extents);
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = m_probe;
+        e.type = request;
+        xcb_send_event(m_c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        return waitUntil(
+            [&] {
+                xcb_get_property_reply_t* p = xcb_get_property_reply(
+                    m_c, xcb_get_property(m_c, 0, m_probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                const bool answered = p && xcb_get_property_value_length(p) == 16;
+                std::free(p);
+                return answered;
+            },
+            between);
     }
     bool viewable() {
         xcb_get_window_attributes_reply_t* a =
@@ -123,9 +173,39 @@ public:
     }
 
 private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        std::free(r);
+        return a;
+    }
+
+    // A window manager runs (its check window on the root) and lists the frame extents request
+    // among what it supports.
+    bool servesFrameExtents() {
+        xcb_get_property_reply_t* check = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool managed = check && xcb_get_property_value_length(check) == 4;
+        std::free(check);
+        if (!managed) return false;
+        const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_get_property_reply_t* supported = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, root(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr);
+        bool serves = false;
+        if (supported) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
+            const int n = xcb_get_property_value_length(supported) / 4;
+            for (int i = 0; i < n && !serves; ++i) serves = atoms[i] == request;
+        }
+        std::free(supported);
+        return serves;
+    }
+
     xcb_connection_t* m_c;
     xcb_screen_t* m_screen = nullptr;
     uint32_t m_id = 0;
+    uint32_t m_probe = 0;  // never mapped: what the window manager is asked about
     int m_iExposures = 0;
     int m_iErrors = 0;
 };

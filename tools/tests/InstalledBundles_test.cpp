@@ -3,7 +3,8 @@
 // it was installed through its real entry point, in this process and in host processes started
 // with only HOME. The factory presets must come from the bundles themselves unless a system data
 // folder holds presets; a bundle whose presets were removed must still work. The system install
-// goes into a temporary prefix; installs that cannot work are refused and change nothing.
+// goes into a temporary prefix, also over folders an earlier install left closed, which another
+// user then reads; installs that cannot work are refused and change nothing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,6 +47,25 @@ std::string shellQuoted(const fs::path& p) {
 std::string installCommand(const fs::path& build = kBuild) {
     return "bash " + shellQuoted(kSource / "scripts/install") + " " + shellQuoted(build) +
            (ZT_SANITIZED_BUILD && build == kBuild ? " --sanitized-build" : "");
+}
+
+// What starts a command as another user: nobody's ids when this process is root (its own ids
+// would pass every permission), nothing otherwise (a file this user closes is closed to it too).
+std::string asAnotherUser() {
+    return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// A folder of the test's own that another user may enter; files below it keep their modes.
+void openToOthers(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                                fs::perms::group_exec, fs::perm_options::add);
+}
+
+// A home folder another user (asAnotherUser) owns.
+fs::path homeOfAnotherUser(const fs::path& path) {
+    fs::create_directories(path);
+    if (::geteuid() == 0 && ::chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "cannot give " << path << " away";
+    return path;
 }
 
 // The preset names of a product's factory table, in its order.
@@ -158,11 +178,12 @@ protected:
     }
 
     // The non-empty program names a host process lists for a VST 2 bundle, started with exactly the
-    // environment given (no variable of this process); empty when it fails.
+    // environment given (no variable of this process), as `user` starts it; empty when it fails.
     static std::vector<std::string> listedByHostProcess(const fs::path& bundle, const std::string& environment,
-                                                        const fs::path& log) {
+                                                        const fs::path& log, const std::string& user = "") {
         std::vector<std::string> names;
-        const std::string command = "env -i " + environment + " '" ZT_VSTHOST_EXE "' " + shellQuoted(bundle) + " --programs";
+        const std::string command =
+            user + "env -i " + environment + " '" ZT_VSTHOST_EXE "' " + shellQuoted(bundle) + " --programs";
         if (run(command, log) != 0) {
             ADD_FAILURE() << command << "\n" << readFile(log);
             return names;
@@ -527,11 +548,79 @@ TEST_F(InstalledBundles, TheSystemInstallPlacesTheBundlesWhereHostsLookAndUninst
     EXPECT_TRUE(fs::exists(installed(kEQ)));
 }
 
+// A system install over the folders an earlier install made and left closed (mode 700 after a
+// strict umask, as the bundles and the record in them): every folder it installs into, the
+// folders it made for them, and every folder and file of the bundles and the record end up
+// readable (and the folders searchable) by all, none writable by more than before; the prefix,
+// which is not the install's, stays as it was. Another user's host processes then load the
+// system bundles (run as another user when the test runs as root).
+TEST_F(InstalledBundles, ASystemInstallOverFoldersLeftClosedOpensThemToEveryUser) {
+    openToOthers(m_root);
+    const fs::path prefix = m_root / "prefix", log = m_root / "system.log";
+    fs::create_directory(prefix);
+    fs::permissions(prefix, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string system = installCommand() + " --system --prefix " + shellQuoted(prefix);
+    ASSERT_EQ(run(system, log), 0) << readFile(log);
+    const fs::path record = prefix / "share/Velmora Audioworks/installed-bundles";
+    const std::vector<fs::path> folders = {prefix / "lib", prefix / "lib/vst", prefix / "lib/component",
+                                           prefix / "share", record.parent_path()};
+    // As an install of a build that did not yet open them leaves them under umask 077.
+    for (const fs::path& p : folders) fs::permissions(p, fs::perms::owner_all);
+    fs::permissions(prefix / "lib/vst" / kEQ.bundle, fs::perms::owner_all);
+    fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+    // A folder the installing account shares with its group keeps its group's write bit.
+    fs::permissions(prefix / "lib/component", fs::perms::group_all, fs::perm_options::add);
+
+    ::umask(077);
+    const int status = run(system, log);
+    ::umask(022);
+    ASSERT_EQ(status, 0) << readFile(log);
+    EXPECT_EQ(fs::status(prefix).permissions(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    std::vector<fs::path> placed = folders;
+    placed.push_back(record);
+    for (const fs::path& bundle : {prefix / "lib/vst" / kEQ.bundle, prefix / "lib/vst" / kBusComp.bundle,
+                                   prefix / "lib/component" / kDynamics.bundle}) {
+        placed.push_back(bundle);
+        for (const auto& e : fs::recursive_directory_iterator(bundle)) placed.push_back(e.path());
+    }
+    for (const fs::path& p : placed) {
+        const fs::perms perms = fs::symlink_status(p).permissions();
+        EXPECT_NE(perms & fs::perms::others_read, fs::perms::none) << p;
+        EXPECT_NE(perms & fs::perms::group_read, fs::perms::none) << p;
+        if (fs::is_directory(fs::symlink_status(p))) {
+            EXPECT_EQ(perms & (fs::perms::group_exec | fs::perms::others_exec),
+                      fs::perms::group_exec | fs::perms::others_exec)
+                << p;
+        }
+        EXPECT_EQ(perms & fs::perms::others_write, fs::perms::none) << p;
+        if (p != prefix / "lib/component") {
+            EXPECT_EQ(perms & fs::perms::group_write, fs::perms::none) << p;
+        }
+    }
+    EXPECT_NE(fs::status(prefix / "lib/component").permissions() & fs::perms::group_write, fs::perms::none);
+
+    if (::geteuid() != 0) return;  // the modes are all another user would meet
+    const fs::path other = homeOfAnotherUser(m_root / "other user");
+    const std::string env = "HOME=" + shellQuoted(other);
+    for (const Product& p : {kEQ, kBusComp})
+        EXPECT_EQ(listedByHostProcess(prefix / "lib/vst" / p.bundle, env, log, asAnotherUser()),
+                  tableNames(kSource / p.table))
+            << p.bundle;
+    ASSERT_EQ(run(asAnotherUser() + "env -i " + env + " '" ZT_AUVALIDATE_EXE "' " +
+                      shellQuoted(prefix / "lib/component" / kDynamics.bundle),
+                  log),
+              0)
+        << readFile(log);
+    EXPECT_NE(readFile(log).find("ok factory presets: 11 listed, 11 named"), std::string::npos) << readFile(log);
+}
+
 // A system install made under a strict umask leaves its record, and the folders it made for it,
-// readable by every user. A user's uninstall of the user's own install does not depend on reading
-// that record: one the user cannot read (mode 000, which stops anyone but root, or a folder where
-// the record should be, which stops root too) is reported on stderr and the user's bundles go.
+// readable by every user. Another user's uninstall of that user's own install does not depend on
+// reading that record: one the user cannot read (mode 000, a folder on the way the user cannot
+// search, or a folder where the record should be) is reported on stderr and the user's bundles
+// go. The user is another user than root when the test runs as root, whom no mode stops.
 TEST_F(InstalledBundles, AUserUninstallBesideAStrictUmaskSystemInstallRemovesTheUsersBundles) {
+    openToOthers(m_root);
     const fs::path prefix = m_root / "prefix", log = m_root / "system.log", err = m_root / "stderr.log";
     ::umask(077);
     const int status = run(installCommand() + " --system --prefix " + shellQuoted(prefix), log);
@@ -546,29 +635,47 @@ TEST_F(InstalledBundles, AUserUninstallBesideAStrictUmaskSystemInstallRemovesThe
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << p;
     }
 
-    const std::string user = "XDG_DATA_DIRS=" + shellQuoted(prefix / "share") + " " + installCommand();
+    const fs::path home = homeOfAnotherUser(m_root / "user home");
+    const std::string user = asAnotherUser() + "env HOME=" + shellQuoted(home) +
+                             " XDG_DATA_DIRS=" + shellQuoted(prefix / "share") + " " + installCommand();
     const std::string said = "install: cannot read the system install's record " + record.string();
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
     const struct {
         const char* what;
-        std::function<void()> spoil;
+        std::function<void()> spoil, mend;
         bool reported;
     } cases[] = {
-        {"a readable record", {}, false},
-        {"a record of mode 000", [&] { fs::permissions(record, fs::perms::none); }, ::geteuid() != 0},
+        {"a readable record", {}, {}, false},
+        {"a record of mode 000", [&] { fs::permissions(record, fs::perms::none); },
+         [&] {
+             fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
+         },
+         true},
+        {"a record's folder of mode 000", [&] { fs::permissions(record.parent_path(), fs::perms::none); },
+         [&] { fs::permissions(record.parent_path(), open); }, true},
+        {"a record's folder that is not searchable",
+         [&] { fs::permissions(record.parent_path(), fs::perms::owner_read | fs::perms::others_read); },
+         [&] { fs::permissions(record.parent_path(), open); }, true},
+        {"a data folder that is not searchable",
+         [&] { fs::permissions(prefix / "share", fs::perms::owner_read | fs::perms::others_read); },
+         [&] { fs::permissions(prefix / "share", open); }, true},
         {"a folder in the record's place",
          [&] {
              fs::remove(record);
              fs::create_directory(record);
          },
-         true},
+         {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(run(user, log), 0) << readFile(log);
         if (c.spoil) c.spoil();
         const int uninstalled = std::system((user + " --uninstall > '" + log.string() + "' 2> '" + err.string() + "'").c_str());
+        if (c.mend) c.mend();
         EXPECT_TRUE(WIFEXITED(uninstalled) && WEXITSTATUS(uninstalled) == 0) << readFile(log) << readFile(err);
-        EXPECT_EQ(entries(m_home), std::vector<std::string>{}) << readFile(log) << readFile(err);
+        EXPECT_EQ(entries(home), std::vector<std::string>{}) << readFile(log) << readFile(err);
         EXPECT_EQ(readFile(err).find(said) != std::string::npos, c.reported) << readFile(err);
         EXPECT_EQ(readFile(log).find(said), std::string::npos) << "said on stderr only";
         EXPECT_EQ(entries(prefix / "lib/vst"), (std::vector<std::string>{"MirelBusComp.vst", "MirelEQ.vst"}));

@@ -55,6 +55,22 @@ void idleFor(AEffect* fx, HostWindow& window, int ms) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+// After opening and after each input: the host's idle loop for the settling time (the editor's
+// timers and its own reactions), then, for each of the two hops a step may take through a window
+// manager (the editor maps a box, the manager maps it and the editor takes the keyboard on its
+// map; or the editor closes one and the manager hands the focus on), the manager's round trip
+// and an idle call once the X server has sent the editor everything before it. On a busy machine
+// each of these takes as long as it takes; none is a count of idle calls against a clock.
+void settle(AEffect* fx, HostWindow& window, int ms) {
+    idleFor(fx, window, ms);
+    const auto idle = [fx] { fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.f); };
+    for (int hop = 0; hop < 2; ++hop) {
+        window.windowManagerRoundTrip(idle);
+        window.sync();
+        idle();
+    }
+}
+
 void fake(xcb_connection_t* c, uint8_t type, uint8_t detail, uint32_t root, int16_t x, int16_t y) {
     xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, root, x, y, 0);
     xcb_flush(c);
@@ -355,7 +371,7 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
                 closeDialogs(c, window);
                 std::printf("close dialogs\n");
             }
-            idleFor(fx, window, options.settleMs);
+            settle(fx, window, options.settleMs);
             if (options.onSettled) options.onSettled(++number);
             if (options.reportState) printState(c, window);
             continue;
@@ -403,7 +419,7 @@ bool inject(AEffect* fx, xcb_connection_t* c, HostWindow& window, const EditorOp
             }
         }
         if (input.release) fake(c, XCB_BUTTON_RELEASE, 1, XCB_NONE, 0, 0);
-        idleFor(fx, window, options.settleMs);
+        settle(fx, window, options.settleMs);
         if (input.inDialog)
             std::printf("click dialog %d,%d\n", d.from.x, d.from.y);
         else if (!input.release)
@@ -472,7 +488,10 @@ bool runEditor(AEffect* fx, const EditorOptions& options, std::string& error) {
             break;
         }
         if (options.xdndProxy) proxyXdnd(c, window);
-        idleFor(fx, window, last ? options.settleMs : 10);
+        if (last)
+            settle(fx, window, options.settleMs);
+        else
+            idleFor(fx, window, 10);
         if (last) {
             std::printf("editor open: %d child window(s) in host window 0x%x\n", window.childCount(), window.id());
             if (options.onSettled) options.onSettled(0);

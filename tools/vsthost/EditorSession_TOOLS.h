@@ -56,7 +56,8 @@ struct EditorOptions {
     std::vector<EditorInput> inputs;   // injected in this order
     int cycles = 1;                    // open/close rounds; input and screenshot in the last
     bool destroyWindowFirst = false;   // the host destroys its window before effEditClose
-    int settleMs = 300;                // idle time after opening and after each input
+    int settleMs = 300;                // idle time after opening and after each input, before the
+                                       // window manager's round trips (settle)
     bool focusHost = false;            // the host's window has the keyboard before the editor opens
     // The host's window announces XDND and names the editor's window in its XdndProxy, as a host
     // does for sources that look only at top-level windows.
