@@ -1,6 +1,6 @@
-// A session saved right after remote automation loaded a user preset, reopened as hosts reopen
-// it: the class information restored into a unit before and after it is initialised, then the
-// unit initialised or uninitialised. Every save gives the same record back, so a host that
+// A session saved right after remote automation loaded a user preset while the host played,
+// reopened as hosts reopen it: the class information restored into a stopped unit that then
+// plays, and into a playing unit that then stops. Every save gives the same record back, so a host that
 // compares states sees an unchanged project.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +26,36 @@ using ZT::MIRELDYNAMICS::TEST::Unit;
 
 namespace {
 
-OSStatus initialize(const Unit& u) { return u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi); }
 OSStatus uninitialize(const Unit& u) { return u.method<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect)(u.pi); }
+
+OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* abl) {
+    for (UInt32 c = 0; abl && c < abl->mNumberBuffers; ++c)
+        if (abl->mBuffers[c].mData) std::memset(abl->mBuffers[c].mData, 0, frames * sizeof(float));
+    return noErr;
+}
+
+// Initialised and one block of 64 frames rendered, as a host starts playing.
+bool play(const Unit& u) {
+    auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+    const AURenderCallbackStruct cb{&silence, nullptr};
+    for (UInt32 bus : {0u, 1u})
+        if (ZT::MIRELDYNAMICS::TEST::setFormat(u, kAudioUnitScope_Input, bus, 44100.0) != noErr ||
+            setProp(u.pi, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &cb, sizeof cb) != noErr)
+            return false;
+    if (ZT::MIRELDYNAMICS::TEST::setFormat(u, kAudioUnitScope_Output, 0, 44100.0) != noErr ||
+        u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi) != noErr)
+        return false;
+    std::vector<float> l(64), r(64);
+    std::vector<uint8_t> storage(sizeof(AudioBufferList) + sizeof(AudioBuffer));
+    auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
+    abl->mNumberBuffers = 2;
+    abl->mBuffers[0] = {1, 64 * sizeof(float), l.data()};
+    abl->mBuffers[1] = {1, 64 * sizeof(float), r.data()};
+    AudioTimeStamp ts{};
+    ts.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    return u.method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(u.pi, &flags, &ts, 0, 64, abl) == noErr;
+}
 
 // The unit's class information as property-list text; empty when it has none.
 std::string recordOf(const Unit& u) {
@@ -71,7 +100,7 @@ int reopenASessionSavedAfterARemoteLoad() {
             UInt32 frames = 0;
             u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
         };
-        if (u.openStatus != noErr || initialize(u) != noErr) fault = "no unit";
+        if (u.openStatus != noErr || !play(u)) fault = "no unit playing";
         for (AudioUnitParameterID id = 0; id < 18 && fault.empty(); id += 3) u.setParam(id, 0.2f + 0.01f * float(id));
         for (const char* keyword : {"Save Preset As", "Load User Preset"}) {
             if (!fault.empty()) break;
@@ -83,17 +112,16 @@ int reopenASessionSavedAfterARemoteLoad() {
         if (fault.empty() && saved.find("vstdata") == std::string::npos) fault = "no host chunk saved";
     }
     remote(false);
-    for (const bool initialisedFirst : {false, true}) {
+    for (const bool playing : {false, true}) {
         if (!fault.empty()) break;
-        const std::string route = initialisedFirst ? "restored into an initialised unit" : "restored, then initialised";
+        const std::string route = playing ? "restored into a playing unit" : "restored, then played";
         Unit v;
         if (v.openStatus != noErr) fault = "no second unit";
-        else if (initialisedFirst && initialize(v) != noErr) fault = route + ": not initialised";
+        else if (playing && !play(v)) fault = route + ": not playing";
         else if (restore(v, saved) != noErr) fault = route + ": refused";
         else if (recordOf(v) != saved) fault = route + ": saves another record";
-        else if ((initialisedFirst ? uninitialize(v) : initialize(v)) != noErr) fault = route + ": no change of state";
-        else if (recordOf(v) != saved) fault = route + ": saves another record once " +
-                                              (initialisedFirst ? "uninitialised" : "initialised");
+        else if (playing ? uninitialize(v) != noErr : !play(v)) fault = route + ": no change of state";
+        else if (recordOf(v) != saved) fault = route + ": saves another record once " + (playing ? "stopped" : "playing");
     }
     unsetenv("ZT_ROBOT_PORT");
     fs::remove_all(home);
