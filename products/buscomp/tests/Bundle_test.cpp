@@ -364,7 +364,7 @@ TEST_F(BusCompBundle, AChangedChunkThatIsTakenSavesTheSameBytesOnEveryLoad) {
     ASSERT_NE(near.e, nullptr);
     ASSERT_NE(far.e, nullptr);
     near.start();
-    near.dispatch(effSetProgram, 0, 3);
+    near.dispatch(effSetProgram, 0, 6);
     near.setParameter(0, 0.3f);
     near.runBlock();
     const std::vector<uint8_t> saved = near.chunk();
