@@ -109,6 +109,7 @@ bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
         if (suspended) suspend(false);
         else resume(false);
     }
+    m_iLoadedSuspended = suspended ? 1 : 0;
     if (type == eChunkPresetFile) setModified(false);
     return true;
 }
@@ -116,7 +117,7 @@ bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
 bool Component::savePresetChunk(ZT::GP::Stream& s, ChunkType type) {
     s.writeU32(kPresetChunkVersion);
     s.writeU32(0);
-    s.writeBoolean(isSuspended());
+    s.writeBoolean(m_iLoadedSuspended < 0 ? isSuspended() : m_iLoadedSuspended != 0);
     if (m_pAudio) m_pAudio->save(s, type);
     return true;
 }

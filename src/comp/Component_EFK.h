@@ -57,7 +57,9 @@ public:
     virtual uint32_t getViewId() const { return 0; }
     virtual bool load(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& preset, ChunkType type);
     virtual bool save(ZT::SOUND::Repository& repository, ZT::SOUND::HPreset& preset, ChunkType type);
-    // Component preset chunk: u32 version 1, u32 0, boolean suspended, parameter data.
+    // Component preset chunk: u32 version 1, u32 0, boolean suspended, parameter data. The
+    // suspended flag saved is the one the last chunk loaded carried; only a component that has
+    // loaded none saves its own run state.
     virtual bool loadPresetChunk(ZT::GP::Stream& s, uint64_t size, ChunkType type);
     virtual bool savePresetChunk(ZT::GP::Stream& s, ChunkType type);
     // Called last, once the parameters are in: applies, never refuses.
@@ -96,6 +98,10 @@ protected:
     std::atomic<bool> m_bModified{false};
     std::atomic<bool> m_bPresetNameRefresh{false};
     float m_fSampleRate = 1.0f;
+    // The suspended flag of the last preset chunk loaded: -1 none yet, else 0 or 1. The run state
+    // itself is the host's (it resumes and stops the instance after a load, or loads while the
+    // audio runs and the flag is not applied), so a state saved after a load gives its bytes back.
+    int8_t m_iLoadedSuspended = -1;
 };
 
 }  // namespace ZT::EFK::COMP

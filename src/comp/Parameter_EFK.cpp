@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "DLVKeys_DLV.h"
@@ -114,7 +115,14 @@ void Parameter<T>::setValueIfChanged(const T& v, bool echo) {
     // The held value first: it is one load, the DSP-side value is two conversions.
     // The DSP object is looked up once for the comparison and the delivery.
     ZT::DSP::EffectBase* dsp = getDSPCore();
-    if (same(v, m_value.load(std::memory_order_relaxed)) && same(v, dspSideValue(dsp))) return;
+    const T held = m_value.load(std::memory_order_relaxed);
+    if (same(v, held) && same(v, dspSideValue(dsp))) {
+        // Nothing to tell the DSP or the host, but the value held is the one given, bit for bit
+        // (a -0 or a value within the threshold of the one held): a state saved after a load
+        // gives back the value loaded, whatever the instance held before.
+        if (std::memcmp(&v, &held, sizeof v) != 0) m_value.store(v, std::memory_order_relaxed);
+        return;
+    }
     m_value.store(v, std::memory_order_relaxed);
     applyChange(v, dsp, echo);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "CompTestSupport.h"
@@ -83,6 +85,61 @@ TEST(Component, PresetChunkRestoresTheSuspendedState) {
     EXPECT_FALSE(suspended.comp.isSuspended());
     ASSERT_TRUE(loadPresetChunk(running, suspendedChunk));
     EXPECT_TRUE(running.comp.isSuspended());
+}
+
+// The run state is the host's: a chunk loaded while the audio runs does not stop it, and a host
+// that starts or stops the instance after a load changes nothing it saves. The flag saved is the
+// one the last chunk loaded carried; an instance that loaded none saves its own run state.
+TEST(Component, APresetChunkSavesTheSuspendedFlagItWasLoadedWith) {
+    Instance stopped, playing;
+    const std::vector<uint8_t> suspendedChunk = presetChunk(stopped);
+    ASSERT_EQ(suspendedChunk[8], 1);
+    playing.comp.resume(false);
+    playing.iface.running = true;
+    std::vector<uint8_t> runningChunk = presetChunk(playing);
+    ASSERT_EQ(runningChunk[8], 0);
+    runningChunk.resize(9);
+    EXPECT_EQ(runningChunk, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    ASSERT_TRUE(loadPresetChunk(playing, suspendedChunk));
+    EXPECT_FALSE(playing.comp.isSuspended());
+    EXPECT_EQ(presetChunk(playing), suspendedChunk);
+    playing.iface.running = false;
+    playing.comp.suspend(false);
+    playing.comp.resume(false);
+    EXPECT_EQ(presetChunk(playing), suspendedChunk);
+
+    // Loaded while stopped, as hosts reopen a session, then started.
+    Instance reopened;
+    ASSERT_TRUE(loadPresetChunk(reopened, suspendedChunk));
+    EXPECT_TRUE(reopened.comp.isSuspended());
+    reopened.comp.resume(false);
+    reopened.iface.running = true;
+    EXPECT_EQ(presetChunk(reopened), suspendedChunk);
+}
+
+// A value loaded within the comparison's threshold of the one held (a -0 beside a 0, a value
+// below 1e-20) tells the DSP nothing, but is the value held and saved, bit for bit: what an
+// instance saves after a load does not depend on what it held before.
+TEST(Component, AValueLoadedBesideTheOneHeldIsSavedBitForBit) {
+    Instance source;
+    source.param("GAIN").setValue(0.0f);
+    const std::vector<uint8_t> chunk = presetChunk(source);
+    // u32 1, u32 0, suspended, s32 count, then "GAIN" (u32 4 and its units) and its f32.
+    const std::vector<uint8_t> gain{4, 0, 0, 0, 'G', 0, 'A', 0, 'I', 0, 'N', 0};
+    ASSERT_TRUE(std::equal(gain.begin(), gain.end(), chunk.begin() + 13));
+    const size_t value = 13 + gain.size();
+    for (const uint32_t bits : {0x80000000u, 0x00000001u, 0x1E000000u, 0x0A000000u}) {
+        SCOPED_TRACE(bits);
+        std::vector<uint8_t> changed = chunk;
+        std::memcpy(&changed[value], &bits, 4);
+        Instance in;
+        in.param("GAIN").setValue(0.0f);
+        const int calls = in.core().setCalls;
+        ASSERT_TRUE(loadPresetChunk(in, changed));
+        EXPECT_EQ(presetChunk(in), changed);
+        EXPECT_EQ(in.core().setCalls, calls) << "nothing the DSP hears";
+    }
 }
 
 TEST(Component, PresetChunkOfAnotherVersionIsRefusedBeforeAnyChange) {

@@ -32,6 +32,7 @@
 #include "MusicDeviceBase_AUSDK.h"
 #include "AudioUnitBundle.h"
 #include "SessionPresets.h"
+#include "StateResave.h"
 #include "StandardErrorOf.h"
 
 using namespace ZT::MACOS;
@@ -664,6 +665,79 @@ TEST(AudioUnitHostContract, EveryChangedByteOfTheSavedRecordIsRefusedWholeOrLeav
     EXPECT_EQ(fault, "");
     EXPECT_GT(refused, 0u);
     EXPECT_GT(taken, 0u);
+}
+
+namespace {
+
+std::vector<uint8_t> xmlOf(CFPropertyListRef record) {
+    std::string xml;
+    if (!record || !writeXmlPropertyList(record, xml)) return {};
+    return {xml.begin(), xml.end()};
+}
+
+// The class information as a host keeps it: property-list text.
+ZT::EFK::TEST::StateRoute classInfoRoute(const Unit& u) {
+    return {[&u](const std::vector<uint8_t>& xml) {
+                CFTypeRef record = createFromPropertyListBytes(std::string(xml.begin(), xml.end()));
+                if (!record) return false;
+                const OSStatus s = u.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record));
+                record->release();
+                return s == noErr;
+            },
+            [&u] {
+                CFPropertyListRef state = nullptr;
+                if (u.get(kAudioUnitProperty_ClassInfo, state) != noErr) return std::vector<uint8_t>();
+                std::vector<uint8_t> xml = xmlOf(state);
+                state->release();
+                return xml;
+            }};
+}
+
+// The saved record with one value replaced, as property-list text.
+std::vector<uint8_t> recordWith(CFPropertyListRef state, const char* key, CFTypeRef value) {
+    CFDictionaryObject* record = copyOf(state);
+    if (!record) return {};
+    record->setValue(key, value);
+    if (value) value->release();
+    std::vector<uint8_t> xml = xmlOf(record);
+    record->release();
+    return xml;
+}
+
+}  // namespace
+
+// A saved record changed in each byte of its host chunk and in each of its other values: one
+// that is taken saves the same record whatever state the unit held before, and saves it again
+// once it was restored.
+TEST(AudioUnitHostContract, AChangedClassInfoThatIsTakenSavesTheSameRecordOnEveryLoad) {
+    TwoUnits u;
+    ASSERT_NE(u.state, nullptr);
+    auto* chunk = cfCast<CFDataObject>(cfCast<CFDictionaryObject>(u.state)->getValue("vstdata"));
+    ASSERT_NE(chunk, nullptr);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> changed;
+    for (auto& [what, bytes] : ZT::EFK::TEST::withEachByteChanged({chunk->bytes(), chunk->bytes() + chunk->length()}, {0xFF}))
+        changed.emplace_back("vstdata " + what, recordWith(u.state, "vstdata", CFDataObject::create(bytes.data(), bytes.size())));
+    const int32_t program = 2;
+    const uint8_t data[] = {1, 2, 3, 4};
+    const std::pair<const char*, CFTypeRef> values[] = {
+        {"name", CFStringObject::createWithBytes("Other", 5, eCFEncodingUTF8)},
+        {"name", CFNumberObject::createInteger(7)},
+        {"name", nullptr},
+        {"program num", CFDataObject::create(&program, sizeof program)},
+        {"data", CFDataObject::create(data, sizeof data)},
+        {"data", nullptr},
+        {"version", CFNumberObject::createFloat(0.0)},
+    };
+    for (const auto& [key, value] : values)
+        changed.emplace_back(std::string(key) + (value ? " changed" : " removed"), recordWith(u.state, key, value));
+    const auto elsewhere = [&u] {
+        for (AudioUnitParameterID id = 0; id < 18; ++id) u.b.setParam(id, 0.3f + 0.01f * float(id));
+    };
+    const ZT::EFK::TEST::Resaves r =
+        ZT::EFK::TEST::loadChangedStatesTwice(classInfoRoute(u.a), classInfoRoute(u.b), elsewhere, changed);
+    EXPECT_EQ(r.fault, "");
+    EXPECT_GT(r.refused, 0u);
+    EXPECT_GT(r.taken, 0u);
 }
 
 // The header's numbers are compared whole and must be integers; a record that loads nothing

@@ -1,0 +1,137 @@
+// A session saved right after remote automation loaded a user preset while the host played,
+// reopened as hosts reopen it: the class information restored into a stopped unit that then
+// plays, and into a playing unit that then stops. Every save gives the same record back, so a host that
+// compares states sees an unchanged project.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AUComponent_COREAUDIO.h"
+#include "AudioUnitBundle.h"
+#include "AudioUnitProperties_COREAUDIO.h"
+#include "CFPropertyList_LINUX.h"
+#include "RemoteKeywords.h"
+
+using namespace ZT::MACOS;
+using ZT::MIRELDYNAMICS::TEST::Bundle;
+using ZT::MIRELDYNAMICS::TEST::Unit;
+
+namespace {
+
+OSStatus uninitialize(const Unit& u) { return u.method<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect)(u.pi); }
+
+OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* abl) {
+    for (UInt32 c = 0; abl && c < abl->mNumberBuffers; ++c)
+        if (abl->mBuffers[c].mData) std::memset(abl->mBuffers[c].mData, 0, frames * sizeof(float));
+    return noErr;
+}
+
+// Initialised and one block of 64 frames rendered, as a host starts playing.
+bool play(const Unit& u) {
+    auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
+    const AURenderCallbackStruct cb{&silence, nullptr};
+    for (UInt32 bus : {0u, 1u})
+        if (ZT::MIRELDYNAMICS::TEST::setFormat(u, kAudioUnitScope_Input, bus, 44100.0) != noErr ||
+            setProp(u.pi, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &cb, sizeof cb) != noErr)
+            return false;
+    if (ZT::MIRELDYNAMICS::TEST::setFormat(u, kAudioUnitScope_Output, 0, 44100.0) != noErr ||
+        u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi) != noErr)
+        return false;
+    std::vector<float> l(64), r(64);
+    std::vector<uint8_t> storage(sizeof(AudioBufferList) + sizeof(AudioBuffer));
+    auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
+    abl->mNumberBuffers = 2;
+    abl->mBuffers[0] = {1, 64 * sizeof(float), l.data()};
+    abl->mBuffers[1] = {1, 64 * sizeof(float), r.data()};
+    AudioTimeStamp ts{};
+    ts.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    return u.method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(u.pi, &flags, &ts, 0, 64, abl) == noErr;
+}
+
+// The unit's class information as property-list text; empty when it has none.
+std::string recordOf(const Unit& u) {
+    CFPropertyListRef state = nullptr;
+    std::string xml;
+    if (u.get(kAudioUnitProperty_ClassInfo, state) != noErr || !state) return xml;
+    writeXmlPropertyList(state, xml);
+    state->release();
+    return xml;
+}
+
+OSStatus restore(const Unit& u, const std::string& xml) {
+    CFTypeRef record = createFromPropertyListBytes(xml);
+    if (!record) return -1;
+    const OSStatus s = u.set(kAudioUnitProperty_ClassInfo, CFPropertyListRef(record));
+    record->release();
+    return s;
+}
+
+// In a process of its own (its own home, remote automation on, a free port). Exits 0 when all
+// holds, else prints the fault.
+int reopenASessionSavedAfterARemoteLoad() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("mireldynamics_session_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    Bundle::s_sHome = home.string();
+    Bundle& b = Bundle::get();
+    auto remote = b.lib ? reinterpret_cast<void (*)(bool)>(dlsym(b.lib, "ZTTestRemoteAutomation")) : nullptr;
+    if (!remote) {
+        std::fprintf(stderr, "FAULT no bundle\n");
+        return 1;
+    }
+    remote(true);
+    const int port = ZT::TEST::freeLoopbackPort();
+    setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
+    std::string fault, saved;
+    {
+        Unit u;
+        // The host's main thread: its property calls run the bundle's timers, which serve the socket.
+        const auto drive = [&u] {
+            ::usleep(2000);
+            UInt32 frames = 0;
+            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
+        };
+        if (u.openStatus != noErr || !play(u)) fault = "no unit playing";
+        for (AudioUnitParameterID id = 0; id < 18 && fault.empty(); id += 3) u.setParam(id, 0.2f + 0.01f * float(id));
+        for (const char* keyword : {"Save Preset As", "Load User Preset"}) {
+            if (!fault.empty()) break;
+            const auto a = ZT::EFK::TEST::runKeyword(port, keyword, {"Mine"}, drive);
+            if (a.status != "PASS") fault = std::string(keyword) + ": " + a.status + " " + a.error;
+        }
+        if (fault.empty() && uninitialize(u) != noErr) fault = "not uninitialised";
+        saved = recordOf(u);
+        if (fault.empty() && saved.find("vstdata") == std::string::npos) fault = "no host chunk saved";
+    }
+    remote(false);
+    for (const bool playing : {false, true}) {
+        if (!fault.empty()) break;
+        const std::string route = playing ? "restored into a playing unit" : "restored, then played";
+        Unit v;
+        if (v.openStatus != noErr) fault = "no second unit";
+        else if (playing && !play(v)) fault = route + ": not playing";
+        else if (restore(v, saved) != noErr) fault = route + ": refused";
+        else if (recordOf(v) != saved) fault = route + ": saves another record";
+        else if (playing ? uninitialize(v) != noErr : !play(v)) fault = route + ": no change of state";
+        else if (recordOf(v) != saved) fault = route + ": saves another record once " + (playing ? "stopped" : "playing");
+    }
+    unsetenv("ZT_ROBOT_PORT");
+    fs::remove_all(home);
+    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
+    return fault.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+TEST(AudioUnitUserPresetSession, ARecordSavedAfterARemoteLoadSavesItselfAgainHoweverItIsReopened) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(reopenASessionSavedAfterARemoteLoad()), testing::ExitedWithCode(0), "");
+}
