@@ -1,7 +1,8 @@
 // The end of a host process seen from the bundles: a host that quits with instances still open
 // ends with status 0 and nothing from the plug-ins on stderr (the test build runs it under the
 // address and leak checkers), also while usage reporting runs for a user who opted in, whose
-// events not sent stay in the offline cache; reporting adds at most three threads to the host;
+// events not sent stay in the offline cache, and while its helper program asks for the OpenGL
+// version (killed at once, no graphics driver in the host); reporting adds at most three threads;
 // and a module unloaded while a program it started still runs keeps the code that reaps that
 // program.
 #include <gtest/gtest.h>
