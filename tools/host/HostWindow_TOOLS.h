@@ -73,7 +73,8 @@ public:
         if (!waitUntil([this] { return viewable(); }, between)) return false;
         xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, m_id, XCB_CURRENT_TIME);
         sync();
-        return windowManagerRoundTrip(between);
+        windowManagerRoundTrip(between);
+        return true;
     }
 
     // Runs `between` (the host's idle), then a round trip, until the X server says `condition`,
