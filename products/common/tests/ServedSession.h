@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +41,51 @@ public:
         const fs::path chunkFile = home / "session.chunk";
         std::ofstream(chunkFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
-        m_iPort = ZT::TEST::freeLoopbackPort();
+        // Another program may take the port that was free a moment ago (other tests serve on
+        // the loopback too): the keywords go only to a port this host listens on.
+        for (int attempt = 0; attempt < 5 && !m_bServing; ++attempt) {
+            stop();
+            m_iPort = ZT::TEST::freeLoopbackPort();
+            spawn(hostExe, bundle, home, systemData, chunkFile);
+            m_bServing = waitUntilServing();
+        }
+    }
+    ~ServedSession() { stop(); }
+    ServedSession(const ServedSession&) = delete;
+    ServedSession& operator=(const ServedSession&) = delete;
 
+    // Ends the host as a user quits it; its exit status (-1 when it did not run).
+    int stop() {
+        if (m_pid <= 0) return m_iStatus;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_iStatus;
+    }
+
+    // The text a keyword returned ("true" and "false" for a truth), or "FAIL: " and its error, or
+    // "" when the host never served or did not answer.
+    std::string call(const std::string& keyword, const std::vector<std::string>& arguments = {}) {
+        if (!m_bServing || m_pid <= 0) return "";
+        const std::string response = ZT::TEST::runKeywordOnLoopback(m_iPort, keyword, arguments, 30);
+        if (response.empty()) return "";
+        if (member(response, "status", "string") != "PASS") return "FAIL: " + member(response, "error", "string");
+        if (const std::string truth = member(response, "return", "boolean"); !truth.empty())
+            return truth == "1" ? "true" : "false";
+        return member(response, "return", "string");
+    }
+
+    // What the host printed, for a failure's message.
+    std::string log() const {
+        std::ifstream in(m_log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    void spawn(const std::string& hostExe, const std::string& bundle, const std::filesystem::path& home,
+               const std::filesystem::path& systemData, const std::filesystem::path& chunkFile) {
         std::vector<std::string> env;
         const auto set = [&env](const std::string& name, const std::string& value) { env.push_back(name + "=" + value); };
         for (char** e = environ; *e; ++e) {
@@ -74,43 +119,53 @@ public:
         if (posix_spawn(&m_pid, hostExe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~ServedSession() { stop(); }
-    ServedSession(const ServedSession&) = delete;
-    ServedSession& operator=(const ServedSession&) = delete;
 
-    // Ends the host as a user quits it; its exit status (-1 when it did not run).
-    int stop() {
-        if (m_pid <= 0) return m_iStatus;
-        ::kill(m_pid, SIGTERM);
+    // Whether the host has ended; it is reaped then.
+    bool ended() {
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
         m_pid = -1;
         m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return m_iStatus;
+        return true;
     }
 
-    // The text a keyword returned ("true" and "false" for a truth), or "FAIL: " and its error, or
-    // "" when the host never answered (it had 60 s to start serving).
-    std::string call(const std::string& keyword, const std::vector<std::string>& arguments = {}) {
+    // The socket inode listening on the port (any IPv4 address), from the system's table; 0 for
+    // none.
+    static unsigned long listener(int port) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        char wanted[8];
+        std::snprintf(wanted, sizeof wanted, ":%04X", unsigned(port));
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0 && state == "0A") return inode;
+        }
+        return 0;
+    }
+
+    // True once this host has restored the chunk and serves, on the port; false when it ended,
+    // another program holds the port, or a minute passed. The instance listens from its start, so
+    // a call made before the host says "serving" may be answered before the chunk is in.
+    bool waitUntilServing() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::string response;
-        while (m_pid > 0 && (response = ZT::TEST::runKeywordOnLoopback(m_iPort, keyword, arguments, 30)).empty() &&
-               std::chrono::steady_clock::now() < end && ::waitpid(m_pid, nullptr, WNOHANG) == 0)
+        while (m_pid > 0 && std::chrono::steady_clock::now() < end && !ended()) {
+            if (log().find("serving\n") != std::string::npos) {
+                const unsigned long inode = listener(m_iPort);
+                const std::string socket = "socket:[" + std::to_string(inode) + "]";
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", ec))
+                    if (std::filesystem::read_symlink(fd.path(), ec) == socket) return true;
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (response.empty()) return "";
-        if (member(response, "status", "string") != "PASS") return "FAIL: " + member(response, "error", "string");
-        if (const std::string truth = member(response, "return", "boolean"); !truth.empty())
-            return truth == "1" ? "true" : "false";
-        return member(response, "return", "string");
+        }
+        return false;
     }
 
-    // What the host printed, for a failure's message.
-    std::string log() const {
-        std::ifstream in(m_log);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
     // The value of a member of the response's struct, when it has this type.
     static std::string member(const std::string& response, const std::string& name, const std::string& type) {
         const size_t at = response.find("<name>" + name + "</name>");
@@ -127,6 +182,7 @@ private:
     int m_iPort = 0;
     pid_t m_pid = -1;
     int m_iStatus = -1;
+    bool m_bServing = false;
 };
 
 }  // namespace ZT::EFK::TEST
