@@ -109,7 +109,7 @@ bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
         if (suspended) suspend(false);
         else resume(false);
     }
-    m_iLoadedSuspended = suspended ? 1 : 0;
+    m_iLoadedSuspended.store(suspended ? 1 : 0, std::memory_order_relaxed);
     if (type == eChunkPresetFile) setModified(false);
     return true;
 }
@@ -117,7 +117,8 @@ bool Component::loadPresetChunk(ZT::GP::Stream& s, uint64_t, ChunkType type) {
 bool Component::savePresetChunk(ZT::GP::Stream& s, ChunkType type) {
     s.writeU32(kPresetChunkVersion);
     s.writeU32(0);
-    s.writeBoolean(m_iLoadedSuspended < 0 ? isSuspended() : m_iLoadedSuspended != 0);
+    const int8_t loaded = m_iLoadedSuspended.load(std::memory_order_relaxed);
+    s.writeBoolean(loaded < 0 ? isSuspended() : loaded != 0);
     if (m_pAudio) m_pAudio->save(s, type);
     return true;
 }

@@ -101,7 +101,7 @@ protected:
     // The suspended flag of the last preset chunk loaded: -1 none yet, else 0 or 1. The run state
     // itself is the host's (it resumes and stops the instance after a load, or loads while the
     // audio runs and the flag is not applied), so a state saved after a load gives its bytes back.
-    int8_t m_iLoadedSuspended = -1;
+    std::atomic<int8_t> m_iLoadedSuspended{-1};
 };
 
 }  // namespace ZT::EFK::COMP

@@ -29,7 +29,12 @@ public:
                                           {"XDG_CONFIG_HOME", (m_home / "config").string()},
                                           {"XDG_DATA_HOME", (m_home / "data").string()},
                                           {"XDG_DOCUMENTS_DIR", (m_home / "Documents").string()},
+#ifdef ZT_SYSTEM_DATA_DIR_BUILD
+                                          // The factory presets the build made.
+                                          {"ZT_SYSTEM_DATA_DIR", ZT_SYSTEM_DATA_DIR_BUILD},
+#else
                                           {"ZT_SYSTEM_DATA_DIR", (m_home / "system").string()},
+#endif
                                           {"ZT_ROBOT_PORT", std::to_string(m_port)}}) {
             const char* old = std::getenv(name);
             m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
@@ -47,8 +52,9 @@ public:
     }
 
     // The chunk an instance saves once a client saved its state as user preset "Mine" and loaded
-    // it again, all while the host played; the host stopped before it saved the chunk.
-    std::vector<uint8_t> chunkAfterARemoteLoad() {
+    // it again, then called the further keywords, all while the host played; the host stopped
+    // before it saved the chunk.
+    std::vector<uint8_t> chunkAfterARemoteLoad(const std::vector<std::string>& then = {}) {
         ZT::GP::Features::s_additionalLookup = [](int n) { return n == 1; };
         HeadlessSession s;
         if (!s.e) return {};
@@ -63,6 +69,10 @@ public:
         EXPECT_EQ(saved.status, "PASS") << saved.error;
         const KeywordAnswer loaded = runKeyword(m_port, "Load User Preset", {"Mine"}, served);
         EXPECT_EQ(loaded.status, "PASS") << loaded.error;
+        for (const std::string& keyword : then) {
+            const KeywordAnswer answer = runKeyword(m_port, keyword, {}, served);
+            EXPECT_EQ(answer.status, "PASS") << keyword << ": " << answer.error;
+        }
         player.stop();
         ZT::GP::Features::s_additionalLookup = nullptr;
         return chunkOf(s.e);
