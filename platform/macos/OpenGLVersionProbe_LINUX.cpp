@@ -34,7 +34,8 @@ bool OpenGLVersionProbe::ask(uint32_t& major, uint32_t& minor) {
     std::lock_guard<std::mutex> lock(s_askMutex);
     if (!s_answered) {
         const HelperProcess::Result r =
-            helper().run(helperPath(), {}, OpenGLVersion::kMaxAnswerBytes, kTimeoutMs);
+            helper().run(helperPath(), {}, OpenGLVersion::kMaxAnswerBytes,
+                         s_timeoutMsOverride ? s_timeoutMsOverride : kTimeoutMs);
         if (r.outcome == HelperProcess::eCancelled) return false;
         s_answered = true;
         s_found = r.outcome == HelperProcess::eAnswered && OpenGLVersion::parseAnswer(r.output, s_major, s_minor);

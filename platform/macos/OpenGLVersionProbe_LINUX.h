@@ -29,9 +29,11 @@ public:
     // The helper of the bundle that holds this code; empty when it has none.
     static std::string helperPath();
 
-    // Tests: the helper to run instead of the bundle's (empty: the bundle's), and forgetting the
-    // kept answer.
+    // Tests: the helper to run instead of the bundle's (empty: the bundle's), a longer bound for
+    // a sanitizer build's helper on a busy machine (0: kTimeoutMs), and forgetting the kept
+    // answer.
     static inline std::string s_helperPathOverride;
+    static inline unsigned s_timeoutMsOverride = 0;
     static void forget();
 };
 

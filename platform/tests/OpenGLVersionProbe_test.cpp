@@ -28,9 +28,11 @@ protected:
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         m_dir = templ;
         OpenGLVersionProbe::forget();
+        OpenGLVersionProbe::s_timeoutMsOverride = 60000;  // a sanitizer build on a busy machine
     }
     void TearDown() override {
         OpenGLVersionProbe::s_helperPathOverride.clear();
+        OpenGLVersionProbe::s_timeoutMsOverride = 0;
         OpenGLVersionProbe::resume();
         OpenGLVersionProbe::forget();
         std::error_code ec;

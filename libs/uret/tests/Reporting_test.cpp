@@ -47,6 +47,7 @@ struct Reporting {
         // The OpenGL version from the helper program the bundles carry: this program is no bundle.
         if (ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride != ZT_OPENGL_HELPER_EXE) {
             ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+            ZT::MACOS::OpenGLVersionProbe::s_timeoutMsOverride = 60000;  // a sanitizer build on a busy machine
             ZT::MACOS::OpenGLVersionProbe::forget();
         }
     }

@@ -97,6 +97,7 @@ TEST(UretSuperProperties, GraphicsFactsAreGatheredOnlyForSendingAndOncePerProces
         check(ZT::GP::SystemInfo2::s_gpuNames.empty(), "display devices asked for while queuing");
         ZT::MACOS::OpenGLVersionProbe::forget();
         ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+        ZT::MACOS::OpenGLVersionProbe::s_timeoutMsOverride = 60000;  // a sanitizer build on a busy machine
 
         q.cancelDeferredGathering(true);
         q.gatherDeferredSuperProperties();

@@ -94,6 +94,7 @@ inline void runVst2UsageSession(const std::string& productName, bool optIn, Usag
         // event's limited wait at the last close does not go to the helper on a slow machine.
         if (ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride != ZT_OPENGL_HELPER_EXE) {
             ZT::MACOS::OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+            ZT::MACOS::OpenGLVersionProbe::s_timeoutMsOverride = 60000;  // a sanitizer build on a busy machine
             ZT::MACOS::OpenGLVersionProbe::forget();
         }
         zt::uret::displaySuperProperties();

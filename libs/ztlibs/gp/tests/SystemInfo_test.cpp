@@ -200,6 +200,7 @@ TEST(SystemFacts, OpenGLVersionOfACoreProfileContextFromTheHelper) {
     EXPECT_EQ(SystemInfo2::getOpenGLVersion(), VersionNumber{});
     OpenGLVersionProbe::forget();
     OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+    OpenGLVersionProbe::s_timeoutMsOverride = 60000;  // a sanitizer build on a busy machine
     SystemInfo2::setOpenGLInfoCancelled(true);
     EXPECT_TRUE(SystemInfo2::isOpenGLInfoCancelled());
     EXPECT_EQ(SystemInfo2::getOpenGLVersion(), VersionNumber{});
