@@ -169,18 +169,33 @@ TEST(HostExit, QuittingWithOpenInstancesOrClosingThemLateEndsCleanlyAndSilently)
     }
 }
 
+namespace {
+
+// The loopback reporting service, serving its configuration, and the port of one that is gone.
+struct Services {
+    Services() {
+        server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
+        uret_test::LoopbackServer gone;
+        gonePort = std::to_string(gone.port());
+        gone.stop();
+        port = std::to_string(server.port());
+    }
+    uret_test::LoopbackServer server;
+    std::string port, gonePort;
+};
+
+}  // namespace
+
 // A user who opted in: the host quits while the worker waits for the service, sends, or cannot
 // reach it. Nothing aborts, the exit does not wait for the service, and every start event is
 // either received by the service or kept in the offline cache for the next start.
 TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
-    uret_test::LoopbackServer server;
-    ASSERT_TRUE(server.running());
-    server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
-    uret_test::LoopbackServer gone;
-    const std::string gonePort = std::to_string(gone.port());
-    gone.stop();
-    const std::string port = std::to_string(server.port());
+    Services services;
+    ASSERT_TRUE(services.server.running());
+    uret_test::LoopbackServer& server = services.server;
+    const std::string& port = services.port;
+    const std::string& gonePort = services.gonePort;
     const struct {
         const char* mode;  // how the service answers batches
         std::vector<std::string> args;
@@ -244,13 +259,11 @@ std::string reported(const std::string& text, const std::string& key) {
 // since the first batch waits for the graphics facts).
 TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKilled) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
-    uret_test::LoopbackServer server;
-    ASSERT_TRUE(server.running());
-    server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
-    uret_test::LoopbackServer gone;
-    const std::string gonePort = std::to_string(gone.port());
-    gone.stop();
-    const std::string port = std::to_string(server.port());
+    Services services;
+    ASSERT_TRUE(services.server.running());
+    uret_test::LoopbackServer& server = services.server;
+    const std::string& port = services.port;
+    const std::string& gonePort = services.gonePort;
     struct Case {
         const char* mode;  // how the service answers batches
         std::string port;
