@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+
+#include "ChildReaper_LINUX.h"
 
 extern char** environ;
 
@@ -35,15 +36,6 @@ int aboveStandard(int fd) {
 int millisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return int(std::clamp<long long>(left, 0, INT_MAX));
-}
-
-// True once the child is reaped, here or by the host (one that ignores SIGCHLD, or reaps all).
-bool reaped(pid_t pid, bool block) {
-    int status = 0;
-    pid_t got;
-    while ((got = waitpid(pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-    }
-    return got == pid || (got < 0 && errno == ECHILD);
 }
 
 // Through the system call: this C library's header for them lacks C linkage.
@@ -182,7 +174,7 @@ HelperProcess::Result HelperProcess::run(const std::string& path, const std::vec
                 endOfOutput = true;
             }
         }
-        if (!exited && (pidFd < 0 || p[2].revents)) exited = reaped(pid, false);
+        if (!exited && (pidFd < 0 || p[2].revents)) exited = reapIfEnded(pid);
         if (!(endOfOutput && exited) && Clock::now() >= deadline) {
             outcome = eTimedOut;
             break;
@@ -196,7 +188,9 @@ HelperProcess::Result HelperProcess::run(const std::string& path, const std::vec
         else
             kill(pid, SIGKILL);
         result.killed = true;
-        reaped(pid, true);
+        // Not waited for: a killed helper can take seconds to end (its last thread tears down
+        // the driver's address space on a busy machine), and a cancel is to end the wait at once.
+        reapWhenEnded(pid);
     }
     if (pidFd >= 0) close(pidFd);
     close(readFd);

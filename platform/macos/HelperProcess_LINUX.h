@@ -2,7 +2,8 @@
 // A short-lived helper program whose short answer on standard output is all that is wanted: it
 // runs in a process of its own (posix_spawn, safe in a host full of threads), with standard
 // input and error on /dev/null and no other descriptor of this process, for a bounded time, and
-// it is always reaped. Another thread may cancel the wait: the helper is killed at once.
+// it is always reaped. Another thread may cancel the wait: the helper is killed at once, and a
+// killed helper is reaped by a waiter of its own, so its end is never waited for.
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -22,7 +23,7 @@ public:
     struct Result {
         Outcome outcome = eNotStarted;
         std::string output;  // only with eAnswered
-        pid_t pid = -1;      // the process that ran, reaped; -1 when none was started
+        pid_t pid = -1;      // the process that ran, reaped (once ended, if killed); -1 when none was started
         bool killed = false;
     };
 

@@ -6,7 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,8 +44,15 @@ protected:
     fs::path m_dir;
 };
 
-// No longer a child of this process: reaped, no zombie left.
-bool reaped(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+// No longer a child of this process, or not for long: reaped, no zombie left. A killed helper is
+// reaped by a waiter of its own once it has ended, which can take a while on a busy machine.
+bool reaped(pid_t pid) {
+    for (int i = 0; i < 3000 && pid > 0; ++i) {
+        if (kill(pid, 0) < 0 && errno == ESRCH) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 }  // namespace
 

@@ -1,13 +1,10 @@
 #include "Launch_LINUX.h"
 
-#include <dlfcn.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cerrno>
-#include <mutex>
-#include <thread>
+
+#include "ChildReaper_LINUX.h"
 
 extern char** environ;
 
@@ -26,18 +23,6 @@ bool isURLText(const std::string& text) {
     return true;
 }
 
-bool keepThisModuleLoaded() {
-    static std::once_flag s_once;
-    static bool s_bKept = false;
-    std::call_once(s_once, [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&keepThisModuleLoaded), &info) == 0 || !info.dli_fname) return;
-        // The reference is never given back: with it the module is not unmapped by any dlclose.
-        s_bKept = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-    });
-    return s_bKept;
-}
-
 bool spawnDetached(const std::string& path, const std::vector<std::string>& args) {
     if (path.empty()) return false;
     std::vector<std::string> storage;
@@ -54,18 +39,8 @@ bool spawnDetached(const std::string& path, const std::vector<std::string>& args
     const int rc = search ? posix_spawnp(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ)
                           : posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) return false;
-    // The program runs in the background; a detached waiter reaps it so no zombie remains. The
-    // waiter's code is this module's, which a host may unload meanwhile: it is kept loaded first.
-    keepThisModuleLoaded();
-    try {
-        std::thread([pid]() noexcept {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (...) {
-        // No thread to be had: the program runs all the same and is reaped when the host ends.
-    }
+    // The program runs in the background; a detached waiter reaps it so no zombie remains.
+    MACOS::reapWhenEnded(pid);
     return true;
 }
 

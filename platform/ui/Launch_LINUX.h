@@ -14,10 +14,6 @@ bool isURLText(const std::string& text);
 // detached waiter). True when the process was started.
 bool spawnDetached(const std::string& path, const std::vector<std::string>& args);
 
-// Keeps the module holding this code loaded for the rest of the process (no dlclose unmaps it).
-// True when the module is pinned; false where the loader cannot tell the module.
-bool keepThisModuleLoaded();
-
 // Opens a URL with the desktop's handler (xdg-open url). False for text that is not a URL.
 bool spawnOpenURL(const std::string& url);
 

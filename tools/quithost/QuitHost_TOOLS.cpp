@@ -15,18 +15,21 @@
 // helper program), and prints "helper seen" or "helper not seen"; --quit-after then waits MS
 // milliseconds more. Last "quitting with <N> children at <steady clock in ns>" is printed.
 // --report-at-exit prints, from an exit handler that runs after the bundles' own,
-// "children <N>" (the process's children still there, zombies too) and "graphics <the graphics
+// "running children <N>" (the process's children neither ended nor ending: a killed one may
+// still be tearing down) and "graphics <the graphics
 // libraries mapped into the process, or none>".
 // Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
 #include <dirent.h>
 #include <dlfcn.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -96,17 +99,55 @@ void run(AEffect* e) {
 }
 
 // The process's children, from every thread's list.
-size_t childCount() {
-    size_t n = 0;
+std::vector<std::string> children() {
+    std::vector<std::string> pids;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(dir)) {
             if (entry->d_name[0] == '.') continue;
             std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/children");
-            for (std::string pid; in >> pid;) ++n;
+            for (std::string pid; in >> pid;) pids.push_back(pid);
         }
         closedir(dir);
     }
-    return n;
+    return pids;
+}
+
+size_t childCount() { return children().size(); }
+
+// A child that has ended or is ending: a zombie, exiting, or with a kill pending.
+bool ending(const std::string& pid) {
+    std::ifstream statFile("/proc/" + pid + "/stat");
+    std::string stat;
+    if (!std::getline(statFile, stat)) return true;  // gone
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos) return true;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string state;
+    long long ignored = 0;
+    unsigned long long flags = 0;
+    fields >> state >> ignored >> ignored >> ignored >> ignored >> ignored >> flags;
+    constexpr unsigned long long kExiting = 0x4;
+    if (state == "Z" || state == "X" || (flags & kExiting)) return true;
+    std::ifstream status("/proc/" + pid + "/status");
+    constexpr unsigned long long kKill = 1ull << (SIGKILL - 1);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            if (std::strtoull(line.c_str() + 7, nullptr, 16) & kKill) return true;
+    return false;
+}
+
+// The children still running their course. A killed child can take seconds to end on a busy
+// machine; it counts once it is ending, which is told at once but for a kill being taken, hence
+// the short second look.
+size_t runningChildCount() {
+    size_t running = 0;
+    for (int look = 0; look < 100; ++look) {
+        running = 0;
+        for (const std::string& pid : children()) running += ending(pid) ? 0 : 1;
+        if (running == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return running;
 }
 
 std::string mappedGraphicsLibraries() {
@@ -119,7 +160,7 @@ std::string mappedGraphicsLibraries() {
 }
 
 void reportAtExit() {
-    std::printf("children %zu\ngraphics %s\n", childCount(), mappedGraphicsLibraries().c_str());
+    std::printf("running children %zu\ngraphics %s\n", runningChildCount(), mappedGraphicsLibraries().c_str());
     std::fflush(stdout);
 }
 

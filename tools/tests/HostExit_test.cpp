@@ -253,10 +253,10 @@ std::string reported(const std::string& text, const std::string& key) {
 // A user who opted in: the host quits at moments throughout the graphics question of usage
 // reporting, which a helper program of the bundle answers, or while the service cannot be
 // reached or hangs. Each exit ends with status 0 and nothing on stderr, well before the helper
-// would have answered; the helper is gone (killed and reaped) by the time the bundle's exit
-// handler is done, no graphics library was ever mapped into the host, and the start event was
-// either received or kept in the offline cache (kept whenever the quit came while the helper ran,
-// since the first batch waits for the graphics facts).
+// would have answered; the helper is killed (ending or gone, its end not waited for) by the time
+// the bundle's exit handler is done, no graphics library was ever mapped into the host, and the
+// start event was either received or kept in the offline cache (kept whenever the quit came while
+// the helper ran, since the first batch waits for the graphics facts).
 TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKilled) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     Services services;
@@ -268,13 +268,17 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
         const char* mode;  // how the service answers batches
         std::string port;
         bool exitCall;   // std::exit instead of returning from main
-        int afterMs;     // how long after the helper started the host quits
+        int afterMs;     // how long after the helper started (or the instance opened) the host quits
         bool helperRuns;  // the service lets the worker reach the graphics question
+        bool fromOpen = false;  // afterMs counts from the instance's opening
     };
     std::vector<Case> cases;
     for (bool exitCall : {false, true})
         for (int afterMs : {0, 2, 10, 40, 100, 250, 500})
             cases.push_back({"ok", port, exitCall, afterMs, true});
+    // Steps through the first two seconds of an instance, the helper's end among them.
+    for (int afterMs : {300, 700, 1000, 1400, 2000})
+        cases.push_back({"ok", port, afterMs % 200 != 0, afterMs, true, true});
     // The service takes the alias but hangs on the batch; or nothing answers at all.
     cases.push_back({"stall", port, false, 0, true});
     cases.push_back({"stall", port, true, 100, true});
@@ -286,7 +290,7 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
         host.optIn();
         const std::multiset<std::string> before = received(server);
         std::vector<std::string> args = {"--instances", "1", "--usage-service", c.port, "--quit-when-helper",
-                                         c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
+                                         c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
                                          "--report-at-exit", kEQTest};
         if (c.exitCall) args.insert(args.begin(), "--exit");
         const Outcome out = host.run(args);
@@ -294,10 +298,10 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
         const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
         EXPECT_EQ(out.status, 0) << what;
         EXPECT_EQ(out.stderrText, "") << what;
-        if (c.helperRuns) {
+        if (c.helperRuns && !c.fromOpen) {
             EXPECT_EQ(reported(out.stdoutText, "helper"), "seen") << what;
         }
-        EXPECT_EQ(reported(out.stdoutText, "children"), "0") << what;
+        EXPECT_EQ(reported(out.stdoutText, "running children"), "0") << what;
         EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
         // The old exit waited for the driver: 1 to 12 s. Generous for a loaded machine.
         const std::string quitting = reported(out.stdoutText, "quitting with");
