@@ -27,11 +27,13 @@
 #include "ItemUuid_SOUND.h"
 #include "MemoryStream_GP.h"
 #include "PresetFileCopies.h"
-#include "RemoteKeywords.h"
+#include "RemoteUnit.h"
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::Bundle;
+using ZT::MIRELDYNAMICS::TEST::RemoteCall;
 using ZT::MIRELDYNAMICS::TEST::Unit;
+using ZT::MIRELDYNAMICS::TEST::withARemoteUnit;
 
 namespace {
 
@@ -194,44 +196,6 @@ TEST(AudioUnitPresentPreset, EveryHostRouteAnnouncesThePresetItLoaded) {
 }
 
 namespace {
-
-using RemoteCall = std::function<ZT::EFK::TEST::KeywordAnswer(const std::string&, const std::vector<std::string>&)>;
-
-// In a process of its own (its home below `root`, remote automation on, a free port): `work`
-// drives one unit through the socket and says what failed, if anything. Exits 0 when nothing did,
-// else prints the fault.
-int withARemoteUnit(const std::filesystem::path& root, const std::function<std::string(Unit&, const RemoteCall&)>& work) {
-    namespace fs = std::filesystem;
-    fs::remove_all(root);
-    Bundle::s_sHome = (root / "home").string();
-    Bundle& b = Bundle::get();
-    auto remote = b.lib ? reinterpret_cast<void (*)(bool)>(dlsym(b.lib, "ZTTestRemoteAutomation")) : nullptr;
-    if (!remote) {
-        std::fprintf(stderr, "FAULT no bundle\n");
-        return 1;
-    }
-    remote(true);
-    const int port = ZT::TEST::freeLoopbackPort();
-    setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
-    std::string fault;
-    {
-        Unit u;
-        // The host's main thread: its property calls run the bundle's timers, which serve the socket.
-        const auto drive = [&u] {
-            ::usleep(2000);
-            UInt32 frames = 0;
-            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
-        };
-        fault = work(u, [&](const std::string& name, const std::vector<std::string>& args) {
-            return ZT::EFK::TEST::runKeyword(port, name, args, drive);
-        });
-    }
-    remote(false);
-    unsetenv("ZT_ROBOT_PORT");
-    fs::remove_all(root);
-    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
-    return fault.empty() ? 0 : 1;
-}
 
 // Presets loaded through the socket, each leaving the unit's present preset naming it, announced.
 int loadPresetsThroughTheSocket() {

@@ -4,10 +4,8 @@
 // compares states sees an unchanged project.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,11 +16,12 @@
 #include "AudioUnitBundle.h"
 #include "AudioUnitProperties_COREAUDIO.h"
 #include "CFPropertyList_LINUX.h"
-#include "RemoteKeywords.h"
+#include "RemoteUnit.h"
 
 using namespace ZT::MACOS;
-using ZT::MIRELDYNAMICS::TEST::Bundle;
+using ZT::MIRELDYNAMICS::TEST::RemoteCall;
 using ZT::MIRELDYNAMICS::TEST::Unit;
+using ZT::MIRELDYNAMICS::TEST::withARemoteUnit;
 
 namespace {
 
@@ -75,58 +74,34 @@ OSStatus restore(const Unit& u, const std::string& xml) {
     return s;
 }
 
-// In a process of its own (its own home, remote automation on, a free port). Exits 0 when all
-// holds, else prints the fault.
+// In a process of its own. Exits 0 when all holds, else prints the fault.
 int reopenASessionSavedAfterARemoteLoad() {
-    namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("mireldynamics_session_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    Bundle::s_sHome = home.string();
-    Bundle& b = Bundle::get();
-    auto remote = b.lib ? reinterpret_cast<void (*)(bool)>(dlsym(b.lib, "ZTTestRemoteAutomation")) : nullptr;
-    if (!remote) {
-        std::fprintf(stderr, "FAULT no bundle\n");
-        return 1;
-    }
-    remote(true);
-    const int port = ZT::TEST::freeLoopbackPort();
-    setenv("ZT_ROBOT_PORT", std::to_string(port).c_str(), 1);
-    std::string fault, saved;
-    {
-        Unit u;
-        // The host's main thread: its property calls run the bundle's timers, which serve the socket.
-        const auto drive = [&u] {
-            ::usleep(2000);
-            UInt32 frames = 0;
-            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
-        };
-        if (u.openStatus != noErr || !play(u)) fault = "no unit playing";
-        for (AudioUnitParameterID id = 0; id < 18 && fault.empty(); id += 3) u.setParam(id, 0.2f + 0.01f * float(id));
-        for (const char* keyword : {"Save Preset As", "Load User Preset"}) {
-            if (!fault.empty()) break;
-            const auto a = ZT::EFK::TEST::runKeyword(port, keyword, {"Mine"}, drive);
-            if (a.status != "PASS") fault = std::string(keyword) + ": " + a.status + " " + a.error;
-        }
-        if (fault.empty() && uninitialize(u) != noErr) fault = "not uninitialised";
+    const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_session_" + std::to_string(::getpid()));
+    std::string saved;
+    const auto saveAfterARemoteLoad = [&saved](Unit& u, const RemoteCall& remote) -> std::string {
+        if (u.openStatus != noErr || !play(u)) return "no unit playing";
+        for (AudioUnitParameterID id = 0; id < 18; id += 3) u.setParam(id, 0.2f + 0.01f * float(id));
+        for (const char* keyword : {"Save Preset As", "Load User Preset"})
+            if (const auto a = remote(keyword, {"Mine"}); a.status != "PASS")
+                return std::string(keyword) + ": " + a.status + " " + a.error;
+        if (uninitialize(u) != noErr) return "not uninitialised";
         saved = recordOf(u);
-        if (fault.empty() && saved.find("vstdata") == std::string::npos) fault = "no host chunk saved";
-    }
-    remote(false);
-    for (const bool playing : {false, true}) {
-        if (!fault.empty()) break;
-        const std::string route = playing ? "restored into a playing unit" : "restored, then played";
-        Unit v;
-        if (v.openStatus != noErr) fault = "no second unit";
-        else if (playing && !play(v)) fault = route + ": not playing";
-        else if (restore(v, saved) != noErr) fault = route + ": refused";
-        else if (recordOf(v) != saved) fault = route + ": saves another record";
-        else if (playing ? uninitialize(v) != noErr : !play(v)) fault = route + ": no change of state";
-        else if (recordOf(v) != saved) fault = route + ": saves another record once " + (playing ? "stopped" : "playing");
-    }
-    unsetenv("ZT_ROBOT_PORT");
-    fs::remove_all(home);
-    if (!fault.empty()) std::fprintf(stderr, "FAULT %s\n", fault.c_str());
-    return fault.empty() ? 0 : 1;
+        return saved.find("vstdata") == std::string::npos ? "no host chunk saved" : "";
+    };
+    const auto reopen = [&saved]() -> std::string {
+        for (const bool playing : {false, true}) {
+            const std::string route = playing ? "restored into a playing unit" : "restored, then played";
+            Unit v;
+            if (v.openStatus != noErr) return "no second unit";
+            if (playing && !play(v)) return route + ": not playing";
+            if (restore(v, saved) != noErr) return route + ": refused";
+            if (recordOf(v) != saved) return route + ": saves another record";
+            if (playing ? uninitialize(v) != noErr : !play(v)) return route + ": no change of state";
+            if (recordOf(v) != saved) return route + ": saves another record once " + (playing ? "stopped" : "playing");
+        }
+        return "";
+    };
+    return withARemoteUnit(root, saveAfterARemoteLoad, reopen);
 }
 
 }  // namespace
