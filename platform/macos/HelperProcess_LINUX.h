@@ -23,7 +23,7 @@ public:
     struct Result {
         Outcome outcome = eNotStarted;
         std::string output;  // only with eAnswered
-        pid_t pid = -1;      // the process that ran, reaped (once ended, if killed); -1 when none was started
+        pid_t pid = -1;      // the process that ran, reaped (a killed one once it ends); -1: none started
         bool killed = false;
     };
 

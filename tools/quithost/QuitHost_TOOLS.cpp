@@ -16,8 +16,8 @@
 // milliseconds more. Last "quitting with <N> children at <steady clock in ns>" is printed.
 // --report-at-exit prints, from an exit handler that runs after the bundles' own,
 // "running children <N>" (the process's children neither ended nor ending: a killed one may
-// still be tearing down) and "graphics <the graphics
-// libraries mapped into the process, or none>".
+// still be tearing down) and "graphics <the graphics libraries mapped into the process, or
+// none>".
 // Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
 #include <dirent.h>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // A session saved right after remote automation loaded a user preset while the host played,
 // reopened as hosts reopen it: the class information restored into a stopped unit that then
-// plays, and into a playing unit that then stops. Every save gives the same record back, so a host that
-// compares states sees an unchanged project.
+// plays, and into a playing unit that then stops. Every save gives the same record back, so a
+// host that compares states sees an unchanged project.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -76,7 +76,8 @@ OSStatus restore(const Unit& u, const std::string& xml) {
 
 // In a process of its own. Exits 0 when all holds, else prints the fault.
 int reopenASessionSavedAfterARemoteLoad() {
-    const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_session_" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("mireldynamics_session_" + std::to_string(::getpid()));
     std::string saved;
     const auto saveAfterARemoteLoad = [&saved](Unit& u, const RemoteCall& remote) -> std::string {
         if (u.openStatus != noErr || !play(u)) return "no unit playing";

@@ -22,7 +22,8 @@ using RemoteCall = std::function<ZT::EFK::TEST::KeywordAnswer(const std::string&
 // `work` drives one unit through the socket and says what failed, if anything; `afterwards` runs
 // once that unit has closed and remote automation is off, before the root goes, and likewise
 // says what failed. 0 when nothing did, else 1 with the fault printed.
-inline int withARemoteUnit(const std::filesystem::path& root, const std::function<std::string(Unit&, const RemoteCall&)>& work,
+inline int withARemoteUnit(const std::filesystem::path& root,
+                           const std::function<std::string(Unit&, const RemoteCall&)>& work,
                            const std::function<std::string()>& afterwards = {}) {
     namespace fs = std::filesystem;
     fs::remove_all(root);
