@@ -21,7 +21,6 @@
 #include "ChunkMutation.h"
 #include "KnobStrips.h"
 #include "SessionPresets.h"
-#include "StateResave.h"
 
 using namespace ZT::MIRELBUSCOMP::TEST;
 
@@ -352,22 +351,8 @@ TEST_F(BusCompBundle, AChangedChunkThatIsTakenSavesTheSameBytesOnEveryLoad) {
     near.dispatch(effSetProgram, 0, 6);
     near.setParameter(0, 0.3f);
     near.runBlock();
-    const std::vector<uint8_t> saved = near.chunk();
     far.start();
-    // No value of the other state lies near one of the saved state.
-    const auto elsewhere = [&far] {
-        for (int i = 0; i < far.e->numParams; ++i) far.setParameter(i, 0.3f + 0.01f * float(i));
-    };
-    const auto route = [](EffectDriver& d) {
-        return ZT::EFK::TEST::StateRoute{
-            [&d](const std::vector<uint8_t>& bytes) { return ZT::EFK::TEST::loadChunk(d, bytes) > 0; },
-            [&d] { return d.chunk(); }};
-    };
-    const ZT::EFK::TEST::Resaves r = ZT::EFK::TEST::loadChangedStatesTwice(
-        route(near), route(far), elsewhere, ZT::EFK::TEST::withEachByteChanged(saved, {0xFF}));
-    EXPECT_EQ(r.fault, "");
-    EXPECT_GT(r.refused, 0u);
-    EXPECT_GT(r.taken, 0u);
+    ZT::EFK::TEST::expectChangedChunksTakenSaveTheSameBytes(near, far);
 }
 
 // A chunk saved on "Mix Bus" names it by file and uuid: the host reads the program that holds it

@@ -3,7 +3,8 @@
 // as a host would: a refused chunk leaves the instance exactly as it was (parameters, program
 // number and name, and the chunk it saves); a taken one leaves the host a program it has, and
 // after it the instance's own earlier chunk loads and saves back byte for byte, so nothing of
-// the changed chunk stays behind. Also the program a restored chunk names.
+// the changed chunk stays behind. Also the program a restored chunk names, and changed chunks
+// that are taken saving the same bytes however they are loaded.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductInstance.h"
+#include "StateResave.h"
 
 namespace ZT::EFK::TEST {
 
@@ -156,6 +158,24 @@ inline std::vector<float> parametersOf(EffectDriver& d) {
 
 inline VstIntPtr loadChunk(EffectDriver& d, std::vector<uint8_t> bytes) {
     return d.dispatch(effSetChunk, 0, VstIntPtr(bytes.size()), bytes.data());
+}
+
+// Each byte of the chunk `near` saves changed in turn, loaded as a host loads a chunk: one that
+// is taken saves the same bytes in `near` and in `far` (its values put away from every saved one
+// before each load), and again once those bytes were loaded.
+inline void expectChangedChunksTakenSaveTheSameBytes(EffectDriver& near, EffectDriver& far) {
+    const auto route = [](EffectDriver& d) {
+        return StateRoute{[&d](const std::vector<uint8_t>& bytes) { return loadChunk(d, bytes) > 0; },
+                          [&d] { return d.chunk(); }};
+    };
+    const auto elsewhere = [&far] {
+        for (int i = 0; i < far.e->numParams; ++i) far.setParameter(i, 0.3f + 0.01f * float(i));
+    };
+    const Resaves r =
+        loadChangedStatesTwice(route(near), route(far), elsewhere, withEachByteChanged(near.chunk(), {0xFF}));
+    EXPECT_EQ(r.fault, "");
+    EXPECT_GT(r.refused, 0u);
+    EXPECT_GT(r.taken, 0u);
 }
 
 // A chunk saved on factory program `program` restored into d, which is

@@ -15,7 +15,6 @@
 #include "EqInstance.h"
 #include "KnobStrips.h"
 #include "SessionPresets.h"
-#include "StateResave.h"
 
 using namespace ZT::MIRELEQ::TEST;
 
@@ -177,15 +176,6 @@ TEST(Bundle, NextAndPreviousStepFromTheReopenedSessionsPresetWhereverItsFilesLie
     ZT::EFK::TEST::expectStepsFromTheReopenedSessionsPreset(sessions.bundle, hosted, 3, "Kick", "Stereo Bus Shimmer");
 }
 
-namespace {
-
-ZT::EFK::TEST::StateRoute chunkRoute(ZT::EFK::TEST::EffectDriver& d) {
-    return {[&d](const std::vector<uint8_t>& bytes) { return ZT::EFK::TEST::loadChunk(d, bytes) > 0; },
-            [&d] { return d.chunk(); }};
-}
-
-}  // namespace
-
 // Each byte of a saved chunk changed in turn: a changed chunk that is taken saves the same bytes
 // whatever state the instance held before, and saves them again once they were loaded.
 TEST(Bundle, AChangedChunkThatIsTakenSavesTheSameBytesOnEveryLoad) {
@@ -201,17 +191,8 @@ TEST(Bundle, AChangedChunkThatIsTakenSavesTheSameBytesOnEveryLoad) {
     near.start();
     near.dispatch(effSetProgram, 0, 4);
     near.setParameter(1, 0.8f);
-    const std::vector<uint8_t> saved = near.chunk();
     far.start();
-    // No value of the other state lies near one of the saved state.
-    const auto elsewhere = [&far] {
-        for (int i = 0; i < far.e->numParams; ++i) far.setParameter(i, 0.3f + 0.01f * float(i));
-    };
-    const ZT::EFK::TEST::Resaves r = ZT::EFK::TEST::loadChangedStatesTwice(
-        chunkRoute(near), chunkRoute(far), elsewhere, ZT::EFK::TEST::withEachByteChanged(saved, {0xFF}));
-    EXPECT_EQ(r.fault, "");
-    EXPECT_GT(r.refused, 0u);
-    EXPECT_GT(r.taken, 0u);
+    ZT::EFK::TEST::expectChangedChunksTakenSaveTheSameBytes(near, far);
     near.dispatch(effClose);
     far.dispatch(effClose);
     dlclose(lib);
