@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::RemoteCall;
+using ZT::MIRELDYNAMICS::TEST::Renderer;
 using ZT::MIRELDYNAMICS::TEST::Unit;
 using ZT::MIRELDYNAMICS::TEST::withARemoteUnit;
 
@@ -27,33 +27,9 @@ namespace {
 
 OSStatus uninitialize(const Unit& u) { return u.method<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect)(u.pi); }
 
-OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* abl) {
-    for (UInt32 c = 0; abl && c < abl->mNumberBuffers; ++c)
-        if (abl->mBuffers[c].mData) std::memset(abl->mBuffers[c].mData, 0, frames * sizeof(float));
-    return noErr;
-}
-
-// Initialised and one block of 64 frames rendered, as a host starts playing.
+// Initialised and one block rendered, as a host starts playing.
 bool play(const Unit& u) {
-    auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
-    const AURenderCallbackStruct cb{&silence, nullptr};
-    for (UInt32 bus : {0u, 1u})
-        if (ZT::MIRELDYNAMICS::TEST::setFormat(u, kAudioUnitScope_Input, bus, 44100.0) != noErr ||
-            setProp(u.pi, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &cb, sizeof cb) != noErr)
-            return false;
-    if (ZT::MIRELDYNAMICS::TEST::setFormat(u, kAudioUnitScope_Output, 0, 44100.0) != noErr ||
-        u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi) != noErr)
-        return false;
-    std::vector<float> l(64), r(64);
-    std::vector<uint8_t> storage(sizeof(AudioBufferList) + sizeof(AudioBuffer));
-    auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
-    abl->mNumberBuffers = 2;
-    abl->mBuffers[0] = {1, 64 * sizeof(float), l.data()};
-    abl->mBuffers[1] = {1, 64 * sizeof(float), r.data()};
-    AudioTimeStamp ts{};
-    ts.mFlags = kAudioTimeStampSampleTimeValid;
-    AudioUnitRenderActionFlags flags = 0;
-    return u.method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(u.pi, &flags, &ts, 0, 64, abl) == noErr;
+    return Renderer::prepare(u) && Renderer::initialize(u) == noErr && Renderer::render(u) == noErr;
 }
 
 // The unit's class information as property-list text; empty when it has none.

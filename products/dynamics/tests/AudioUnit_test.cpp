@@ -37,6 +37,7 @@
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::Bundle;
+using ZT::MIRELDYNAMICS::TEST::Renderer;
 using ZT::MIRELDYNAMICS::TEST::Unit;
 using ZT::MIRELDYNAMICS::TEST::setFormat;
 using ZT::TEST::stderrOf;
@@ -595,38 +596,6 @@ OSStatus restoreWithBytes(const Unit& u, CFPropertyListRef state, const char* ke
     return s;
 }
 
-// Silence in, one block of 64 frames rendered; the unit initialised first when it is not.
-struct Renderer {
-    static OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                            AudioBufferList* abl) {
-        for (UInt32 c = 0; abl && c < abl->mNumberBuffers; ++c)
-            if (abl->mBuffers[c].mData) std::memset(abl->mBuffers[c].mData, 0, frames * sizeof(float));
-        return noErr;
-    }
-    static bool prepare(const Unit& u) {
-        auto setProp = u.method<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect);
-        const AURenderCallbackStruct cb{&silence, nullptr};
-        for (UInt32 bus : {0u, 1u}) {
-            if (setFormat(u, kAudioUnitScope_Input, bus, 44100.0) != noErr) return false;
-            if (setProp(u.pi, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &cb, sizeof cb) != noErr)
-                return false;
-        }
-        return setFormat(u, kAudioUnitScope_Output, 0, 44100.0) == noErr;
-    }
-    static OSStatus initialize(const Unit& u) { return u.method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(u.pi); }
-    static OSStatus render(const Unit& u) {
-        std::vector<float> l(64), r(64);
-        std::vector<uint8_t> storage(sizeof(AudioBufferList) + sizeof(AudioBuffer));
-        auto* abl = reinterpret_cast<AudioBufferList*>(storage.data());
-        abl->mNumberBuffers = 2;
-        abl->mBuffers[0] = {1, 64 * sizeof(float), l.data()};
-        abl->mBuffers[1] = {1, 64 * sizeof(float), r.data()};
-        AudioTimeStamp ts{};
-        ts.mFlags = kAudioTimeStampSampleTimeValid;
-        AudioUnitRenderActionFlags flags = 0;
-        return u.method<AudioUnitRenderProc>(kAudioUnitRenderSelect)(u.pi, &flags, &ts, 0, 64, abl);
-    }
-};
 
 }  // namespace
 
