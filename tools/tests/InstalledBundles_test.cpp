@@ -617,7 +617,7 @@ TEST_F(InstalledBundles, ASystemInstallOverFoldersLeftClosedOpensThemToEveryUser
 // A system install made under a strict umask leaves its record, and the folders it made for it,
 // readable by every user. Another user's uninstall of that user's own install does not depend on
 // reading that record: one the user cannot read (mode 000, a folder on the way the user cannot
-// search, or a folder where the record should be) is reported on stderr and the user's bundles
+// search, the prefix itself among them, or a folder where the record should be) is reported on stderr and the user's bundles
 // go. The user is another user than root when the test runs as root, whom no mode stops.
 TEST_F(InstalledBundles, AUserUninstallBesideAStrictUmaskSystemInstallRemovesTheUsersBundles) {
     openToOthers(m_root);
@@ -661,6 +661,15 @@ TEST_F(InstalledBundles, AUserUninstallBesideAStrictUmaskSystemInstallRemovesThe
         {"a data folder that is not searchable",
          [&] { fs::permissions(prefix / "share", fs::perms::owner_read | fs::perms::others_read); },
          [&] { fs::permissions(prefix / "share", open); }, true},
+        // Mode 750 shuts out another user; run as that user, the owner is shut out by 640.
+        {"a prefix that is not searchable",
+         [&] {
+             fs::permissions(prefix, ::geteuid() == 0 ? fs::perms::owner_all | fs::perms::group_read |
+                                                            fs::perms::group_exec
+                                                      : fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read);
+         },
+         [&] { fs::permissions(prefix, open); }, true},
         {"a folder in the record's place",
          [&] {
              fs::remove(record);

@@ -12,7 +12,7 @@ struct EventData {};
 namespace DETAIL {
 struct EventTimerSubscription;
 }
-// A timer subscription (Part of the master timer); null means none.
+// A subscription to the master timer; null means none.
 using HEventTimer = DETAIL::EventTimerSubscription*;
 
 class EventTarget {
