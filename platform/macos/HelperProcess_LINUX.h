@@ -37,9 +37,9 @@ public:
     // prints or returns at the helper's end does not change the answer. One run at a time.
     Result run(const std::string& path, const std::vector<std::string>& args, size_t maxBytes, unsigned timeoutMs);
 
-    // Any thread, never blocks: a run under way ends at once (its helper killed and reaped by
-    // the running thread), and every later run answers eCancelled without starting anything,
-    // until resume().
+    // Any thread, never blocks: a run under way ends at once (its helper killed, and reaped by a
+    // detached waiter once it has ended), and every later run answers eCancelled without starting
+    // anything, until resume().
     void cancel() noexcept;
     void resume() noexcept;
     bool isCancelled() const noexcept;

@@ -1,6 +1,7 @@
 // The OpenGL version asked in the bundle's helper process: the helper's answer is the in-process
-// question's, it is asked once per process (a failed helper is not started again), a cancel
-// answers none without keeping it, and a bundle finds its helper beside its resources.
+// question's and never what a driver prints as it loads, it is asked once per process (a failed
+// helper is not started again), a cancel answers none without keeping it, and a bundle finds its
+// helper beside its resources.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -81,6 +82,23 @@ TEST_F(Probe, WithoutEglTheHelperGivesNoVersion) {
     uint32_t major = 7, minor = 7;
     EXPECT_FALSE(OpenGLVersionProbe::ask(major, minor));
     EXPECT_EQ(major, 7u);
+    if (before)
+        ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
+}
+
+// A driver that writes to standard output as it loads (a libEGL that prints an answer and offers
+// no EGL): the helper's answer is only what its question found, here none.
+TEST_F(Probe, WhatADriverPrintsAsItLoadsIsNoAnswer) {
+    const char* const before = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("LD_LIBRARY_PATH", ZT_NOISY_EGL_DIR, 1);
+    OpenGLVersionProbe::s_helperPathOverride = ZT_OPENGL_HELPER_EXE;
+    uint32_t major = 7, minor = 7;
+    EXPECT_FALSE(OpenGLVersionProbe::ask(major, minor));
+    EXPECT_EQ(major, 7u);
+    EXPECT_EQ(minor, 7u);
     if (before)
         ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
     else

@@ -21,7 +21,6 @@ namespace {
 namespace p = zt::uret::constants::property;
 using ull = unsigned long long;
 
-constexpr unsigned kEndEventWaitMs = 2000;
 constexpr size_t kCacheEvents = 1500;
 
 std::atomic<bool> s_startEventEnqueued{false};
@@ -102,7 +101,10 @@ void init(ZT::UIA::Application& app, const Config& config) {
 }
 
 void deInit() {
-    if (s_startEventEnqueued) zt::uret::enqueueAndWait(zt::uret::makeEndEvent(), nullptr, kEndEventWaitMs);
+    // The end event follows a start event. Its delivery is not waited for (the last close of a
+    // bundle would wait on the network): what the worker cannot send within its grace period
+    // stays in the offline cache and goes with the next start's batch.
+    zt::uret::setAutomaticEndEvent(s_startEventEnqueued);
     zt::uret::deInit();
     s_startEventEnqueued = false;
 }

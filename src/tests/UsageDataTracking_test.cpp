@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <new>
 
@@ -106,6 +108,18 @@ struct Facade {
         for (const auto& e : events()) n += e.at("event").as_string() == name;
         return n;
     }
+    // The names of the events in the offline cache, in order.
+    std::vector<std::string> cached() const {
+        std::vector<std::string> names;
+        if (!fs::exists(cacheFile) || fs::file_size(cacheFile) == 0) return names;
+        const web::json::value events = zt::uret::readJsonFromFile(cacheFile);
+        for (const auto& e : events.as_array()) names.push_back(e.at("event").as_string());
+        return names;
+    }
+    size_t cachedCount(const std::string& name) const {
+        const std::vector<std::string> names = cached();
+        return size_t(std::count(names.begin(), names.end(), name));
+    }
     uret_test::TempHome home;
     uret_test::LoopbackServer server;
     HostApplication app;
@@ -128,14 +142,20 @@ TEST_F(FacadeFixture, StartEventsAreQueuedOnceAndTheEndEventOnlyAfterOne) {
         EXPECT_TRUE(udt::startEventWasEnqueued());
         udt::deInit();
         EXPECT_FALSE(udt::startEventWasEnqueued());
-        EXPECT_EQ(f.count("Application start"), 1u) << automatic;
-        EXPECT_EQ(f.count("Application end"), 1u) << automatic;
+        // Sent, or kept for the next start: shut-down waits for neither. A batch whose answer
+        // was still out is kept as well.
+        for (const char* name : {"Application start", "Application end"}) {
+            EXPECT_LE(f.cachedCount(name), 1u) << automatic << name;
+            EXPECT_GE(f.count(name) + f.cachedCount(name), 1u) << automatic << name;
+            EXPECT_LE(f.count(name), 1u) << automatic << name;
+        }
     }
     Facade f;
     f.optInBeforehand();
     udt::init(f.app, f.config(false));
     udt::deInit();
     EXPECT_TRUE(f.server.posts().empty());  // no start event: no end event, nothing to send
+    EXPECT_TRUE(f.cached().empty());
 }
 
 TEST_F(FacadeFixture, EventsCarryTheFacadeProperties) {
@@ -149,10 +169,12 @@ TEST_F(FacadeFixture, EventsCarryTheFacadeProperties) {
     udt::setBufferSize(128);
     udt::setBufferSize(512);
     udt::enqueueStartEvent();
+    ASSERT_TRUE(f.server.waitForPosts(2));  // the alias, then the start event
     udt::deInit();
     udt::onEditorClosed();
     const auto events = f.events();
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_GE(events.size(), 1u);
+    EXPECT_EQ(events[0].at("event").as_string(), "Application start");
     const auto& props = events[0].at("properties");
     EXPECT_EQ(props.at("Host name").as_string(), "Test Host");
     EXPECT_EQ(props.at("Host version").as_string(), "undefined");
@@ -184,21 +206,39 @@ TEST_F(FacadeFixture, ABetaBuildDoesNotOptInAndAnUndecidedUserReportsNothing) {
     EXPECT_FALSE(fs::exists(f.home.prefsFile(kProduct)));
 }
 
-TEST_F(FacadeFixture, ShutDownWaitsAtMostTwoSecondsForTheEndEventAndCachesIt) {
-    Facade f;
-    f.optInBeforehand();
-    f.server.setMode("stall");
-    udt::init(f.app, f.config(true));
-    EXPECT_TRUE(udt::isEnabled());
-    ASSERT_TRUE(f.server.waitForPosts(2));  // alias, then the start event stalls
-    const auto start = Clock::now();
-    udt::deInit();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
-    const auto cached = zt::uret::readJsonFromFile(f.cacheFile);
-    std::vector<std::string> names;
-    for (const auto& e : cached.as_array()) names.push_back(e.at("event").as_string());
-    // The start event was under way when the end event was queued: failed events go to the back.
-    EXPECT_EQ(names, (std::vector<std::string>{"Application end", "Application start"}));
+// A hanging service, and one that refuses while the worker backs off: shut-down takes no longer
+// than a never-opted-in one (within what hosts were promised) and both events are cached.
+TEST_F(FacadeFixture, ShutDownWaitsForNoServiceAndCachesTheEventsNotSent) {
+    Clock::duration never{};
+    {
+        Facade f;
+        udt::init(f.app, f.config(true));
+        const auto start = Clock::now();
+        udt::deInit();
+        never = Clock::now() - start;
+    }
+    const struct {
+        const char* mode;
+        std::vector<std::string> cached;
+    } cases[] = {
+        // Under way when the end event was queued: a failed batch goes to the back.
+        {"stall", {"Application end", "Application start"}},
+        {"500", {"Application start", "Application end"}},
+    };
+    for (const auto& [mode, cached] : cases) {
+        Facade f;
+        f.optInBeforehand();
+        f.server.setMode(mode);
+        udt::init(f.app, f.config(true));
+        EXPECT_TRUE(udt::isEnabled());
+        ASSERT_TRUE(f.server.waitForPosts(2));  // alias, then the start event stalls or fails
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = Clock::now();
+        udt::deInit();
+        EXPECT_LT(Clock::now() - start, never + std::chrono::milliseconds(300)) << mode;
+        EXPECT_EQ(f.server.posts().size(), 2u) << mode;  // a worker backing off does not try again
+        EXPECT_EQ(f.cached(), cached) << mode;
+    }
 }
 
 TEST(UsageDataTrackingFacade, SetBufferSizeAndSampleRateAllocateNothing) {

@@ -2,14 +2,13 @@
 // ends with status 0 and nothing from the plug-ins on stderr (the test build runs it under the
 // address and leak checkers), also while usage reporting runs for a user who opted in, whose
 // events not sent stay in the offline cache, and while its helper program asks for the OpenGL
-// version (killed at once, no graphics driver in the host); reporting adds at most three threads;
+// version (killed at once, no graphics driver in the host), each exit as quick as the same one
+// never opted in; reporting adds at most three threads;
 // and a module unloaded while a program it started still runs keeps the code that reaps that
 // program.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,18 +16,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "UretTestSupport.h"
+#include "HostProcess.h"
 
-extern char** environ;
+using host_test::describe;
+using host_test::Outcome;
+using host_test::received;
 
 namespace {
 
@@ -36,116 +34,13 @@ const std::string kEQ = std::string(ZT_BUNDLE_DIR) + "/MirelEQ.vst";
 const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
 const std::string kBusComp = std::string(ZT_BUNDLE_DIR) + "/MirelBusComp.vst";
 
-struct Outcome {
-    int status = -1;
-    std::string stderrText;
-    std::string stdoutText;
-    std::chrono::steady_clock::duration took{};
-};
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The quitting host with its preferences and data in a folder of its own; stderr and stdout into
-// files. The folder lives as long as this object.
-class QuitHost {
+// The quitting host in a process of its own.
+class QuitHost : public host_test::HostProcess {
 public:
-    QuitHost() : m_root(std::filesystem::temp_directory_path() / ("zt_quithost_" + std::to_string(::getpid()))) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-        std::filesystem::create_directories(m_root / "home");
-    }
-    ~QuitHost() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    // The user opts in to usage reporting for every product (the shared preference).
-    void optIn() const {
-        uret_test::writeText(m_root / "home/.config/com.velmoraaudioworks.Shared.plist",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                             "<key>uret-allow-transfer</key><integer>1</integer></dict></plist>\n");
-    }
-    // The names of the events in a product's offline cache.
-    std::vector<std::string> cached(const std::string& product) const {
-        const std::string text = readAll(m_root / "home/.local/share" / product / "UserData.json");
-        std::vector<std::string> names;
-        std::error_code ec;
-        const web::json::value v = web::json::value::parse(text, ec);
-        if (!ec && v.is_array())
-            for (const auto& e : v.as_array()) names.push_back(e.at("event").as_string());
-        return names;
-    }
-    void forgetCache() const {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root / "home/.local/share", ec);
-    }
-
-    Outcome run(const std::vector<std::string>& args) const {
-        std::vector<std::string> env = {"HOME=" + (m_root / "home").string(),
-                                        "XDG_CONFIG_HOME=" + (m_root / "home/.config").string(),
-                                        "XDG_DATA_HOME=" + (m_root / "home/.local/share").string(),
-                                        "XDG_DOCUMENTS_DIR=" + (m_root / "home/Documents").string(),
-                                        "ZT_SYSTEM_DATA_DIR=" + (m_root / "system").string()};
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("PATH=", 0) == 0 ||
-                v.rfind("SSL_CERT_FILE=", 0) == 0)
-                env.push_back(v);
-        }
-        std::vector<std::string> argv = {ZT_QUITHOST_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> argp, envp;
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        const std::string errPath = (m_root / "stderr.txt").string();
-        const std::string outPath = (m_root / "stdout.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        Outcome out;
-        pid_t pid = 0;
-        const auto start = std::chrono::steady_clock::now();
-        if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        out.took = std::chrono::steady_clock::now() - start;
-        posix_spawn_file_actions_destroy(&actions);
-        out.stderrText = readAll(errPath);
-        out.stdoutText = readAll(outPath);
-        return out;
-    }
-
-private:
-    std::filesystem::path m_root;
+    Outcome run(const std::vector<std::string>& args) const { return HostProcess::run(ZT_QUITHOST_EXE, args); }
 };
 
 Outcome runQuitHost(const std::vector<std::string>& args) { return QuitHost().run(args); }
-
-std::string describe(const std::vector<std::string>& args) {
-    std::string what;
-    for (const auto& a : args) what += a + " ";
-    return what;
-}
-
-// The events the loopback service received in batches.
-std::multiset<std::string> received(const uret_test::LoopbackServer& server) {
-    std::multiset<std::string> names;
-    for (const auto& r : server.posts()) {
-        const web::json::value v = uret_test::decodeBody(r.body);
-        if (v.is_array())
-            for (const auto& e : v.as_array()) names.insert(e.at("event").as_string());
-    }
-    return names;
-}
 
 }  // namespace
 
@@ -169,26 +64,43 @@ TEST(HostExit, QuittingWithOpenInstancesOrClosingThemLateEndsCleanlyAndSilently)
     }
 }
 
+using host_test::Services;
+
 namespace {
 
-// The loopback reporting service, serving its configuration, and the port of one that is gone.
-struct Services {
-    Services() {
-        server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
-        uret_test::LoopbackServer gone;
-        gonePort = std::to_string(gone.port());
-        gone.stop();
-        port = std::to_string(server.port());
-    }
-    uret_test::LoopbackServer server;
-    std::string port, gonePort;
-};
+// What usage reporting may add to a host's quit, beside the same quit never opted in.
+constexpr std::chrono::milliseconds kReportingAllowance{300};
+
+// The rest of the host's report line that begins with `key` and a blank; empty when missing.
+std::string reported(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+    return std::string();
+}
+
+// From the host's "quitting with" line to the end of its process (its exit handlers, the
+// bundles' static objects and the leak check among them); an hour when the line is missing.
+std::chrono::steady_clock::duration quitTook(const Outcome& out) {
+    const std::string quitting = reported(out.stdoutText, "quitting with");
+    const std::string marker = " children at ";
+    const size_t at = quitting.find(marker);
+    if (at == std::string::npos) return std::chrono::hours(1);
+    const std::chrono::steady_clock::time_point quit{
+        std::chrono::nanoseconds(std::stoll(quitting.substr(at + marker.size())))};
+    return out.ended - quit;
+}
+
+long long ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
 
 }  // namespace
 
 // A user who opted in: the host quits while the worker waits for the service, sends, or cannot
-// reach it. Nothing aborts, the exit does not wait for the service, and every start event is
-// either received by the service or kept in the offline cache for the next start.
+// reach it. Nothing aborts, the exit takes no longer than the same host's never opted in, and
+// every start event is either received by the service or kept in the offline cache for the next
+// start.
 TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     Services services;
@@ -214,16 +126,25 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
     const int kRuns = 2;
     for (const auto& c : cases) {
         server.setMode(c.mode);
+        // The quit's moment is reported: no helper is waited for.
+        std::vector<std::string> args = {"--quit-when-helper", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome never = runQuitHost(args);
+        ASSERT_EQ(never.status, 0) << describe(args);
+        // The quickest of the runs: a loaded machine delays an exit now and then, a wait on the
+        // service every time.
+        std::chrono::steady_clock::duration quickest = std::chrono::hours(1);
         for (int run = 0; run < kRuns; ++run) {
             QuitHost host;
             host.optIn();
             const std::multiset<std::string> before = received(server);
-            const Outcome out = host.run(c.args);
-            const std::string what = describe(c.args) + c.mode + " run " + std::to_string(run);
+            const Outcome out = host.run(args);
+            const std::string what = describe(args) + c.mode + " run " + std::to_string(run) + ", never opted in " +
+                                     std::to_string(ms(quitTook(never))) + " ms";
             EXPECT_EQ(out.status, 0) << what;
             EXPECT_EQ(out.stderrText, "") << what;
-            EXPECT_LT(out.took, std::chrono::seconds(10)) << what;  // the late answer comes after 20 s
-            const std::string product = c.args.back() == kBusComp ? "Mirel Bus Comp" : "Mirel EQ";
+            quickest = std::min(quickest, quitTook(out));
+            const std::string product = args.back() == kBusComp ? "Mirel Bus Comp" : "Mirel EQ";
             const std::vector<std::string> cached = host.cached(product);
             const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
             const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
@@ -235,20 +156,10 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
             }
             EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
         }
+        EXPECT_LT(quickest, quitTook(never) + kReportingAllowance)
+            << describe(args) << c.mode << ": " << ms(quickest) << " ms, never opted in " << ms(quitTook(never)) << " ms";
     }
 }
-
-namespace {
-
-// The rest of the host's report line that begins with `key` and a blank; empty when missing.
-std::string reported(const std::string& text, const std::string& key) {
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
-    return std::string();
-}
-
-}  // namespace
 
 // A user who opted in: the host quits at moments throughout the graphics question of usage
 // reporting, which a helper program of the bundle answers, or while the service cannot be
@@ -284,41 +195,57 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
     cases.push_back({"stall", port, true, 100, true});
     cases.push_back({"ok", gonePort, false, 0, false});
     cases.push_back({"ok", gonePort, true, 0, false});
+    // The same quits never opted in: no helper, nothing reported.
+    std::chrono::steady_clock::duration never[2];
+    for (bool exitCall : {false, true}) {
+        std::vector<std::string> args = {"--instances", "1", "--usage-service", port, "--quit-when-helper", "0",
+                                         "--report-at-exit", kEQTest};
+        if (exitCall) args.insert(args.begin(), "--exit");
+        never[exitCall] = std::chrono::hours(1);
+        for (int run = 0; run < 2; ++run) {
+            const Outcome out = runQuitHost(args);
+            ASSERT_EQ(out.status, 0) << describe(args);
+            never[exitCall] = std::min(never[exitCall], quitTook(out));
+        }
+    }
     for (const Case& c : cases) {
         server.setMode(c.mode);
-        QuitHost host;
-        host.optIn();
-        const std::multiset<std::string> before = received(server);
         std::vector<std::string> args = {"--instances", "1", "--usage-service", c.port, "--quit-when-helper",
                                          c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
                                          "--report-at-exit", kEQTest};
         if (c.exitCall) args.insert(args.begin(), "--exit");
-        const Outcome out = host.run(args);
-        const auto ended = std::chrono::steady_clock::now();
-        const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
-        EXPECT_EQ(out.status, 0) << what;
-        EXPECT_EQ(out.stderrText, "") << what;
-        if (c.helperRuns && !c.fromOpen) {
-            EXPECT_EQ(reported(out.stdoutText, "helper"), "seen") << what;
-        }
-        EXPECT_EQ(reported(out.stdoutText, "running children"), "0") << what;
-        EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
-        // The old exit waited for the driver: 1 to 12 s. Generous for a loaded machine.
-        const std::string quitting = reported(out.stdoutText, "quitting with");
-        const size_t at = quitting.find(" children at ");
-        ASSERT_NE(at, std::string::npos) << what;
-        const std::string quitAt = quitting.substr(at + std::string(" children at ").size());
-        const std::chrono::steady_clock::time_point quit{std::chrono::nanoseconds(std::stoll(quitAt))};
-        EXPECT_LT(ended - quit, std::chrono::seconds(3)) << what;
+        std::chrono::steady_clock::duration quickest = std::chrono::hours(1);
+        // A loaded machine delays an exit now and then, a wait on the service every time: an exit
+        // over the allowance is measured again, up to twice.
+        for (int attempt = 0; attempt < 3 && quickest >= never[c.exitCall] + kReportingAllowance; ++attempt) {
+            QuitHost host;
+            host.optIn();
+            const std::multiset<std::string> before = received(server);
+            const Outcome out = host.run(args);
+            const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
+            EXPECT_EQ(out.status, 0) << what;
+            EXPECT_EQ(out.stderrText, "") << what;
+            if (c.helperRuns && !c.fromOpen) {
+                EXPECT_EQ(reported(out.stdoutText, "helper"), "seen") << what;
+            }
+            EXPECT_EQ(reported(out.stdoutText, "running children"), "0") << what;
+            EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
+            const std::string quitting = reported(out.stdoutText, "quitting with");
+            ASSERT_NE(quitting.find(" children at "), std::string::npos) << what;
+            quickest = std::min(quickest, quitTook(out));
 
-        const std::vector<std::string> cached = host.cached("Mirel EQ");
-        const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
-        const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
-        EXPECT_LE(cachedStarts, 1u) << what;
-        EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
-        if (quitting.rfind("0 ", 0) != 0 || !c.helperRuns || std::string(c.mode) == "stall") {
-            EXPECT_EQ(cachedStarts, 1u) << what;
+            const std::vector<std::string> cached = host.cached("Mirel EQ");
+            const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
+            const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
+            EXPECT_LE(cachedStarts, 1u) << what;
+            EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
+            if (quitting.rfind("0 ", 0) != 0 || !c.helperRuns || std::string(c.mode) == "stall") {
+                EXPECT_EQ(cachedStarts, 1u) << what;
+            }
         }
+        // The old exit waited for the driver: 1 to 12 s.
+        EXPECT_LT(quickest, never[c.exitCall] + kReportingAllowance)
+            << describe(args) << c.mode << ": " << ms(quickest) << " ms, never opted in " << ms(never[c.exitCall]) << " ms";
     }
 }
 

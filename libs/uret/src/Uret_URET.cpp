@@ -170,7 +170,9 @@ void init(const std::string& applicationName, ZT::GP::VersionNumber version, App
 bool deInit() {
     const std::shared_ptr<SingletonWorker> s = instance();
     const bool hadEvents = !s->queue.empty();
-    if (s->automaticEndEvent) admit(*s, makeEndEvent(), nullptr, {});
+    // Queued without waking the worker, and never waited for: a worker at rest sends it within
+    // the stop's grace period, one backing off leaves it to the offline cache and the next start.
+    if (s->automaticEndEvent && isApplicationOptedIn()) s->queue.enqueue(makeEndEvent(), nullptr, true, {});
     if (s_exited) {
         // Closed from the host's own exit handlers: the HTTP library may be gone, and the
         // singleton stays as endAtExit left it.

@@ -2,7 +2,8 @@
 // Usage reporting: properties that accompany every event, the events themselves, the offline
 // cache and the user's opt-in. Nothing is queued, derived or sent before the user has opted
 // in. Every function may be called from any thread; init, deInit and setApplicationOptIn run
-// on the main thread and end within about three seconds whatever the service does. A process
+// on the main thread and wait for no delivery: a stop lets the worker send for a short grace
+// period, cancels what is under way and keeps what was not sent in the offline cache. A process
 // that ends without deInit ends reporting from an exit handler, without waiting for the
 // service; the events not sent stay in the offline cache for the next start.
 #include <filesystem>
@@ -40,7 +41,8 @@ void setAutomaticEndEvent(bool on);
 
 void init(const std::string& applicationName, ZT::GP::VersionNumber version, ApplicationFlavour flavour,
           bool addSystemProperties);
-// True when events were queued at the call.
+// Queues the automatic end event (when switched on) for the offline cache, stops the worker and
+// stores the cache. True when events were queued at the call.
 bool deInit();
 
 // Dropped unless the user has opted in.

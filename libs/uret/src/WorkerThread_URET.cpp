@@ -73,6 +73,7 @@ void WorkerThread::start() {
     if (m_shared->stopRequested || m_shared->exiting || m_shared->running || m_thread.joinable()) return;
     m_shared->running = true;
     m_shared->finished = false;
+    m_shared->backOffMs = 0;  // a stop may have ended a back-off early
     m_queue.cancelDeferredGathering(false);  // a stop cancelled it
     m_thread = std::thread(&WorkerThread::main, this);
 }
@@ -182,12 +183,16 @@ void WorkerThread::main() {
         const uint64_t seen = sh.notifications;
         sh.condition.wait(lock, [&] { return sh.notifications != seen; });
     };
-    auto done = [&] { return sh.stopRequested && m_queue.empty() && !sh.configurationRequestOutstanding; };
+    // At a stop, a worker backing off does not try again what has just failed: the queue goes to
+    // the offline cache instead of keeping the stopping thread waiting on an unreachable service.
+    auto done = [&] {
+        return sh.stopRequested && (m_queue.empty() || sh.backOffMs != 0) && !sh.configurationRequestOutstanding;
+    };
     while (sh.running) {
         if (done()) break;
         if (sh.backOffMs != 0) {
             waitNotified(Clock::now() + std::chrono::milliseconds(sh.backOffMs));
-            sh.backOffMs = 0;
+            if (!sh.stopRequested) sh.backOffMs = 0;
             continue;
         }
         if (m_queue.empty() || sh.requestInFlight) {

@@ -3,8 +3,9 @@
 // identity with an alias event, then sends the queue in batches of at most 50 events, puts
 // cacheable events back after a failed transfer and backs off. Before its first batch it gathers
 // the queue's deferred super properties. It never holds its mutex while it waits for a transfer
-// or gathers, and a stop ends within the grace period plus a bounded settle time: a gathering
-// under way is cancelled, and gathers again at the next start.
+// or gathers, and a stop ends within the grace period plus a bounded settle time: a worker
+// backing off after a failure does not try again, a gathering under way is cancelled (and
+// gathers again at the next start).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,7 +34,8 @@ public:
     void start();
     // Wakes the worker (a newly queued event, the end of a back-off).
     void notify();
-    // Lets the worker send for the grace period, then cancels what is under way and joins it.
+    // Lets the worker send for the grace period (unless it backs off), then cancels what is under
+    // way and joins it.
     void stop(unsigned graceMs);
     // For the end of the process: no grace and no call of the HTTP library. The transfer under
     // way counts as not delivered (its cacheable events go back to the queue), a gathering under

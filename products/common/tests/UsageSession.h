@@ -5,9 +5,11 @@
 // an instance made by the entry point in this process, as a host makes it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AEffEditor_VST2.h"
@@ -57,14 +59,33 @@ public:
     }
     // The events of these names, in order.
     std::vector<web::json::value> events(const std::vector<std::string>& names) const {
+        return named(events(), names);
+    }
+    // Waits until the service has received `count` events of that name; false after the time-out.
+    bool waitForEvents(const std::string& name, size_t count) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (events({name}).size() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return events({name}).size() >= count;
+    }
+    // The events of these names in the product's offline cache, in order.
+    std::vector<web::json::value> cached(const std::string& productName, const std::vector<std::string>& names) const {
+        std::error_code ec;
+        const web::json::value v = web::json::value::parse(
+            uret_test::readText(m_home.dataDir() / productName / "UserData.json"), ec);
+        if (ec || !v.is_array()) return {};
+        return named(std::vector<web::json::value>(v.as_array().begin(), v.as_array().end()), names);
+    }
+
+private:
+    static std::vector<web::json::value> named(const std::vector<web::json::value>& events,
+                                               const std::vector<std::string>& names) {
         std::vector<web::json::value> out;
-        for (const auto& e : events())
+        for (const auto& e : events)
             for (const auto& n : names)
                 if (e.at("event").as_string() == n) out.push_back(e);
         return out;
     }
-
-private:
     uret_test::TempHome m_home;  // first: the server's and the bundle's files go below it
     uret_test::LoopbackServer m_server;
 };
@@ -83,8 +104,8 @@ inline VstIntPtr usageHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
 }
 
 // One process's reporting through the VST 2 entry point: two instances (the first starts the
-// session), one editor opened and closed between count probes, then both closed (the last close
-// ends the session).
+// session), one editor opened and closed between count probes, then both closed once the service
+// has the probes (the last close ends the session without waiting for the service).
 inline void runVst2UsageSession(const std::string& productName, bool optIn, UsageSession& session) {
     zt::uret::setSettings(loopbackUsageSettings(session.port()));
     if (optIn) {
@@ -115,24 +136,35 @@ inline void runVst2UsageSession(const std::string& productName, bool optIn, Usag
     probe();
     second->dispatcher(second, effEditClose, 0, 0, nullptr, 0.f);
     probe();
+    if (optIn) EXPECT_TRUE(session.waitForEvents(kCountProbe, 3));
     second->dispatcher(second, effClose, 0, 0, nullptr, 0.f);
     first->dispatcher(first, effClose, 0, 0, nullptr, 0.f);
     zt::uret::setSettings(zt::uret::defaultSettings());
 }
 
+// The end event of an opted-in session: sent within the last close's short stop, or else kept in
+// the offline cache for the next start; once either way.
+inline std::vector<web::json::value> endEvents(const UsageSession& session, const std::string& productName) {
+    std::vector<web::json::value> ends = session.events({"Application end"});
+    for (const auto& e : session.cached(productName, {"Application end"})) ends.push_back(e);
+    return ends;
+}
+
 // What an opted-in session reports: the start event before the count probes (no editor, 1, none)
-// and the end event last, both with the product's name, the default view size and the host.
+// and the end event, sent last or cached, both with the product's name, the default view size
+// and the host.
 inline void expectVst2UsageSession(const UsageSession& session, const std::string& productName) {
-    const auto events = session.events({"Application start", kCountProbe, "Application end"});
-    ASSERT_EQ(events.size(), 5u) << session.events().size();
+    const auto events = session.events({"Application start", kCountProbe});
+    ASSERT_EQ(events.size(), 4u) << session.events().size();
     EXPECT_EQ(events.front().at("event").as_string(), "Application start");
-    EXPECT_EQ(events.back().at("event").as_string(), "Application end");
     const uint64_t counts[] = {0, 1, 0};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(events[i + 1].at("event").as_string(), kCountProbe);
         EXPECT_EQ(events[i + 1].at("properties").at("Editors open count").as_number().to_uint64(), counts[i]) << i;
     }
-    for (const auto& e : {events.front(), events.back()}) {
+    const auto ends = endEvents(session, productName);
+    ASSERT_EQ(ends.size(), 1u);
+    for (const auto& e : {events.front(), ends.front()}) {
         const web::json::value& p = e.at("properties");
         EXPECT_EQ(p.at("App name").as_string(), productName);
         EXPECT_EQ(p.at("Default view size").as_integer(), 100);

@@ -1,5 +1,6 @@
 // Usage reporting of the Audio Unit bundle through its factory, as a host loads it: an opted-in
-// user's session is started by the first instance and ended by the last close, a view moves the
+// user's session is started by the first instance and ended by the last close (its end event
+// sent or kept in the offline cache), a view moves the
 // editors-open count, and a user who has not opted in causes no traffic and no files at all.
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ void runSession(bool optIn, UsageSession& session) {
     b.queueEvent(ZT::EFK::TEST::kCountProbe);
     b.views->releaseView(view);
     b.queueEvent(ZT::EFK::TEST::kCountProbe);
+    // The last close waits for no service: the probes are in before it.
+    if (optIn) EXPECT_TRUE(session.waitForEvents(ZT::EFK::TEST::kCountProbe, 3));
     second->Close(second);
     first->Close(first);
 }
@@ -75,14 +78,15 @@ TEST(UsageReporting, AnOptedInSessionReportsStartEndAndTheOpenView) {
     UsageSession session;
     ASSERT_TRUE(session.ready());
     ASSERT_NO_FATAL_FAILURE(runSession(true, session));
-    const auto events = session.events({"Application start", ZT::EFK::TEST::kCountProbe, "Application end"});
-    ASSERT_EQ(events.size(), 5u) << session.events().size();
+    const auto events = session.events({"Application start", ZT::EFK::TEST::kCountProbe});
+    ASSERT_EQ(events.size(), 4u) << session.events().size();
     EXPECT_EQ(events.front().at("event").as_string(), "Application start");
-    EXPECT_EQ(events.back().at("event").as_string(), "Application end");
     const uint64_t counts[] = {0, 1, 0};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(events[i + 1].at("properties").at("Editors open count").as_number().to_uint64(), counts[i]) << i;
-    for (const auto& e : {events.front(), events.back()}) {
+    const auto ends = ZT::EFK::TEST::endEvents(session, "Mirel Dynamics");
+    ASSERT_EQ(ends.size(), 1u);
+    for (const auto& e : {events.front(), ends.front()}) {
         EXPECT_EQ(e.at("properties").at("App name").as_string(), "Mirel Dynamics");
         EXPECT_EQ(e.at("properties").at("Default view size").as_integer(), 100);
     }

@@ -91,3 +91,12 @@ ZT_TEST_EXPORT void ZTTestUseUsageService(unsigned port) {
     s.allowedTrackingHosts = {"127.0.0.1"};
     zt::uret::setSettings(s);
 }
+
+// The same at https://<host>:<port>: a name that does not resolve stands for a failing lookup.
+ZT_TEST_EXPORT void ZTTestUseUsageHost(const char* host, unsigned port) {
+    zt::uret::Settings s = zt::uret::defaultSettings();
+    s.configurationHost = host ? host : "";
+    s.configurationPort = port;
+    s.allowedTrackingHosts = {s.configurationHost};
+    zt::uret::setSettings(s);
+}

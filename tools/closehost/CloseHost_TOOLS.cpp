@@ -1,0 +1,134 @@
+// ztclosehost: a host that opens one instance of a bundle, runs it for a while and closes it, as
+// a host does when the plug-in is taken off a track or a session closes, and times the close; or
+// scans, loading and unloading the bundle many times in one process.
+//   ztclosehost [--usage-service PORT] [--usage-host NAME] [--close-after MS] [--cycles N]
+//               <bundle.vst | module.so>
+// Each cycle: dlopen, VSTPluginMain, effOpen, set up, resume, some blocks and idles, a wait of
+// --close-after milliseconds (0 by default), then effMainsChanged off, effClose and dlclose.
+// Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us>", and last
+// "total <steady clock of all cycles in us>".
+// --usage-service points the usage reporting of test bundles (those exporting
+// ZTTestUseUsageService) at https://127.0.0.1:PORT; --usage-host with it (ZTTestUseUsageHost)
+// at https://NAME:PORT. Exit status 0 when every cycle made its instance; the plug-ins must add
+// nothing to stderr.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AEffect_VST2.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetSampleRate: return 44100;
+        case audioMasterGetBlockSize: return 256;
+        case audioMasterGetProductString:
+            if (ptr) std::strcpy(static_cast<char*>(ptr), "CloseHost");
+            return 1;
+        case audioMasterGetVendorString:
+            if (ptr) std::strcpy(static_cast<char*>(ptr), "Test Vendor");
+            return 1;
+        default: return 0;
+    }
+}
+
+std::string moduleOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    if (!std::filesystem::is_directory(p)) return path;
+    return (p / "Contents" / "x86_64-linux" / (p.stem().string() + ".so")).string();
+}
+
+void run(AEffect* e) {
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    e->dispatcher(e, effSetBlockSize, 0, 256, nullptr, 0.f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
+    std::vector<std::vector<float>> ins(size_t(e->numInputs), std::vector<float>(256));
+    std::vector<std::vector<float>> outs(size_t(e->numOutputs), std::vector<float>(256));
+    std::vector<float*> inPtrs, outPtrs;
+    for (auto& b : ins) inPtrs.push_back(b.data());
+    for (auto& b : outs) outPtrs.push_back(b.data());
+    for (int block = 0; block < 8; ++block) {
+        for (auto& b : ins)
+            for (size_t i = 0; i < b.size(); ++i) b[i] = 0.25f * std::sin(0.03f * float(block * 256 + int(i)));
+        e->processReplacing(e, inPtrs.data(), outPtrs.data(), 256);
+        e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+    }
+}
+
+long long microseconds(Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int usagePort = 0;
+    std::string usageHost;
+    int closeAfterMs = 0;
+    int cycles = 1;
+    std::string bundle;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--usage-service") && i + 1 < argc) {
+            usagePort = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--usage-host") && i + 1 < argc) {
+            usageHost = argv[++i];
+        } else if (!std::strcmp(argv[i], "--close-after") && i + 1 < argc) {
+            closeAfterMs = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc) {
+            cycles = std::atoi(argv[++i]);
+        } else {
+            bundle = argv[i];
+        }
+    }
+    if (bundle.empty() || cycles < 1 || closeAfterMs < 0) {
+        std::fprintf(stderr,
+                     "usage: ztclosehost [--usage-service PORT] [--usage-host NAME] [--close-after MS] [--cycles N] "
+                     "<bundle.vst | module.so>\n");
+        return 2;
+    }
+    const std::string path = moduleOf(bundle);
+    const Clock::time_point begin = Clock::now();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            std::fprintf(stderr, "ztclosehost: %s\n", dlerror());
+            return 1;
+        }
+        if (usagePort > 0 && usageHost.empty())
+            if (auto use = reinterpret_cast<void (*)(unsigned)>(dlsym(module, "ZTTestUseUsageService")))
+                use(unsigned(usagePort));
+        if (usagePort > 0 && !usageHost.empty())
+            if (auto use = reinterpret_cast<void (*)(const char*, unsigned)>(dlsym(module, "ZTTestUseUsageHost")))
+                use(usageHost.c_str(), unsigned(usagePort));
+        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
+        AEffect* e = entry ? entry(&hostCallback) : nullptr;
+        if (!e) {
+            std::fprintf(stderr, "ztclosehost: no instance from %s\n", bundle.c_str());
+            return 1;
+        }
+        run(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(closeAfterMs));
+        const Clock::time_point closing = Clock::now();
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+        const Clock::time_point closed = Clock::now();
+        dlclose(module);
+        const Clock::time_point unloaded = Clock::now();
+        std::printf("cycle %d close %lld unload %lld\n", cycle, microseconds(closed - closing),
+                    microseconds(unloaded - closed));
+    }
+    std::printf("total %lld\n", microseconds(Clock::now() - begin));
+    return 0;
+}

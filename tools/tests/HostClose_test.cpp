@@ -1,0 +1,253 @@
+// Closing a bundle's last instance as a host does when the plug-in is taken off a track or its
+// session closes, and a host's scan that loads, opens, closes and unloads a bundle again and
+// again in one process: for a user who opted in to usage reporting these take no longer than
+// for one who never did, beside whom each is measured in the same test, whether the service
+// cannot be reached, refuses, hangs, is slow or answers; and the start and end events the
+// service did not take are in the offline cache for the next start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostProcess.h"
+
+using host_test::describe;
+using host_test::HostProcess;
+using host_test::Outcome;
+using host_test::received;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
+const char* const kProduct = "Mirel EQ";
+
+// What usage reporting may add to a close, beside the same close never opted in.
+constexpr std::chrono::milliseconds kReportingAllowance{300};
+
+long long ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+// The close host's cycles (effClose and dlclose of each) and its whole run.
+struct CloseReport {
+    std::vector<Clock::duration> closes;
+    Clock::duration total{};
+};
+
+CloseReport parse(const std::string& text) {
+    CloseReport r;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        if (word == "cycle") {
+            long long cycle = 0, close = 0, unload = 0;
+            std::string closeWord, unloadWord;
+            in >> cycle >> closeWord >> close >> unloadWord >> unload;
+            r.closes.push_back(std::chrono::microseconds(close + unload));
+        } else if (word == "total") {
+            long long total = 0;
+            in >> total;
+            r.total = std::chrono::microseconds(total);
+        }
+    }
+    return r;
+}
+
+// A state of the network and the reporting service, as the close host reaches it.
+struct Network {
+    std::string name;
+    std::vector<std::string> prefix;   // runs the host in another network namespace
+    std::vector<std::string> service;  // the host's arguments that point the bundle at it
+    const uret_test::LoopbackServer* server = nullptr;  // the service that may take events
+};
+
+bool canLeaveTheNetwork() { return uret_test::run("unshare -rn true"); }
+
+struct HostRun {
+    Outcome out;
+    CloseReport report;
+    std::vector<std::string> cached;
+    std::multiset<std::string> sent;  // what the service received during the run
+};
+
+HostRun runCloseHost(const Network& n, bool optIn, const std::vector<std::string>& hostArgs) {
+    HostProcess host;
+    if (optIn) host.optIn();
+    std::vector<std::string> args = n.prefix;
+    std::string exe = ZT_CLOSEHOST_EXE;
+    if (!args.empty()) {
+        exe = args.front();
+        args.erase(args.begin());
+        args.push_back(ZT_CLOSEHOST_EXE);
+    }
+    args.insert(args.end(), n.service.begin(), n.service.end());
+    args.insert(args.end(), hostArgs.begin(), hostArgs.end());
+    args.push_back(kEQTest);
+    HostRun r;
+    const std::multiset<std::string> before = n.server ? received(*n.server) : std::multiset<std::string>{};
+    r.out = host.run(exe, args);
+    r.report = parse(r.out.stdoutText);
+    r.cached = host.cached(kProduct);
+    if (n.server) {
+        const std::multiset<std::string> after = received(*n.server);
+        for (const char* name : {"Application start", "Application end"})
+            for (size_t k = before.count(name); k < after.count(name); ++k) r.sent.insert(name);
+    }
+    return r;
+}
+
+size_t count(const std::vector<std::string>& names, const std::string& name) {
+    return size_t(std::count(names.begin(), names.end(), name));
+}
+
+// The networks of a test: each service its own, as they run at once.
+struct Networks {
+    Networks() {
+        hanging.setMode("stall");  // takes the configuration and the alias, then never answers a batch
+        slow.setMode("200:1500");
+        for (uret_test::LoopbackServer* s : {&hanging, &slow, &answering})
+            s->setConfig("TrackingServiceURL = " + s->url("/track") + "\nVersion = 1\n");
+        uret_test::LoopbackServer gone;
+        const std::string gonePort = std::to_string(gone.port());
+        gone.stop();
+        if (canLeaveTheNetwork())
+            list.push_back({"no network", {"/usr/bin/unshare", "-rn"}, {"--usage-service", gonePort}});
+        else
+            std::cout << "no network state left out: this machine gives no network namespace (unshare -rn)\n";
+        list.push_back({"name lookup fails", {}, {"--usage-service", gonePort, "--usage-host", "usage.invalid"}});
+        list.push_back({"refused", {}, {"--usage-service", gonePort}});
+        list.push_back({"hanging", {}, {"--usage-service", std::to_string(hanging.port())}, &hanging});
+        list.push_back({"slow", {}, {"--usage-service", std::to_string(slow.port())}, &slow});
+        list.push_back({"answering", {}, {"--usage-service", std::to_string(answering.port())}, &answering});
+    }
+    bool ready() const { return hanging.running() && slow.running() && answering.running(); }
+    // Never opted in: nothing is asked of any service.
+    Network never() const { return {"never opted in", {}, {"--usage-service", std::to_string(answering.port())}}; }
+
+    uret_test::LoopbackServer hanging, slow, answering;
+    std::vector<Network> list;
+};
+
+// Whether the service can have taken events: else both are in the cache, once.
+bool unreachable(const Network& n) { return n.name != "slow" && n.name != "answering"; }
+
+}  // namespace
+
+// The last instance closed 0.1, 0.5, 1 and 3 s after it opened (the first moments fall into the
+// configuration, the alias and the graphics question, the last after the first batch) in every
+// network state: the close is within the allowance of the same close never opted in, measured in
+// the same round (and again, one after the other, when it is not), and the start and end events
+// went to the service or are in the offline cache.
+TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    Networks networks;
+    ASSERT_TRUE(networks.ready());
+    std::vector<Network> all = networks.list;
+    all.push_back(networks.never());
+    const int moments[] = {100, 500, 1000, 3000};
+    // Each network's closes one after another, the networks at once.
+    std::map<std::string, std::vector<HostRun>> runs;
+    for (const Network& n : all) runs[n.name];
+    std::vector<std::thread> threads;
+    for (const Network& n : all)
+        threads.emplace_back([&, n] {
+            std::vector<HostRun>& mine = runs.at(n.name);
+            for (int moment : moments)
+                mine.push_back(runCloseHost(n, n.name != "never opted in", {"--close-after", std::to_string(moment)}));
+        });
+    for (std::thread& t : threads) t.join();
+
+    const std::vector<HostRun>& never = runs.at("never opted in");
+    for (size_t m = 0; m < std::size(moments); ++m) {
+        ASSERT_EQ(never[m].out.status, 0) << never[m].out.stderrText;
+        ASSERT_EQ(never[m].report.closes.size(), 1u);
+        EXPECT_TRUE(never[m].cached.empty());
+    }
+    for (const Network& n : networks.list) {
+        for (size_t m = 0; m < std::size(moments); ++m) {
+            const std::vector<std::string> closeAfter = {"--close-after", std::to_string(moments[m])};
+            std::vector<HostRun> tries = {runs.at(n.name)[m]};
+            Clock::duration optedIn = Clock::duration::max(), neverOptedIn = never[m].report.closes.at(0);
+            for (;;) {
+                const HostRun& r = tries.back();
+                const std::string what = n.name + ", closed after " + std::to_string(moments[m]) + " ms: " + r.out.stdoutText;
+                EXPECT_EQ(r.out.status, 0) << what;
+                EXPECT_EQ(r.out.stderrText, "") << what;
+                ASSERT_EQ(r.report.closes.size(), 1u) << what;
+                optedIn = std::min(optedIn, r.report.closes[0]);
+                for (const char* name : {"Application start", "Application end"}) {
+                    const size_t cached = count(r.cached, name);
+                    EXPECT_LE(cached, 1u) << what << name;
+                    if (unreachable(n)) {
+                        EXPECT_EQ(cached, 1u) << what << name;
+                    } else {
+                        // A batch the service took while its answer was still out is kept as well.
+                        EXPECT_GE(cached + r.sent.count(name), 1u) << what << name;
+                    }
+                }
+                // A loaded machine delays a close now and then, a wait on the service every time:
+                // a close over the allowance is measured again, after its never-opted-in twin.
+                if (optedIn < neverOptedIn + kReportingAllowance || tries.size() == 3) break;
+                const HostRun again = runCloseHost(networks.never(), false, closeAfter);
+                if (again.report.closes.size() == 1) neverOptedIn = std::min(neverOptedIn, again.report.closes[0]);
+                tries.push_back(runCloseHost(n, true, closeAfter));
+            }
+            EXPECT_LT(optedIn, neverOptedIn + kReportingAllowance)
+                << n.name << ", closed after " << moments[m] << " ms, the quickest of " << tries.size() << ": "
+                << ms(optedIn) << " ms, never opted in " << ms(neverOptedIn) << " ms";
+        }
+    }
+}
+
+// A host's scan: twelve cycles of dlopen, open, close and dlclose in one process, opted in with
+// the service refusing or answering, against the same scan never opted in: the whole scan and
+// its middle close within the allowance per cycle, and every cycle's start and end events sent
+// or in the offline cache.
+TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    Networks networks;
+    ASSERT_TRUE(networks.ready());
+    constexpr size_t kCycles = 12;
+    std::vector<Network> scanned;
+    for (const Network& n : networks.list)
+        if (n.name == "refused" || n.name == "answering") scanned.push_back(n);
+    scanned.push_back(networks.never());
+    std::vector<HostRun> runs(scanned.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < scanned.size(); ++i)
+        threads.emplace_back([&, i] {
+            runs[i] = runCloseHost(scanned[i], scanned[i].name != "never opted in", {"--cycles", std::to_string(kCycles)});
+        });
+    for (std::thread& t : threads) t.join();
+
+    const HostRun& never = runs.back();
+    ASSERT_EQ(never.out.status, 0) << never.out.stderrText;
+    ASSERT_EQ(never.report.closes.size(), kCycles);
+    auto median = [](std::vector<Clock::duration> closes) {
+        std::sort(closes.begin(), closes.end());
+        return closes[closes.size() / 2];
+    };
+    for (size_t i = 0; i + 1 < scanned.size(); ++i) {
+        const HostRun& r = runs[i];
+        const std::string what = scanned[i].name + ": " + r.out.stdoutText + "never opted in: " + never.out.stdoutText;
+        EXPECT_EQ(r.out.status, 0) << what;
+        EXPECT_EQ(r.out.stderrText, "") << what;
+        ASSERT_EQ(r.report.closes.size(), kCycles) << what;
+        EXPECT_LT(median(r.report.closes), median(never.report.closes) + kReportingAllowance) << what;
+        EXPECT_LT(r.report.total, never.report.total + kReportingAllowance * kCycles) << what;
+        for (const char* name : {"Application start", "Application end"}) {
+            const size_t cached = count(r.cached, name);
+            if (unreachable(scanned[i])) {
+                EXPECT_EQ(cached, kCycles) << what << name;
+            } else {
+                EXPECT_GE(cached + r.sent.count(name), kCycles) << what << name;
+            }
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#pragma once
+// A test host program (the quit host, the close host) run as a process of its own, with its
+// preferences and data in a folder of its own and its stderr and stdout in files; the user's
+// opt-in to usage reporting, the offline cache it leaves, and the loopback reporting service the
+// test bundles are pointed at.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "UretTestSupport.h"
+
+extern char** environ;
+
+namespace host_test {
+
+struct Outcome {
+    int status = -1;
+    std::string stderrText;
+    std::string stdoutText;
+    std::chrono::steady_clock::duration took{};
+    std::chrono::steady_clock::time_point ended{};
+};
+
+inline std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The folder lives as long as this object; several may run at once.
+class HostProcess {
+public:
+    HostProcess() : m_root(std::filesystem::temp_directory_path() / uniqueName()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+        std::filesystem::create_directories(m_root / "home");
+    }
+    ~HostProcess() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    // The user opts in to usage reporting for every product (the shared preference).
+    void optIn() const {
+        uret_test::writeText(m_root / "home/.config/com.velmoraaudioworks.Shared.plist",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>uret-allow-transfer</key><integer>1</integer></dict></plist>\n");
+    }
+    // The names of the events in a product's offline cache.
+    std::vector<std::string> cached(const std::string& product) const {
+        const std::string text = readAll(m_root / "home/.local/share" / product / "UserData.json");
+        std::vector<std::string> names;
+        std::error_code ec;
+        const web::json::value v = web::json::value::parse(text, ec);
+        if (!ec && v.is_array())
+            for (const auto& e : v.as_array()) names.push_back(e.at("event").as_string());
+        return names;
+    }
+    void forgetCache() const {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root / "home/.local/share", ec);
+    }
+
+    Outcome run(const std::string& exe, const std::vector<std::string>& args) const {
+        std::vector<std::string> env = {"HOME=" + (m_root / "home").string(),
+                                        "XDG_CONFIG_HOME=" + (m_root / "home/.config").string(),
+                                        "XDG_DATA_HOME=" + (m_root / "home/.local/share").string(),
+                                        "XDG_DOCUMENTS_DIR=" + (m_root / "home/Documents").string(),
+                                        "ZT_SYSTEM_DATA_DIR=" + (m_root / "system").string()};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("PATH=", 0) == 0 ||
+                v.rfind("SSL_CERT_FILE=", 0) == 0)
+                env.push_back(v);
+        }
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> argp, envp;
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        const std::string errPath = (m_root / "stderr.txt").string();
+        const std::string outPath = (m_root / "stdout.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Outcome out;
+        pid_t pid = 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        out.ended = std::chrono::steady_clock::now();
+        out.took = out.ended - start;
+        posix_spawn_file_actions_destroy(&actions);
+        out.stderrText = readAll(errPath);
+        out.stdoutText = readAll(outPath);
+        return out;
+    }
+
+private:
+    static std::string uniqueName() {
+        static std::atomic<int> count{0};
+        return "zt_hostprocess_" + std::to_string(::getpid()) + "_" + std::to_string(count++);
+    }
+    std::filesystem::path m_root;
+};
+
+inline std::string describe(const std::vector<std::string>& args) {
+    std::string what;
+    for (const auto& a : args) what += a + " ";
+    return what;
+}
+
+// The events the loopback service received in batches.
+inline std::multiset<std::string> received(const uret_test::LoopbackServer& server) {
+    std::multiset<std::string> names;
+    for (const auto& r : server.posts()) {
+        const web::json::value v = uret_test::decodeBody(r.body);
+        if (v.is_array())
+            for (const auto& e : v.as_array()) names.insert(e.at("event").as_string());
+    }
+    return names;
+}
+
+// The loopback reporting service, serving its configuration, and the port of one that is gone.
+struct Services {
+    Services() {
+        server.setConfig("TrackingServiceURL = " + server.url("/track") + "\nVersion = 1\n");
+        uret_test::LoopbackServer gone;
+        gonePort = std::to_string(gone.port());
+        gone.stop();
+        port = std::to_string(server.port());
+    }
+    uret_test::LoopbackServer server;
+    std::string port, gonePort;
+};
+
+}  // namespace host_test
