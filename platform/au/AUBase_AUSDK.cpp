@@ -53,6 +53,12 @@ void silenceHostList(AudioBufferList& abl, UInt32 frames) {
 
 }  // namespace
 
+AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {}
+
+AUBase::HostCall::~HostCall() {
+    if (m_bEntered) m_unit.LeaveHostCall();
+}
+
 AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
                UInt32 numGroupElements)
     : ComponentBase(instance),
@@ -109,6 +115,8 @@ const CAStreamBasicDescription& AUBase::GetStreamFormat(AudioUnitScope scope, Au
 // ---- life cycle ----
 
 OSStatus AUBase::DoInitialize() {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     if (mInitialized) return noErr;
     const OSStatus status = Initialize();
     if (status != noErr) return status;
@@ -120,6 +128,8 @@ OSStatus AUBase::DoInitialize() {
 }
 
 OSStatus AUBase::DoCleanup() {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     if (!mInitialized) return noErr;
     if (renderingOnThisThread(this)) return kAudioUnitErr_CannotDoInCurrentContext;
     mInitialized = false;
@@ -133,7 +143,11 @@ OSStatus AUBase::DoCleanup() {
     return noErr;
 }
 
-OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) { return Reset(scope, element); }
+OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
+    return Reset(scope, element);
+}
 
 OSStatus AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
 
@@ -297,12 +311,16 @@ OSStatus AUBase::RestoreState(CFPropertyListRef inData) {
 
 OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData) {
     if (!proc) return kAudio_ParamError;
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     mPropertyListeners.push_back({id, proc, userData});
     return noErr;
 }
 
 OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                         bool matchUserData) {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     const auto matches = [&](const PropertyListener& l) {
         return l.id == id && l.proc == proc && (!matchUserData || l.userData == userData);
     };

@@ -4,7 +4,9 @@
 // class-information dictionary. Subclasses override the virtual operations.
 //
 // Threads: DoRender, SetParameter and ScheduleParameter may come on the audio thread; they
-// never allocate here. Everything else runs on the host's main thread.
+// never allocate here. The other entries the dispatch calls may come on any host thread but the
+// audio thread (a host saves the state on a worker thread); each runs between EnterHostCall and
+// LeaveHostCall.
 #include <array>
 #include <atomic>
 #include <memory>
@@ -57,6 +59,13 @@ public:
                       UInt32 inNumberFrames, AudioBufferList& ioData);
 
     // ---- overridable operations ----
+    // Around every entry above but render and its notifications, nested on one thread when a
+    // call leads to another: a unit whose state host threads share takes its lock here. mayWait
+    // is false inside a render on this thread (a host's render callback calling in), where
+    // nothing may wait: false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext).
+    // LeaveHostCall follows only an entry that answered true.
+    virtual bool EnterHostCall(bool /*mayWait*/) { return true; }
+    virtual void LeaveHostCall() {}
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
@@ -137,6 +146,18 @@ protected:
     HostCallbackInfo mHostCallbackInfo{};
 
 private:
+    class HostCall {
+    public:
+        explicit HostCall(AUBase& unit);
+        ~HostCall();
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+        bool refused() const { return !m_bEntered; }
+
+    private:
+        AUBase& m_unit;
+        bool m_bEntered;
+    };
     struct PropertyListener {
         AudioUnitPropertyID id;
         AudioUnitPropertyListenerProc proc;

@@ -333,3 +333,69 @@ TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHol
         else EXPECT_GT(std::fabs(peak), 0.01f);
     }
 }
+
+namespace {
+
+// A render whose input callback asks the unit for a property, as some hosts' render callbacks do.
+struct AskingInput {
+    const Unit* unit = nullptr;
+    std::atomic<bool> ask{false};
+    std::atomic<OSStatus> status{1};
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, UInt32 bus,
+                         UInt32 frames, AudioBufferList* abl) {
+        auto* a = static_cast<AskingInput*>(refCon);
+        if (bus == 0 && a->ask) {
+            Float64 latency = -1;
+            a->status = a->unit->get(kAudioUnitProperty_Latency, latency);
+        }
+        return tone(nullptr, flags, ts, bus, frames, abl);
+    }
+};
+
+// A listener that keeps the host call which told it until it is let go.
+struct HoldingListener {
+    std::atomic<bool> holding{false}, letGo{false};
+    static void proc(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        auto* h = static_cast<HoldingListener*>(self);
+        h->holding = true;
+        while (!h->letGo) std::this_thread::yield();
+    }
+};
+
+}  // namespace
+
+// While a host call on another thread holds the unit's state (a listener of it still running), a
+// render whose callback calls the unit is not held up: that call is refused at once and the
+// render sounds. Once the state is free, the same call from a render is answered.
+TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    AskingInput asking;
+    asking.unit = &u;
+    ASSERT_TRUE(connect(u, 44100.0, &AskingInput::proc, &asking));
+    ASSERT_EQ(initialize(u), noErr);
+    HoldingListener listener;
+    u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
+        u.pi, kAudioUnitProperty_PresentPreset, &HoldingListener::proc, &listener);
+    std::thread host([&] { u.set(kAudioUnitProperty_PresentPreset, AUPreset{1, nullptr}); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!listener.holding && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(listener.holding);
+    asking.ask = true;
+    Output out(512);
+    std::atomic<bool> rendered{false};
+    std::thread audio([&] {
+        out.render(u, 512);
+        rendered = true;
+    });
+    while (!rendered && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    const bool renderEnded = rendered;
+    listener.letGo = true;
+    host.join();
+    audio.join();
+    EXPECT_TRUE(renderEnded) << "the render waited for the held state";
+    EXPECT_EQ(asking.status, kAudioUnitErr_CannotDoInCurrentContext);
+    EXPECT_GT(out.peak(), 0.01f);
+    EXPECT_EQ(out.render(u, 512), noErr);
+    EXPECT_EQ(asking.status, noErr);
+}
