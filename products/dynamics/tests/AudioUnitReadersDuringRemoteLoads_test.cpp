@@ -2,7 +2,8 @@
 // pause: its main thread reads the legacy current preset (a name it does not own) or only the
 // latency, and a second thread saves the class information and reads the present preset, as an
 // autosave does, while a client loads factory presets, steps and loads a user preset as fast as
-// it is answered. Every name read is one of the unit's presets, and the sanitizers see nothing
+// it is answered. The host listens to the present preset and reads it back from inside each
+// announcement, on the thread the load runs on. Every name read is one of the unit's presets, and the sanitizers see nothing
 // read after it was freed and no race.
 //
 // By hand, ZT_AU_READERS_SESSIONS and ZT_AU_READERS_SECONDS make the sessions more and longer,
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -101,6 +103,21 @@ int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
         const auto check = [&](const char* where, const std::string& name) {
             if (!names.count(name)) faults.add(std::string(where) + " named \"" + name + "\", not a preset of the unit");
         };
+        struct Listener {
+            const Unit* unit;
+            std::function<void(const char*, const std::string&)> check;
+            std::atomic<int> heard{0};
+            static void proc(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+                auto* l = static_cast<Listener*>(self);
+                AUPreset p{};
+                l->unit->get(kAudioUnitProperty_PresentPreset, p);
+                l->check("the present preset announced", text(p.presetName));
+                if (p.presetName) p.presetName->release();
+                ++l->heard;
+            }
+        } listener{&u, check};
+        u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
+            u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
 
         // The client: the next keyword as soon as the last one is answered.
         std::thread client([&] {
@@ -157,7 +174,10 @@ int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
             std::ofstream(log, std::ios::app) << host.what << ": " << loads << " loads, " << stateReads
                                                << " state reads" << (faults.any() ? ", " + faults.first() : "") << "\n";
         if (faults.any()) return faults.first();
+        u.method<AudioUnitRemovePropertyListenerWithUserDataProc>(kAudioUnitRemovePropertyListenerWithUserDataSelect)(
+            u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
         if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        if (listener.heard == 0) return "no load was announced";
         if (host.secondThreadReadsState && stateReads == 0) return "the state was never read";
         return "";
     });
