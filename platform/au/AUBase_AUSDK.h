@@ -59,7 +59,7 @@ public:
                       UInt32 inNumberFrames, AudioBufferList& ioData);
 
     // ---- overridable operations ----
-    // Around every entry above but render and its notifications, nested on one thread when a
+    // Around every entry above but DoRender and the render notifications', nested on one thread when a
     // call leads to another: a unit whose state host threads share takes its lock here. mayWait
     // is false inside a render on this thread (a host's render callback calling in), where
     // nothing may wait: false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext).
