@@ -336,6 +336,11 @@ OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropert
 }
 
 void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
+    if (DefersPropertyChanges()) {
+        const std::lock_guard<std::mutex> guard(mDeferredLock);
+        mDeferred.push_back({std::this_thread::get_id(), id, scope, element});
+        return;
+    }
     // By index, without a copy (this may run on the audio thread); listeners added meanwhile
     // are appended and reached too.
     ++mListenerWalks;
@@ -345,6 +350,19 @@ void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, Audio
     }
     if (--mListenerWalks == 0)
         std::erase_if(mPropertyListeners, [](const PropertyListener& l) { return l.proc == nullptr; });
+}
+
+void AUBase::SendDeferredPropertyChanges() {
+    std::vector<DeferredChange> mine;
+    {
+        const std::lock_guard<std::mutex> guard(mDeferredLock);
+        const auto own = std::stable_partition(mDeferred.begin(), mDeferred.end(), [](const DeferredChange& c) {
+            return c.thread == std::this_thread::get_id();
+        });
+        mine.assign(mDeferred.begin(), own);
+        mDeferred.erase(mDeferred.begin(), own);
+    }
+    for (const DeferredChange& c : mine) PropertyChanged(c.id, c.scope, c.element);
 }
 
 OSStatus AUBase::SetRenderNotification(AURenderCallback proc, void* userData) {

@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "AUInputElement_AUSDK.h"
@@ -136,12 +138,19 @@ public:
     // The present preset: a factory preset number (>= 0) and its name (retained here).
     OSStatus SetAFactoryPresetAsCurrent(const AUPreset& preset);
     const AUPreset& GetCurrentPreset() const { return mCurrentPreset; }
-    // Main thread: calls the listeners of the property.
+    // Calls the listeners of the property; while DefersPropertyChanges, keeps the change for
+    // SendDeferredPropertyChanges on this thread instead.
     void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
 
 protected:
     // The present preset as it is: a factory preset number, or -1 for a user preset's name.
     void setPresentPreset(SInt32 number, ZT::MACOS::CFStringRef name);
+    // True while this thread holds a lock that a listener's own call into the unit, or one it
+    // hands to another thread and waits for, would wait for: the listeners hear of changes once
+    // it is let go. Never true on the audio thread.
+    virtual bool DefersPropertyChanges() const { return false; }
+    // The changes this thread kept, in order, to their listeners.
+    void SendDeferredPropertyChanges();
 
     HostCallbackInfo mHostCallbackInfo{};
 
@@ -157,6 +166,12 @@ private:
     private:
         AUBase& m_unit;
         bool m_bEntered;
+    };
+    struct DeferredChange {
+        std::thread::id thread;
+        AudioUnitPropertyID id;
+        AudioUnitScope scope;
+        AudioUnitElement element;
     };
     struct PropertyListener {
         AudioUnitPropertyID id;
@@ -186,4 +201,6 @@ private:
     unsigned mListenerWalks = 0;
     std::array<RenderNotification, kMaxRenderNotifications> mRenderNotifications;
     AUPreset mCurrentPreset{-1, nullptr};
+    std::mutex mDeferredLock;
+    std::vector<DeferredChange> mDeferred;
 };

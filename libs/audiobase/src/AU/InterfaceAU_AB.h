@@ -10,8 +10,9 @@
 // more than one host thread (a host saves the state on a worker thread while its main thread
 // calls in); each holds the audio base's state lock, as the instance's own work in the event loop
 // (timers, remote automation, the editor) does, so the state, the present preset and the loads
-// take turns. Property-changed listeners are called on the thread that made the change, with the
-// lock held; they may call back into the unit on that thread.
+// take turns. Property-changed listeners are called on the thread that made the change once it
+// has let go of the lock, so a listener may call back into the unit, or hand the change to
+// another thread that does and wait for it.
 // No exception leaves a host entry (the SDK's dispatch maps them to statuses).
 #include <cstdint>
 #include <list>
@@ -80,6 +81,7 @@ public:
     // The state lock around a host call; inside a render on this thread only tried.
     bool EnterHostCall(bool mayWait) override;
     void LeaveHostCall() override { unlockState(); }
+    bool DefersPropertyChanges() const override { return holdsState(); }
     OSStatus Version() override { return OSStatus(s_uVersion); }
     // Matches the main input's and the main output's channel counts against the configurations
     // (-N: 1 to N channels); further input buses (a sidechain) are not matched.
@@ -219,6 +221,8 @@ protected:
     uint64_t m_iPresetAnnouncements = 0;
     // Vendor property 9's chunk: valid until the next request.
     ZT::GP::MemoryStream m_chunk;
+
+    void onStateReleased() override { SendDeferredPropertyChanges(); }
 
 private:
     uint32_t parameterCount() const;
