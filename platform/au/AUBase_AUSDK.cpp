@@ -53,11 +53,21 @@ void silenceHostList(AudioBufferList& abl, UInt32 frames) {
 
 }  // namespace
 
-AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {}
+namespace {
+thread_local unsigned t_iHostCalls = 0;  // host calls this thread is inside, of any unit
+}  // namespace
 
+AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {
+    ++t_iHostCalls;
+}
+
+// The count drops after the unit let go, so listeners told then still see a nested call.
 AUBase::HostCall::~HostCall() {
     if (m_bEntered) m_unit.LeaveHostCall();
+    --t_iHostCalls;
 }
+
+bool AUBase::IsNestedHostCall() { return t_iHostCalls > 1; }
 
 AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
                UInt32 numGroupElements)

@@ -68,6 +68,9 @@ public:
     // LeaveHostCall follows only an entry that answered true.
     virtual bool EnterHostCall(bool /*mayWait*/) { return true; }
     virtual void LeaveHostCall() {}
+    // This thread is inside a host call of a unit that a host call (of any unit) made: a
+    // listener's call back in, for one.
+    static bool IsNestedHostCall();
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);

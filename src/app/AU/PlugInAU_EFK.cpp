@@ -17,7 +17,10 @@ ZT::AB::ConfigAU productConfig(const ZT::AB::ConfigAU& c) {
 }
 // Hosts ask for properties often: the loop is run only when work waits in it, a check without a
 // system call.
+// A call made from inside another (a listener calling back in while the outer call ends) runs
+// nothing: a load would free what the outer call has just handed out.
 void runReadyMainLoopWork() {
+    if (AUBase::IsNestedHostCall()) return;
     ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
     if (!ws.isMainThread() || !ws.hasReadyWork()) return;  // the audio thread never runs it
     if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
