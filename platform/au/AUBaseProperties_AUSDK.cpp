@@ -14,17 +14,23 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
                                          UInt32& outDataSize, Boolean& outWritable) {
     outDataSize = 0;
     outWritable = false;
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return GetPropertyInfo(id, scope, element, outDataSize, outWritable); });
 }
 
 OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      void* outData) {
     if (!outData) return kAudio_ParamError;
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return GetProperty(id, scope, element, outData); });
 }
 
 OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      const void* inData, UInt32 inDataSize) {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return SetProperty(id, scope, element, inData, inDataSize); });
 }
 

@@ -53,6 +53,22 @@ void silenceHostList(AudioBufferList& abl, UInt32 frames) {
 
 }  // namespace
 
+namespace {
+thread_local unsigned t_iHostCalls = 0;  // host calls this thread is inside, of any unit
+}  // namespace
+
+AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {
+    ++t_iHostCalls;
+}
+
+// The count drops after the unit let go, so listeners told then still see a nested call.
+AUBase::HostCall::~HostCall() {
+    if (m_bEntered) m_unit.LeaveHostCall();
+    --t_iHostCalls;
+}
+
+bool AUBase::IsNestedHostCall() { return t_iHostCalls > 1; }
+
 AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
                UInt32 numGroupElements)
     : ComponentBase(instance),
@@ -109,6 +125,8 @@ const CAStreamBasicDescription& AUBase::GetStreamFormat(AudioUnitScope scope, Au
 // ---- life cycle ----
 
 OSStatus AUBase::DoInitialize() {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     if (mInitialized) return noErr;
     const OSStatus status = Initialize();
     if (status != noErr) return status;
@@ -120,6 +138,8 @@ OSStatus AUBase::DoInitialize() {
 }
 
 OSStatus AUBase::DoCleanup() {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     if (!mInitialized) return noErr;
     if (renderingOnThisThread(this)) return kAudioUnitErr_CannotDoInCurrentContext;
     mInitialized = false;
@@ -133,7 +153,11 @@ OSStatus AUBase::DoCleanup() {
     return noErr;
 }
 
-OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) { return Reset(scope, element); }
+OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
+    return Reset(scope, element);
+}
 
 OSStatus AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
 
@@ -297,12 +321,16 @@ OSStatus AUBase::RestoreState(CFPropertyListRef inData) {
 
 OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData) {
     if (!proc) return kAudio_ParamError;
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     mPropertyListeners.push_back({id, proc, userData});
     return noErr;
 }
 
 OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                         bool matchUserData) {
+    const HostCall call(*this);
+    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     const auto matches = [&](const PropertyListener& l) {
         return l.id == id && l.proc == proc && (!matchUserData || l.userData == userData);
     };
@@ -318,6 +346,11 @@ OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropert
 }
 
 void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
+    if (DefersPropertyChanges()) {
+        const std::lock_guard<std::mutex> guard(mDeferredLock);
+        mDeferred.push_back({std::this_thread::get_id(), id, scope, element});
+        return;
+    }
     // By index, without a copy (this may run on the audio thread); listeners added meanwhile
     // are appended and reached too.
     ++mListenerWalks;
@@ -327,6 +360,19 @@ void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, Audio
     }
     if (--mListenerWalks == 0)
         std::erase_if(mPropertyListeners, [](const PropertyListener& l) { return l.proc == nullptr; });
+}
+
+void AUBase::SendDeferredPropertyChanges() {
+    std::vector<DeferredChange> mine;
+    {
+        const std::lock_guard<std::mutex> guard(mDeferredLock);
+        const auto own = std::stable_partition(mDeferred.begin(), mDeferred.end(), [](const DeferredChange& c) {
+            return c.thread == std::this_thread::get_id();
+        });
+        mine.assign(mDeferred.begin(), own);
+        mDeferred.erase(mDeferred.begin(), own);
+    }
+    for (const DeferredChange& c : mine) PropertyChanged(c.id, c.scope, c.element);
 }
 
 OSStatus AUBase::SetRenderNotification(AURenderCallback proc, void* userData) {

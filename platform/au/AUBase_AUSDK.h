@@ -4,10 +4,14 @@
 // class-information dictionary. Subclasses override the virtual operations.
 //
 // Threads: DoRender, SetParameter and ScheduleParameter may come on the audio thread; they
-// never allocate here. Everything else runs on the host's main thread.
+// never allocate here. The other entries the dispatch calls may come on any host thread but the
+// audio thread (a host saves the state on a worker thread); each runs between EnterHostCall and
+// LeaveHostCall.
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "AUInputElement_AUSDK.h"
@@ -57,6 +61,16 @@ public:
                       UInt32 inNumberFrames, AudioBufferList& ioData);
 
     // ---- overridable operations ----
+    // Around every entry above but DoRender and the render notifications', nested on one thread when a
+    // call leads to another: a unit whose state host threads share takes its lock here. mayWait
+    // is false inside a render on this thread (a host's render callback calling in), where
+    // nothing may wait: false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext).
+    // LeaveHostCall follows only an entry that answered true.
+    virtual bool EnterHostCall(bool /*mayWait*/) { return true; }
+    virtual void LeaveHostCall() {}
+    // This thread is inside a host call of a unit that a host call (of any unit) made: a
+    // listener's call back in, for one.
+    static bool IsNestedHostCall();
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
@@ -127,16 +141,41 @@ public:
     // The present preset: a factory preset number (>= 0) and its name (retained here).
     OSStatus SetAFactoryPresetAsCurrent(const AUPreset& preset);
     const AUPreset& GetCurrentPreset() const { return mCurrentPreset; }
-    // Main thread: calls the listeners of the property.
+    // Calls the listeners of the property; while DefersPropertyChanges, keeps the change for
+    // SendDeferredPropertyChanges on this thread instead.
     void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
 
 protected:
     // The present preset as it is: a factory preset number, or -1 for a user preset's name.
     void setPresentPreset(SInt32 number, ZT::MACOS::CFStringRef name);
+    // True while this thread holds a lock that a listener's own call into the unit, or one it
+    // hands to another thread and waits for, would wait for: the listeners hear of changes once
+    // it is let go. Never true on the audio thread.
+    virtual bool DefersPropertyChanges() const { return false; }
+    // The changes this thread kept, in order, to their listeners.
+    void SendDeferredPropertyChanges();
 
     HostCallbackInfo mHostCallbackInfo{};
 
 private:
+    class HostCall {
+    public:
+        explicit HostCall(AUBase& unit);
+        ~HostCall();
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+        bool refused() const { return !m_bEntered; }
+
+    private:
+        AUBase& m_unit;
+        bool m_bEntered;
+    };
+    struct DeferredChange {
+        std::thread::id thread;
+        AudioUnitPropertyID id;
+        AudioUnitScope scope;
+        AudioUnitElement element;
+    };
     struct PropertyListener {
         AudioUnitPropertyID id;
         AudioUnitPropertyListenerProc proc;
@@ -165,4 +204,6 @@ private:
     unsigned mListenerWalks = 0;
     std::array<RenderNotification, kMaxRenderNotifications> mRenderNotifications;
     AUPreset mCurrentPreset{-1, nullptr};
+    std::mutex mDeferredLock;
+    std::vector<DeferredChange> mDeferred;
 };

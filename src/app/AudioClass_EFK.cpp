@@ -149,7 +149,6 @@ bool AudioClass::init() {
     if (!IInstrument::init()) return false;
     if (!m_pManager || !m_pComponent->init(*m_pManager)) return false;
     if (auto* vst = dynamic_cast<ZT::AB::InterfaceVSTHeadless*>(m_pInterface)) {
-        m_pVSTInterface = vst;
         const ZT::VST2::HostInfo& host = vst->getHostInfo();
         m_bMainInputAsSidechain = host.m_iHostCode == kUnknownHost && std::strcmp(host.m_sProduct, "WaveLab") == 0;
     }
@@ -194,8 +193,9 @@ void AudioClass::deInit() {
 bool AudioClass::onEvent(uint32_t id, ZT::UIA::EventData* data) {
     if (id == ZT::UIA::kEventTimer) {
         // The shared loop ticks every instance; one whose state a host call is using on another
-        // thread (a program change, a chunk) leaves this tick out rather than hold the loop.
-        const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pVSTInterface, std::try_to_lock);
+        // thread (a program change, a chunk, a saved state) leaves this tick out rather than hold
+        // the loop. A keyword's load runs here, so it never meets such a call.
+        const ZT::AB::InterfaceBase::StateLock state(m_pInterface, std::try_to_lock);
         if (!state.isHeld()) return EventTarget::onEvent(id, data);
         if (m_pManager)
             if (ZT::EFK::DB::PresetManager* pm = m_pManager->getPresetManager()) pm->onTimer();

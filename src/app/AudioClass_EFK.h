@@ -21,10 +21,6 @@
 #include "TimeInfoManager_DSP.h"
 #include "TimeInfo_AB.h"
 
-namespace ZT::AB {
-class InterfaceVSTHeadless;
-}
-
 namespace ZT::EFK::ROBOT {
 class EFKRobot;
 }
@@ -94,8 +90,8 @@ public:
     int getFramesSinceControlTick() const { return m_iFramesSinceTick; }
     bool isFirstPresetLoaded() const { return m_bFirstPresetLoaded; }
     bool usesMainInputAsSidechain() const { return m_bMainInputAsSidechain; }
-    // The VST 2 interface whose state lock guards the preset state, or null (other adapters).
-    ZT::AB::InterfaceVSTHeadless* getVSTInterface() const { return m_pVSTInterface; }
+    // The interface whose state lock guards the preset state (any adapter's), or null.
+    ZT::AB::InterfaceBase* getStateInterface() const { return m_pInterface; }
 
 private:
     ZT::EFK::COMP::ParameterBase* parameterAt(uint32_t index) const;
@@ -122,7 +118,6 @@ private:
     std::atomic<uint64_t> m_iAnnouncedPresetList{0};  // the preset database's generation the host knows
     bool m_bMainInputAsSidechain = false;
     ZT::UIA::HEventTimer m_timer = nullptr;
-    ZT::AB::InterfaceVSTHeadless* m_pVSTInterface = nullptr;  // its state lock is taken by the timers
     std::unique_ptr<ZT::EFK::ROBOT::EFKRobot> m_pRobot;
     ZT::AB::TimeInfo m_timeInfo;  // this block's transport, handed to the DSP listeners
 };

@@ -2,7 +2,7 @@
 
 #include "AudioClass_EFK.h"
 #include "FormManager_EFK.h"
-#include "InterfaceVSTHeadless_AB.h"
+#include "InterfaceBase_AB.h"
 #include "MainForm_EFK.h"
 #include "Manager_EFK.h"
 #include "PresetDatabase_EFK.h"
@@ -94,7 +94,7 @@ void Editor::onGUITimer()
         return;
     // The forms read the preset state (the name shown, the compare slot): while a host call on
     // another thread changes it (a program, a chunk), this tick is left out; the next one shows it.
-    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pAudioClass->getVSTInterface(), std::try_to_lock);
+    const ZT::AB::InterfaceBase::StateLock state(m_pAudioClass->getStateInterface(), std::try_to_lock);
     if (state.isHeld())
         EditorTGK::onGUITimer();
 }

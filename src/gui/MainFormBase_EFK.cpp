@@ -24,7 +24,6 @@
 #include "FormManager_TGK.h"
 #include "Init_EFK.h"
 #include "InterfaceBase_AB.h"
-#include "InterfaceVSTHeadless_AB.h"
 #include "Keys_UIA.h"
 #include "LabelControl_TGK.h"
 #include "Manager_EFK.h"
@@ -210,7 +209,7 @@ void moveBy(ZT::TGK::Control* control, int dx)
 
 MainFormBase::MainFormBase(ZT::EFK::COMP::Manager& manager)
     : m_manager(manager), m_pComponent(&manager.getComponent()),
-      m_pStateInterface(dynamic_cast<ZT::AB::InterfaceVSTHeadless*>(&manager.getInterface()))
+      m_pStateInterface(&manager.getInterface())
 {
     setID(kFormID);
     setInstrument(manager.getInterface().getInstrument());
@@ -285,7 +284,7 @@ void MainFormBase::changePresets(std::function<void()> work)
         return;
     }
     if (m_keptPresetWork.empty()) {
-        const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+        const ZT::AB::InterfaceBase::StateLock state(m_pStateInterface, std::try_to_lock);
         if (state.isHeld()) {
             runPresetWork(work);
             return;
@@ -298,7 +297,7 @@ void MainFormBase::runKeptPresetWork()
 {
     if (m_keptPresetWork.empty() || m_bInPresetWork)
         return;
-    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    const ZT::AB::InterfaceBase::StateLock state(m_pStateInterface, std::try_to_lock);
     if (!state.isHeld())
         return;
     while (!m_keptPresetWork.empty()) {
@@ -486,7 +485,7 @@ void MainFormBase::update()
     ZT::AB::ParameterLinkForm::update();
     runKeptPresetWork();
     // Read only when no host call is changing the preset state; the next update shows it.
-    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    const ZT::AB::InterfaceBase::StateLock state(m_pStateInterface, std::try_to_lock);
     ZT::EFK::DB::PresetManager* presets = state.isHeld() ? getPresetManager() : nullptr;
     if (presets != nullptr) {
         const ZT::EFK::DB::Preset& current = presets->getCurrentPreset();
@@ -957,7 +956,7 @@ void MainFormBase::refreshPluginMenu()
     using ZT::TGK::DETAIL::CommonMenuEntry;
     const ZT::TGK::EasyPopupMenuControl& menu = m_pPluginMenu->getMenu();
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
-    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    const ZT::AB::InterfaceBase::StateLock state(m_pStateInterface, std::try_to_lock);
     const bool live = presets != nullptr && state.isHeld();
     const ZT::EFK::DB::Preset& current = live ? presets->getCurrentPreset() : m_shownPreset;
     const uint32_t slot = live ? presets->getSelectedSlot() : m_iShownSlot;
@@ -981,7 +980,7 @@ void MainFormBase::fillPresetMenu()
     ZT::EFK::DB::PresetManager* presets = getPresetManager();
     const ZT::EFK::DB::Preset none;
     // Marked as the last update saw it when a host call is changing the state right now.
-    const ZT::AB::InterfaceVSTHeadless::StateLock state(m_pStateInterface, std::try_to_lock);
+    const ZT::AB::InterfaceBase::StateLock state(m_pStateInterface, std::try_to_lock);
     ZT::EFK::DB::Preset current =
         presets == nullptr ? none : state.isHeld() ? presets->getCurrentPreset() : m_shownPreset;
     // The entry marked is the one the host's program number and the preset steps name.

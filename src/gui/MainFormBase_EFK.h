@@ -33,7 +33,7 @@ namespace ZT::UIA {
 class WindowBase;
 }
 namespace ZT::AB {
-class InterfaceVSTHeadless;
+class InterfaceBase;
 }
 namespace ZT::EFK::COMP {
 class Component;
@@ -239,8 +239,8 @@ private:
     bool m_bMarkShown = false;  // the label shows the modified mark
     bool m_bSaveAsRequest = false;
     bool m_bTouchScreenMode = false;
-    // Null for an instance without a VST 2 interface (an Audio Unit): nothing to lock.
-    ZT::AB::InterfaceVSTHeadless* m_pStateInterface;
+    // The interface whose state lock the preset work takes.
+    ZT::AB::InterfaceBase* m_pStateInterface;
     std::deque<std::function<void()>> m_keptPresetWork;
     bool m_bInPresetWork = false;  // a work item runs, the lock held
     // What the header's menus show of the preset state when the lock is busy as they open: as the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "AppModule_EFK.h"
@@ -86,6 +87,13 @@ ZT_TEST_EXPORT void ZTTestRemoteAutomation(bool on) {
 }
 
 // Posts work to the bundle's main loop; the count of posted work that has run.
+// Holds (1) or lets go of (0) the unit's state on the calling thread, as a host call does.
+ZT_TEST_EXPORT void ZTTestHoldState(void* iface, int32_t hold) {
+    static thread_local std::unique_ptr<ZT::AB::InterfaceBase::StateLock> t_held;
+    if (hold) t_held = std::make_unique<ZT::AB::InterfaceBase::StateLock>(static_cast<ZT::AB::InterfaceAU*>(iface));
+    else t_held.reset();
+}
+
 ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
     static uint32_t s_iRan = 0;
     ZT::WINSYS::windowSystem().post([] { ++s_iRan; });

@@ -1,7 +1,10 @@
 // The Audio Unit bundle under a careless or hostile host, through its factory: listeners that
 // remove listeners while they are told, parameters outside the list, rates the unit cannot run
-// at, and the unit uninitialised while another thread renders it.
+// at, the unit uninitialised while another thread renders it, a render callback that calls the
+// unit while another thread holds its state, and a listener that waits for another thread's call.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +20,7 @@
 #include "AudioUnitBundle.h"
 #include "CFString_LINUX.h"
 
+using ZT::MIRELDYNAMICS::TEST::Bundle;
 using ZT::MIRELDYNAMICS::TEST::setFormat;
 using ZT::MIRELDYNAMICS::TEST::Unit;
 
@@ -332,4 +336,113 @@ TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHol
         if (level == 0.f) EXPECT_LT(std::fabs(peak), 1e-3f);  // -90 dB
         else EXPECT_GT(std::fabs(peak), 0.01f);
     }
+}
+
+namespace {
+
+// A render whose input callback asks the unit for a property, as some hosts' render callbacks do.
+struct AskingInput {
+    const Unit* unit = nullptr;
+    std::atomic<bool> ask{false};
+    std::atomic<OSStatus> status{1};
+    static OSStatus proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, UInt32 bus,
+                         UInt32 frames, AudioBufferList* abl) {
+        auto* a = static_cast<AskingInput*>(refCon);
+        if (bus == 0 && a->ask) {
+            Float64 latency = -1;
+            a->status = a->unit->get(kAudioUnitProperty_Latency, latency);
+        }
+        return tone(nullptr, flags, ts, bus, frames, abl);
+    }
+};
+
+}  // namespace
+
+// While a host call on another thread holds the unit's state, a render whose callback calls the
+// unit is not held up: that call is refused at once and the render sounds. Once the state is
+// free, the same call from a render is answered.
+TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    auto holdState = reinterpret_cast<void (*)(void*, int32_t)>(dlsym(Bundle::get().lib, "ZTTestHoldState"));
+    void* iface = nullptr;
+    ASSERT_TRUE(holdState);
+    ASSERT_EQ(u.get(fourCC("ZTIO"), iface), noErr);
+    AskingInput asking;
+    asking.unit = &u;
+    ASSERT_TRUE(connect(u, 44100.0, &AskingInput::proc, &asking));
+    ASSERT_EQ(initialize(u), noErr);
+    std::atomic<bool> holding{false}, letGo{false};
+    std::thread host([&] {
+        holdState(iface, 1);
+        holding = true;
+        while (!letGo) std::this_thread::yield();
+        holdState(iface, 0);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!holding && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(holding);
+    asking.ask = true;
+    Output out(512);
+    std::atomic<bool> rendered{false};
+    std::thread audio([&] {
+        out.render(u, 512);
+        rendered = true;
+    });
+    while (!rendered && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    const bool renderEnded = rendered;
+    letGo = true;
+    host.join();
+    audio.join();
+    EXPECT_TRUE(renderEnded) << "the render waited for the held state";
+    EXPECT_EQ(asking.status, kAudioUnitErr_CannotDoInCurrentContext);
+    EXPECT_GT(out.peak(), 0.01f);
+    EXPECT_EQ(out.render(u, 512), noErr);
+    EXPECT_EQ(asking.status, noErr);
+}
+
+namespace {
+
+// A listener that hands the change to another thread, which reads the present preset from the
+// unit, and waits for it (at most 5 s), as a host that serves notifications on one thread does.
+struct HandingListener {
+    const Unit* unit = nullptr;
+    bool answeredInTime = false;
+    std::string name;
+    std::atomic<bool> done{false};
+    std::thread reader;
+    static void proc(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        auto* h = static_cast<HandingListener*>(self);
+        if (h->reader.joinable()) return;  // one hand-over is enough
+        h->reader = std::thread([h] {
+            AUPreset p{};
+            if (h->unit->get(kAudioUnitProperty_PresentPreset, p) == noErr && p.presetName) {
+                p.presetName->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', h->name);
+                p.presetName->release();
+            }
+            h->done = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!h->done && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        h->answeredInTime = h->done;
+    }
+};
+
+}  // namespace
+
+// The host selects a preset and its listener hands the change to another thread that reads the
+// present preset: the listener is told once the unit's state is free, so that read is answered
+// (with the preset selected) while the listener waits, and nothing waits for the other.
+TEST(AudioUnitHostileHost, AListenerThatHandsTheChangeToAnotherThreadIsNotHeldUpByTheUnit) {
+    Unit u;
+    ASSERT_EQ(u.openStatus, noErr);
+    HandingListener listener;
+    listener.unit = &u;
+    u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
+        u.pi, kAudioUnitProperty_PresentPreset, &HandingListener::proc, &listener);
+    ASSERT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{2, nullptr}), noErr);
+    ASSERT_TRUE(listener.reader.joinable());
+    listener.reader.join();
+    EXPECT_TRUE(listener.answeredInTime) << "the other thread's read waited for the call that told the listener";
+    EXPECT_EQ(listener.name, "Parallel Drums");
 }

@@ -29,6 +29,8 @@ public:
     bool drawOffscreen(uint32_t* pixels, int32_t width, int32_t height) const;
     // The instance is going: the controller deletes itself.
     void destroyEditorController() override;
+    // The instance behind the editor, or null.
+    ZT::AB::InterfaceAU* getInterface() const { return m_pInterface; }
 
 private:
     ZT::AB::InterfaceAU* m_pInterface = nullptr;

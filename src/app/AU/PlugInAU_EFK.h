@@ -18,8 +18,11 @@ public:
     // counts are replaced by the product's.
     explicit PlugIn(const ZT::AB::ConfigAU& config);
 
-    // A host lends the main thread only through its calls: after each property call made there,
-    // whatever the application has ready (the instrument's timer, posted work) runs.
+    // A host lends the main thread only through its calls: before each property call made there
+    // is answered, whatever the application has ready (the instrument's timer, posted work, a
+    // remote keyword's load) runs, under the state lock the call holds. The answer is read after
+    // it, so nothing the call hands out is freed by the work it ran; a call made from inside
+    // another (a listener told as the outer call ends) runs none.
     OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) override;
     OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
                          UInt32 inDataSize) override;

@@ -30,6 +30,8 @@ void* uiViewForAudioUnit(AudioComponentPlugInInterface* unit, uint64_t hostView)
         return nullptr;
     // Only an instance this module made and still holds is trusted behind the address.
     if (!isLiveInstance(iface)) return nullptr;
+    // The host's view calls are host calls on the instance's state like its property calls.
+    const ZT::AB::InterfaceBase::StateLock state(iface);
     EditorCreateData record;
     record.instrument = iface->getInstrument();
     ZT::UIA::AppModule* module = ZT::UIA::AppModule::getCurrentModule();
@@ -48,7 +50,10 @@ void* uiViewForAudioUnit(AudioComponentPlugInInterface* unit, uint64_t hostView)
 }
 
 void releaseView(void* view) {
-    if (view) static_cast<EditorControllerUIA*>(view)->destroyEditorController();
+    if (!view) return;
+    auto* controller = static_cast<EditorControllerUIA*>(view);
+    const ZT::AB::InterfaceBase::StateLock state(controller->getInterface());
+    controller->destroyEditorController();
 }
 
 bool viewSize(void* view, int32_t* width, int32_t* height) {
@@ -60,7 +65,10 @@ bool viewSize(void* view, int32_t* width, int32_t* height) {
 }
 
 bool cacheDisplay(void* view, uint32_t* pixels, int32_t width, int32_t height) {
-    return view && static_cast<EditorControllerUIA*>(view)->drawOffscreen(pixels, width, height);
+    if (!view) return false;
+    const auto* controller = static_cast<const EditorControllerUIA*>(view);
+    const ZT::AB::InterfaceBase::StateLock state(controller->getInterface());
+    return controller->drawOffscreen(pixels, width, height);
 }
 
 constexpr CocoaViewFactoryClass kFactory{&interfaceVersion, &description, &uiViewForAudioUnit,

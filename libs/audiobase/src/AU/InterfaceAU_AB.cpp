@@ -53,6 +53,12 @@ void InterfaceAU::PreDestructor() {
     MusicDeviceBase::PreDestructor();
 }
 
+bool InterfaceAU::EnterHostCall(bool mayWait) {
+    if (!mayWait) return tryLockState();
+    lockState();
+    return true;
+}
+
 bool InterfaceAU::init() {
     if (!InterfaceBase::init()) return false;
     updatePresetInfo(false);

@@ -6,7 +6,13 @@
 // the audio base's block; host MIDI becomes events of the audio base.
 //
 // Threads: Render, SetParameter and the MIDI calls may come on the audio thread; render never
-// waits (try-lock), allocates nothing and writes no trace. Everything else on the main thread.
+// waits (try-lock), allocates nothing and writes no trace. The other host calls may come on
+// more than one host thread (a host saves the state on a worker thread while its main thread
+// calls in); each holds the audio base's state lock, as the instance's own work in the event loop
+// (timers, remote automation, the editor) does, so the state, the present preset and the loads
+// take turns. Property-changed listeners are called on the thread that made the change once it
+// has let go of the lock, so a listener may call back into the unit, or hand the change to
+// another thread that does and wait for it.
 // No exception leaves a host entry (the SDK's dispatch maps them to statuses).
 #include <cstdint>
 #include <list>
@@ -72,6 +78,10 @@ public:
 
     // ---- the SDK's operations ----
     void PreDestructor() override;
+    // The state lock around a host call; inside a render on this thread only tried.
+    bool EnterHostCall(bool mayWait) override;
+    void LeaveHostCall() override { unlockState(); }
+    bool DefersPropertyChanges() const override { return holdsState(); }
     OSStatus Version() override { return OSStatus(s_uVersion); }
     // Matches the main input's and the main output's channel counts against the configurations
     // (-N: 1 to N channels); further input buses (a sidechain) are not matched.
@@ -211,6 +221,8 @@ protected:
     uint64_t m_iPresetAnnouncements = 0;
     // Vendor property 9's chunk: valid until the next request.
     ZT::GP::MemoryStream m_chunk;
+
+    void onStateReleased() override { SendDeferredPropertyChanges(); }
 
 private:
     uint32_t parameterCount() const;

@@ -502,4 +502,38 @@ bool InterfaceBase::setVendorSpecificProperty(uint32_t id, const void* data, uin
     return false;
 }
 
+// ---- the state lock ----
+
+void InterfaceBase::lockState() {
+    m_stateLock.lock();
+    if (m_iStateDepth++ == 0) m_stateOwner.store(std::this_thread::get_id());
+}
+
+bool InterfaceBase::tryLockState() {
+    if (!m_stateLock.try_lock()) return false;
+    if (m_iStateDepth++ == 0) m_stateOwner.store(std::this_thread::get_id());
+    return true;
+}
+
+void InterfaceBase::unlockState() {
+    const bool outermost = --m_iStateDepth == 0;
+    if (outermost) m_stateOwner.store(std::thread::id());
+    m_stateLock.unlock();
+    if (outermost) onStateReleased();
+}
+
+InterfaceBase::StateLock::StateLock(InterfaceBase* iface, bool wait) : m_pInterface(iface) {
+    if (!iface) {
+        m_bHeld = true;
+        return;
+    }
+    if (wait) iface->lockState();
+    else if (!iface->tryLockState()) return;
+    m_bHeld = true;
+}
+
+InterfaceBase::StateLock::~StateLock() {
+    if (m_pInterface && m_bHeld) m_pInterface->unlockState();
+}
+
 }  // namespace ZT::AB

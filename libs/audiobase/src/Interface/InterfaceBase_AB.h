@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "AtomicStack_AB.h"
@@ -130,6 +131,31 @@ public:
     void setParameterCount(uint32_t count) { m_parameterSlots.resize(count); }
     ParameterChangeSlots& getParameterSlots() { return m_parameterSlots; }
 
+    // The instance's state (chunks, programs, presets and their names, vendor-specific
+    // properties) is read and written by host calls that may come on two host threads at once (a
+    // save on a worker thread while the main thread changes programs) and by the instance's own
+    // work in the event loop (timers, remote automation, the editor); they take turns here. The
+    // audio thread never takes it. Recursive: a thread that holds it may call back into the
+    // instance. Work of the event loop takes it with try-lock and leaves its turn out when it is
+    // busy, so no thread waits on another instance's state while it holds one. A null interface
+    // holds nothing and counts as held.
+    class StateLock {
+    public:
+        explicit StateLock(InterfaceBase* iface) : StateLock(iface, true) {}
+        StateLock(InterfaceBase* iface, std::try_to_lock_t) : StateLock(iface, false) {}
+        ~StateLock();
+        StateLock(const StateLock&) = delete;
+        StateLock& operator=(const StateLock&) = delete;
+        bool isHeld() const { return m_bHeld; }
+
+    private:
+        StateLock(InterfaceBase* iface, bool wait);
+        InterfaceBase* m_pInterface;
+        bool m_bHeld = false;
+    };
+    // The calling thread holds the state lock.
+    bool holdsState() const { return m_stateOwner.load() == std::this_thread::get_id(); }
+
     // Set by the creator of the instance before init; owned from then on.
     void setInstrument(IInstrument* instrument) { m_pInstrument = instrument; }
     IInstrument* getInstrument() const { return m_pInstrument; }
@@ -187,6 +213,12 @@ protected:
     void recreateBusProps(bool input);
     void drainEvents();
     static void prepareForOneSecond(AudioBlockArray& array, uint32_t rate, bool keepFrames);
+    // The state lock by hand, for adapters whose host calls begin and end in separate places.
+    void lockState();
+    bool tryLockState();
+    void unlockState();
+    // On the thread that let go of the state lock's outermost hold, after it did.
+    virtual void onStateReleased() {}
 
     uint32_t m_iNumOutputs;
     uint32_t m_iNumInputs;
@@ -212,6 +244,9 @@ protected:
     SyncedClock* m_pClock = nullptr;  // m_pTransport as a clock, or null
     BusPropertyCache m_busProps;
     std::recursive_mutex m_lock;
+    std::recursive_mutex m_stateLock;
+    std::atomic<std::thread::id> m_stateOwner{};
+    uint32_t m_iStateDepth = 0;  // the owner's nested holds
     std::atomic<bool> m_bAudioRunning{false};
     uint32_t m_iOverloadCount = 0;
     IInstrument* m_pInstrument = nullptr;

@@ -610,26 +610,7 @@ bool InterfaceVSTHeadless::sendVendorSpecificError(std::string_view text) {
     return callHost(audioMasterVendorSpecific, VstInt32((kSelectorGet << 16) | 50), 16, &record) == 1;
 }
 
-// ---- the state lock and notifications sent after it ----
-
-InterfaceVSTHeadless::StateLock::StateLock(InterfaceVSTHeadless* iface, bool wait) : m_pInterface(iface) {
-    if (!iface) {
-        m_bHeld = true;
-        return;
-    }
-    if (wait) iface->m_stateLock.lock();
-    else if (!iface->m_stateLock.try_lock()) return;
-    m_bHeld = true;
-    if (iface->m_iStateDepth++ == 0) iface->m_stateOwner.store(std::this_thread::get_id());
-}
-
-InterfaceVSTHeadless::StateLock::~StateLock() {
-    if (!m_pInterface || !m_bHeld) return;
-    const bool outermost = --m_pInterface->m_iStateDepth == 0;
-    if (outermost) m_pInterface->m_stateOwner.store(std::thread::id());
-    m_pInterface->m_stateLock.unlock();
-    if (outermost) m_pInterface->sendQueuedNotices();
-}
+// ---- notifications sent after the state lock ----
 
 bool InterfaceVSTHeadless::notifyHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, const void* data, size_t bytes,
                                       float opt) {

@@ -94,25 +94,10 @@ public:
     bool isResumed() const { return m_bResumed.load(); }
     const ZT::VST2::HostInfo& getHostInfo() const { return m_hostInfo; }
 
-    // Held by the host calls on the instance's state (below); work of the instance's own that
-    // touches the same state from the event loop takes it too. Notifications the holding thread
-    // sends the host meanwhile (display updates, automation, controller notices) are sent after
-    // the outermost hold ends: a host that hands its callbacks to another thread and waits for
-    // it cannot wait for this lock. A null interface holds nothing and counts as held.
-    class StateLock {
-    public:
-        explicit StateLock(InterfaceVSTHeadless* iface) : StateLock(iface, true) {}
-        StateLock(InterfaceVSTHeadless* iface, std::try_to_lock_t) : StateLock(iface, false) {}
-        ~StateLock();
-        StateLock(const StateLock&) = delete;
-        StateLock& operator=(const StateLock&) = delete;
-        bool isHeld() const { return m_bHeld; }
-
-    private:
-        StateLock(InterfaceVSTHeadless* iface, bool wait);
-        InterfaceVSTHeadless* m_pInterface;
-        bool m_bHeld = false;
-    };
+    // The host calls on the instance's state take the audio base's state lock (StateLock).
+    // Notifications the holding thread sends the host meanwhile (display updates, automation,
+    // controller notices) are sent after the outermost hold ends: a host that hands its callbacks
+    // to another thread and waits for it cannot wait for this lock.
 
     // Any thread. A host notification (an answer is not waited for): sent now, or queued while this thread
     // holds the state lock and sent when it lets go. data (bytes long) is copied when queued.
@@ -152,10 +137,7 @@ protected:
     ZT::VST2::HostInfo m_hostInfo;
     // The chunk getChunk lent the host: valid until the next getChunk or the close.
     ZT::GP::MemoryStream m_chunkStream;
-    // Calls that read or write the instance's state (chunks, programs and their names,
-    // vendor-specific properties) may come from two host threads at once (a save on a worker
-    // thread while the UI changes programs); they take turns here. The audio thread never takes it.
-    std::recursive_mutex m_stateLock;
+    void onStateReleased() override { sendQueuedNotices(); }
 
 private:
     struct Notice {
@@ -166,7 +148,6 @@ private:
         std::vector<uint8_t> data;
         bool hasData;
     };
-    bool holdsState() const { return m_stateOwner.load() == std::this_thread::get_id(); }
     void sendQueuedNotices();
     // The program slot the host is told of; the state is held.
     VstInt32 currentProgram() const;
@@ -174,8 +155,6 @@ private:
     // the current program (empty otherwise), and never loads anything.
     bool isUnheldSlot(VstInt32 program) const;
 
-    std::atomic<std::thread::id> m_stateOwner{};
-    uint32_t m_iStateDepth = 0;  // the owner's nested holds
     std::mutex m_noticeLock;
     std::vector<Notice> m_notices;  // queued while the state was held
 };

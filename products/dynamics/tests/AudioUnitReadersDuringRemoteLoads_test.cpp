@@ -1,0 +1,203 @@
+// A host that reads the unit's preset and state while remote automation loads presets without
+// pause: its main thread reads the legacy current preset (a name it does not own) or only the
+// latency, and a second thread saves the class information and reads the present preset, as an
+// autosave does, while a client loads factory presets, steps and loads a user preset as fast as
+// it is answered. The host listens to the present preset and reads it back from inside each
+// announcement, on the thread the load runs on. Every name read is one of the unit's presets, and the sanitizers see nothing
+// read after it was freed and no race.
+//
+// By hand, ZT_AU_READERS_SESSIONS and ZT_AU_READERS_SECONDS make the sessions more and longer,
+// and ZT_AU_READERS_LOG names a file each session adds its counts to.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AUComponent_COREAUDIO.h"
+#include "AudioUnitBundle.h"
+#include "AudioUnitProperties_COREAUDIO.h"
+#include "CFArray_LINUX.h"
+#include "CFDictionary_LINUX.h"
+#include "CFString_LINUX.h"
+#include "RemoteUnit.h"
+
+using namespace ZT::MACOS;
+using ZT::MIRELDYNAMICS::TEST::RemoteCall;
+using ZT::MIRELDYNAMICS::TEST::Unit;
+using ZT::MIRELDYNAMICS::TEST::withARemoteUnit;
+
+namespace {
+
+constexpr const char* kUserPreset = "Mine";
+
+struct Host {
+    const char* what;
+    bool mainReadsCurrentPreset;  // else the main thread asks for the latency
+    bool secondThreadReadsState;  // class information and present preset
+};
+
+int envOr(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+std::string text(CFStringRef s) {
+    std::string out;
+    if (s) s->getBytes(eCFEncodingUTF8, '?', out);
+    return out;
+}
+
+// The first fault any thread found.
+class Faults {
+public:
+    void add(const std::string& fault) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_first.empty()) m_first = fault;
+        m_bAny = true;
+    }
+    bool any() const { return m_bAny; }
+    std::string first() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_first;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_first;
+    std::atomic<bool> m_bAny{false};
+};
+
+// One session in a process of its own; 0 when all held, else 1 with the fault printed.
+int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("mireldynamics_readers_" + std::to_string(::getpid()));
+    return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
+        if (u.openStatus != noErr) return "no unit";
+        std::set<std::string> names{kUserPreset};
+        std::vector<std::string> factory;
+        CFArrayRef presets = nullptr;
+        if (u.get(kAudioUnitProperty_FactoryPresets, presets) != noErr || !presets) return "no factory presets";
+        for (size_t i = 0; i < presets->count(); ++i)
+            factory.push_back(text(static_cast<const AUPreset*>(presets->valueAt(i))->presetName));
+        presets->release();
+        names.insert(factory.begin(), factory.end());
+        if (const auto a = call("Save Preset As", {kUserPreset}); a.status != "PASS")
+            return "saving the user preset: " + a.status + " " + a.error;
+
+        const int port = std::atoi(std::getenv("ZT_ROBOT_PORT"));
+        const auto end = std::chrono::steady_clock::now() + length;
+        Faults faults;
+        std::atomic<bool> done{false};
+        std::atomic<int> loads{0}, stateReads{0};
+        const auto check = [&](const char* where, const std::string& name) {
+            if (!names.count(name)) faults.add(std::string(where) + " named \"" + name + "\", not a preset of the unit");
+        };
+        struct Listener {
+            const Unit* unit;
+            std::function<void(const char*, const std::string&)> check;
+            std::atomic<int> heard{0};
+            static void proc(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+                auto* l = static_cast<Listener*>(self);
+                AUPreset p{};
+                l->unit->get(kAudioUnitProperty_PresentPreset, p);
+                l->check("the present preset announced", text(p.presetName));
+                if (p.presetName) p.presetName->release();
+                ++l->heard;
+            }
+        } listener{&u, check};
+        u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
+            u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
+
+        // The client: the next keyword as soon as the last one is answered.
+        std::thread client([&] {
+            for (size_t i = 0; std::chrono::steady_clock::now() < end && !faults.any(); ++i) {
+                std::string keyword;
+                std::vector<std::string> args;
+                switch (i % 4) {
+                    case 0: keyword = "Load Factory Preset", args = {factory[(i / 4 * 5) % factory.size()]}; break;
+                    case 1: keyword = "Next Preset"; break;
+                    case 2: keyword = "Previous Preset"; break;
+                    default: keyword = "Load User Preset", args = {kUserPreset}; break;
+                }
+                const auto a = ZT::EFK::TEST::runKeyword(port, keyword, args, [] { ::usleep(100); });
+                if (a.status != "PASS") faults.add(keyword + ": " + a.status + " " + a.error);
+                else ++loads;
+            }
+            done = true;
+        });
+        // The autosave: class information and present preset, again and again.
+        std::thread saver;
+        if (host.secondThreadReadsState)
+            saver = std::thread([&] {
+                while (!done) {
+                    CFPropertyListRef state = nullptr;
+                    if (u.get(kAudioUnitProperty_ClassInfo, state) != noErr || !state) {
+                        faults.add("the class information was not given");
+                        break;
+                    }
+                    if (auto* d = cfCast<CFDictionaryObject>(state))
+                        check("the class information", text(cfCast<CFStringObject>(d->getValue("name"))));
+                    state->release();
+                    AUPreset p{};
+                    if (u.get(kAudioUnitProperty_PresentPreset, p) != noErr) faults.add("no present preset");
+                    check("the present preset", text(p.presetName));
+                    if (p.presetName) p.presetName->release();
+                    ++stateReads;
+                }
+            });
+        // The host's main thread: its calls are the only time the unit's main loop runs.
+        while (!done) {
+            if (host.mainReadsCurrentPreset) {
+                AUPreset p{};
+                if (u.get(kAudioUnitProperty_CurrentPreset, p) != noErr) faults.add("no current preset");
+                check("the current preset", text(p.presetName));  // not ours: read before the next call
+            } else {
+                Float64 latency = 0;
+                u.get(kAudioUnitProperty_Latency, latency);
+            }
+            ::usleep(200);
+        }
+        client.join();
+        if (saver.joinable()) saver.join();
+        if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
+            std::ofstream(log, std::ios::app) << host.what << ": " << loads << " loads, " << stateReads
+                                               << " state reads" << (faults.any() ? ", " + faults.first() : "") << "\n";
+        if (faults.any()) return faults.first();
+        u.method<AudioUnitRemovePropertyListenerWithUserDataProc>(kAudioUnitRemovePropertyListenerWithUserDataSelect)(
+            u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
+        if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        if (listener.heard == 0) return "no load was announced";
+        if (host.secondThreadReadsState && stateReads == 0) return "the state was never read";
+        return "";
+    });
+}
+
+const Host kHosts[] = {
+    {"the main thread reads the legacy current preset", true, false},
+    {"the main thread asks for the latency, a second thread saves", false, true},
+    {"the main thread reads the current preset, a second thread saves", true, true},
+};
+
+}  // namespace
+
+TEST(AudioUnitReadersDuringRemoteLoads, EveryNameReadIsAPresetAndNothingReadIsFreed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int sessions = envOr("ZT_AU_READERS_SESSIONS", 1);
+    const std::chrono::milliseconds length(std::getenv("ZT_AU_READERS_SECONDS") ? envOr("ZT_AU_READERS_SECONDS", 1) * 1000 : 1500);
+    for (const Host& host : kHosts)
+        for (int s = 0; s < sessions; ++s) {
+            SCOPED_TRACE(std::string(host.what) + ", session " + std::to_string(s + 1));
+            EXPECT_EXIT(std::exit(readWhileRemoteLoads(host, length)), testing::ExitedWithCode(0), "");
+        }
+}
