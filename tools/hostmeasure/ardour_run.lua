@@ -1,4 +1,4 @@
--- Loads the session, rolls the transport for a second and stops it, then either quits with the
+-- Loads the session, rolls the transport for half a second and stops it, then either quits with the
 -- session open (HM_MODE=quit) or closes the session first (HM_MODE=close). The moments are
 -- printed on the monotonic clock in microseconds, which the measuring script reads too.
 local dir, name, mode = os.getenv("HM_SESSION_DIR"), os.getenv("HM_SESSION_NAME"), os.getenv("HM_MODE") or "quit"
@@ -21,9 +21,9 @@ for route in Session:get_routes():iter() do
 end
 io.stdout:write("HM plugins " .. loaded .. "\n")
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(1000000)
+ARDOUR.LuaAPI.usleep(500000)
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(200000)
+ARDOUR.LuaAPI.usleep(100000)
 if mode == "close" then
   mark("close-begin")
   close_session()

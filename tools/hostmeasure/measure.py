@@ -134,7 +134,10 @@ def render(results, args, total):
             lines.append(f"| - | {case} | - | failed | | | |")
             continue
         for host in ("ardour", "audacity"):
-            for kind, m in r.get(host, {}).items():
+            for kind in ("ours", "peer", "none"):
+                m = r.get(host, {}).get(kind)
+                if not m:
+                    continue
                 names = ", ".join(plugin_names(host, kind)) or "no plug-in"
                 lines.append(f"| {host} | {case} | {names} | {fmt(m.get('quit'))} | {fmt(m.get('whole'))} | "
                              f"{fmt(m.get('close'))} | {m.get('notes', '')} |")
@@ -149,10 +152,28 @@ def render(results, args, total):
                         d = a["median"] - b["median"]
                         lines.append(f"- {host} {case} {metric}: {d:+.2f} s "
                                      f"({'within' if d <= 0.3 else 'NOT within'} 0.3 s)")
+    base = results.get("never", {})
+    if not base.get("failed"):
+        lines += ["", "Ours opted in against ours never opted in (difference of medians, s):", ""]
+        for case, r in results.items():
+            if case == "never" or r.get("failed"):
+                continue
+            for host in ("ardour", "audacity"):
+                a, b = r.get(host, {}).get("ours", {}), base.get(host, {}).get("ours", {})
+                for metric in ("quit", "close"):
+                    if a.get(metric) and b.get(metric):
+                        lines.append(f"- {host} {case} {metric}: {a[metric]['median'] - b[metric]['median']:+.2f} s")
+    lines += ["", "Ardour's scanner (ardour-vst-scanner), s per module:", ""]
+    for case, r in results.items():
+        if "scan_s" in r.get("ardour", {}):
+            lines.append(f"- {case}: " + ", ".join(f"{k} {v:.2f}" for k, v in r["ardour"]["scan_s"].items()))
     lines += ["", "Reporting side: events left in the offline caches after each case; requests the local service took.", ""]
     for case, r in results.items():
         if "reporting" in r:
             lines.append(f"- {case}: {r['reporting']}")
+    failures = [f"- {case}: {f}" for case, r in results.items() for f in r.get("failures", [])]
+    if failures:
+        lines += ["", "Host starts tried again or given up (not counted as figures):", ""] + failures
     return "\n".join(lines) + "\n"
 
 
@@ -171,6 +192,7 @@ class Case:
         self.hosts = args.hosts.split(",")
         self.certs = os.path.join(args.out, "certs")
         self.children = []
+        self.failures = []
         self.display = None
 
     # -- the environment a user's host sees
@@ -219,11 +241,19 @@ class Case:
         if "audacity" in self.hosts:
             rfd, wfd = os.pipe()
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                    pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    pass_fds=(wfd,), stdout=subprocess.DEVNULL,
+                                    stderr=open(os.path.join(self.dir, "logs", "xvfb.log"), "w"))
             os.close(wfd)
             self.children.append(xvfb)
-            self.display = ":" + os.read(rfd, 64).decode().strip()
+            # Xvfb writes the number, then a newline, and ends if the pipe is closed in between.
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(rfd, 64)
+                if not chunk:
+                    raise SystemExit("Xvfb did not start")
+                number += chunk
             os.close(rfd)
+            self.display = ":" + number.decode().strip()
 
     def cleanup(self):
         for c in reversed(self.children):
@@ -310,7 +340,7 @@ class Case:
                 if r:
                     quit.append(r["quit"])
                     whole.append(r["whole"])
-            for i in range(self.close_runs):
+            for i in range(self.close_runs if kind != "none" else 0):
                 r = self.ardour_run(sdir, kind, "close", i)
                 if r:
                     close.append(r["close"])
@@ -358,33 +388,67 @@ class Case:
         write(path, "\n".join(out) + "\n")
 
     def audacity_setup(self):
-        """First start: Audacity finds the plug-ins; then the effects' command names are read."""
+        """First start: Audacity finds the plug-ins and tells the effects' command names."""
         self.audacity_config()
-        p, pipe, _ = self.audacity_start("audacity-setup-1.log")
-        pipe.exit_and_wait()
+        info = self.attempts("audacity setup", lambda n: self.audacity_command_names(f"audacity-setup-{n}.log"))
         self.audacity_disable_others()
-        p, pipe, _ = self.audacity_start("audacity-setup-2.log")
-        info = pipe.command("GetInfo: Type=Commands Format=JSON")
-        pipe.exit_and_wait()
         body = "\n".join(l for l in info if not l.startswith("BatchCommand"))
         ids = {}
         for c in json.loads(body):
             ids.setdefault(c.get("name"), c.get("id"))
         return ids
 
+    def audacity_command_names(self, log_name):
+        p, pipe, _ = self.audacity_start(log_name)
+        try:
+            info = pipe.command("GetInfo: Type=Commands Format=JSON")
+            pipe.exit_and_wait()
+            return info
+        finally:
+            self.end(p)
+
+    @staticmethod
+    def end(p):
+        if p.poll() is None:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+
+    def attempts(self, what, action, tries=3):
+        """Audacity now and then ends at start-up or never opens its script pipe: such a start is
+        tried again (and said), it is not a figure."""
+        for n in range(1, tries + 1):
+            try:
+                return action(n)
+            except (SystemExit, OSError) as e:
+                log(f"{what}: attempt {n} failed: {e}")
+                self.failures.append(f"{what}: {e}")
+        raise SystemExit(f"{what}: {tries} attempts failed")
+
     def audacity_run(self, kind, ids, i):
+        return self.attempts(f"audacity {kind} run {i}", lambda n: self.audacity_run_once(kind, ids, i, n))
+
+    def audacity_run_once(self, kind, ids, i, attempt):
+        p, pipe, start = self.audacity_start(f"audacity-{kind}-{i}-{attempt}.log")
+        try:
+            return self.audacity_drive(p, pipe, start, kind, ids, f"{i}-{attempt}")
+        finally:
+            self.end(p)
+
+    def audacity_drive(self, p, pipe, start, kind, ids, i):
         names = plugin_names("audacity", kind)
-        p, pipe, start = self.audacity_start(f"audacity-{kind}-{i}.log")
-        for c in ["NewMonoTrack:", "Select: Start=0 End=2 Mode=Set", "Tone: Frequency=440 Amplitude=0.5"]:
-            pipe.command(c)
-        for n in names:
-            r = pipe.command(ids[n] + ":")
-            if not r or not r[-1].endswith("OK"):
-                log(f"audacity {kind}: {n} answered {r}")
+        for c in ["NewMonoTrack:", "Select: Start=0 End=2 Mode=Set", "Tone: Frequency=440 Amplitude=0.5"] + \
+                [ids[n] + ":" for n in names]:
+            r = pipe.command(c)
+            if r is None:
+                raise SystemExit(f"no answer to {c} (exit status {p.poll()})")
+            if not r[-1].endswith("OK"):
+                log(f"audacity {kind}: {c} answered {r}")
         maps = open(f"/proc/{p.pid}/maps").read()
         loaded = sum(1 for n in names if re.sub(" ", "", n).lower() in maps.lower().replace("-vst", ""))
         project = os.path.join(self.dir, "projects", f"{kind}-{i}.aup3")
         os.makedirs(os.path.dirname(project), exist_ok=True)
+        if os.path.exists(project):
+            os.unlink(project)
         pipe.command(f"SaveProject2: Filename={project}")
         t = now()
         ok = pipe.exit_and_wait()
@@ -451,7 +515,7 @@ class AudacityPipe:
         deadline = now() + HOST_TIMEOUT
         while not (os.path.exists(self.to_path) and os.path.exists(self.from_path)):
             if now() > deadline or proc.poll() is not None:
-                raise SystemExit("audacity made no script pipe")
+                raise SystemExit(f"audacity made no script pipe (exit status {proc.poll()})")
             time.sleep(0.05)
         self.reply = None
         opener = threading.Thread(target=self._open_reply, daemon=True)
@@ -461,7 +525,7 @@ class AudacityPipe:
         self.buffer = b""
         while True:
             if now() > deadline or proc.poll() is not None:
-                raise SystemExit("audacity does not answer on its script pipe")
+                raise SystemExit(f"audacity does not answer on its script pipe (exit status {proc.poll()})")
             if self.command("Help: Command=Help", timeout=2.0) is not None:
                 break
         # The answer of a repeated command that was only slow comes late: it is dropped.
@@ -518,11 +582,15 @@ def worker(args):
     try:
         case.setup()
         plan = PLAN[case.name]
-        if "ardour" in case.hosts:
-            result["ardour"] = case.measure_ardour(plan["ardour"])
-        if "audacity" in case.hosts:
-            result["audacity"] = case.measure_audacity(plan["audacity"])
+        for host, measure in (("ardour", case.measure_ardour), ("audacity", case.measure_audacity)):
+            if host in case.hosts:
+                try:
+                    result[host] = measure(plan[host])
+                except (SystemExit, OSError, subprocess.SubprocessError, ValueError) as e:
+                    log(f"{host} {case.name}: {e}")
+                    case.failures.append(f"{host}: {e}")
         result["reporting"] = case.reporting()
+        result["failures"] = case.failures
     finally:
         case.cleanup()
     write(os.path.join(case.dir, "results.json"), json.dumps(result, indent=1))
