@@ -284,6 +284,9 @@ class Case:
     def ardour_scan(self):
         """Indexes every VST 2 module as Ardour's own scanner does; the time of each is kept."""
         times = {}
+        # Ardour takes a cache entry older than its module for stale, and the scanner's entries
+        # carry whole seconds: a module installed in the same second would never be listed.
+        time.sleep(1.1)
         mods = [os.path.join(self.peers, p) for p in PEER_FILES]
         for b in OUR_BUNDLES:
             mods.append(os.path.join(self.home, ".vst", b, "Contents/x86_64-linux", b.replace(".vst", ".so")))
@@ -372,19 +375,21 @@ class Case:
         return p, pipe, start
 
     def audacity_disable_others(self):
-        """Leaves only the VST 2 effects enabled, so that a name means one plug-in."""
+        """Leaves the LADSPA and LV2 effects disabled, so that a peer's name means its VST 2
+        version; the built-in effects and generators stay."""
         path = os.path.join(self.home, ".config/audacity/pluginregistry.cfg")
         with open(path) as f:
             text = f.read()
-        out, effect, vst = [], False, False
+        sections, out = [[]], []
         for line in text.splitlines():
             if line.startswith("["):
-                effect, vst = line.startswith("[pluginregistry/Effect/"), False
-            elif line.startswith("Path="):
-                vst = "-vst.so;" in line or "/.vst/" in line
-            elif line.startswith("Enabled=") and effect and not vst:
-                line = "Enabled=0"
-            out.append(line)
+                sections.append([])
+            sections[-1].append(line)
+        for sec in sections:
+            if sec and sec[0].startswith("[pluginregistry/Effect/") and \
+                    any(l in ("EffectFamily=LADSPA", "EffectFamily=LV2") for l in sec):
+                sec = ["Enabled=0" if l.startswith("Enabled=") else l for l in sec]
+            out += sec
         write(path, "\n".join(out) + "\n")
 
     def audacity_setup(self):
