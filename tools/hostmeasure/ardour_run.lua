@@ -9,6 +9,7 @@ end
 assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy backend")
 mark("load-begin")
 assert(load_session(dir, name), "cannot load the session")
+assert(AudioEngine:current_backend_name() == "Dummy", "not on the dummy backend")
 mark("load-end")
 -- Only plug-ins that loaded count: one Ardour could not load is kept as a placeholder instead.
 local loaded = 0

@@ -40,6 +40,7 @@ PLAN = {
     "local": {"ardour": ["ours", "peer"], "audacity": ["ours", "peer"]},
 }
 HOST_TIMEOUT = 90
+PIPE_TIMEOUT = 30
 
 
 def now():
@@ -349,7 +350,8 @@ class Case:
                     close.append(r["close"])
             res[kind] = {"quit": summarise(quit), "whole": summarise(whole), "close": summarise(close),
                          "raw": {"quit": quit, "whole": whole, "close": close},
-                         "notes": f"{len(quit)}/{self.runs} quit, {len(close)}/{self.close_runs} close runs"}
+                         "notes": f"{len(quit)}/{self.runs} quit" +
+                                  (f", {len(close)}/{self.close_runs} close runs" if kind != "none" else " runs")}
             log(f"ardour {self.name} {kind}: quit {fmt(res[kind]['quit'])} close {fmt(res[kind]['close'])}")
         return res
 
@@ -395,8 +397,10 @@ class Case:
     def audacity_setup(self):
         """First start: Audacity finds the plug-ins and tells the effects' command names."""
         self.audacity_config()
-        info = self.attempts("audacity setup", lambda n: self.audacity_command_names(f"audacity-setup-{n}.log"))
+        self.attempts("audacity setup", lambda n: self.audacity_command_names(f"audacity-setup-{n}.log"))
         self.audacity_disable_others()
+        # The first start after the change reads the plug-in registry anew: not a measured one.
+        info = self.attempts("audacity setup", lambda n: self.audacity_command_names(f"audacity-setup-b{n}.log"))
         body = "\n".join(l for l in info if not l.startswith("BatchCommand"))
         ids = {}
         for c in json.loads(body):
@@ -517,7 +521,8 @@ class AudacityPipe:
         uid = os.getuid()
         self.to_path = f"/tmp/audacity_script_pipe.to.{uid}"
         self.from_path = f"/tmp/audacity_script_pipe.from.{uid}"
-        deadline = now() + HOST_TIMEOUT
+        # A start that has not answered in this time never does (seen rarely, under Xvfb).
+        deadline = now() + PIPE_TIMEOUT
         while not (os.path.exists(self.to_path) and os.path.exists(self.from_path)):
             if now() > deadline or proc.poll() is not None:
                 raise SystemExit(f"audacity made no script pipe (exit status {proc.poll()})")
@@ -525,8 +530,18 @@ class AudacityPipe:
         self.reply = None
         opener = threading.Thread(target=self._open_reply, daemon=True)
         opener.start()
-        self.to = os.open(self.to_path, os.O_WRONLY)
-        opener.join(HOST_TIMEOUT)
+        self.to = None
+        while self.to is None:
+            try:
+                self.to = os.open(self.to_path, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:  # no reader yet
+                if now() > deadline or proc.poll() is not None:
+                    raise SystemExit(f"audacity does not read its script pipe (exit status {proc.poll()})")
+                time.sleep(0.05)
+        os.set_blocking(self.to, True)
+        opener.join(PIPE_TIMEOUT)
+        if self.reply is None:
+            raise SystemExit("audacity does not open its answer pipe")
         self.buffer = b""
         while True:
             if now() > deadline or proc.poll() is not None:
