@@ -25,31 +25,15 @@
 #include <vector>
 
 #include "AEffect_VST2.h"
+#include "../host/PlainHost_TOOLS.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
-    switch (opcode) {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return 44100;
-        case audioMasterGetBlockSize: return 256;
-        case audioMasterGetProductString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "CloseHost");
-            return 1;
-        case audioMasterGetVendorString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "Test Vendor");
-            return 1;
-        default: return 0;
-    }
-}
-
-std::string moduleOf(const std::string& path) {
-    const std::filesystem::path p(path);
-    if (!std::filesystem::is_directory(p)) return path;
-    return (p / "Contents" / "x86_64-linux" / (p.stem().string() + ".so")).string();
-}
+constexpr char kProduct[] = "CloseHost";
+constexpr auto hostCallback = ZT::TOOLS::plainHostCallback<kProduct>;
+using ZT::TOOLS::moduleOf;
 
 void run(AEffect* e) {
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
@@ -113,7 +97,7 @@ int main(int argc, char** argv) {
             if (auto use = reinterpret_cast<void (*)(const char*, unsigned)>(dlsym(module, "ZTTestUseUsageHost")))
                 use(usageHost.c_str(), unsigned(usagePort));
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
-        AEffect* e = entry ? entry(&hostCallback) : nullptr;
+        AEffect* e = entry ? entry(hostCallback) : nullptr;
         if (!e) {
             std::fprintf(stderr, "ztclosehost: no instance from %s\n", bundle.c_str());
             return 1;

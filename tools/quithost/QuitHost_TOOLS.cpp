@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "AEffect_VST2.h"
+#include "../host/PlainHost_TOOLS.h"
 
 namespace {
 
@@ -56,26 +57,9 @@ struct Session {
     }
 } g_session;
 
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
-    switch (opcode) {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return 44100;
-        case audioMasterGetBlockSize: return 256;
-        case audioMasterGetProductString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "QuitHost");
-            return 1;
-        case audioMasterGetVendorString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "Test Vendor");
-            return 1;
-        default: return 0;
-    }
-}
-
-std::string moduleOf(const std::string& path) {
-    const std::filesystem::path p(path);
-    if (!std::filesystem::is_directory(p)) return path;
-    return (p / "Contents" / "x86_64-linux" / (p.stem().string() + ".so")).string();
-}
+constexpr char kProduct[] = "QuitHost";
+constexpr auto hostCallback = ZT::TOOLS::plainHostCallback<kProduct>;
+using ZT::TOOLS::moduleOf;
 
 void run(AEffect* e) {
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
@@ -225,7 +209,7 @@ int main(int argc, char** argv) {
                 use(unsigned(usagePort));
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
         for (int k = 0; entry && k < instances; ++k) {
-            AEffect* e = entry(&hostCallback);
+            AEffect* e = entry(hostCallback);
             if (!e) {
                 std::fprintf(stderr, "ztquithost: no instance from %s\n", bundle.c_str());
                 return 1;
