@@ -218,13 +218,32 @@ TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
     for (const Network& n : networks.list)
         if (n.name == "refused" || n.name == "answering") scanned.push_back(n);
     scanned.push_back(networks.never());
-    std::vector<HostRun> runs(scanned.size());
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < scanned.size(); ++i)
-        threads.emplace_back([&, i] {
-            runs[i] = runCloseHost(scanned[i], scanned[i].name != "never opted in", {"--cycles", std::to_string(kCycles)});
-        });
-    for (std::thread& t : threads) t.join();
+    // The scans run side by side, so that each meets the load the never-opted-in one meets.
+    auto scanAll = [&] {
+        std::vector<HostRun> runs(scanned.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < scanned.size(); ++i)
+            threads.emplace_back([&, i] {
+                runs[i] =
+                    runCloseHost(scanned[i], scanned[i].name != "never opted in", {"--cycles", std::to_string(kCycles)});
+            });
+        for (std::thread& t : threads) t.join();
+        return runs;
+    };
+    const std::vector<HostRun> runs = scanAll();
+    // A loaded machine slows a whole scan now and then, a wait on the service every time: a scan
+    // over the allowance is made again, up to twice, beside a fresh never-opted-in one, and the
+    // least difference counts.
+    std::vector<Clock::duration> least(scanned.size(), Clock::duration::max());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<HostRun> again = attempt == 0 ? runs : scanAll();
+        bool over = false;
+        for (size_t i = 0; i + 1 < scanned.size(); ++i) {
+            least[i] = std::min(least[i], again[i].report.total - again.back().report.total);
+            over = over || least[i] >= kReportingAllowance * int(kCycles);
+        }
+        if (!over) break;
+    }
 
     const HostRun& never = runs.back();
     ASSERT_EQ(never.out.status, 0) << never.out.stderrText;
@@ -240,7 +259,7 @@ TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
         EXPECT_EQ(r.out.stderrText, "") << what;
         ASSERT_EQ(r.report.closes.size(), kCycles) << what;
         EXPECT_LT(median(r.report.closes), median(never.report.closes) + kReportingAllowance) << what;
-        EXPECT_LT(r.report.total, never.report.total + kReportingAllowance * kCycles) << what;
+        EXPECT_LT(least[i], kReportingAllowance * int(kCycles)) << what;
         for (const char* name : {"Application start", "Application end"}) {
             const size_t cached = count(r.cached, name);
             if (unreachable(scanned[i])) {

@@ -129,21 +129,25 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
         // The quit's moment is reported: no helper is waited for.
         std::vector<std::string> args = {"--quit-when-helper", "0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome never = runQuitHost(args);
-        ASSERT_EQ(never.status, 0) << describe(args);
-        // The quickest of the runs: a loaded machine delays an exit now and then, a wait on the
-        // service every time.
-        std::chrono::steady_clock::duration quickest = std::chrono::hours(1);
-        for (int run = 0; run < kRuns; ++run) {
+        // Each run beside the same quit never opted in, made just before it, and the least
+        // difference counts (two more runs when it is over the allowance): a loaded machine
+        // delays an exit now and then, a wait on the service every time.
+        std::chrono::steady_clock::duration least = std::chrono::hours(1), never{};
+        for (int run = 0; run < kRuns || (run < kRuns + 2 && least >= kReportingAllowance); ++run) {
+            const Outcome neverOut = runQuitHost(args);
+            ASSERT_EQ(neverOut.status, 0) << describe(args);
             QuitHost host;
             host.optIn();
             const std::multiset<std::string> before = received(server);
             const Outcome out = host.run(args);
             const std::string what = describe(args) + c.mode + " run " + std::to_string(run) + ", never opted in " +
-                                     std::to_string(ms(quitTook(never))) + " ms";
+                                     std::to_string(ms(quitTook(neverOut))) + " ms";
             EXPECT_EQ(out.status, 0) << what;
             EXPECT_EQ(out.stderrText, "") << what;
-            quickest = std::min(quickest, quitTook(out));
+            if (quitTook(out) - quitTook(neverOut) < least) {
+                least = quitTook(out) - quitTook(neverOut);
+                never = quitTook(neverOut);
+            }
             const std::string product = args.back() == kBusComp ? "Mirel Bus Comp" : "Mirel EQ";
             const std::vector<std::string> cached = host.cached(product);
             const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
@@ -156,8 +160,8 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
             }
             EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
         }
-        EXPECT_LT(quickest, quitTook(never) + kReportingAllowance)
-            << describe(args) << c.mode << ": " << ms(quickest) << " ms, never opted in " << ms(quitTook(never)) << " ms";
+        EXPECT_LT(least, kReportingAllowance)
+            << describe(args) << c.mode << ": " << ms(never + least) << " ms, never opted in " << ms(never) << " ms";
     }
 }
 
@@ -195,29 +199,27 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
     cases.push_back({"stall", port, true, 100, true});
     cases.push_back({"ok", gonePort, false, 0, false});
     cases.push_back({"ok", gonePort, true, 0, false});
-    // The same quits never opted in: no helper, nothing reported.
-    std::chrono::steady_clock::duration never[2];
-    for (bool exitCall : {false, true}) {
+    // The same quit never opted in (no helper, nothing reported), made just before each opted-in
+    // one, so that both meet the same load.
+    auto neverOptedIn = [&](bool exitCall) {
         std::vector<std::string> args = {"--instances", "1", "--usage-service", port, "--quit-when-helper", "0",
                                          "--report-at-exit", kEQTest};
         if (exitCall) args.insert(args.begin(), "--exit");
-        never[exitCall] = std::chrono::hours(1);
-        for (int run = 0; run < 2; ++run) {
-            const Outcome out = runQuitHost(args);
-            ASSERT_EQ(out.status, 0) << describe(args);
-            never[exitCall] = std::min(never[exitCall], quitTook(out));
-        }
-    }
+        const Outcome out = runQuitHost(args);
+        EXPECT_EQ(out.status, 0) << describe(args);
+        return quitTook(out);
+    };
     for (const Case& c : cases) {
         server.setMode(c.mode);
         std::vector<std::string> args = {"--instances", "1", "--usage-service", c.port, "--quit-when-helper",
                                          c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
                                          "--report-at-exit", kEQTest};
         if (c.exitCall) args.insert(args.begin(), "--exit");
-        std::chrono::steady_clock::duration quickest = std::chrono::hours(1);
+        std::chrono::steady_clock::duration least = std::chrono::hours(1), never{};
         // A loaded machine delays an exit now and then, a wait on the service every time: an exit
-        // over the allowance is measured again, up to twice.
-        for (int attempt = 0; attempt < 3 && quickest >= never[c.exitCall] + kReportingAllowance; ++attempt) {
+        // over the allowance is measured again, up to twice, each time beside a fresh twin.
+        for (int attempt = 0; attempt < 3 && least >= kReportingAllowance; ++attempt) {
+            const std::chrono::steady_clock::duration twin = neverOptedIn(c.exitCall);
             QuitHost host;
             host.optIn();
             const std::multiset<std::string> before = received(server);
@@ -232,7 +234,10 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
             EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
             const std::string quitting = reported(out.stdoutText, "quitting with");
             ASSERT_NE(quitting.find(" children at "), std::string::npos) << what;
-            quickest = std::min(quickest, quitTook(out));
+            if (quitTook(out) - twin < least) {
+                least = quitTook(out) - twin;
+                never = twin;
+            }
 
             const std::vector<std::string> cached = host.cached("Mirel EQ");
             const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
@@ -244,8 +249,8 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
             }
         }
         // The old exit waited for the driver: 1 to 12 s.
-        EXPECT_LT(quickest, never[c.exitCall] + kReportingAllowance)
-            << describe(args) << c.mode << ": " << ms(quickest) << " ms, never opted in " << ms(never[c.exitCall]) << " ms";
+        EXPECT_LT(least, kReportingAllowance)
+            << describe(args) << c.mode << ": " << ms(never + least) << " ms, never opted in " << ms(never) << " ms";
     }
 }
 

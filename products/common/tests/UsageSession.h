@@ -143,10 +143,14 @@ inline void runVst2UsageSession(const std::string& productName, bool optIn, Usag
 }
 
 // The end event of an opted-in session: sent within the last close's short stop, or else kept in
-// the offline cache for the next start; once either way.
+// the offline cache for the next start. A batch the service took whose answer the stop cut off is
+// kept too: the service may see it twice, but never loses it.
 inline std::vector<web::json::value> endEvents(const UsageSession& session, const std::string& productName) {
     std::vector<web::json::value> ends = session.events({"Application end"});
-    for (const auto& e : session.cached(productName, {"Application end"})) ends.push_back(e);
+    const auto cached = session.cached(productName, {"Application end"});
+    EXPECT_LE(ends.size(), 1u);
+    EXPECT_LE(cached.size(), 1u);
+    ends.insert(ends.end(), cached.begin(), cached.end());
     return ends;
 }
 
@@ -163,14 +167,19 @@ inline void expectVst2UsageSession(const UsageSession& session, const std::strin
         EXPECT_EQ(events[i + 1].at("properties").at("Editors open count").as_number().to_uint64(), counts[i]) << i;
     }
     const auto ends = endEvents(session, productName);
-    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_GE(ends.size(), 1u);
     for (const auto& e : {events.front(), ends.front()}) {
         const web::json::value& p = e.at("properties");
         EXPECT_EQ(p.at("App name").as_string(), productName);
         EXPECT_EQ(p.at("Default view size").as_integer(), 100);
         EXPECT_EQ(p.at("Host name").as_string(), "ZTHOST");
         EXPECT_EQ(p.at("Host version").as_string(), "1207");
-        // A 3.2 core-profile context: Mesa's software renderer where there is no graphics device.
+    }
+    // The graphics facts join an event when it is sent (a cached end event gets them at the next
+    // start). A 3.2 core-profile context: Mesa's software renderer where there is no graphics device.
+    for (const auto& e : session.events({"Application start", "Application end"})) {
+        const web::json::value& p = e.at("properties");
+        ASSERT_TRUE(p.has_field("OpenGL version major") && p.has_field("OpenGL version minor"));
         EXPECT_GE(p.at("OpenGL version major").as_integer() * 100 + p.at("OpenGL version minor").as_integer(), 302);
     }
 }

@@ -85,7 +85,7 @@ TEST(UsageReporting, AnOptedInSessionReportsStartEndAndTheOpenView) {
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(events[i + 1].at("properties").at("Editors open count").as_number().to_uint64(), counts[i]) << i;
     const auto ends = ZT::EFK::TEST::endEvents(session, "Mirel Dynamics");
-    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_GE(ends.size(), 1u);
     for (const auto& e : {events.front(), ends.front()}) {
         EXPECT_EQ(e.at("properties").at("App name").as_string(), "Mirel Dynamics");
         EXPECT_EQ(e.at("properties").at("Default view size").as_integer(), 100);
