@@ -20,6 +20,8 @@
 
 using host_test::describe;
 using host_test::HostProcess;
+using host_test::kReportingAllowance;
+using host_test::ms;
 using host_test::Outcome;
 using host_test::received;
 
@@ -29,11 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
 const char* const kProduct = "Mirel EQ";
-
-// What usage reporting may add to a close, beside the same close never opted in.
-constexpr std::chrono::milliseconds kReportingAllowance{300};
-
-long long ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
 // The close host's cycles (effClose and dlclose of each) and its whole run.
 struct CloseReport {

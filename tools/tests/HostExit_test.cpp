@@ -25,6 +25,8 @@
 #include "HostProcess.h"
 
 using host_test::describe;
+using host_test::kReportingAllowance;
+using host_test::ms;
 using host_test::Outcome;
 using host_test::received;
 
@@ -68,9 +70,6 @@ using host_test::Services;
 
 namespace {
 
-// What usage reporting may add to a host's quit, beside the same quit never opted in.
-constexpr std::chrono::milliseconds kReportingAllowance{300};
-
 // The rest of the host's report line that begins with `key` and a blank; empty when missing.
 std::string reported(const std::string& text, const std::string& key) {
     std::istringstream in(text);
@@ -89,10 +88,6 @@ std::chrono::steady_clock::duration quitTook(const Outcome& out) {
     const std::chrono::steady_clock::time_point quit{
         std::chrono::nanoseconds(std::stoll(quitting.substr(at + marker.size())))};
     return out.ended - quit;
-}
-
-long long ms(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ extern char** environ;
 
 namespace host_test {
 
+// What usage reporting may add to a host's quit or close, beside the same one never opted in.
+constexpr std::chrono::milliseconds kReportingAllowance{300};
+
+inline long long ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
 struct Outcome {
     int status = -1;
     std::string stderrText;
