@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""Times real hosts quitting (and Ardour closing its session) with our VST 2 bundles against peers.
+"""Times real hosts quitting (and Ardour closing its session) with our VST 2 bundles against peers,
+and our bundles' last instance closing, and a scan's cycles, in ztclosehost.
 
 Not a test: a measurement for a person, run by tools/hostmeasure/hostmeasure (see README.md beside
-it). Each case runs in a network namespace of its own with only loopback up:
-  never   the user never opted in to usage reporting
-  nonet   opted in, no network (name lookup fails at once)
-  local   opted in, a local stand-in of the service answering: /etc/hosts (bind-mounted in a
-          private mount namespace) maps the service's host names to 127.0.0.1, where service.py
-          listens on 443 with a certificate from a throw-away authority trusted through
-          SSL_CERT_FILE
-Each case gets a fresh HOME with the bundles installed for that user (scripts/install), peers in a
-folder of symlinks, Ardour sessions made by ardour_setup.lua and an Audacity configuration with its
-script pipe enabled.
+it). Each case runs in a network namespace of its own with only loopback up (CASES below):
+  never        the user never opted in to usage reporting
+  nonet        opted in, no network (name lookup fails at once)
+  lookup       opted in, the name server takes the question and never answers
+  unreachable  opted in, the service's names lead nowhere (no route)
+  refused      opted in, nothing listens at the service's address
+  hanging      opted in, the service takes the connection and the request, and never answers
+  slow         opted in, the service answers after 1.5 s
+  local        opted in, the service answers
+For the last five, /etc/hosts (bind-mounted in a private mount namespace) maps the service's host
+names; service.py listens on 127.0.0.1:443 with a certificate from a throw-away authority trusted
+through SSL_CERT_FILE. Each case gets a fresh HOME with the bundles installed for that user
+(scripts/install), peers in a folder of symlinks, Ardour sessions made by ardour_setup.lua and an
+Audacity configuration with its script pipe enabled.
 """
 import argparse
 import json
@@ -20,6 +25,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -33,12 +39,29 @@ OURS = {"ardour": ["Mirel EQ", "Mirel Bus Comp"], "audacity": ["Mirel EQ", "Mire
 PEERS = {"ardour": ["ZamCompX2"], "audacity": ["ZamEQ2", "ZamCompX2"]}
 PEER_FILES = ["ZamCompX2-vst.so", "ZamEQ2-vst.so"]
 OUR_BUNDLES = ["MirelEQ.vst", "MirelBusComp.vst"]
+# Each case: opted in or not, where /etc/hosts sends the service's names (None: left alone),
+# the stand-in service's mode (None: none listens) and whether the name server hangs.
+CASES = {
+    "never": {"opted": False, "address": None, "service": None},
+    "nonet": {"opted": True, "address": None, "service": None},
+    "lookup": {"opted": True, "address": None, "service": None, "dns_hangs": True},
+    "unreachable": {"opted": True, "address": "192.0.2.1", "service": None},
+    "refused": {"opted": True, "address": "127.0.0.1", "service": None},
+    "hanging": {"opted": True, "address": "127.0.0.1", "service": "hang"},
+    "slow": {"opted": True, "address": "127.0.0.1", "service": "slow:1500"},
+    "local": {"opted": True, "address": "127.0.0.1", "service": "answer"},
+}
 # What is measured in each case: host -> plug-in sets.
 PLAN = {
-    "never": {"ardour": ["ours"], "audacity": ["ours"]},
-    "nonet": {"ardour": ["ours", "peer", "none"], "audacity": ["ours", "peer"]},
-    "local": {"ardour": ["ours", "peer"], "audacity": ["ours", "peer"]},
+    "never": {"ardour": ["ours"], "audacity": ["ours"], "closehost": ["ours"]},
+    "nonet": {"ardour": ["ours", "peer", "none"], "audacity": ["ours", "peer"], "closehost": ["ours"]},
+    "local": {"ardour": ["ours", "peer"], "audacity": ["ours", "peer"], "closehost": ["ours"]},
 }
+for _case in ("lookup", "unreachable", "refused", "hanging", "slow"):
+    PLAN[_case] = {"closehost": ["ours"]}
+# ztclosehost: the moments after opening at which the last instance closes, and a scan's cycles.
+CLOSE_MOMENTS_MS = [100, 500, 1000, 3000]
+SCAN_CYCLES = 50
 HOST_TIMEOUT = 90
 PIPE_TIMEOUT = 30
 
@@ -105,6 +128,8 @@ def outer(args):
     started = now()
     for case in args.cases.split(","):
         log(f"== case {case}")
+        if case not in CASES:
+            sys.exit(f"hostmeasure: no case {case} (cases: {', '.join(CASES)})")
         cmd = ["unshare", "--net", "--mount", "--fork", "--", sys.executable, os.path.abspath(__file__),
                "--worker", case, "--build", build, "--out", out, "--runs", str(args.runs),
                "--close-runs", str(args.close_runs), "--hosts", args.hosts]
@@ -164,6 +189,7 @@ def render(results, args, total):
                 for metric in ("quit", "close"):
                     if a.get(metric) and b.get(metric):
                         lines.append(f"- {host} {case} {metric}: {a[metric]['median'] - b[metric]['median']:+.2f} s")
+    lines += render_closes(results)
     lines += ["", "Ardour's scanner (ardour-vst-scanner), s per module:", ""]
     for case, r in results.items():
         if "scan_s" in r.get("ardour", {}):
@@ -178,12 +204,46 @@ def render(results, args, total):
     return "\n".join(lines) + "\n"
 
 
+def render_closes(results):
+    """ztclosehost: the close of the last instance at each moment and a scan's cycle, ms, median
+    (max), and each against never opted in."""
+    rows = [(case, b, r["closehost"][b]) for case, r in results.items() if not r.get("failed")
+            for b in OUR_BUNDLES if b in r.get("closehost", {})]
+    if not rows:
+        return []
+    moments = [f"close at {m / 1000:g} s" for m in CLOSE_MOMENTS_MS]
+    lines = ["", f"ztclosehost, ms, median (max): effClose and dlclose of the last instance at moments after "
+                 f"opening; a scan of {SCAN_CYCLES} cycles (dlopen, open, close, dlclose) in one process, "
+                 "its whole time per cycle and its median close.", "",
+             "| case | bundle | " + " | ".join(moments) + " | scan per cycle | scan close |",
+             "|---|---|" + "---|" * (len(moments) + 2)]
+    cell = lambda s: "-" if not s else "%.0f (%.0f)" % (s["median"] * 1000, s["max"] * 1000)
+    for case, b, m in rows:
+        lines.append(f"| {case} | {b} | " + " | ".join(cell(m.get(str(ms))) for ms in CLOSE_MOMENTS_MS) +
+                     f" | {cell(m.get('scan_cycle'))} | {cell(m.get('scan_close'))} |")
+    base = results.get("never", {}).get("closehost", {})
+    if base:
+        lines += ["", "ztclosehost opted in against never opted in (difference of medians, ms; the aim is "
+                      "within 300 ms a close and a scan's cycle):", ""]
+        for case, b, m in rows:
+            if case == "never" or b not in base:
+                continue
+            diffs = [(k, m[k]["median"] - base[b][k]["median"]) for k in [str(x) for x in CLOSE_MOMENTS_MS] +
+                     ["scan_cycle"] if m.get(k) and base[b].get(k)]
+            worst = max(d for _, d in diffs) if diffs else None
+            text = ", ".join(f"{'scan' if k == 'scan_cycle' else k + ' ms'} {d * 1000:+.0f}" for k, d in diffs)
+            verdict = "" if worst is None else f" ({'within' if worst <= 0.3 else 'NOT within'} 300 ms)"
+            lines.append(f"- {case} {b}: {text}{verdict}")
+    return lines
+
+
 # ---------------------------------------------------------------------------------------------
 # The worker: one case, inside its own network and mount namespaces.
 
 class Case:
     def __init__(self, args):
         self.name = args.worker
+        self.spec = CASES[self.name]
         self.build = args.build
         self.dir = os.path.join(args.out, self.name)
         self.home = os.path.join(self.dir, "home")
@@ -193,6 +253,7 @@ class Case:
         self.hosts = args.hosts.split(",")
         self.certs = os.path.join(args.out, "certs")
         self.children = []
+        self.loads = {}  # ztclosehost's loads of each bundle, each a start and an end event
         self.failures = []
         self.display = None
 
@@ -201,7 +262,7 @@ class Case:
         e = {"HOME": self.home, "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8",
              "LXVST_PATH": f"{self.home}/.vst:{self.peers}", "VST_PATH": f"{self.home}/.vst:{self.peers}",
              "LV2_PATH": "/nonexistent", "LADSPA_PATH": "/nonexistent", "DISPLAY": self.display or ""}
-        if self.name == "local":
+        if self.spec["address"]:
             e["SSL_CERT_FILE"] = os.path.join(self.certs, "ca.pem")
         e.update(extra or {})
         return e
@@ -216,18 +277,26 @@ class Case:
         os.makedirs(self.peers)
         for p in PEER_FILES:
             os.symlink(os.path.join("/usr/lib/vst", p), os.path.join(self.peers, p))
-        if self.name != "never":
+        if self.spec["opted"]:
             write(os.path.join(self.home, ".config/com.velmoraaudioworks.Shared.plist"),
                   '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
                   "<key>uret-allow-transfer</key><integer>1</integer></dict></plist>\n")
-        if self.name == "local":
-            hosts = "127.0.0.1 localhost\n::1 localhost\n" + "".join(f"127.0.0.1 {h}\n" for h in SERVICE_HOSTS)
+        if self.spec.get("dns_hangs"):
+            # A name server on loopback that takes every question and never answers.
+            self.dns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.dns.bind(("127.0.0.1", 53))
+            write(os.path.join(self.dir, "resolv.conf"), "nameserver 127.0.0.1\n")
+            subprocess.run(["mount", "--bind", os.path.join(self.dir, "resolv.conf"), "/etc/resolv.conf"], check=True)
+        if self.spec["address"]:
+            address = self.spec["address"]
+            hosts = "127.0.0.1 localhost\n::1 localhost\n" + "".join(f"{address} {h}\n" for h in SERVICE_HOSTS)
             write(os.path.join(self.dir, "hosts"), hosts)
             subprocess.run(["mount", "--bind", os.path.join(self.dir, "hosts"), "/etc/hosts"], check=True)
+        if self.spec["service"]:
             ready = os.path.join(self.dir, "service.ready")
             svc = subprocess.Popen([sys.executable, os.path.join(HERE, "service.py"),
                                     "--cert", os.path.join(self.certs, "service.pem"),
-                                    "--key", os.path.join(self.certs, "service.key"),
+                                    "--key", os.path.join(self.certs, "service.key"), "--mode", self.spec["service"],
                                     "--log", os.path.join(self.dir, "service.log"), "--ready", ready])
             self.children.append(svc)
             deadline = now() + 10
@@ -236,10 +305,10 @@ class Case:
             if not os.path.exists(ready):
                 raise SystemExit("the local service did not start")
             # The certificate, the name and the port as the bundles will see them.
-            r = subprocess.run(["curl", "-sS", "--cacert", os.path.join(self.certs, "ca.pem"),
+            r = subprocess.run(["curl", "-sS", "-m", "3", "--cacert", os.path.join(self.certs, "ca.pem"),
                                 f"https://{SERVICE_HOSTS[0]}/tracking.cfg"], capture_output=True, text=True)
             log(f"service check: {r.stdout.strip()!r} {r.stderr.strip()}")
-        if "audacity" in self.hosts:
+        if "audacity" in self.hosts and "audacity" in PLAN[self.name]:
             rfd, wfd = os.pipe()
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                     pass_fds=(wfd,), stdout=subprocess.DEVNULL,
@@ -485,6 +554,49 @@ class Case:
             log(f"audacity {self.name} {kind}: quit {fmt(res[kind]['quit'])}")
         return res
 
+    # -- ztclosehost: a close at moments after opening, and a scan
+    def closehost(self, bundle, *args):
+        """The host's report: each cycle's close and unload (s), and the whole run (s); None on a failure."""
+        exe = os.path.join(self.build, "tools", "ztclosehost")
+        self.loads[bundle] = self.loads.get(bundle, 0)
+        p = self.spawn([exe, *args, os.path.join(self.home, ".vst", bundle)], None,
+                       f"closehost-{bundle}-{'-'.join(args)}-{self.loads[bundle]}.log")
+        text, _ = p.communicate(timeout=HOST_TIMEOUT + SCAN_CYCLES * 5)
+        cycles = [(int(m.group(1)) + int(m.group(2))) / 1e6
+                  for m in re.finditer(r"^cycle \d+ close (\d+) unload (\d+)$", text, re.M)]
+        total = re.search(r"^total (\d+)$", text, re.M)
+        self.loads[bundle] += len(cycles)
+        if p.returncode != 0 or not cycles or not total:
+            log(f"ztclosehost {bundle} {args}: exit {p.returncode}: {text[-500:]}")
+            return None
+        return {"closes": cycles, "total": int(total.group(1)) / 1e6}
+
+    def measure_closehost(self, kinds):
+        if not os.access(os.path.join(self.build, "tools", "ztclosehost"), os.X_OK):
+            raise SystemExit("the build has no tools/ztclosehost")
+        res = {}
+        for b in OUR_BUNDLES:
+            m, raw = {}, {}
+            for moment in CLOSE_MOMENTS_MS:
+                closes = []
+                for _ in range(self.close_runs):
+                    r = self.closehost(b, "--close-after", str(moment))
+                    if r:
+                        closes += r["closes"]
+                m[str(moment)], raw[str(moment)] = summarise(closes), closes
+            per_cycle, scan_closes = [], []
+            for _ in range(max(1, self.close_runs // 3)):
+                r = self.closehost(b, "--cycles", str(SCAN_CYCLES))
+                if r and len(r["closes"]) == SCAN_CYCLES:
+                    per_cycle.append(r["total"] / SCAN_CYCLES)
+                    scan_closes += r["closes"]
+            m["scan_cycle"], m["scan_close"] = summarise(per_cycle), summarise(scan_closes)
+            raw["scan_cycle"] = per_cycle
+            m["raw"] = raw
+            res[b] = m
+            log(f"closehost {self.name} {b}: " + ", ".join(f"{k} {fmt(v)}" for k, v in m.items() if k != "raw"))
+        return res
+
     def reporting(self):
         """The events each product keeps in its offline cache, and what the local service took."""
         parts = []
@@ -508,6 +620,8 @@ class Case:
                 k = r["method"] + " " + r["path"]
                 kinds[k] = kinds.get(k, 0) + 1
             parts.append(f"service took {kinds}")
+        if self.loads:
+            parts.append("ztclosehost loads " + ", ".join(f"{b} {n}" for b, n in self.loads.items()))
         return "; ".join(parts) or "no offline cache"
 
 
@@ -602,8 +716,9 @@ def worker(args):
     try:
         case.setup()
         plan = PLAN[case.name]
-        for host, measure in (("ardour", case.measure_ardour), ("audacity", case.measure_audacity)):
-            if host in case.hosts:
+        for host, measure in (("ardour", case.measure_ardour), ("audacity", case.measure_audacity),
+                              ("closehost", case.measure_closehost)):
+            if host in case.hosts and host in plan:
                 try:
                     result[host] = measure(plan[host])
                 except (SystemExit, OSError, subprocess.SubprocessError, ValueError) as e:
@@ -623,8 +738,8 @@ def main():
     ap.add_argument("--out", default=None)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--close-runs", type=int, default=3)
-    ap.add_argument("--cases", default="never,nonet,local")
-    ap.add_argument("--hosts", default="ardour,audacity")
+    ap.add_argument("--cases", default=",".join(CASES))
+    ap.add_argument("--hosts", default="ardour,audacity,closehost")
     ap.add_argument("--worker", default=None)
     args = ap.parse_args()
     if args.out is None:

@@ -5,6 +5,8 @@ Listens with TLS on --addr:--port (127.0.0.1:443, the port the bundles' built-in
 answers GET /tracking.cfg with a configuration that points the bundles at
 https://<--track-host>/track, and answers every POST 200 "1". Each request is appended to
 <--log> as one JSON line {"time", "method", "path", "bytes"}. Writes <--ready> once listening.
+--mode: answer (at once), slow:MS (each answer after MS ms) or hang (takes the connection and the
+request, then never answers).
 """
 import argparse
 import json
@@ -22,7 +24,9 @@ parser.add_argument("--ready", required=True)
 parser.add_argument("--addr", default="127.0.0.1")
 parser.add_argument("--port", type=int, default=443)
 parser.add_argument("--track-host", default="track.velmoraaudioworks.com")
+parser.add_argument("--mode", default="answer")
 args = parser.parse_args()
+delay = None if args.mode == "hang" else float(args.mode.split(":")[1]) / 1000 if args.mode.startswith("slow:") else 0.0
 lock = threading.Lock()
 config = "TrackingServiceURL = https://%s/track\nVersion = 1\n" % args.track_host
 
@@ -40,6 +44,9 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def answer(self, code, body):
+        if delay is None:
+            threading.Event().wait()  # a daemon thread: ends with the service
+        time.sleep(delay)
         self.send_response(code)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()

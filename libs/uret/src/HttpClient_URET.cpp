@@ -1,5 +1,8 @@
 #include "HttpClient_URET.h"
 
+#include "NameLookup_URET.h"
+#include "Thread_GP.h"
+
 #include <atomic>
 #include <thread>
 
@@ -69,6 +72,29 @@ struct HttpClient::State {
     pplx::cancellation_token_source source;
     unsigned pending = 0;
     unsigned timeoutMs = 10000;
+    // The threads that wait for name lookups: each ends within one poll of a cancel.
+    struct Waiter {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<Waiter> waiters;
+
+    // Joins the waiters that have ended, or all of them; the caller holds no lock.
+    void joinWaiters(bool all) {
+        std::vector<Waiter> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = waiters.begin(); it != waiters.end();) {
+                if (all || *it->ended) {
+                    done.push_back(std::move(*it));
+                    it = waiters.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (Waiter& w : done) w.thread.join();
+    }
 };
 
 HttpClient::HttpClient() : m_state(std::make_shared<State>()) {
@@ -80,6 +106,7 @@ HttpClient::HttpClient() : m_state(std::make_shared<State>()) {
 HttpClient::~HttpClient() {
     cancel();
     waitIdle(1000);
+    m_state->joinWaiters(true);
 }
 
 void HttpClient::setRequestTimeout(unsigned ms) {
@@ -93,19 +120,146 @@ void HttpClient::post(const std::string& url, const std::string& body, HttpCompl
     request(true, url, body, std::move(completion));
 }
 
-void HttpClient::request(bool post, const std::string& url, const std::string& body, HttpCompletion completion) {
-    std::shared_ptr<State> st = m_state;
+namespace {
+
+// One request: a URL that names its host has the name looked up first (see NameLookup), then
+// each address found is tried in turn until one is reached; the HTTP library is handed
+// addresses only, so it never waits on a name server, and the name goes in the Host header,
+// from which it also takes the name the peer's certificate must hold and the one it sends.
+struct Transfer {
+    bool post = false;
+    std::string body;
+    web::uri uri;
     pplx::cancellation_token token = pplx::cancellation_token::none();
     unsigned timeoutMs = 0;
+    std::function<void(bool, std::string)> finish;
+    std::unique_ptr<NameLookup> lookup;
+    std::chrono::steady_clock::time_point lookupDeadline;
+    std::vector<std::string> addresses;  // empty when the URL holds an address
+    size_t nextAddress = 0;
+};
+
+constexpr auto kLookupPoll = std::chrono::milliseconds(10);
+
+// Errors of a connection that never reached the peer: another address may.
+bool unreached(const std::error_code& ec) {
+    switch (ec.value()) {
+        case ECONNREFUSED:
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case EHOSTDOWN:
+        case ENETDOWN:
+        case EADDRNOTAVAIL:
+        case EAFNOSUPPORT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void send(const std::shared_ptr<Transfer>& t) {
+    const std::string host = t->uri.host();
+    web::uri target = t->uri;
+    if (!t->addresses.empty()) {
+        web::uri_builder b(t->uri);
+        b.set_host(t->addresses[t->nextAddress++]);
+        target = b.to_uri();
+    }
+    web::http::client::http_client_config config;
+    config.set_validate_certificates(true);
+    config.set_ssl_context_callback([host](boost::asio::ssl::context& context) { requireAlternativeName(context, host); });
+    config.set_timeout(std::chrono::milliseconds(t->timeoutMs));
+    auto client = std::make_shared<web::http::client::http_client>(target, config);
+    web::http::http_request req(t->post ? web::http::methods::POST : web::http::methods::GET);
+    if (t->post) req.set_body(t->body, "text/plain; charset=utf-8");
+    if (!t->addresses.empty()) req.headers().add("Host", host);
+    // One request per connection: nothing stays open in the host's process between sends.
+    req.headers().add("Connection", "close");
+    client->request(req, t->token)
+        .then([](web::http::http_response response) {
+            const auto code = response.status_code();
+            if (code < 200 || code > 299) throw web::http::http_exception(HttpClient::kBadStatus);
+            return response.extract_vector();
+        })
+        .then([t, client](pplx::task<std::vector<unsigned char>> task) {
+            try {
+                const std::vector<unsigned char> bytes = task.get();
+                t->finish(true, std::string(bytes.begin(), bytes.end()));
+            } catch (const web::http::http_exception& e) {
+                if (e.error_code() == std::errc::operation_canceled) {
+                    t->finish(false, HttpClient::kCancelled);
+                } else if (unreached(e.error_code()) && t->nextAddress < t->addresses.size() && !t->token.is_canceled()) {
+                    try {
+                        send(t);
+                    } catch (const std::exception& next) {
+                        t->finish(false, next.what());
+                    }
+                } else {
+                    t->finish(false, e.what());
+                }
+            } catch (const pplx::task_canceled&) {
+                t->finish(false, HttpClient::kCancelled);
+            } catch (const std::exception& e) {
+                t->finish(false, e.what());
+            }
+        });
+}
+
+// Waits for the lookup on a thread of this client's: a cancel, the end of the process and the
+// request's time-out end the wait within one poll, and the lookup is left to the C library.
+void awaitLookup(const std::shared_ptr<Transfer>& t) {
+    try {
+        zt::this_thread::set_name("URET_Lookup");
+    } catch (const std::exception&) {
+    }
+    try {
+        for (;;) {
+            if (t->token.is_canceled() || s_closed) {
+                t->lookup.reset();
+                t->finish(false, HttpClient::kCancelled);
+                return;
+            }
+            switch (t->lookup->wait(kLookupPoll)) {
+                case NameLookup::State::running:
+                    if (std::chrono::steady_clock::now() >= t->lookupDeadline) {
+                        t->lookup.reset();
+                        t->finish(false, "Name lookup timed out");
+                        return;
+                    }
+                    continue;
+                case NameLookup::State::failed: {
+                    const std::string error = t->lookup->error();
+                    t->lookup.reset();
+                    t->finish(false, error);
+                    return;
+                }
+                case NameLookup::State::found:
+                    t->addresses = t->lookup->addresses();
+                    t->lookup.reset();
+                    send(t);
+                    return;
+            }
+        }
+    } catch (const std::exception& e) {
+        t->lookup.reset();
+        t->finish(false, e.what());
+    }
+}
+
+}  // namespace
+
+void HttpClient::request(bool post, const std::string& url, const std::string& body, HttpCompletion completion) {
+    std::shared_ptr<State> st = m_state;
+    auto t = std::make_shared<Transfer>();
     {
         std::lock_guard<std::mutex> lock(st->mutex);
-        token = st->source.get_token();
-        timeoutMs = st->timeoutMs;
+        t->token = st->source.get_token();
+        t->timeoutMs = st->timeoutMs;
         ++st->pending;
     }
     preparePool();
     // Runs once per request, whatever happens.
-    auto finish = [st, completion = std::move(completion)](bool ok, std::string text) {
+    t->finish = [st, completion = std::move(completion)](bool ok, std::string text) {
         if (completion && enterCompletion()) {
             struct Leave {
                 ~Leave() { --s_runningCompletions; }
@@ -117,46 +271,33 @@ void HttpClient::request(bool post, const std::string& url, const std::string& b
         st->idle.notify_all();
     };
     try {
-        const web::uri uri(url);
-        if (uri.scheme() != "https" || uri.host().empty()) {
-            finish(false, "Only https URLs are used: " + url);
+        t->uri = web::uri(url);
+        if (t->uri.scheme() != "https" || t->uri.host().empty()) {
+            t->finish(false, "Only https URLs are used: " + url);
             return;
         }
-        if (token.is_canceled()) {
-            finish(false, kCancelled);
+        if (t->token.is_canceled()) {
+            t->finish(false, kCancelled);
             return;
         }
-        web::http::client::http_client_config config;
-        config.set_validate_certificates(true);
-        config.set_ssl_context_callback(
-            [host = uri.host()](boost::asio::ssl::context& context) { requireAlternativeName(context, host); });
-        config.set_timeout(std::chrono::milliseconds(timeoutMs));
-        auto client = std::make_shared<web::http::client::http_client>(uri, config);
-        web::http::http_request req(post ? web::http::methods::POST : web::http::methods::GET);
-        if (post) req.set_body(body, "text/plain; charset=utf-8");
-        // One request per connection: nothing stays open in the host's process between sends.
-        req.headers().add("Connection", "close");
-        client->request(req, token)
-            .then([](web::http::http_response response) {
-                const auto code = response.status_code();
-                if (code < 200 || code > 299) throw web::http::http_exception(kBadStatus);
-                return response.extract_vector();
-            })
-            .then([finish, client](pplx::task<std::vector<unsigned char>> task) {
-                try {
-                    const std::vector<unsigned char> bytes = task.get();
-                    finish(true, std::string(bytes.begin(), bytes.end()));
-                } catch (const web::http::http_exception& e) {
-                    if (e.error_code() == std::errc::operation_canceled) finish(false, kCancelled);
-                    else finish(false, e.what());
-                } catch (const pplx::task_canceled&) {
-                    finish(false, kCancelled);
-                } catch (const std::exception& e) {
-                    finish(false, e.what());
-                }
-            });
+        t->post = post;
+        t->body = body;
+        if (NameLookup::isAddress(t->uri.host())) {
+            send(t);
+            return;
+        }
+        t->lookup = std::make_unique<NameLookup>(t->uri.host(), unsigned(t->uri.port() > 0 ? t->uri.port() : 443));
+        t->lookupDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(t->timeoutMs);
+        st->joinWaiters(false);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread waiter([t, ended] {
+            awaitLookup(t);
+            *ended = true;
+        });
+        std::lock_guard<std::mutex> lock(st->mutex);
+        st->waiters.push_back({std::move(waiter), ended});
     } catch (const std::exception& e) {
-        finish(false, e.what());
+        t->finish(false, e.what());
     }
 }
 

@@ -78,6 +78,38 @@ TEST_F(HttpFixture, RefusesPlainHttpUnverifiedPeersAndBadAddressesWithoutSending
         EXPECT_TRUE(s->requests().empty()) << s->url();
 }
 
+// A URL that names its host: the name is looked up and every address it has is tried (the
+// service listens on 127.0.0.1 alone, localhost may come first as ::1), and the certificate must
+// hold the name, not the address reached; a name nobody has fails without a request.
+TEST_F(HttpFixture, ANamedHostIsLookedUpAndItsCertificateMustHoldTheName) {
+    uret_test::LoopbackServer named("named");
+    uret_test::LoopbackServer addressOnly;
+    uret_test::LoopbackServer otherName("otherhost");
+    ASSERT_TRUE(named.running() && addressOnly.running() && otherName.running());
+    auto byName = [](const uret_test::LoopbackServer& s) {
+        return "https://localhost:" + std::to_string(s.port()) + "/track";
+    };
+    HttpClient client;
+    const Outcome ok = runRequest(client, true, byName(named));
+    EXPECT_TRUE(ok.ok) << ok.text;
+    EXPECT_EQ(ok.text, "1");
+    ASSERT_EQ(named.requests().size(), 1u);
+    EXPECT_EQ(named.requests()[0].body, "body");
+    named.setConfig("Version = 2\n");
+    const Outcome cfg = runRequest(client, false, "https://LocalHost:" + std::to_string(named.port()) + "/tracking.cfg");
+    EXPECT_TRUE(cfg.ok) << cfg.text;
+    EXPECT_EQ(cfg.text, "Version = 2\n");
+    for (const uret_test::LoopbackServer* s : {&addressOnly, &otherName}) {
+        const Outcome o = runRequest(client, true, byName(*s));
+        EXPECT_FALSE(o.ok) << byName(*s);
+        EXPECT_TRUE(s->requests().empty()) << byName(*s);
+    }
+    const Outcome none = runRequest(client, true, "https://nobody.invalid:" + std::to_string(named.port()) + "/track");
+    EXPECT_FALSE(none.ok);
+    EXPECT_NE(none.text.find("Name lookup"), std::string::npos) << none.text;
+    EXPECT_EQ(named.requests().size(), 2u);
+}
+
 TEST(UretAsyncResult, WaitsForTheOutcomeIgnoresLateOnesAndTimesOut) {
     {
         auto result = std::make_shared<AsyncHttpResult>();
