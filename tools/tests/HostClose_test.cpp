@@ -2,8 +2,8 @@
 // session closes, and a host's scan that loads, opens, closes and unloads a bundle again and
 // again in one process: for a user who opted in to usage reporting these take no longer than
 // for one who never did, beside whom each is measured in the same test, whether the service
-// cannot be reached, refuses, hangs, is slow or answers; and the start and end events the
-// service did not take are in the offline cache for the next start.
+// cannot be reached, its name server never answers, it refuses, hangs, is slow or answers; and
+// the start and end events the service did not take are in the offline cache for the next start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +65,11 @@ struct Network {
 };
 
 bool canLeaveTheNetwork() { return uret_test::run("unshare -rn true"); }
+// A network namespace of its own whose name server never answers (a private mount namespace
+// holds its resolv.conf).
+bool canSilenceTheNameServer() {
+    return uret_test::run(std::string("unshare -rmn ") + ZT_PYTHON3 + " " + ZT_SILENT_NAME_SERVER + " true");
+}
 
 struct HostRun {
     Outcome out;
@@ -118,6 +123,12 @@ struct Networks {
         else
             std::cout << "no network state left out: this machine gives no network namespace (unshare -rn)\n";
         list.push_back({"name lookup fails", {}, {"--usage-service", gonePort, "--usage-host", "usage.invalid"}});
+        if (canSilenceTheNameServer())
+            list.push_back({"name server silent",
+                            {"/usr/bin/unshare", "-rmn", ZT_PYTHON3, ZT_SILENT_NAME_SERVER},
+                            {"--usage-service", gonePort, "--usage-host", "usage.test"}});
+        else
+            std::cout << "silent name server left out: this machine gives no network and mount namespace (unshare -rmn)\n";
         list.push_back({"refused", {}, {"--usage-service", gonePort}});
         list.push_back({"hanging", {}, {"--usage-service", std::to_string(hanging.port())}, &hanging});
         list.push_back({"slow", {}, {"--usage-service", std::to_string(slow.port())}, &slow});
@@ -203,7 +214,7 @@ TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
 }
 
 // A host's scan: twelve cycles of dlopen, open, close and dlclose in one process, opted in with
-// the service refusing or answering, against the same scan never opted in: the whole scan and
+// the service refusing or answering or the name server silent, against the same scan never opted in: the whole scan and
 // its middle close within the allowance per cycle, and every cycle's start and end events sent
 // or in the offline cache.
 TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
@@ -213,7 +224,7 @@ TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
     constexpr size_t kCycles = 12;
     std::vector<Network> scanned;
     for (const Network& n : networks.list)
-        if (n.name == "refused" || n.name == "answering") scanned.push_back(n);
+        if (n.name == "refused" || n.name == "name server silent" || n.name == "answering") scanned.push_back(n);
     scanned.push_back(networks.never());
     // The scans run side by side, so that each meets the load the never-opted-in one meets.
     auto scanAll = [&] {
