@@ -90,12 +90,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ztclosehost: %s\n", dlerror());
             return 1;
         }
-        if (usagePort > 0 && usageHost.empty())
-            if (auto use = reinterpret_cast<void (*)(unsigned)>(dlsym(module, "ZTTestUseUsageService")))
-                use(unsigned(usagePort));
-        if (usagePort > 0 && !usageHost.empty())
-            if (auto use = reinterpret_cast<void (*)(const char*, unsigned)>(dlsym(module, "ZTTestUseUsageHost")))
-                use(usageHost.c_str(), unsigned(usagePort));
+        ZT::TOOLS::pointUsageReporting(module, usagePort, usageHost);
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
         AEffect* e = entry ? entry(hostCallback) : nullptr;
         if (!e) {

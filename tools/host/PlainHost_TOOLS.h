@@ -1,6 +1,9 @@
 #pragma once
 // What the small test hosts that time or end a plug-in share: a host callback that answers only
-// its version, the sample rate, the block size and its names, and the module of a bundle.
+// its version, the sample rate, the block size and its names, the module of a bundle, and where
+// test bundles send their usage reports.
+#include <dlfcn.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,6 +33,19 @@ inline std::string moduleOf(const std::string& path) {
     const std::filesystem::path p(path);
     if (!std::filesystem::is_directory(p)) return path;
     return (p / "Contents" / "x86_64-linux" / (p.stem().string() + ".so")).string();
+}
+
+// Points the usage reporting of a test bundle's module (one exporting ZTTestUseUsageService and
+// ZTTestUseUsageHost) at https://127.0.0.1:PORT, or at https://HOST:PORT when a host is named;
+// nothing when the port is 0 or the module is no test bundle.
+inline void pointUsageReporting(void* module, int port, const std::string& host) {
+    if (port <= 0) return;
+    if (host.empty()) {
+        if (auto use = reinterpret_cast<void (*)(unsigned)>(dlsym(module, "ZTTestUseUsageService")))
+            use(unsigned(port));
+    } else if (auto use = reinterpret_cast<void (*)(const char*, unsigned)>(dlsym(module, "ZTTestUseUsageHost"))) {
+        use(host.c_str(), unsigned(port));
+    }
 }
 
 }  // namespace ZT::TOOLS

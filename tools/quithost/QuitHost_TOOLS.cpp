@@ -2,13 +2,15 @@
 // quit or fails while a session is loaded. Each bundle is loaded and its instances are made
 // through VSTPluginMain, set up, resumed, run for some blocks and idled; then the process ends
 // without effClose and without unloading the modules.
-//   ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] [--threads-after MS]
-//              [--quit-when-helper MS] [--quit-after MS] [--report-at-exit] <bundle.vst | module.so>...
+//   ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] [--usage-host NAME]
+//              [--threads-after MS] [--quit-when-helper MS] [--quit-after MS] [--report-at-exit]
+//              <bundle.vst | module.so>...
 // --exit ends through std::exit from inside the host's loop instead of returning from main.
 // --close-late closes the instances from the destructor of a host object made before the
 // modules were loaded, so after the modules' own static objects are gone.
 // --usage-service points the usage reporting of test bundles (those exporting
-// ZTTestUseUsageService) at https://127.0.0.1:PORT before their first instance.
+// ZTTestUseUsageService) at https://127.0.0.1:PORT before their first instance; --usage-host with
+// it (ZTTestUseUsageHost) at https://NAME:PORT.
 // --threads-after waits MS milliseconds once the instances have run, then prints
 // "threads <count of the process's threads>" to stdout.
 // --quit-when-helper waits, at most MS milliseconds, until the process has a child (a bundle's
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
     int instances = 2;
     bool exitFromLoop = false;
     int usagePort = 0;
+    std::string usageHost;
     int threadsAfterMs = -1;
     int quitWhenHelperMs = -1;
     int quitAfterMs = 0;
@@ -177,6 +180,8 @@ int main(int argc, char** argv) {
             g_session.closeLate = true;
         } else if (!std::strcmp(argv[i], "--usage-service") && i + 1 < argc) {
             usagePort = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--usage-host") && i + 1 < argc) {
+            usageHost = argv[++i];
         } else if (!std::strcmp(argv[i], "--threads-after") && i + 1 < argc) {
             threadsAfterMs = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--quit-when-helper") && i + 1 < argc) {
@@ -193,7 +198,7 @@ int main(int argc, char** argv) {
     if (bundles.empty() || instances < 1) {
         std::fprintf(stderr,
                      "usage: ztquithost [--instances N] [--exit] [--close-late] [--usage-service PORT] "
-                     "[--threads-after MS] [--quit-when-helper MS] [--quit-after MS] [--report-at-exit] "
+                     "[--usage-host NAME] [--threads-after MS] [--quit-when-helper MS] [--quit-after MS] [--report-at-exit] "
                      "<bundle.vst | module.so>...\n");
         return 2;
     }
@@ -204,9 +209,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         g_modules.push_back(module);
-        if (usagePort > 0)
-            if (auto use = reinterpret_cast<void (*)(unsigned)>(dlsym(module, "ZTTestUseUsageService")))
-                use(unsigned(usagePort));
+        ZT::TOOLS::pointUsageReporting(module, usagePort, usageHost);
         auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module, "VSTPluginMain"));
         for (int k = 0; entry && k < instances; ++k) {
             AEffect* e = entry(hostCallback);

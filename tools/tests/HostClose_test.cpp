@@ -65,11 +65,6 @@ struct Network {
 };
 
 bool canLeaveTheNetwork() { return uret_test::run("unshare -rn true"); }
-// A network namespace of its own whose name server never answers (a private mount namespace
-// holds its resolv.conf).
-bool canSilenceTheNameServer() {
-    return uret_test::run(std::string("unshare -rmn ") + ZT_PYTHON3 + " " + ZT_SILENT_NAME_SERVER + " true");
-}
 
 struct HostRun {
     Outcome out;
@@ -123,9 +118,8 @@ struct Networks {
         else
             std::cout << "no network state left out: this machine gives no network namespace (unshare -rn)\n";
         list.push_back({"name lookup fails", {}, {"--usage-service", gonePort, "--usage-host", "usage.invalid"}});
-        if (canSilenceTheNameServer())
-            list.push_back({"name server silent",
-                            {"/usr/bin/unshare", "-rmn", ZT_PYTHON3, ZT_SILENT_NAME_SERVER},
+        if (!host_test::silentNameServer().empty())
+            list.push_back({"name server silent", host_test::silentNameServer(),
                             {"--usage-service", gonePort, "--usage-host", "usage.test"}});
         else
             std::cout << "silent name server left out: this machine gives no network and mount namespace (unshare -rmn)\n";

@@ -160,6 +160,42 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
     }
 }
 
+// A user who opted in, whose name server takes the question for the service's name and never
+// answers: the host quits while the lookup waits, returning from main or through exit, as quick
+// as the same quit never opted in; nothing aborts or reports, and the start event is kept.
+TEST(HostExit, QuittingWhileTheNameServerIsSilentEndsAtOnceAndKeepsTheStartEvent) {
+    const std::vector<std::string> silent = host_test::silentNameServer();
+    if (silent.empty()) GTEST_SKIP() << "this machine gives no network and mount namespace (unshare -rmn)";
+    for (const bool exitFromLoop : {false, true}) {
+        std::vector<std::string> args(silent.begin() + 1, silent.end());
+        args.push_back(ZT_QUITHOST_EXE);
+        if (exitFromLoop) args.push_back("--exit");
+        for (const char* a : {"--usage-service", "9", "--usage-host", "usage.test", "--quit-when-helper", "0",
+                              "--quit-after", "300"})
+            args.push_back(a);
+        args.push_back(kEQTest);
+        std::chrono::steady_clock::duration least = std::chrono::hours(1), never{};
+        for (int run = 0; run < 2 || (run < 4 && least >= kReportingAllowance); ++run) {
+            const Outcome neverOut = host_test::HostProcess().run(silent.front(), args);
+            ASSERT_EQ(neverOut.status, 0) << describe(args) << neverOut.stderrText;
+            host_test::HostProcess host;
+            host.optIn();
+            const Outcome out = host.run(silent.front(), args);
+            const std::string what = describe(args) + "run " + std::to_string(run);
+            EXPECT_EQ(out.status, 0) << what;
+            EXPECT_EQ(out.stderrText, "") << what;
+            if (quitTook(out) - quitTook(neverOut) < least) {
+                least = quitTook(out) - quitTook(neverOut);
+                never = quitTook(neverOut);
+            }
+            const std::vector<std::string> cached = host.cached("Mirel EQ");
+            EXPECT_EQ(std::count(cached.begin(), cached.end(), "Application start"), 1) << what;
+        }
+        EXPECT_LT(least, kReportingAllowance)
+            << describe(args) << ms(never + least) << " ms, never opted in " << ms(never) << " ms";
+    }
+}
+
 // A user who opted in: the host quits at moments throughout the graphics question of usage
 // reporting, which a helper program of the bundle answers, or while the service cannot be
 // reached or hangs. Each exit ends with status 0 and nothing on stderr, well before the helper

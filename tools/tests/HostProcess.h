@@ -46,6 +46,15 @@ inline std::string readAll(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs the command after it in network and mount namespaces of its own whose name server never
+// answers; empty when this machine gives no such namespaces (unshare -rmn).
+inline std::vector<std::string> silentNameServer() {
+    static const bool possible =
+        uret_test::run(std::string("unshare -rmn ") + ZT_PYTHON3 + " " + ZT_SILENT_NAME_SERVER + " true");
+    if (!possible) return {};
+    return {"/usr/bin/unshare", "-rmn", ZT_PYTHON3, ZT_SILENT_NAME_SERVER};
+}
+
 // The folder lives as long as this object; several may run at once.
 class HostProcess {
 public:
