@@ -110,6 +110,8 @@ struct Networks {
         slow.setMode("200:1500");
         for (uret_test::LoopbackServer* s : {&hanging, &slow, &answering})
             s->setConfig("TrackingServiceURL = " + s->url("/track") + "\nVersion = 1\n");
+        const std::string namedPort = std::to_string(answeringByName.port());
+        answeringByName.setConfig("TrackingServiceURL = https://usage.test:" + namedPort + "/track\nVersion = 1\n");
         uret_test::LoopbackServer gone;
         const std::string gonePort = std::to_string(gone.port());
         gone.stop();
@@ -118,26 +120,37 @@ struct Networks {
         else
             std::cout << "no network state left out: this machine gives no network namespace (unshare -rn)\n";
         list.push_back({"name lookup fails", {}, {"--usage-service", gonePort, "--usage-host", "usage.invalid"}});
-        if (!host_test::silentNameServer().empty())
-            list.push_back({"name server silent", host_test::silentNameServer(),
-                            {"--usage-service", gonePort, "--usage-host", "usage.test"}});
+        if (const std::vector<std::string> silent = host_test::nameService(true); !silent.empty())
+            list.push_back({"name server silent", silent, {"--usage-service", gonePort, "--usage-host", "usage.test"}});
         else
             std::cout << "silent name server left out: this machine gives no network and mount namespace (unshare -rmn)\n";
         list.push_back({"refused", {}, {"--usage-service", gonePort}});
         list.push_back({"hanging", {}, {"--usage-service", std::to_string(hanging.port())}, &hanging});
         list.push_back({"slow", {}, {"--usage-service", std::to_string(slow.port())}, &slow});
         list.push_back({"answering", {}, {"--usage-service", std::to_string(answering.port())}, &answering});
+        // Found by name at two addresses, the first of which (::1, where the machine has IPv6)
+        // refuses.
+        if (const std::vector<std::string> named = host_test::nameService(false, {"::1 usage.test", "127.0.0.1 usage.test"});
+            !named.empty())
+            list.push_back({"answering by name", named, {"--usage-service", namedPort, "--usage-host", "usage.test"},
+                            &answeringByName});
+        else
+            std::cout << "service by name left out: this machine gives no mount namespace (unshare -rm)\n";
     }
-    bool ready() const { return hanging.running() && slow.running() && answering.running(); }
+    bool ready() const {
+        return hanging.running() && slow.running() && answering.running() && answeringByName.running();
+    }
     // Never opted in: nothing is asked of any service.
     Network never() const { return {"never opted in", {}, {"--usage-service", std::to_string(answering.port())}}; }
 
-    uret_test::LoopbackServer hanging, slow, answering;
+    uret_test::LoopbackServer hanging, slow, answering, answeringByName{"named"};
     std::vector<Network> list;
 };
 
 // Whether the service can have taken events: else both are in the cache, once.
-bool unreachable(const Network& n) { return n.name != "slow" && n.name != "answering"; }
+bool unreachable(const Network& n) {
+    return n.name != "slow" && n.name != "answering" && n.name != "answering by name";
+}
 
 }  // namespace
 
@@ -204,13 +217,15 @@ TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
                 << n.name << ", closed after " << moments[m] << " ms, the quickest of " << tries.size() << ": "
                 << ms(optedIn) << " ms, never opted in " << ms(neverOptedIn) << " ms";
         }
+        // Each service was reached, by its name too (its certificate holds the name only).
+        if (n.server) EXPECT_FALSE(n.server->requests().empty()) << n.name;
     }
 }
 
 // A host's scan: twelve cycles of dlopen, open, close and dlclose in one process, opted in with
-// the service refusing or answering or the name server silent, against the same scan never opted in: the whole scan and
-// its middle close within the allowance per cycle, and every cycle's start and end events sent
-// or in the offline cache.
+// the service refusing or answering or the name server silent, against the same scan never opted
+// in: the whole scan and its middle close within the allowance per cycle, and every cycle's start
+// and end events sent or in the offline cache.
 TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     Networks networks;

@@ -164,7 +164,7 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
 // answers: the host quits while the lookup waits, returning from main or through exit, as quick
 // as the same quit never opted in; nothing aborts or reports, and the start event is kept.
 TEST(HostExit, QuittingWhileTheNameServerIsSilentEndsAtOnceAndKeepsTheStartEvent) {
-    const std::vector<std::string> silent = host_test::silentNameServer();
+    const std::vector<std::string> silent = host_test::nameService(true);
     if (silent.empty()) GTEST_SKIP() << "this machine gives no network and mount namespace (unshare -rmn)";
     for (const bool exitFromLoop : {false, true}) {
         std::vector<std::string> args(silent.begin() + 1, silent.end());

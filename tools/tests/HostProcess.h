@@ -46,13 +46,21 @@ inline std::string readAll(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the command after it in network and mount namespaces of its own whose name server never
-// answers; empty when this machine gives no such namespaces (unshare -rmn).
-inline std::vector<std::string> silentNameServer() {
-    static const bool possible =
-        uret_test::run(std::string("unshare -rmn ") + ZT_PYTHON3 + " " + ZT_SILENT_NAME_SERVER + " true");
+// Runs the command after it in a mount namespace of its own with the name service changed (see
+// name_service.py): `silent`, in a network namespace of its own too, whose name server never
+// answers; `hosts`, lines of /etc/hosts. Empty when this machine gives no such namespaces.
+inline std::vector<std::string> nameService(bool silent, const std::vector<std::string>& hosts = {}) {
+    const std::string unshare = silent ? "-rmn" : "-rm";
+    const bool possible = uret_test::run("unshare " + unshare + " " + ZT_PYTHON3 + " " + ZT_NAME_SERVICE +
+                                         (silent ? " --silent" : "") + " true");
     if (!possible) return {};
-    return {"/usr/bin/unshare", "-rmn", ZT_PYTHON3, ZT_SILENT_NAME_SERVER};
+    std::vector<std::string> prefix = {"/usr/bin/unshare", unshare, ZT_PYTHON3, ZT_NAME_SERVICE};
+    if (silent) prefix.push_back("--silent");
+    for (const std::string& line : hosts) {
+        prefix.push_back("--hosts");
+        prefix.push_back(line);
+    }
+    return prefix;
 }
 
 // The folder lives as long as this object; several may run at once.

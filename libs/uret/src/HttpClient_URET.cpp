@@ -161,6 +161,8 @@ void send(const std::shared_ptr<Transfer>& t) {
     const std::string host = t->uri.host();
     web::uri target = t->uri;
     if (!t->addresses.empty()) {
+        // Set as a component, an IPv6 address goes to the library's resolver without the
+        // brackets that a URL's text needs and that it cannot resolve.
         web::uri_builder b(t->uri);
         b.set_host(t->addresses[t->nextAddress++]);
         target = b.to_uri();

@@ -41,7 +41,7 @@ void* lookUp(void* argument) {
             addresses.emplace_back(text);
         else if (a->ai_family == AF_INET6 &&
                  inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text))
-            addresses.push_back("[" + std::string(text) + "]");
+            addresses.emplace_back(text);
     }
     if (found) freeaddrinfo(found);
     std::lock_guard<std::mutex> lock(r.mutex);

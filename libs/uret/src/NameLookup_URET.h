@@ -21,8 +21,7 @@ public:
 
     // Waits at most `timeout` for the lookup to end.
     State wait(std::chrono::milliseconds timeout);
-    // Once found: the numeric addresses in the order the C library gives them, IPv6 ones in
-    // brackets as a URL writes them.
+    // Once found: the numeric addresses in the order the C library gives them, without brackets.
     const std::vector<std::string>& addresses() const { return m_addresses; }
     // Once failed: why.
     const std::string& error() const { return m_error; }

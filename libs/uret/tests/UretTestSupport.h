@@ -81,7 +81,7 @@ inline bool run(const std::string& command) { return std::system((command + " >/
 // Two authorities (A trusted, B not) and server certificates: "good" (A, 127.0.0.1), "otherca"
 // (B, 127.0.0.1), "otherhost" (A, wrong.example), and two whose common name is 127.0.0.1 but
 // whose alternative names do not hold it: "cnonly" (A, none) and "cnbeside" (A, wrong.example);
-// and "named" (A, localhost only).
+// and "named" (A, the names localhost and usage.test only).
 // Made once per process.
 class TestPki {
 public:
@@ -116,7 +116,7 @@ private:
         };
         m_ok = ca("caA") && ca("caB") && leaf("good", "caA", "IP:127.0.0.1") && leaf("otherca", "caB", "IP:127.0.0.1") &&
                leaf("otherhost", "caA", "DNS:wrong.example") && leaf("cnonly", "caA", "", "127.0.0.1") &&
-               leaf("cnbeside", "caA", "DNS:wrong.example", "127.0.0.1") && leaf("named", "caA", "DNS:localhost");
+               leaf("cnbeside", "caA", "DNS:wrong.example", "127.0.0.1") && leaf("named", "caA", "DNS:localhost,DNS:usage.test");
         ::setenv("SSL_CERT_FILE", cert("caA").c_str(), 1);
         ::unsetenv("SSL_CERT_DIR");
     }
