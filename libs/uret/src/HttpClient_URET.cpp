@@ -93,7 +93,11 @@ struct HttpClient::State {
                 }
             }
         }
-        for (Waiter& w : done) w.thread.join();
+        for (Waiter& w : done) {
+            // A completion that ends the client runs on a waiter: that one ends on its own.
+            if (w.thread.get_id() == std::this_thread::get_id()) w.thread.detach();
+            else w.thread.join();
+        }
     }
 };
 
@@ -211,7 +215,7 @@ void send(const std::shared_ptr<Transfer>& t) {
 // request's time-out end the wait within one poll, and the lookup is left to the C library.
 void awaitLookup(const std::shared_ptr<Transfer>& t) {
     try {
-        zt::this_thread::set_name("URET_Lookup");
+        zt::this_thread::set_name("URET_LookupWait");
     } catch (const std::exception&) {
     }
     try {

@@ -27,6 +27,7 @@ void* lookUp(void* argument) {
     const std::unique_ptr<std::shared_ptr<NameLookup::Request>> owner(
         static_cast<std::shared_ptr<NameLookup::Request>*>(argument));
     NameLookup::Request& r = **owner;
+    pthread_setname_np(pthread_self(), "URET_Lookup");
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
