@@ -55,9 +55,10 @@ CASES = {
 PLAN = {
     "never": {"ardour": ["ours"], "audacity": ["ours"], "closehost": ["ours"]},
     "nonet": {"ardour": ["ours", "peer", "none"], "audacity": ["ours", "peer"], "closehost": ["ours"]},
+    "lookup": {"ardour": ["ours", "peer"], "audacity": ["ours", "peer"], "closehost": ["ours"]},
     "local": {"ardour": ["ours", "peer"], "audacity": ["ours", "peer"], "closehost": ["ours"]},
 }
-for _case in ("lookup", "unreachable", "refused", "hanging", "slow"):
+for _case in ("unreachable", "refused", "hanging", "slow"):
     PLAN[_case] = {"closehost": ["ours"]}
 # ztclosehost: the moments after opening at which the last instance closes, and a scan's cycles.
 CLOSE_MOMENTS_MS = [100, 500, 1000, 3000]
