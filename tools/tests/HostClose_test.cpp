@@ -218,7 +218,9 @@ TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
                 << ms(optedIn) << " ms, never opted in " << ms(neverOptedIn) << " ms";
         }
         // Each service was reached, by its name too (its certificate holds the name only).
-        if (n.server) EXPECT_FALSE(n.server->requests().empty()) << n.name;
+        if (n.server) {
+            EXPECT_FALSE(n.server->requests().empty()) << n.name;
+        }
     }
 }
 

@@ -136,7 +136,9 @@ inline void runVst2UsageSession(const std::string& productName, bool optIn, Usag
     probe();
     second->dispatcher(second, effEditClose, 0, 0, nullptr, 0.f);
     probe();
-    if (optIn) EXPECT_TRUE(session.waitForEvents(kCountProbe, 3));
+    if (optIn) {
+        EXPECT_TRUE(session.waitForEvents(kCountProbe, 3));
+    }
     second->dispatcher(second, effClose, 0, 0, nullptr, 0.f);
     first->dispatcher(first, effClose, 0, 0, nullptr, 0.f);
     zt::uret::setSettings(zt::uret::defaultSettings());

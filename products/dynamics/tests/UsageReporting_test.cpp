@@ -67,7 +67,9 @@ void runSession(bool optIn, UsageSession& session) {
     b.views->releaseView(view);
     b.queueEvent(ZT::EFK::TEST::kCountProbe);
     // The last close waits for no service: the probes are in before it.
-    if (optIn) EXPECT_TRUE(session.waitForEvents(ZT::EFK::TEST::kCountProbe, 3));
+    if (optIn) {
+        EXPECT_TRUE(session.waitForEvents(ZT::EFK::TEST::kCountProbe, 3));
+    }
     second->Close(second);
     first->Close(first);
 }
