@@ -36,13 +36,12 @@ void* lookUp(void* argument) {
     const int result = getaddrinfo(r.host.c_str(), r.port.c_str(), &hints, &found);
     std::vector<std::string> addresses;
     for (const addrinfo* a = result == 0 ? found : nullptr; a; a = a->ai_next) {
+        const void* address = a->ai_family == AF_INET    ? &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr
+                               : a->ai_family == AF_INET6 ? static_cast<const void*>(
+                                                                &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)
+                                                          : nullptr;
         char text[INET6_ADDRSTRLEN] = {};
-        if (a->ai_family == AF_INET &&
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text))
-            addresses.emplace_back(text);
-        else if (a->ai_family == AF_INET6 &&
-                 inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text))
-            addresses.emplace_back(text);
+        if (address && inet_ntop(a->ai_family, address, text, sizeof text)) addresses.emplace_back(text);
     }
     if (found) freeaddrinfo(found);
     std::lock_guard<std::mutex> lock(r.mutex);
