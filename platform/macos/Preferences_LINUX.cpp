@@ -196,7 +196,7 @@ void reportCorrupt(const std::string& path) {
 }
 
 // Writes the dictionary to a temporary file beside `path` and renames it over `path`.
-bool writeFileAtomically(const std::string& path, plist_t dict) {
+bool writeFileAtomically(const std::string& path, plist_t dict, bool waitForDisk) {
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(dict, &xml, &length);
@@ -215,7 +215,7 @@ bool writeFileAtomically(const std::string& path, plist_t dict) {
         else done += static_cast<uint32_t>(n);
     }
     plist_to_xml_free(xml);
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = ok && fchmod(fd, 0644) == 0 && (!waitForDisk || fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
@@ -319,7 +319,7 @@ bool copyKeyList(const std::string& domain, eScope scope, std::vector<std::strin
     return !keys.empty();
 }
 
-bool synchronize(const std::string& domain, eScope scope) {
+bool synchronize(const std::string& domain, eScope scope, bool waitForDisk) {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     const std::string path = domainFilePath(domain, scope);
     Domain* d = domainFor(domain, scope);
@@ -335,7 +335,7 @@ bool synchronize(const std::string& domain, eScope scope) {
         if (state == eLoad::eMissing) ok = ensurePreferencesFolder(scope);
         // The unreadable original is kept for whoever wants to look at it.
         if (ok && state == eLoad::eCorrupt) std::rename(path.c_str(), (path + ".corrupt").c_str());
-        ok = ok && writeFileAtomically(path, fresh.node);
+        ok = ok && writeFileAtomically(path, fresh.node, waitForDisk);
         if (ok) d->pending.clear();
     }
     d->values = std::move(fresh);

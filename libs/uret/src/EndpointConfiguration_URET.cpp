@@ -234,9 +234,9 @@ bool getRegistryFlag(const std::string& registryName, const std::string& key, bo
     return true;
 }
 
-void setRegistryFlag(const std::string& registryName, const std::string& key, bool value) {
+void setRegistryFlag(const std::string& registryName, const std::string& key, bool value, bool waitForDisk) {
     Key k;
-    if (!openKey(k, registryName, kWriteUser)) return;
+    if (!openKey(k, registryName, kWriteUser | (waitForDisk ? 0u : uint32_t(Key::eNoDiskWait)))) return;
     k.setValueBool(key.c_str(), value);
 }
 

@@ -72,7 +72,8 @@ std::string acquireUUID(const std::string& name);
 namespace reg {
 // True (and out = number is 1) when the domain holds a number under the key.
 bool getRegistryFlag(const std::string& registryName, const std::string& key, bool& out);
-void setRegistryFlag(const std::string& registryName, const std::string& key, bool value);
+// `waitForDisk` false: the value is written but its data not waited for on the disk.
+void setRegistryFlag(const std::string& registryName, const std::string& key, bool value, bool waitForDisk = true);
 // The string value, or empty when the domain or the value is missing.
 std::string getRegistryString(const std::string& registryName, const std::string& key);
 }  // namespace reg

@@ -47,7 +47,9 @@ void writeJsonTextToFile(const std::filesystem::path& path, const std::string& t
         }
         done += size_t(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    // Replaced atomically, not waited for on the disk: the cache is written as a host closes or
+    // quits, which a busy disk must not hold up, and a write lost with the machine loses no
+    // user's data.
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {

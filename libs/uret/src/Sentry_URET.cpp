@@ -10,9 +10,11 @@ Sentry::Sentry(const std::string& applicationName) : m_applicationName(applicati
         m_bPreviousRunUnfinished = true;
         return;
     }
-    reg::setRegistryFlag(m_applicationName, "uret-init", true);
+    reg::setRegistryFlag(m_applicationName, "uret-init", true, false);
 }
 
-Sentry::~Sentry() { reg::setRegistryFlag(m_applicationName, "uret-init", false); }
+// The flag is written as the host opens or ends a bundle: a busy disk must not hold either up,
+// and a write lost with the machine only reports a run as unfinished.
+Sentry::~Sentry() { reg::setRegistryFlag(m_applicationName, "uret-init", false, false); }
 
 }  // namespace zt::uret

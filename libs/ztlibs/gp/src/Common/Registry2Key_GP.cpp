@@ -219,7 +219,8 @@ bool Registry2KeyCF::open(const std::string& domain, uint32_t flags) {
 void Registry2KeyCF::close() {
     Autolock lock;
     if (m_cfName) {
-        if (m_bOpen && (m_flags & (Key::eWrite | Key::eCreate))) Prefs::synchronize(m_domain, scope());
+        if (m_bOpen && (m_flags & (Key::eWrite | Key::eCreate)))
+            Prefs::synchronize(m_domain, scope(), !(m_flags & Key::eNoDiskWait));
         m_cfName->release();
         m_cfName = nullptr;
     }
@@ -293,10 +294,11 @@ bool Registry2KeyCF::setValue(const std::string& name, const PropertyValue& valu
     }
     // The rollback restores the key's own file exactly as it was.
     const std::optional<PropertyValue> old = lookup(name);
+    const bool waitForDisk = !(m_flags & Key::eNoDiskWait);
     Prefs::setValue(m_domain, name, &value, scope());
-    if (Prefs::synchronize(m_domain, scope())) return true;
+    if (Prefs::synchronize(m_domain, scope(), waitForDisk)) return true;
     Prefs::setValue(m_domain, name, old ? &*old : nullptr, scope());
-    Prefs::synchronize(m_domain, scope());
+    Prefs::synchronize(m_domain, scope(), waitForDisk);
     return false;
 }
 

@@ -28,6 +28,7 @@ struct Registry2 {
             eAdmin = 32,        // writes go straight to the computer's file; ignored for root
             eFallback = 128,    // with eRead: the other file is consulted too; one must exist
             eNoUserProbe = 256, // with eRead and eFallback: the user file only with eUser
+            eNoDiskWait = 512,  // a write is replaced atomically but not waited for on the disk
         };
 
         struct tValueInfo {
