@@ -6,6 +6,7 @@
 // Each cycle: dlopen, VSTPluginMain, effOpen, set up, resume, some blocks and idles, a wait of
 // --close-after milliseconds (0 by default), then effMainsChanged off, effClose and dlclose.
 // Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us>", and last
+// "disk waits <the calls of fsync and its kin during the closes and unloads>" and
 // "total <steady clock of all cycles in us>".
 // --usage-service points the usage reporting of test bundles (those exporting
 // ZTTestUseUsageService) at https://127.0.0.1:PORT; --usage-host with it (ZTTestUseUsageHost)
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "AEffect_VST2.h"
+#include "../host/DiskWaits_TOOLS.h"
 #include "../host/PlainHost_TOOLS.h"
 
 namespace {
@@ -100,14 +102,16 @@ int main(int argc, char** argv) {
         run(e);
         std::this_thread::sleep_for(std::chrono::milliseconds(closeAfterMs));
         const Clock::time_point closing = Clock::now();
+        ZT::TOOLS::countDiskWaits(true);
         e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
         e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
         const Clock::time_point closed = Clock::now();
         dlclose(module);
+        ZT::TOOLS::countDiskWaits(false);
         const Clock::time_point unloaded = Clock::now();
         std::printf("cycle %d close %lld unload %lld\n", cycle, microseconds(closed - closing),
                     microseconds(unloaded - closed));
     }
-    std::printf("total %lld\n", microseconds(Clock::now() - begin));
+    std::printf("disk waits %zu\ntotal %lld\n", ZT::TOOLS::diskWaitsCounted(), microseconds(Clock::now() - begin));
     return 0;
 }

@@ -19,7 +19,7 @@
 // --report-at-exit prints, from an exit handler that runs after the bundles' own,
 // "running children <N>" (the process's children neither ended nor ending: a killed one may
 // still be tearing down) and "graphics <the graphics libraries mapped into the process, or
-// none>".
+// none>" and "disk waits <the calls of fsync and its kin since the host began to quit>".
 // Exit status 0 when every instance was made; the plug-ins must add nothing to stderr.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "AEffect_VST2.h"
+#include "../host/DiskWaits_TOOLS.h"
 #include "../host/PlainHost_TOOLS.h"
 
 namespace {
@@ -146,7 +147,9 @@ std::string mappedGraphicsLibraries() {
 }
 
 void reportAtExit() {
-    std::printf("running children %zu\ngraphics %s\n", runningChildCount(), mappedGraphicsLibraries().c_str());
+    const size_t diskWaits = ZT::TOOLS::diskWaitsCounted();
+    std::printf("running children %zu\ngraphics %s\ndisk waits %zu\n", runningChildCount(),
+                mappedGraphicsLibraries().c_str(), diskWaits);
     std::fflush(stdout);
 }
 
@@ -243,6 +246,7 @@ int main(int argc, char** argv) {
         std::printf("helper %s\nquitting with %zu children at %lld\n", seen ? "seen" : "not seen", children, now);
         std::fflush(stdout);
     }
+    ZT::TOOLS::countDiskWaits(true);
     if (exitFromLoop) std::exit(0);
     return 0;
 }

@@ -3,7 +3,8 @@
 // again in one process: for a user who opted in to usage reporting these take no longer than
 // for one who never did, beside whom each is measured in the same test, whether the service
 // cannot be reached, its name server never answers, it refuses, hangs, is slow or answers; and
-// the start and end events the service did not take are in the offline cache for the next start.
+// the start and end events the service did not take are in the offline cache for the next start,
+// written without a wait for the disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,9 +33,11 @@ using Clock = std::chrono::steady_clock;
 const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
 const char* const kProduct = "Mirel EQ";
 
-// The close host's cycles (effClose and dlclose of each) and its whole run.
+// The close host's cycles (effClose and dlclose of each), its waits for the disk while closing,
+// and its whole run.
 struct CloseReport {
     std::vector<Clock::duration> closes;
+    long long diskWaits = -1;
     Clock::duration total{};
 };
 
@@ -47,6 +50,8 @@ CloseReport parse(const std::string& text) {
             std::string closeWord, unloadWord;
             in >> cycle >> closeWord >> close >> unloadWord >> unload;
             r.closes.push_back(std::chrono::microseconds(close + unload));
+        } else if (word == "waits") {
+            in >> r.diskWaits;
         } else if (word == "total") {
             long long total = 0;
             in >> total;
@@ -195,6 +200,8 @@ TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
                 EXPECT_EQ(r.out.status, 0) << what;
                 EXPECT_EQ(r.out.stderrText, "") << what;
                 ASSERT_EQ(r.report.closes.size(), 1u) << what;
+                // The events and the run's end are written, but never waited for on the disk.
+                EXPECT_EQ(r.report.diskWaits, 0) << what;
                 optedIn = std::min(optedIn, r.report.closes[0]);
                 for (const char* name : {"Application start", "Application end"}) {
                     const size_t cached = count(r.cached, name);
@@ -277,6 +284,7 @@ TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
         EXPECT_EQ(r.out.status, 0) << what;
         EXPECT_EQ(r.out.stderrText, "") << what;
         ASSERT_EQ(r.report.closes.size(), kCycles) << what;
+        EXPECT_EQ(r.report.diskWaits, 0) << what;
         EXPECT_LT(median(r.report.closes), median(never.report.closes) + kReportingAllowance) << what;
         EXPECT_LT(least[i], kReportingAllowance * int(kCycles)) << what;
         for (const char* name : {"Application start", "Application end"}) {

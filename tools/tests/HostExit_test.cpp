@@ -3,7 +3,8 @@
 // address and leak checkers), also while usage reporting runs for a user who opted in, whose
 // events not sent stay in the offline cache, and while its helper program asks for the OpenGL
 // version (killed at once, no graphics driver in the host), each exit as quick as the same one
-// never opted in; reporting adds at most three threads;
+// never opted in, and what it keeps written without a wait for the disk; reporting adds at most
+// three threads;
 // and a module unloaded while a program it started still runs keeps the code that reaps that
 // program.
 #include <gtest/gtest.h>
@@ -122,15 +123,11 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
     for (const auto& c : cases) {
         server.setMode(c.mode);
         // The quit's moment is reported: no helper is waited for.
-        std::vector<std::string> args = {"--quit-when-helper", "0"};
+        std::vector<std::string> args = {"--quit-when-helper", "0", "--report-at-exit"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        // Each run beside the same quit never opted in, made just before it, and the least
-        // difference counts (two more runs when it is over the allowance): a loaded machine
-        // delays an exit now and then, a wait on the service every time.
-        std::chrono::steady_clock::duration least = std::chrono::hours(1), never{};
-        for (int run = 0; run < kRuns || (run < kRuns + 2 && least >= kReportingAllowance); ++run) {
+        const host_test::LeastExcess least(kRuns, [&](int run) -> host_test::Twins {
             const Outcome neverOut = runQuitHost(args);
-            ASSERT_EQ(neverOut.status, 0) << describe(args);
+            EXPECT_EQ(neverOut.status, 0) << describe(args);
             QuitHost host;
             host.optIn();
             const std::multiset<std::string> before = received(server);
@@ -139,10 +136,8 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
                                      std::to_string(ms(quitTook(neverOut))) + " ms";
             EXPECT_EQ(out.status, 0) << what;
             EXPECT_EQ(out.stderrText, "") << what;
-            if (quitTook(out) - quitTook(neverOut) < least) {
-                least = quitTook(out) - quitTook(neverOut);
-                never = quitTook(neverOut);
-            }
+            // What is kept is written, but never waited for on the disk.
+            EXPECT_EQ(reported(out.stdoutText, "disk waits"), "0") << what;
             const std::string product = args.back() == kBusComp ? "Mirel Bus Comp" : "Mirel EQ";
             const std::vector<std::string> cached = host.cached(product);
             const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
@@ -154,9 +149,9 @@ TEST(HostExit, QuittingWhileUsageReportingRunsEndsCleanlyAndKeepsUnsentEvents) {
                 EXPECT_EQ(cachedStarts, 1u) << what;
             }
             EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
-        }
-        EXPECT_LT(least, kReportingAllowance)
-            << describe(args) << c.mode << ": " << ms(never + least) << " ms, never opted in " << ms(never) << " ms";
+            return {quitTook(neverOut), quitTook(out)};
+        });
+        EXPECT_LT(least.excess(), kReportingAllowance) << describe(args) << c.mode << ": " << least.describe();
     }
 }
 
@@ -171,28 +166,24 @@ TEST(HostExit, QuittingWhileTheNameServerIsSilentEndsAtOnceAndKeepsTheStartEvent
         args.push_back(ZT_QUITHOST_EXE);
         if (exitFromLoop) args.push_back("--exit");
         for (const char* a : {"--usage-service", "9", "--usage-host", "usage.test", "--quit-when-helper", "0",
-                              "--quit-after", "300"})
+                              "--quit-after", "300", "--report-at-exit"})
             args.push_back(a);
         args.push_back(kEQTest);
-        std::chrono::steady_clock::duration least = std::chrono::hours(1), never{};
-        for (int run = 0; run < 2 || (run < 4 && least >= kReportingAllowance); ++run) {
+        const host_test::LeastExcess least(2, [&](int run) -> host_test::Twins {
             const Outcome neverOut = host_test::HostProcess().run(silent.front(), args);
-            ASSERT_EQ(neverOut.status, 0) << describe(args) << neverOut.stderrText;
+            EXPECT_EQ(neverOut.status, 0) << describe(args) << neverOut.stderrText;
             host_test::HostProcess host;
             host.optIn();
             const Outcome out = host.run(silent.front(), args);
             const std::string what = describe(args) + "run " + std::to_string(run);
             EXPECT_EQ(out.status, 0) << what;
             EXPECT_EQ(out.stderrText, "") << what;
-            if (quitTook(out) - quitTook(neverOut) < least) {
-                least = quitTook(out) - quitTook(neverOut);
-                never = quitTook(neverOut);
-            }
+            EXPECT_EQ(reported(out.stdoutText, "disk waits"), "0") << what;
             const std::vector<std::string> cached = host.cached("Mirel EQ");
             EXPECT_EQ(std::count(cached.begin(), cached.end(), "Application start"), 1) << what;
-        }
-        EXPECT_LT(least, kReportingAllowance)
-            << describe(args) << ms(never + least) << " ms, never opted in " << ms(never) << " ms";
+            return {quitTook(neverOut), quitTook(out)};
+        });
+        EXPECT_LT(least.excess(), kReportingAllowance) << describe(args) << least.describe();
     }
 }
 
@@ -246,10 +237,7 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
                                          c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
                                          "--report-at-exit", kEQTest};
         if (c.exitCall) args.insert(args.begin(), "--exit");
-        std::chrono::steady_clock::duration least = std::chrono::hours(1), never{};
-        // A loaded machine delays an exit now and then, a wait on the service every time: an exit
-        // over the allowance is measured again, up to twice, each time beside a fresh twin.
-        for (int attempt = 0; attempt < 3 && least >= kReportingAllowance; ++attempt) {
+        const host_test::LeastExcess least(1, [&](int) -> host_test::Twins {
             const std::chrono::steady_clock::duration twin = neverOptedIn(c.exitCall);
             QuitHost host;
             host.optIn();
@@ -263,13 +251,10 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
             }
             EXPECT_EQ(reported(out.stdoutText, "running children"), "0") << what;
             EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
+            // What is kept is written, but never waited for on the disk.
+            EXPECT_EQ(reported(out.stdoutText, "disk waits"), "0") << what;
             const std::string quitting = reported(out.stdoutText, "quitting with");
-            ASSERT_NE(quitting.find(" children at "), std::string::npos) << what;
-            if (quitTook(out) - twin < least) {
-                least = quitTook(out) - twin;
-                never = twin;
-            }
-
+            EXPECT_NE(quitting.find(" children at "), std::string::npos) << what;
             const std::vector<std::string> cached = host.cached("Mirel EQ");
             const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
             const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
@@ -278,10 +263,10 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
             if (quitting.rfind("0 ", 0) != 0 || !c.helperRuns || std::string(c.mode) == "stall") {
                 EXPECT_EQ(cachedStarts, 1u) << what;
             }
-        }
+            return {twin, quitTook(out)};
+        });
         // The old exit waited for the driver: 1 to 12 s.
-        EXPECT_LT(least, kReportingAllowance)
-            << describe(args) << c.mode << ": " << ms(never + least) << " ms, never opted in " << ms(never) << " ms";
+        EXPECT_LT(least.excess(), kReportingAllowance) << describe(args) << c.mode << ": " << least.describe();
     }
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <spawn.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +35,33 @@ inline long long ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
+// An opted-in quit or close and its never-opted-in twin, made just before it so that both meet
+// the same load.
+struct Twins {
+    std::chrono::steady_clock::duration never{}, optedIn{};
+};
+
+// The least excess of the opted-in side over `runs` twins, and up to two twins more while it is
+// over the allowance: a loaded machine delays a quit now and then, a wait on the service every
+// time. `makeTwins(run)` runs both and checks what each left.
+class LeastExcess {
+public:
+    template <typename MakeTwins>
+    LeastExcess(int runs, MakeTwins makeTwins) {
+        for (int run = 0; run < runs || (run < runs + 2 && excess() >= kReportingAllowance); ++run) {
+            const Twins t = makeTwins(run);
+            if (t.optedIn - t.never < excess()) m_least = t;
+        }
+    }
+    std::chrono::steady_clock::duration excess() const { return m_least.optedIn - m_least.never; }
+    std::string describe() const {
+        return std::to_string(ms(m_least.optedIn)) + " ms, never opted in " + std::to_string(ms(m_least.never)) + " ms";
+    }
+
+private:
+    Twins m_least{{}, std::chrono::hours(1)};
+};
+
 struct Outcome {
     int status = -1;
     std::string stderrText;
@@ -51,9 +80,13 @@ inline std::string readAll(const std::filesystem::path& path) {
 // answers; `hosts`, lines of /etc/hosts. Empty when this machine gives no such namespaces.
 inline std::vector<std::string> nameService(bool silent, const std::vector<std::string>& hosts = {}) {
     const std::string unshare = silent ? "-rmn" : "-rm";
-    const bool possible = uret_test::run("unshare " + unshare + " " + ZT_PYTHON3 + " " + ZT_NAME_SERVICE +
-                                         (silent ? " --silent" : "") + " true");
-    if (!possible) return {};
+    auto probe = [](bool withoutNetwork) {
+        return uret_test::run(std::string("unshare ") + (withoutNetwork ? "-rmn " : "-rm ") + ZT_PYTHON3 + " " +
+                              ZT_NAME_SERVICE + (withoutNetwork ? " --silent" : "") + " true");
+    };
+    // Asked once for each kind: the machine does not change during a run.
+    static const bool possible[2] = {probe(false), probe(true)};
+    if (!possible[silent ? 1 : 0]) return {};
     std::vector<std::string> prefix = {"/usr/bin/unshare", unshare, ZT_PYTHON3, ZT_NAME_SERVICE};
     if (silent) prefix.push_back("--silent");
     for (const std::string& line : hosts) {
@@ -63,10 +96,21 @@ inline std::vector<std::string> nameService(bool silent, const std::vector<std::
     return prefix;
 }
 
+// Where the hosts' folders go: a memory filesystem where there is one. Only an opted-in host
+// writes at its quit or close (the offline cache, the run's end), and on a disk that other tests
+// keep busy each such file's creation and rename waits for the journal, up to half a second, on
+// one side of each comparison only. The hosts count the waits for the disk that are ours to avoid.
+inline std::filesystem::path hostsFolder() {
+    struct statfs fs {};
+    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 // The folder lives as long as this object; several may run at once.
 class HostProcess {
 public:
-    HostProcess() : m_root(std::filesystem::temp_directory_path() / uniqueName()) {
+    HostProcess() : m_root(hostsFolder() / uniqueName()) {
         std::error_code ec;
         std::filesystem::remove_all(m_root, ec);
         std::filesystem::create_directories(m_root / "home");

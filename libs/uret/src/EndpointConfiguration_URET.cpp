@@ -152,8 +152,10 @@ TrackingServiceEndpointConfiguration loadTrackingServiceEndpointConfiguration() 
 void updateIfNewer(const TrackingServiceEndpointConfiguration& configuration) {
     TrackingServiceEndpointConfiguration stored{"", "", 0};
     if (loadTrackingServiceEndpointConfiguration(stored) && stored.version > configuration.version) return;
+    // Downloaded again at every start: a write lost with the machine costs nothing, while a wait
+    // for the disk here would hold up a quit, which waits for this completion.
     Key key;
-    if (!openKey(key, registryName(), kWriteUser)) return;
+    if (!openKey(key, registryName(), kWriteUser | Key::eNoDiskWait)) return;
     std::string text;
     reg::operator<<(text, configuration);
     key.setValueString("uret-configuration", text);
