@@ -222,10 +222,11 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
     cases.push_back({"ok", gonePort, false, 0, false});
     cases.push_back({"ok", gonePort, true, 0, false});
     // The same quit never opted in (no helper, nothing reported), made just before each opted-in
-    // one, so that both meet the same load.
-    auto neverOptedIn = [&](bool exitCall) {
+    // one, so that both meet the same load, as long after opening as the quit counts from there:
+    // an instance quit later has more of its own to end.
+    auto neverOptedIn = [&](bool exitCall, int afterMs) {
         std::vector<std::string> args = {"--instances", "1", "--usage-service", port, "--quit-when-helper", "0",
-                                         "--report-at-exit", kEQTest};
+                                         "--quit-after", std::to_string(afterMs), "--report-at-exit", kEQTest};
         if (exitCall) args.insert(args.begin(), "--exit");
         const Outcome out = runQuitHost(args);
         EXPECT_EQ(out.status, 0) << describe(args);
@@ -237,8 +238,10 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
                                          c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
                                          "--report-at-exit", kEQTest};
         if (c.exitCall) args.insert(args.begin(), "--exit");
-        const host_test::LeastExcess least(1, [&](int) -> host_test::Twins {
-            const std::chrono::steady_clock::duration twin = neverOptedIn(c.exitCall);
+        const host_test::LeastExcess least(2, [&](int) -> host_test::Twins {
+            // Without a service no helper comes: the opted-in host waits its 1.5 s for one first.
+            const int twinAfterMs = c.helperRuns ? c.afterMs : 1500 + c.afterMs;
+            const std::chrono::steady_clock::duration twin = neverOptedIn(c.exitCall, twinAfterMs);
             QuitHost host;
             host.optIn();
             const std::multiset<std::string> before = received(server);
