@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,16 +80,34 @@ std::string reported(const std::string& text, const std::string& key) {
     return std::string();
 }
 
-// From the host's "quitting with" line to the end of its process (its exit handlers, the
-// bundles' static objects and the leak check among them); an hour when the line is missing.
-std::chrono::steady_clock::duration quitTook(const Outcome& out) {
+// When the host printed its "quitting with" line; none when the line is missing.
+std::optional<std::chrono::steady_clock::time_point> quitAt(const Outcome& out) {
     const std::string quitting = reported(out.stdoutText, "quitting with");
     const std::string marker = " children at ";
     const size_t at = quitting.find(marker);
-    if (at == std::string::npos) return std::chrono::hours(1);
-    const std::chrono::steady_clock::time_point quit{
-        std::chrono::nanoseconds(std::stoll(quitting.substr(at + marker.size())))};
-    return out.ended - quit;
+    if (at == std::string::npos) return std::nullopt;
+    return std::chrono::steady_clock::time_point{std::chrono::nanoseconds(std::stoll(quitting.substr(at + marker.size())))};
+}
+
+// From the host's "quitting with" line to the end of its process (its exit handlers, the
+// bundles' static objects and the leak check among them); an hour when the line is missing.
+std::chrono::steady_clock::duration quitTook(const Outcome& out) {
+    const auto quit = quitAt(out);
+    return quit ? out.ended - *quit : std::chrono::steady_clock::duration(std::chrono::hours(1));
+}
+
+// The service received a start event, in a batch of the posts after the first `skip`, before
+// `moment`.
+bool startReceivedBefore(const uret_test::LoopbackServer& server, size_t skip, std::chrono::steady_clock::time_point moment) {
+    const std::vector<uret_test::Request> posts = server.posts();
+    for (size_t i = skip; i < posts.size(); ++i) {
+        if (posts[i].at >= moment) continue;
+        const web::json::value v = uret_test::decodeBody(posts[i].body);
+        if (v.is_array())
+            for (const auto& e : v.as_array())
+                if (e.at("event").as_string() == "Application start") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -192,8 +211,8 @@ TEST(HostExit, QuittingWhileTheNameServerIsSilentEndsAtOnceAndKeepsTheStartEvent
 // reached or hangs. Each exit ends with status 0 and nothing on stderr, well before the helper
 // would have answered; the helper is killed (ending or gone, its end not waited for) by the time
 // the bundle's exit handler is done, no graphics library was ever mapped into the host, and the
-// start event was either received or kept in the offline cache (kept whenever the quit came while
-// the helper ran, since the first batch waits for the graphics facts).
+// start event was either received or kept in the offline cache (never received before a quit that
+// came while the helper ran, since the first batch waits for the graphics facts).
 TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKilled) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     Services services;
@@ -245,6 +264,7 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
             QuitHost host;
             host.optIn();
             const std::multiset<std::string> before = received(server);
+            const size_t postsBefore = server.posts().size();
             const Outcome out = host.run(args);
             const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
             EXPECT_EQ(out.status, 0) << what;
@@ -263,8 +283,15 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
             const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
             EXPECT_LE(cachedStarts, 1u) << what;
             EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
-            if (quitting.rfind("0 ", 0) != 0 || !c.helperRuns || std::string(c.mode) == "stall") {
+            if (!c.helperRuns || std::string(c.mode) == "stall") {
+                // Nothing answered a batch: the start event is kept.
                 EXPECT_EQ(cachedStarts, 1u) << what;
+            } else if (quitting.rfind("0 ", 0) != 0) {
+                // The helper was there as the host quit (ended, it is a child until the worker
+                // has read its answer and reaped it), so the first batch had not gone. It may
+                // still go, and be answered, before the bundle's exit handler stops the worker.
+                const auto quit = quitAt(out);
+                EXPECT_TRUE(quit && !startReceivedBefore(server, postsBefore, *quit)) << what;
             }
             return {twin, quitTook(out)};
         });

@@ -130,6 +130,7 @@ private:
 
 struct Request {
     std::string method, path, body;
+    std::chrono::steady_clock::time_point at;  // when the service had read it
 };
 
 class LoopbackServer {
@@ -161,7 +162,8 @@ public:
         for (std::string line; std::getline(in, line);) {
             if (line.empty()) continue;
             const web::json::value v = web::json::value::parse(line);
-            out.push_back({v.at("method").as_string(), v.at("path").as_string(), v.at("body").as_string()});
+            const std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(v.at("at").as_number().to_int64())};
+            out.push_back({v.at("method").as_string(), v.at("path").as_string(), v.at("body").as_string(), at});
         }
         return out;
     }

@@ -2,7 +2,8 @@
 """Loopback HTTPS server of the usage-reporting tests.
 
 Listens on 127.0.0.1 at a free port (written to <dir>/port) with the given certificate. Every
-request is appended to <dir>/requests.log as one JSON line {"method", "path", "body"}.
+request is appended to <dir>/requests.log as one JSON line {"method", "path", "body", "at"}, "at"
+being when it was received on the monotonic clock, in nanoseconds (the clock of C++'s steady_clock).
 GET /tracking.cfg answers <dir>/tracking.cfg (404 when missing) after <dir>/cfgdelay milliseconds.
 A POST of a batch (a JSON array) answers by <dir>/mode: "ok" (200, default), "<status>" or
 "<status>:<delay ms>", or "stall" (logs, then never answers); other POSTs are answered 200.
@@ -25,9 +26,10 @@ lock = threading.Lock()
 
 
 def log(method, path, body):
+    at = time.monotonic_ns()
     with lock:
         with open(os.path.join(args.dir, "requests.log"), "a") as f:
-            f.write(json.dumps({"method": method, "path": path, "body": body}) + "\n")
+            f.write(json.dumps({"method": method, "path": path, "body": body, "at": at}) + "\n")
             f.flush()
 
 
