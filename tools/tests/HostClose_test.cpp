@@ -336,10 +336,21 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         m_stdin = in[1];
-        char text[8] = {};
-        pollfd p{out[0], POLLIN, 0};
-        m_held = m_pid > 0 && ::poll(&p, 1, 10000) == 1 && ::read(out[0], text, sizeof text - 1) > 0 &&
-                 std::string(text) == "held\n";
+        // Its word that it holds the lock, however slowly it starts.
+        std::string said;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_pid > 0 && said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{out[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, 100);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            char text[16];
+            const ssize_t n = ::read(out[0], text, sizeof text);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said.append(text, size_t(n));
+        }
+        m_held = said == "held\n";
         ::close(out[0]);
     }
     ~CacheLockHolder() { letGo(); }
