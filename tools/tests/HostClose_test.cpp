@@ -2,9 +2,9 @@
 // session closes, and a host's scan that loads, opens, closes and unloads a bundle again and
 // again in one process: for a user who opted in to usage reporting these take no longer than
 // for one who never did, beside whom each is measured in the same test, whether the service
-// cannot be reached, its name server never answers, it refuses, hangs, is slow or answers; and
-// the start and end events the service did not take are in the offline cache for the next start,
-// written without a wait for the disk.
+// cannot be reached, its name server never answers, it refuses, hangs, is slow or answers, or
+// another program holds the offline cache; and the start and end events the service did not
+// take are kept for the next start, written without a wait for the disk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
