@@ -2,10 +2,16 @@
 // session closes, and a host's scan that loads, opens, closes and unloads a bundle again and
 // again in one process: for a user who opted in to usage reporting these take no longer than
 // for one who never did, beside whom each is measured in the same test, whether the service
-// cannot be reached, its name server never answers, it refuses, hangs, is slow or answers; and
-// the start and end events the service did not take are in the offline cache for the next start,
-// written without a wait for the disk.
+// cannot be reached, its name server never answers, it refuses, hangs, is slow or answers, or
+// another program holds the offline cache; and the start and end events the service did not
+// take are kept for the next start, written without a wait for the disk.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -296,4 +302,126 @@ TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
             }
         }
     }
+}
+
+namespace {
+
+// Another program holding the offline cache's lock (another host stopped in a debugger, frozen,
+// on a stalled disk): a process of its own that takes the lock and keeps it until it is let go,
+// or for `maxSeconds` at most, so that a host that waits for it ends too.
+class CacheLockHolder {
+public:
+    CacheLockHolder(const std::filesystem::path& cacheFile, int maxSeconds) {
+        std::filesystem::create_directories(cacheFile.parent_path());
+        const std::string script =
+            "import fcntl, os, select, sys\n"
+            "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)\n"
+            "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+            "print('held', flush=True)\n"
+            "select.select([sys.stdin], [], [], float(sys.argv[2]))\n";
+        const std::string lockPath = cacheFile.string() + ".lock";
+        const std::string seconds = std::to_string(maxSeconds);
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> argv = {ZT_PYTHON3, "-c", script, lockPath, seconds};
+        std::vector<char*> argp;
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        if (posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_stdin = in[1];
+        // Its word that it holds the lock, however slowly it starts.
+        std::string said;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_pid > 0 && said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{out[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, 100);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            char text[16];
+            const ssize_t n = ::read(out[0], text, sizeof text);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said.append(text, size_t(n));
+        }
+        m_held = said == "held\n";
+        ::close(out[0]);
+    }
+    ~CacheLockHolder() { letGo(); }
+    CacheLockHolder(const CacheLockHolder&) = delete;
+    CacheLockHolder& operator=(const CacheLockHolder&) = delete;
+    bool held() const { return m_held; }
+    void letGo() {
+        if (m_stdin >= 0) ::close(m_stdin);
+        m_stdin = -1;
+        if (m_pid > 0)
+            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    bool m_held = false;
+};
+
+size_t keptFiles(const std::filesystem::path& folder) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().filename().string().rfind("UserData.json.kept.", 0) == 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Another program holds the offline cache's lock while an opted-in host opens a bundle and closes
+// it with the service unreachable: the whole run is within the allowance of the same run never
+// opted in, beside which it is measured; the cache is left as the other program has it, and once
+// that program lets go the next start takes in every run's start and end events, none twice.
+TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
+    uret_test::LoopbackServer gone;
+    const std::string gonePort = std::to_string(gone.port());
+    gone.stop();
+    const std::vector<std::string> args = {"--usage-service", gonePort, "--close-after", "100", kEQTest};
+    HostProcess host;
+    host.optIn();
+    const std::filesystem::path folder = host.dataFolder(kProduct);
+    std::filesystem::create_directories(folder);
+    const std::string other = R"([{"event":"Stored by another","properties":{"Was cached":0}}])";
+    uret_test::writeText(folder / "UserData.json", other);
+    int runs = 0;
+    const host_test::LeastExcess least(2, [&](int run) -> host_test::Twins {
+        HostProcess neverHost;
+        const Outcome never = neverHost.run(ZT_CLOSEHOST_EXE, args);
+        EXPECT_EQ(never.status, 0) << never.stderrText;
+        CacheLockHolder holder(folder / "UserData.json", 5);
+        EXPECT_TRUE(holder.held());
+        const Outcome out = host.run(ZT_CLOSEHOST_EXE, args);
+        holder.letGo();
+        ++runs;
+        const std::string what = "run " + std::to_string(run) + ": " + out.stdoutText;
+        EXPECT_EQ(out.status, 0) << what;
+        EXPECT_EQ(out.stderrText, "") << what;
+        EXPECT_EQ(parse(out.stdoutText).diskWaits, 0) << what;
+        EXPECT_EQ(uret_test::readText(folder / "UserData.json"), other) << what;
+        return {never.took, out.took};
+    });
+    EXPECT_LT(least.excess(), kReportingAllowance) << least.describe();
+    EXPECT_EQ(keptFiles(folder), size_t(runs));
+
+    const Outcome next = host.run(ZT_CLOSEHOST_EXE, args);
+    EXPECT_EQ(next.status, 0) << next.stderrText;
+    const std::vector<std::string> cached = host.cached(kProduct);
+    EXPECT_EQ(count(cached, "Stored by another"), 1u);
+    EXPECT_EQ(count(cached, "Application start"), size_t(runs + 1));
+    EXPECT_EQ(count(cached, "Application end"), size_t(runs + 1));
+    EXPECT_EQ(keptFiles(folder), 0u);
 }

@@ -138,6 +138,8 @@ public:
             for (const auto& e : v.as_array()) names.push_back(e.at("event").as_string());
         return names;
     }
+    // A product's data folder, where its offline cache lives.
+    std::filesystem::path dataFolder(const std::string& product) const { return m_root / "home/.local/share" / product; }
     void forgetCache() const {
         std::error_code ec;
         std::filesystem::remove_all(m_root / "home/.local/share", ec);

@@ -1,6 +1,11 @@
 #include "EventQueueManager_URET.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -58,13 +63,14 @@ std::vector<web::json::value> readCacheFile(const std::filesystem::path& path) {
     return out;
 }
 
+bool isNumber(const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Every write of the cache file happens under its lock: a temporary file of the writer's naming
 // ("<file>.tmp.<pid>.<n>") found while holding the lock was left by a writer that was killed.
 void removeStaleTemporaryFiles(const std::filesystem::path& path) {
     const std::string prefix = path.filename().string() + ".tmp.";
-    auto isNumber = [](const std::string& t) {
-        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
@@ -88,6 +94,83 @@ size_t cacheCut(const std::vector<const web::json::value*>& events, size_t limit
     if (group != 0)
         while (cut < n && groupOf(*events[cut], groupProperty) == group) ++cut;
     return cut;
+}
+
+// The text of a cache file holding the newest `limit` events, moved forward past the session cut
+// at the border, and of them the newest that fit the file's bound.
+std::string cacheText(const std::vector<const web::json::value*>& events, size_t limit, const std::string& groupProperty) {
+    const size_t first = cacheCut(events, limit, groupProperty);
+    std::vector<std::string> texts;
+    texts.reserve(events.size() - first);
+    size_t total = 2;
+    for (size_t i = first; i < events.size(); ++i) {
+        texts.push_back(events[i]->serialize());
+        total += texts.back().size() + 1;
+    }
+    // The oldest go first until the file fits its bound.
+    size_t drop = 0;
+    while (total > kMaxCacheFileBytes && drop < texts.size()) total -= texts[drop++].size() + 1;
+    std::string text;
+    text.reserve(total);
+    text += '[';
+    for (size_t i = drop; i < texts.size(); ++i) {
+        if (i > drop) text += ',';
+        text += texts[i];
+    }
+    text += ']';
+    return text;
+}
+
+const std::string kKeptInfix = ".kept.";
+
+// The files "<file>.kept.<pid>.<n>" that processes wrote beside the cache when its lock was held
+// by another at their end.
+std::vector<std::filesystem::path> keptFiles(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + kKeptInfix;
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == std::string::npos || !isNumber(rest.substr(0, dot)) || !isNumber(rest.substr(dot + 1))) continue;
+        std::error_code entryEc;
+        if (entry.symlink_status(entryEc).type() == std::filesystem::file_type::regular) out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Writes a kept file without the cache's lock: whole under a name no reader takes, then linked
+// to a name no file holds (a process with the same id may have left one), so that a reader under
+// the lock finds it whole or not at all.
+bool writeKeptFile(const std::filesystem::path& path, const std::string& text) {
+    static std::atomic<unsigned> s_counter{0};
+    std::filesystem::path base = path;
+    base += kKeptInfix + std::to_string(::getpid()) + ".";
+    std::filesystem::path part = base;
+    part += std::to_string(s_counter++) + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += size_t(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    bool linked = false;
+    for (int attempt = 0; ok && !linked && attempt < 100; ++attempt) {
+        std::filesystem::path kept = base;
+        kept += std::to_string(s_counter++);
+        if (::link(part.c_str(), kept.c_str()) == 0) linked = true;
+        else if (errno != EEXIST) ok = false;
+    }
+    ::unlink(part.c_str());
+    return linked;
 }
 
 }  // namespace
@@ -230,7 +313,11 @@ std::vector<web::json::value> EventQueueManager::clearQueueAndPrepareCache() {
     return trimForCache(std::move(events), limit, group);
 }
 
-bool EventQueueManager::storeCache() {
+bool EventQueueManager::storeCache() { return store(false); }
+
+bool EventQueueManager::storeCacheOrKeepAside() { return store(true); }
+
+bool EventQueueManager::store(bool keepAside) {
     std::vector<QueueItem> items;
     std::filesystem::path path;
     size_t limit = 0;
@@ -259,30 +346,16 @@ bool EventQueueManager::storeCache() {
             for (const auto& e : existing) events.push_back(&e);
             for (const QueueItem& item : items)
                 if (item.cacheable) events.push_back(&item.event);
-            size_t first = cacheCut(events, limit, group);
-            std::vector<std::string> texts;
-            texts.reserve(events.size() - first);
-            size_t total = 2;
-            for (size_t i = first; i < events.size(); ++i) {
-                texts.push_back(events[i]->serialize());
-                total += texts.back().size() + 1;
-            }
-            // The oldest go first until the file fits its bound.
-            size_t drop = 0;
-            while (total > kMaxCacheFileBytes && drop < texts.size()) total -= texts[drop++].size() + 1;
-            std::string text;
-            text.reserve(total);
-            text += '[';
-            for (size_t i = drop; i < texts.size(); ++i) {
-                if (i > drop) text += ',';
-                text += texts[i];
-            }
-            text += ']';
             try {
-                writeJsonTextToFile(path, text);
+                writeJsonTextToFile(path, cacheText(events, limit, group));
                 written = true;
             } catch (const std::exception&) {
             }
+        } else if (keepAside) {
+            std::vector<const web::json::value*> events;
+            for (const QueueItem& item : items)
+                if (item.cacheable) events.push_back(&item.event);
+            written = writeKeptFile(path, cacheText(events, limit, group));
         }
     }
     if (!written) {
@@ -303,16 +376,25 @@ void EventQueueManager::restoreCache() {
     if (!path.has_root_directory()) return;
     std::vector<web::json::value> events;
     {
+        // Not had: the file's events wait in it for a later start.
         CacheFileLock fileLock(path);
         if (!fileLock.locked()) return;
         removeStaleTemporaryFiles(path);
         events = readCacheFile(path);
-        if (events.empty()) return;
         // Out of the file before they are sent: a kill from here on cannot send them twice.
-        try {
-            writeJsonToFile(path, web::json::value::array());
-        } catch (const std::exception&) {
-            return;
+        if (!events.empty()) {
+            try {
+                writeJsonToFile(path, web::json::value::array());
+            } catch (const std::exception&) {
+                return;
+            }
+        }
+        // A kept file's events are taken only once the file is gone.
+        for (const std::filesystem::path& kept : keptFiles(path)) {
+            std::vector<web::json::value> more = readCacheFile(kept);
+            std::error_code ec;
+            if (std::filesystem::remove(kept, ec) && !ec)
+                events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         }
     }
     for (web::json::value& e : events) {

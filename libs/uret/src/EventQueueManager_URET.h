@@ -67,9 +67,17 @@ public:
     // through a temporary file) and only then empties the queue; when the file cannot be
     // written the queue keeps its events. Answers whether the events are in the file (true
     // without touching it when there is nothing to cache).
+    // The cache file's lock is tried for a short while only: while another process holds it the
+    // queue keeps its events too, for the next store.
     bool storeCache();
-    // Takes the cache file's events out of the file (rewritten empty first) and queues the
-    // valid ones with "Was cached" 1. Nothing is queued when the file cannot be rewritten.
+    // For the end of reporting (a close, the end of the process), after which the queue is gone:
+    // as storeCache, but while another process holds the lock the events go to a file of this
+    // process's own beside the cache ("<file>.kept.<pid>.<n>"), which the next restore takes in.
+    bool storeCacheOrKeepAside();
+    // Takes the cache file's events out of the file (rewritten empty first), and those of the
+    // kept files (removed), and queues the valid ones with "Was cached" 1. Nothing is queued
+    // when the file cannot be rewritten, nor while another process holds its lock (the events
+    // wait in the files for a later start).
     // Removes the temporary files that killed writers left beside the file. A damaged file,
     // found here or by a store, is renamed "<file>.corrupt", replacing an older one, with a
     // trace line.
@@ -80,6 +88,8 @@ public:
                                                       const std::string& groupProperty);
 
 private:
+    bool store(bool keepAside);
+
     mutable std::mutex m_mutex;
     std::filesystem::path m_cachePath;
     size_t m_cacheLimit = 0;

@@ -1,5 +1,6 @@
 #include "HttpClient_URET.h"
 
+#include "ChildReaper_LINUX.h"
 #include "NameLookup_URET.h"
 #include "Thread_GP.h"
 
@@ -72,6 +73,7 @@ struct HttpClient::State {
     pplx::cancellation_token_source source;
     unsigned pending = 0;
     unsigned timeoutMs = 10000;
+    bool ended = false;  // endBy has waited what the owner allows
     // The threads that wait for name lookups: each ends within one poll of a cancel.
     struct Waiter {
         std::thread thread;
@@ -108,8 +110,13 @@ HttpClient::HttpClient() : m_state(std::make_shared<State>()) {
 }
 
 HttpClient::~HttpClient() {
-    cancel();
-    waitIdle(1000);
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        ended = m_state->ended;
+    }
+    if (!ended) endBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(1000));
+    else if (!waitIdle(0)) ZT::MACOS::keepThisModuleLoaded();
     m_state->joinWaiters(true);
 }
 
@@ -318,8 +325,23 @@ void HttpClient::reset() {
 }
 
 bool HttpClient::waitIdle(unsigned timeoutMs) {
+    return waitIdleUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+bool HttpClient::waitIdleUntil(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(m_state->mutex);
-    return m_state->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_state->pending == 0; });
+    return m_state->idle.wait_until(lock, deadline, [this] { return m_state->pending == 0; });
+}
+
+bool HttpClient::endBy(std::chrono::steady_clock::time_point deadline) {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->source.cancel();
+        m_state->ended = true;
+    }
+    if (waitIdleUntil(deadline)) return true;
+    ZT::MACOS::keepThisModuleLoaded();
+    return false;
 }
 
 void HttpClient::preparePool() noexcept {

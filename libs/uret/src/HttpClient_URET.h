@@ -55,6 +55,11 @@ public:
     void reset();
     // Waits until no request is under way; false when the time-out passed first.
     bool waitIdle(unsigned timeoutMs);
+    bool waitIdleUntil(std::chrono::steady_clock::time_point deadline);
+    // The end of this client's use: cancels what is under way and every later request, and waits
+    // for it until the deadline at most; the destructor then waits no more. A completion that is
+    // still to run keeps this module loaded, as its code runs then. False when one is.
+    bool endBy(std::chrono::steady_clock::time_point deadline);
 
     // Time-out of each request, in milliseconds.
     void setRequestTimeout(unsigned ms);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "FileLock_GP.h"
 #include "Json_URET.h"
@@ -58,12 +59,21 @@ void writeJsonTextToFile(const std::filesystem::path& path, const std::string& t
     }
 }
 
-CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile) {
+CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile, std::chrono::milliseconds wait) {
     std::filesystem::path lockPath = cacheFile;
     lockPath += ".lock";
     m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd >= 0) m_bLocked = zt::filesystem::lock_file({nullptr, m_fd});
+    if (m_fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (zt::filesystem::try_lock_file({nullptr, m_fd})) {
+            m_bLocked = true;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 CacheFileLock::~CacheFileLock() {

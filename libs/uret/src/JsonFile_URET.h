@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing whole JSON files. Writers replace the file through a temporary file in
 // the same folder, so a reader (or a kill) never meets half a file.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,10 +23,15 @@ void writeJsonToFile(const std::filesystem::path& path, const web::json::value& 
 // The same with the JSON text already made.
 void writeJsonTextToFile(const std::filesystem::path& path, const std::string& text);
 
-// An exclusive advisory lock on "<path>.lock" beside a cache file, shared with other processes.
+// How long a cache file's lock is tried for before the caller goes on without it: another
+// process may hold it for as long as it likes (stopped in a debugger, on a stalled disk).
+constexpr std::chrono::milliseconds kCacheLockWait{40};
+
+// An exclusive advisory lock on "<path>.lock" beside a cache file, shared with other processes,
+// tried for at most `wait`; locked() tells whether it was had.
 class CacheFileLock {
 public:
-    explicit CacheFileLock(const std::filesystem::path& cacheFile);
+    explicit CacheFileLock(const std::filesystem::path& cacheFile, std::chrono::milliseconds wait = kCacheLockWait);
     ~CacheFileLock();
     CacheFileLock(const CacheFileLock&) = delete;
     CacheFileLock& operator=(const CacheFileLock&) = delete;

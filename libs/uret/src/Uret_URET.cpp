@@ -45,6 +45,11 @@ std::atomic<bool> s_exited{false};
 // request had not ended in time, since they still use it while the static objects go.
 std::shared_ptr<SingletonWorker>* s_leftRunning = nullptr;
 
+unsigned msLeft(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return left > 0 ? unsigned(left) : 0;
+}
+
 std::shared_ptr<SingletonWorker> instance() {
     std::lock_guard<std::mutex> lock(s_singletonMutex);
     if (!s_singleton) s_singleton = std::make_shared<SingletonWorker>();
@@ -60,18 +65,19 @@ std::shared_ptr<SingletonWorker> instance() {
 void endAtExit() noexcept {
     try {
         s_exited = true;
-        const unsigned waitMs = settings().stopSettleMs;
-        HttpClient::closeForExit(waitMs);
+        // One bound for all of the waits below.
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(settings().stopSettleMs);
+        HttpClient::closeForExit(msLeft(until));
         std::shared_ptr<SingletonWorker> s;
         {
             std::lock_guard<std::mutex> lock(s_singletonMutex);
             s = s_singleton;
         }
         if (s) {
-            const bool workerEnded = s->worker.stopAtExit(waitMs);
+            const bool workerEnded = s->worker.stopAtExit(msLeft(until));
             s->client.cancel();
-            const bool requestsEnded = s->client.waitIdle(waitMs);
-            s->queue.storeCache();
+            const bool requestsEnded = s->client.waitIdleUntil(until);
+            s->queue.storeCacheOrKeepAside();
             if (!workerEnded || !requestsEnded) s_leftRunning = new std::shared_ptr<SingletonWorker>(s);
         }
         std::lock_guard<std::mutex> lock(s_sentryMutex);
@@ -115,7 +121,14 @@ void startReporting(const std::shared_ptr<SingletonWorker>& s) {
     });
 }
 
-void stopReporting(SingletonWorker& s) {
+// The latest a stop starting now waits for reporting: the grace period, then the settle time
+// for cancelled requests, all of the stop's waits together.
+Clock::time_point stopBound() {
+    const Settings st = settings();
+    return Clock::now() + std::chrono::milliseconds(st.stopGraceMs + st.stopSettleMs);
+}
+
+void stopReporting(SingletonWorker& s, Clock::time_point until) {
     if (s_exited) {
         s.worker.stopAtExit(0);
         return;
@@ -124,7 +137,7 @@ void stopReporting(SingletonWorker& s) {
         std::lock_guard<std::mutex> lock(s.startMutex);
         ++s.generation;
     }
-    s.worker.stop(settings().stopGraceMs);
+    s.worker.stop(settings().stopGraceMs, until);
 }
 
 }  // namespace
@@ -176,16 +189,19 @@ bool deInit() {
     if (s_exited) {
         // Closed from the host's own exit handlers: the HTTP library may be gone, and the
         // singleton stays as endAtExit left it.
-        s->queue.storeCache();
+        s->queue.storeCacheOrKeepAside();
         std::lock_guard<std::mutex> lock(s_sentryMutex);
         s_sentry.reset();
         return hadEvents;
     }
-    stopReporting(*s);
-    // A configuration download of init that is still under way ends here.
-    s->client.cancel();
-    s->client.waitIdle(settings().stopSettleMs);
-    s->queue.storeCache();
+    const Clock::time_point until = stopBound();
+    stopReporting(*s, until);
+    // A configuration download of init that is still under way ends here, within the same bound;
+    // one that ends later finds this module kept loaded.
+    s->client.endBy(until);
+    // The queue goes with the singleton: while another process holds the cache, to a file of
+    // this process's own beside it.
+    s->queue.storeCacheOrKeepAside();
     {
         std::lock_guard<std::mutex> lock(s_singletonMutex);
         s_singleton.reset();
@@ -220,7 +236,7 @@ void setApplicationOptIn(bool optIn) {
     const bool wasIn = isApplicationOptedIn();
     if (wasIn && !optIn) {
         admit(*s, makeOptOutEvent(), nullptr, {});
-        stopReporting(*s);
+        stopReporting(*s, stopBound());
     }
     const int requested = optIn ? cfg::eOptedIn : cfg::eOptedOut;
     if (cfg::getOptInStatus() != requested) {

@@ -3,7 +3,8 @@
 // cache and the user's opt-in. Nothing is queued, derived or sent before the user has opted
 // in. Every function may be called from any thread; init, deInit and setApplicationOptIn run
 // on the main thread and wait for no delivery: a stop lets the worker send for a short grace
-// period, cancels what is under way and keeps what was not sent in the offline cache. A process
+// period, cancels what is under way and keeps what was not sent in the offline cache; all of a
+// stop's waits share one bound (the grace period plus the settle time of Settings). A process
 // that ends without deInit ends reporting from an exit handler, without waiting for the
 // service; the events not sent stay in the offline cache for the next start.
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "WorkerThread_URET.h"
 
+#include <algorithm>
+
 #include "Constants_URET.h"
 #include "EndpointConfiguration_URET.h"
 #include "EventQueueManager_URET.h"
@@ -21,6 +23,7 @@ struct WorkerThread::Shared {
     bool finished = false;  // the worker's loop has returned
     bool exiting = false;   // the process ends: no flush, no settling, no new start
     Clock::time_point flushDeadline{};
+    Clock::time_point settleDeadline{};  // a configuration download is waited for until then
     unsigned backOffMs = 0;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> requestInFlight{false};
@@ -84,12 +87,16 @@ void WorkerThread::notify() {
 }
 
 void WorkerThread::stop(unsigned graceMs) {
+    stop(graceMs, Clock::now() + std::chrono::milliseconds(graceMs + settings().stopSettleMs));
+}
+
+void WorkerThread::stop(unsigned graceMs, Clock::time_point until) {
     std::lock_guard<std::mutex> stopLock(m_stopMutex);
-    const Settings s = settings();
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(graceMs);
+    const Clock::time_point deadline = std::min(until, Clock::now() + std::chrono::milliseconds(graceMs));
     {
         std::unique_lock<std::mutex> lock(m_shared->mutex);
         m_shared->stopRequested = true;
+        m_shared->settleDeadline = until;
         m_shared->notifyAll();
         // The worker keeps sending while the grace period lasts; one that has finished (or was
         // never started) is not waited for.
@@ -110,7 +117,7 @@ void WorkerThread::stop(unsigned graceMs) {
     cancelWaiter(current);
     m_queue.cancelDeferredGathering(true);
     if (m_thread.joinable()) m_thread.join();
-    m_client.waitIdle(s.stopSettleMs);
+    m_client.waitIdleUntil(until);
     m_client.reset();
     m_shared->stopRequested = false;
 }
@@ -206,12 +213,11 @@ void WorkerThread::main() {
         if (m_queue.empty() || sh.requestInFlight) waitNotified(sh.flushDeadline);
         else track(lock);
     }
-    // A configuration download that outlives the stop is not waited for beyond the settle time,
+    // A configuration download that outlives the stop is not waited for beyond the stop's bound,
     // nor at all when the process ends (its completion is no longer called then).
-    if (!sh.exiting) {
-        const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(settings().stopSettleMs);
-        sh.condition.wait_until(lock, settle, [&] { return sh.exiting || !sh.configurationRequestOutstanding; });
-    }
+    if (!sh.exiting)
+        sh.condition.wait_until(lock, sh.settleDeadline,
+                                [&] { return sh.exiting || !sh.configurationRequestOutstanding; });
     sh.finished = true;
     sh.condition.notify_all();
 }

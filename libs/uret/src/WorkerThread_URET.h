@@ -35,8 +35,10 @@ public:
     // Wakes the worker (a newly queued event, the end of a back-off).
     void notify();
     // Lets the worker send for the grace period (unless it backs off), then cancels what is under
-    // way and joins it.
+    // way and joins it. A cancelled request is waited for until `until` at most, the bound the
+    // caller sets for all of its waits on reporting; by default the settle time after the grace.
     void stop(unsigned graceMs);
+    void stop(unsigned graceMs, std::chrono::steady_clock::time_point until);
     // For the end of the process: no grace and no call of the HTTP library. The transfer under
     // way counts as not delivered (its cacheable events go back to the queue), a gathering under
     // way is cancelled, the worker is waited for at most `waitMs` and never starts again. False

@@ -2,13 +2,16 @@
 
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -355,16 +358,21 @@ TEST(UretCache, TwoManagersSharingTheFileKeepEachOthersEvents) {
     EventQueueManager a, b;
     a.configureCache(f.file, 1500, "Session ID");
     b.configureCache(f.file, 1500, "Session ID");
+    // A store that finds the lock busy for long keeps its events for the next one.
     std::thread ta([&] {
         for (int i = 0; i < 20; ++i) {
             a.enqueue(sessionEvent(-1, i));
             a.storeCache();
+        }
+        while (!a.storeCache()) {
         }
     });
     std::thread tb([&] {
         for (int i = 0; i < 20; ++i) {
             b.enqueue(sessionEvent(-1, 1000 + i));
             b.storeCache();
+        }
+        while (!b.storeCache()) {
         }
     });
     ta.join();
@@ -441,4 +449,137 @@ TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
     // Nor do the killed writers' temporary files outlive a start.
     for (const auto& entry : fs::directory_iterator(f.dir))
         EXPECT_EQ(entry.path().filename().string().find("UserData.json.tmp."), std::string::npos) << entry.path();
+}
+
+namespace {
+
+// The cache's lock held as another process holds it (a lock of an open description of its own),
+// and let go after `holdFor` at the latest, so that a store that waited for it would end too.
+class LockHolder {
+public:
+    LockHolder(const fs::path& cacheFile, std::chrono::milliseconds holdFor) {
+        fs::path lockPath = cacheFile;
+        lockPath += ".lock";
+        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+        m_timer = std::thread([this, holdFor] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_condition.wait_for(lock, holdFor, [this] { return m_letGo; });
+            ::flock(m_fd, LOCK_UN);
+            m_letGo = true;
+        });
+    }
+    ~LockHolder() {
+        letGo();
+        ::close(m_fd);
+    }
+    void letGo() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_letGo = true;
+        }
+        m_condition.notify_all();
+        if (m_timer.joinable()) m_timer.join();
+    }
+    // Whether the holder has let go on its own meanwhile: a store that waited for it ended then.
+    bool letGoAlready() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_letGo;
+    }
+
+private:
+    int m_fd = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_letGo = false;
+    std::thread m_timer;
+};
+
+std::multiset<std::string> eventNames(const std::vector<EventQueueManager::QueueItem>& items) {
+    std::multiset<std::string> names;
+    for (const auto& item : items) names.insert(item.event.at("event").as_string());
+    return names;
+}
+
+std::vector<std::string> keptFileNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("UserData.json.kept.", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// Another process holds the cache's lock (stopped in a debugger, on a stalled disk): a store
+// keeps its events in the queue and a restore takes nothing from the file, neither waits for it;
+// once the holder lets go the next store writes the file's events and the queue's together.
+TEST(UretCache, AStoreOrRestoreWhileAnotherProcessHoldsTheLockGoesOnWithoutItAndLosesNothing) {
+    CacheFolder f;
+    const std::string old = R"([{"event":"old","properties":{}}])";
+    uret_test::writeText(f.file, old);
+    EventQueueManager q, r;
+    q.configureCache(f.file, 1500, "Session ID");
+    r.configureCache(f.file, 1500, "Session ID");
+    q.enqueue(named("a"), nullptr, true, {});
+    q.enqueue(named("b"), nullptr, true, {});
+    {
+        LockHolder holder(f.file, std::chrono::seconds(2));
+        EXPECT_FALSE(q.storeCache());
+        r.restoreCache();
+        EXPECT_FALSE(holder.letGoAlready());
+        EXPECT_EQ(q.size(), 2u);
+        EXPECT_EQ(r.size(), 0u);
+        EXPECT_EQ(uret_test::readText(f.file), old);
+    }
+    ASSERT_TRUE(q.storeCache());
+    EXPECT_EQ(q.size(), 0u);
+    r.restoreCache();
+    EXPECT_EQ(eventNames(r.pop(10)), (std::multiset<std::string>{"old", "a", "b"}));
+    EXPECT_EQ(uret_test::readText(f.file), "[]");
+}
+
+// At the end of reporting in a process (a close, its exit) the queue goes: while the lock is held
+// its events go to a file of the process's own beside the cache, one per store, never over
+// another; the next restore under the lock takes them in once, with the cache's own.
+TEST(UretCache, AnEndingStoreWhileTheLockIsHeldKeepsTheEventsInAFileOfItsOwnForTheNextStart) {
+    CacheFolder f;
+    uret_test::writeText(f.file, R"([{"event":"old","properties":{}}])");
+    // Left by a process that was killed while writing one, and by one with this process's id.
+    const fs::path part = f.dir / "UserData.json.kept.1.0.part";
+    uret_test::writeText(part, "[{\"event\":");
+    uret_test::writeText(f.dir / ("UserData.json.kept." + std::to_string(::getpid()) + ".1"),
+                         R"([{"event":"earlier","properties":{}}])");
+    EventQueueManager first, second;
+    first.configureCache(f.file, 1500, "Session ID");
+    second.configureCache(f.file, 1500, "Session ID");
+    first.enqueue(named("a"), nullptr, true, {});
+    first.enqueue(named("b", false), nullptr, true, {});
+    second.enqueue(named("c"), nullptr, true, {});
+    {
+        LockHolder holder(f.file, std::chrono::seconds(2));
+        EXPECT_TRUE(first.storeCacheOrKeepAside());
+        EXPECT_TRUE(second.storeCacheOrKeepAside());
+        EXPECT_FALSE(holder.letGoAlready());
+        EXPECT_EQ(first.size() + second.size(), 0u);
+        EXPECT_EQ(uret_test::readText(f.file), R"([{"event":"old","properties":{}}])");
+        EXPECT_EQ(keptFileNames(f.dir).size(), 4u);
+        EventQueueManager r;
+        r.configureCache(f.file, 1500, "Session ID");
+        r.restoreCache();
+        EXPECT_EQ(r.size(), 0u);
+    }
+    EventQueueManager r;
+    r.configureCache(f.file, 1500, "Session ID");
+    r.restoreCache();
+    const auto items = r.pop(10);
+    EXPECT_EQ(eventNames(items), (std::multiset<std::string>{"old", "earlier", "a", "c"}));
+    for (const auto& item : items) EXPECT_EQ(props(item).at("Was cached").as_integer(), 1);
+    EXPECT_EQ(keptFileNames(f.dir), std::vector<std::string>{part.filename().string()});
+    r.restoreCache();
+    EXPECT_EQ(r.size(), 0u);
+    // With the lock free an ending store writes the cache itself.
+    r.enqueue(named("d"), nullptr, true, {});
+    EXPECT_TRUE(r.storeCacheOrKeepAside());
+    EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);
 }

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "Application_GP.h"
 #include "Constants_URET.h"
 #include "DisplayDevices_LINUX.h"
 #include "EndpointConfiguration_URET.h"
+#include "HttpClient_URET.h"
 #include "JsonFile_URET.h"
 #include "OpenGLVersionProbe_LINUX.h"
 #include "Settings_URET.h"
@@ -381,6 +384,35 @@ TEST_F(ReportingFixture, AnIdleWorkerSendsNothingAndStopsInAboutTheGracePeriod) 
     deInit();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(r.server.posts().empty());
+}
+
+// A close while the configuration download's completion cannot run (the HTTP library's one
+// thread is busy elsewhere): the close waits for the cancelled request once, until its one bound
+// (the grace period and the settle time together), not at each of its waits; the completion that
+// runs later finds reporting gone, and the start event is in the cache.
+TEST_F(ReportingFixture, ACloseWaitsForACancelledRequestOnlyUntilItsOneBound) {
+    Reporting r;
+    Settings s = settings();
+    s.stopSettleMs = 300;
+    setSettings(s);
+    r.optInBeforehand();
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    HttpClient busy;
+    busy.get(r.server.url("/tracking.cfg"), [&entered, released](bool, std::string) {
+        entered.set_value();
+        released.wait();
+    });
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    r.start(true);
+    const auto start = Clock::now();
+    deInit();
+    const auto took = Clock::now() - start;
+    release.set_value();
+    EXPECT_LT(took, std::chrono::milliseconds(s.stopGraceMs + s.stopSettleMs + 250));
+    const auto cached = r.cached();
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_EQ(eventName(cached[0]), "Application start");
 }
 
 TEST_F(ReportingFixture, EnqueueAndWaitWithoutTimeOutAnswersAtOnce) {
