@@ -205,8 +205,8 @@ void storeOptInChoice(bool optIn) {
     const std::string name = registryName();
     zt::uret::reg::setRegistryFlag(name, "uret-allow-transfer", optIn, zt::uret::reg::eWaitForDisk);
     // What earlier builds kept beside the choice goes with a write of the choice, never at an
-    // open or a close: the stored configuration is no longer read, the run's flag once it has
-    // been carried over to its own file.
+    // open or a close: the stored configuration, downloaded again at every start, is not looked
+    // for there; the run's flag once it has been carried over to its own file.
     Key app;
     if (!openKey(app, name, kReadUser | Key::eWrite)) return;
     app.removeValue("uret-configuration");
