@@ -353,7 +353,8 @@ TEST(HostClose, OpeningAndClosingLeaveTheFilesOfTheUsersChoiceUntouched) {
     openAndClose({"--close-after", "100"});
     openAndClose({"--close-after", "1000", "--cycles", "2"});
     for (size_t i = 0; i < std::size(choices); ++i) EXPECT_TRUE(stampOf(choices[i]) == first[i]) << choices[i];
-    // The runs reported, and were marked in their own file.
+    // The runs reported (their start events sent or kept for the next start), and were marked in
+    // their own file.
     EXPECT_FALSE(stampOf(state) == stateAfterFirst);
-    EXPECT_GE(received(services.server).count("Application start"), 1u);
+    EXPECT_GE(received(services.server).count("Application start") + count(host.cached(kProduct), "Application start"), 1u);
 }
