@@ -348,13 +348,13 @@ TEST(HostClose, OpeningAndClosingLeaveTheFilesOfTheUsersChoiceUntouched) {
     }
     const std::filesystem::path state = host.preferencesFile(std::string(kProduct) + ".UsageReportingState");
     const Stamp stateAfterFirst = stampOf(state);
-    ASSERT_NE(stateAfterFirst.inode, 0u);
 
     openAndClose({"--close-after", "100"});
     openAndClose({"--close-after", "1000", "--cycles", "2"});
     for (size_t i = 0; i < std::size(choices); ++i) EXPECT_TRUE(stampOf(choices[i]) == first[i]) << choices[i];
     // The runs reported (their start events sent or kept for the next start), and were marked in
     // their own file.
+    EXPECT_NE(stateAfterFirst.inode, 0u);
     EXPECT_FALSE(stampOf(state) == stateAfterFirst);
     EXPECT_GE(received(services.server).count("Application start") + count(host.cached(kProduct), "Application start"), 1u);
 }
