@@ -1,9 +1,6 @@
 #include "Preferences_LINUX.h"
 
-#include <fcntl.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "AtomicFile_LINUX.h"
 #include "StandardFolders_LINUX.h"
 
 namespace ZT::MACOS {
@@ -195,30 +193,15 @@ void reportCorrupt(const std::string& path) {
     std::fprintf(stderr, "Preferences: %s is not a property list; its values are ignored\n", path.c_str());
 }
 
-// Writes the dictionary to a temporary file beside `path` and renames it over `path`.
-bool writeFileAtomically(const std::string& path, plist_t dict, bool waitForDisk) {
+// Replaces the file with the dictionary; a write that waits for the disk waits for the rename
+// too, so that the new file, not an empty one, is what a crash or a power cut leaves.
+bool writeDictionary(const std::string& path, plist_t dict, bool waitForDisk) {
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(dict, &xml, &length);
     if (!xml) return false;
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        plist_to_xml_free(xml);
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t done = 0; ok && done < length;) {
-        const ssize_t n = ::write(fd, xml + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<uint32_t>(n);
-    }
+    const bool ok = writeFileAtomically(path, std::string_view(xml, length), waitForDisk ? eDurable : eNoSync);
     plist_to_xml_free(xml);
-    ok = ok && fchmod(fd, 0644) == 0 && (!waitForDisk || fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
     return ok;
 }
 
@@ -335,7 +318,7 @@ bool synchronize(const std::string& domain, eScope scope, bool waitForDisk) {
         if (state == eLoad::eMissing) ok = ensurePreferencesFolder(scope);
         // The unreadable original is kept for whoever wants to look at it.
         if (ok && state == eLoad::eCorrupt) std::rename(path.c_str(), (path + ".corrupt").c_str());
-        ok = ok && writeFileAtomically(path, fresh.node, waitForDisk);
+        ok = ok && writeDictionary(path, fresh.node, waitForDisk);
         if (ok) d->pending.clear();
     }
     d->values = std::move(fresh);

@@ -57,8 +57,9 @@ bool copyKeyList(const std::string& domain, eScope scope, std::vector<std::strin
 // Merges pending changes into the file on disk and reloads the cache from it. True when the
 // file was read (or is missing) and every pending change was written. On failure the pending
 // changes stay in the cache and are retried by the next synchronize.
-// Without `waitForDisk` the file is still replaced atomically, but its data is not waited for on
-// the disk (for values that a lost write costs little and a slow disk must not hold up).
+// With `waitForDisk` the new file's data and its rename are on the disk when this returns;
+// without, the file is still replaced atomically, but nothing is waited for on the disk (for
+// values that a lost write costs little and a slow disk must not hold up).
 bool synchronize(const std::string& domain, eScope scope, bool waitForDisk = true);
 // Deletes the domain's file and forgets its cache; true when the file is gone afterwards.
 bool removeDomainFile(const std::string& domain, eScope scope);

@@ -4,12 +4,14 @@
 // for one who never did, beside whom each is measured in the same test, whether the service
 // cannot be reached, its name server never answers, it refuses, hangs, is slow or answers, or
 // another program holds the offline cache; and the start and end events the service did not
-// take are kept for the next start, written without a wait for the disk.
+// take are kept for the next start, written without a wait for the disk; and the files that hold
+// the user's choice about reporting are not rewritten by an open or a close.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +382,21 @@ size_t keptFiles(const std::filesystem::path& folder) {
     return n;
 }
 
+// Same inode and change time: neither replaced nor written in place.
+struct Stamp {
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const Stamp& o) const {
+        return inode == o.inode && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+Stamp stampOf(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return {};
+    return {st.st_ino, st.st_ctim};
+}
+
 }  // namespace
 
 // Another program holds the offline cache's lock while an opted-in host opens a bundle and closes
@@ -424,4 +441,43 @@ TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
     EXPECT_EQ(count(cached, "Application start"), size_t(runs + 1));
     EXPECT_EQ(count(cached, "Application end"), size_t(runs + 1));
     EXPECT_EQ(keptFiles(folder), 0u);
+}
+
+// After the first run, which makes the shared identifiers, opening and closing a bundle opted in
+// (for every product and for this one), in processes of their own and in one process as a scan
+// does, leaves every file that holds a choice about reporting as it was: the run's flag and the
+// downloaded configuration are written to a file of their own.
+TEST(HostClose, OpeningAndClosingLeaveTheFilesOfTheUsersChoiceUntouched) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    host_test::Services services;
+    ASSERT_TRUE(services.server.running());
+    HostProcess host;
+    host.optIn();
+    host.optInFor(kProduct);
+    auto openAndClose = [&](const std::vector<std::string>& hostArgs) {
+        std::vector<std::string> args = {"--usage-service", services.port};
+        args.insert(args.end(), hostArgs.begin(), hostArgs.end());
+        args.push_back(kEQTest);
+        const Outcome out = host.run(ZT_CLOSEHOST_EXE, args);
+        EXPECT_EQ(out.status, 0) << out.stderrText;
+        EXPECT_EQ(out.stderrText, "") << describe(args);
+    };
+    openAndClose({"--close-after", "1000"});
+    const std::filesystem::path choices[] = {host.preferencesFile("Shared"), host.preferencesFile(kProduct)};
+    std::vector<Stamp> first;
+    for (const auto& file : choices) {
+        first.push_back(stampOf(file));
+        ASSERT_NE(first.back().inode, 0u) << file;
+    }
+    const std::filesystem::path state = host.preferencesFile(std::string(kProduct) + ".UsageReportingState");
+    const Stamp stateAfterFirst = stampOf(state);
+
+    openAndClose({"--close-after", "100"});
+    openAndClose({"--close-after", "1000", "--cycles", "2"});
+    for (size_t i = 0; i < std::size(choices); ++i) EXPECT_TRUE(stampOf(choices[i]) == first[i]) << choices[i];
+    // The runs reported (their start events sent or kept for the next start), and were marked in
+    // their own file.
+    EXPECT_NE(stateAfterFirst.inode, 0u);
+    EXPECT_FALSE(stampOf(state) == stateAfterFirst);
+    EXPECT_GE(received(services.server).count("Application start") + count(host.cached(kProduct), "Application start"), 1u);
 }

@@ -128,6 +128,15 @@ public:
                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                              "<key>uret-allow-transfer</key><integer>1</integer></dict></plist>\n");
     }
+    // The user opts in for this product alone too (the product's own preference).
+    void optInFor(const std::string& product) const {
+        uret_test::writeText(preferencesFile(product),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>uret-allow-transfer</key><integer>1</integer></dict></plist>\n");
+    }
+    std::filesystem::path preferencesFile(const std::string& registryName) const {
+        return m_root / "home/.config" / ("com.velmoraaudioworks." + registryName + ".plist");
+    }
     // The names of the events in a product's offline cache.
     std::vector<std::string> cached(const std::string& product) const {
         const std::string text = readAll(m_root / "home/.local/share" / product / "UserData.json");

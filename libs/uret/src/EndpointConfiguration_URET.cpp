@@ -63,6 +63,8 @@ std::string registryName() {
     return g_configuration.registryName;
 }
 
+std::string stateRegistryName(const std::string& registryName) { return registryName + ".UsageReportingState"; }
+
 namespace reg {
 
 std::string& operator<<(std::string& out, const TrackingServiceEndpointConfiguration& configuration) {
@@ -128,7 +130,7 @@ std::istream& operator>>(std::istream& in, TrackingServiceEndpointConfiguration&
 
 bool loadTrackingServiceEndpointConfiguration(TrackingServiceEndpointConfiguration& configuration) {
     Key key;
-    if (!openKey(key, registryName(), kReadUser)) return false;
+    if (!openKey(key, stateRegistryName(registryName()), kReadUser)) return false;
     std::string stored;
     if (!key.getValueString("uret-configuration", stored)) return false;
     reg::operator>>(stored, configuration);
@@ -155,7 +157,7 @@ void updateIfNewer(const TrackingServiceEndpointConfiguration& configuration) {
     // Downloaded again at every start: a write lost with the machine costs nothing, while a wait
     // for the disk here would hold up a quit, which waits for this completion.
     Key key;
-    if (!openKey(key, registryName(), kWriteUser | Key::eNoDiskWait)) return;
+    if (!openKey(key, stateRegistryName(registryName()), kWriteUser | Key::eNoDiskWait)) return;
     std::string text;
     reg::operator<<(text, configuration);
     key.setValueString("uret-configuration", text);
@@ -199,6 +201,19 @@ int getOptInStatus() {
 
 void setOptInStatus(int status) { g_configuration.optInStatus = status; }
 
+void storeOptInChoice(bool optIn) {
+    const std::string name = registryName();
+    zt::uret::reg::setRegistryFlag(name, "uret-allow-transfer", optIn, zt::uret::reg::eWaitForDisk);
+    // What earlier builds kept beside the choice goes with a write of the choice, never at an
+    // open or a close: the stored configuration, downloaded again at every start, is not looked
+    // for there; the run's flag once it has been carried over to its own file.
+    Key app;
+    if (!openKey(app, name, kReadUser | Key::eWrite)) return;
+    app.removeValue("uret-configuration");
+    bool carriedOver = false;
+    if (zt::uret::reg::getRegistryFlag(stateRegistryName(name), "uret-init", carriedOver)) app.removeValue("uret-init");
+}
+
 std::string acquireUUID(const std::string& name) {
     {
         Key shared;
@@ -236,9 +251,9 @@ bool getRegistryFlag(const std::string& registryName, const std::string& key, bo
     return true;
 }
 
-void setRegistryFlag(const std::string& registryName, const std::string& key, bool value, bool waitForDisk) {
+void setRegistryFlag(const std::string& registryName, const std::string& key, bool value, eDiskWait wait) {
     Key k;
-    if (!openKey(k, registryName, kWriteUser | (waitForDisk ? 0u : uint32_t(Key::eNoDiskWait)))) return;
+    if (!openKey(k, registryName, kWriteUser | (wait == eNoDiskWait ? uint32_t(Key::eNoDiskWait) : 0u))) return;
     k.setValueBool(key.c_str(), value);
 }
 

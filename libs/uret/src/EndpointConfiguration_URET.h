@@ -1,6 +1,7 @@
 #pragma once
 // The tracking endpoint: its record, the built-in default, the stored form kept in the
-// application's preferences, the downloaded configuration file, the token override, the
+// application's usage-reporting state (a preference domain of its own, beside the one that
+// holds the user's choice), the downloaded configuration file, the token override, the
 // user's opt-in status, persistent identifiers and the preference flags of usage reporting.
 #include <atomic>
 #include <functional>
@@ -33,6 +34,10 @@ struct Configuration {
 extern Configuration g_configuration;
 void resetConfiguration(const std::string& registryName);
 std::string registryName();
+// The registry name of the domain that keeps what reporting writes as it runs (the run's flag,
+// the stored configuration): never the domain of a user's choice, which an open or a close must
+// not rewrite.
+std::string stateRegistryName(const std::string& registryName);
 
 namespace reg {
 // "<version> <url>"; the token is not stored.
@@ -63,6 +68,10 @@ void overrideTrackingServiceToken(const std::string& token);
 
 int getOptInStatus();
 void setOptInStatus(int status);
+// Writes the user's choice into the application's domain and waits for it on the disk, so that
+// a crash or a power cut right after leaves the choice, not an empty file. Values that earlier
+// builds kept in that file and that now live in the state domain are removed with it.
+void storeOptInChoice(bool optIn);
 // A persistent random identifier under the value name, kept in the shared domain; empty when
 // it cannot be stored there.
 std::string acquireUUID(const std::string& name);
@@ -70,10 +79,12 @@ std::string acquireUUID(const std::string& name);
 }  // namespace cfg
 
 namespace reg {
+enum eDiskWait { eWaitForDisk, eNoDiskWait };
 // True (and out = number is 1) when the domain holds a number under the key.
 bool getRegistryFlag(const std::string& registryName, const std::string& key, bool& out);
-// `waitForDisk` false: the value is written but its data not waited for on the disk.
-void setRegistryFlag(const std::string& registryName, const std::string& key, bool value, bool waitForDisk = true);
+// eNoDiskWait: the file is replaced atomically but not waited for on the disk.
+void setRegistryFlag(const std::string& registryName, const std::string& key, bool value,
+                     eDiskWait wait = eWaitForDisk);
 // The string value, or empty when the domain or the value is missing.
 std::string getRegistryString(const std::string& registryName, const std::string& key);
 }  // namespace reg

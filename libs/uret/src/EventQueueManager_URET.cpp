@@ -1,6 +1,5 @@
 #include "EventQueueManager_URET.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "AtomicFile_LINUX.h"
 #include "DebugTrace_GP.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
@@ -142,35 +142,18 @@ std::vector<std::filesystem::path> keptFiles(const std::filesystem::path& path) 
     return out;
 }
 
-// Writes a kept file without the cache's lock: whole under a name no reader takes, then linked
-// to a name no file holds (a process with the same id may have left one), so that a reader under
-// the lock finds it whole or not at all.
+// Writes a kept file without the cache's lock: whole under a temporary name no reader takes,
+// then under a name no file holds (a process with the same id may have left one), so that a
+// reader under the lock finds it whole or not at all.
 bool writeKeptFile(const std::filesystem::path& path, const std::string& text) {
     static std::atomic<unsigned> s_counter{0};
-    std::filesystem::path base = path;
-    base += kKeptInfix + std::to_string(::getpid()) + ".";
-    std::filesystem::path part = base;
-    part += std::to_string(s_counter++) + ".part";
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += size_t(n);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path kept = path;
+        kept += kKeptInfix + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
+        if (ZT::MACOS::writeFileAtomically(kept.string(), text, ZT::MACOS::eNoSync | ZT::MACOS::eNoReplace)) return true;
+        if (errno != EEXIST) return false;
     }
-    if (::close(fd) != 0) ok = false;
-    bool linked = false;
-    for (int attempt = 0; ok && !linked && attempt < 100; ++attempt) {
-        std::filesystem::path kept = base;
-        kept += std::to_string(s_counter++);
-        if (::link(part.c_str(), kept.c_str()) == 0) linked = true;
-        else if (errno != EEXIST) ok = false;
-    }
-    ::unlink(part.c_str());
-    return linked;
+    return false;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "AtomicFile_LINUX.h"
 #include "FileLock_GP.h"
 #include "Json_URET.h"
 
@@ -32,31 +33,11 @@ void writeJsonToFile(const std::filesystem::path& path, const web::json::value& 
 
 void writeJsonTextToFile(const std::filesystem::path& path, const std::string& text) {
     if (!path.has_root_directory()) throw std::invalid_argument(path.string() + " is not a valid filename.");
-    static std::atomic<unsigned> s_counter{0};
-    std::filesystem::path temp = path;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + temp.string());
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
     // Replaced atomically, not waited for on the disk: the cache is written as a host closes or
     // quits, which a busy disk must not hold up, and a write lost with the machine loses no
     // user's data.
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    if (!ZT::MACOS::writeFileAtomically(path.string(), text, ZT::MACOS::eNoSync))
         throw std::runtime_error("cannot write " + path.string());
-    }
 }
 
 CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile, std::chrono::milliseconds wait) {

@@ -1,6 +1,7 @@
 #pragma once
-// Marks a run of the application in its preferences ("uret-init" 1 while it runs), so that the
-// next run can tell whether this one ended without deInit.
+// Marks a run of the application in its usage-reporting state ("uret-init" 1 while it runs, in
+// a preference domain of its own), so that the next run can tell whether this one ended without
+// deInit.
 #include <string>
 
 namespace zt::uret {
@@ -15,7 +16,7 @@ public:
     bool previousRunUnfinished() const { return m_bPreviousRunUnfinished; }
 
 private:
-    std::string m_applicationName;
+    std::string m_registryName;  // of the state domain
     bool m_bPreviousRunUnfinished = false;
 };
 

@@ -241,7 +241,7 @@ void setApplicationOptIn(bool optIn) {
     const int requested = optIn ? cfg::eOptedIn : cfg::eOptedOut;
     if (cfg::getOptInStatus() != requested) {
         cfg::setOptInStatus(requested);
-        reg::setRegistryFlag(cfg::registryName(), "uret-allow-transfer", optIn);
+        cfg::storeOptInChoice(optIn);
     }
     if (!wasIn && optIn && s->initialised) startReporting(s);
 }

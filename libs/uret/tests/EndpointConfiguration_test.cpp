@@ -111,15 +111,15 @@ TEST_F(ConfigFixture, UpdateIfNewerReplacesOnlyWithAnEqualOrHigherVersion) {
     for (const auto& c : cases) {
         store("7 https://track.example/A");
         updateIfNewer({"https://track.example/B", "tok", c.version});
-        EXPECT_EQ(flags::getRegistryString("UretTestApp", "uret-configuration"), c.expectedStored) << c.version;
-        std::filesystem::remove(home.prefsFile("UretTestApp"));
+        EXPECT_EQ(flags::getRegistryString(stateRegistryName("UretTestApp"), "uret-configuration"), c.expectedStored) << c.version;
+        std::filesystem::remove(home.prefsFile(stateRegistryName("UretTestApp")));
     }
     // "Version" alone: stored with an empty address, which loads as the default address.
     TrackingServiceEndpointConfiguration v9{"", "", 0};
     std::istringstream in("Version = 9\n");
     net::operator>>(in, v9);
     updateIfNewer(v9);
-    EXPECT_EQ(flags::getRegistryString("UretTestApp", "uret-configuration"), "9 ");
+    EXPECT_EQ(flags::getRegistryString(stateRegistryName("UretTestApp"), "uret-configuration"), "9 ");
     const auto loaded = loadTrackingServiceEndpointConfiguration();
     EXPECT_EQ(loaded.version, 9u);
     EXPECT_EQ(loaded.trackingServiceURL, "nothing");
@@ -128,7 +128,7 @@ TEST_F(ConfigFixture, UpdateIfNewerReplacesOnlyWithAnEqualOrHigherVersion) {
 TEST_F(ConfigFixture, AStoredAddressThatIsNotAllowedIsNotUsed) {
     store("3 http://127.0.0.1/plain");
     EXPECT_EQ(loadTrackingServiceEndpointConfiguration().trackingServiceURL, "nothing");
-    std::filesystem::remove(home.prefsFile("UretTestApp"));
+    std::filesystem::remove(home.prefsFile(stateRegistryName("UretTestApp")));
     store("3 https://127.0.0.1/t");
     EXPECT_EQ(loadTrackingServiceEndpointConfiguration().trackingServiceURL, "https://127.0.0.1/t");
 }

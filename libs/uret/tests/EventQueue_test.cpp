@@ -546,7 +546,7 @@ TEST(UretCache, AnEndingStoreWhileTheLockIsHeldKeepsTheEventsInAFileOfItsOwnForT
     CacheFolder f;
     uret_test::writeText(f.file, R"([{"event":"old","properties":{}}])");
     // Left by a process that was killed while writing one, and by one with this process's id.
-    const fs::path part = f.dir / "UserData.json.kept.1.0.part";
+    const fs::path part = f.dir / "UserData.json.kept.1.0.tmp.1.0";
     uret_test::writeText(part, "[{\"event\":");
     uret_test::writeText(f.dir / ("UserData.json.kept." + std::to_string(::getpid()) + ".1"),
                          R"([{"event":"earlier","properties":{}}])");

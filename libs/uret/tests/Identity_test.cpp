@@ -86,10 +86,10 @@ TEST_F(IdentityFixture, SentryMarksTheRunAndTellsTheNextRunAboutAKill) {
     {
         Sentry first("UretTestApp");
         EXPECT_FALSE(first.previousRunUnfinished());
-        ASSERT_TRUE(reg::getRegistryFlag("UretTestApp", "uret-init", flag));
+        ASSERT_TRUE(reg::getRegistryFlag(cfg::stateRegistryName("UretTestApp"), "uret-init", flag));
         EXPECT_TRUE(flag);
     }
-    ASSERT_TRUE(reg::getRegistryFlag("UretTestApp", "uret-init", flag));
+    ASSERT_TRUE(reg::getRegistryFlag(cfg::stateRegistryName("UretTestApp"), "uret-init", flag));
     EXPECT_FALSE(flag);
 
     const pid_t pid = ::fork();
@@ -98,7 +98,7 @@ TEST_F(IdentityFixture, SentryMarksTheRunAndTellsTheNextRunAboutAKill) {
         ::kill(::getpid(), SIGKILL);
     }
     ::waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(reg::getRegistryFlag("UretTestApp", "uret-init", flag));
+    ASSERT_TRUE(reg::getRegistryFlag(cfg::stateRegistryName("UretTestApp"), "uret-init", flag));
     EXPECT_TRUE(flag);
     Sentry next("UretTestApp");
     EXPECT_TRUE(next.previousRunUnfinished());

@@ -178,7 +178,7 @@ TEST_F(ReportingFixture, OptedInSendsTheAliasThenBatchesOfFiftyWithTokenAndSuper
     deInit();
     EXPECT_LT(Clock::now() - startCall, std::chrono::seconds(3));
     bool running = true;
-    ASSERT_TRUE(reg::getRegistryFlag(kApp, "uret-init", running));
+    ASSERT_TRUE(reg::getRegistryFlag(cfg::stateRegistryName(kApp), "uret-init", running));
     EXPECT_FALSE(running);
     EXPECT_TRUE(r.cached().empty());
 }
@@ -201,11 +201,12 @@ TEST_F(ReportingFixture, AFreshHomeSendsNothingDownloadsNothingAndDerivesNoIdent
     deInit();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_TRUE(r.server.requests().empty());
-    for (const char* domain : {"Shared", kApp})
+    for (const std::string& domain : {std::string("Shared"), std::string(kApp), cfg::stateRegistryName(kApp)})
         for (const char* value : {"uret-machine-id", "uret-distinct-id", "uret-allow-transfer", "uret-configuration"})
             EXPECT_EQ(reg::getRegistryString(domain, value), "") << domain << " " << value;
     EXPECT_FALSE(fs::exists(r.home.prefsFile("Shared")));
-    EXPECT_FALSE(fs::exists(r.home.prefsFile(kApp)));  // not even the run flag
+    EXPECT_FALSE(fs::exists(r.home.prefsFile(kApp)));
+    EXPECT_FALSE(fs::exists(r.home.prefsFile(cfg::stateRegistryName(kApp))));  // not even the run flag
     EXPECT_FALSE(fs::exists(r.cacheFile));
 }
 
@@ -254,7 +255,7 @@ TEST_F(ReportingFixture, UnverifiedServersAndUnsafeAddressesStoreNothingAndSendN
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         deInit();
         EXPECT_TRUE(r.server.posts().empty()) << c.cert << " " << c.url;
-        EXPECT_EQ(reg::getRegistryString(kApp, "uret-configuration"), "") << c.cert << " " << c.url;
+        EXPECT_EQ(reg::getRegistryString(cfg::stateRegistryName(kApp), "uret-configuration"), "") << c.cert << " " << c.url;
         EXPECT_EQ(r.cached().size(), 4u) << c.cert << " " << c.url;  // nothing lost
     }
 }
@@ -351,7 +352,7 @@ TEST_F(ReportingFixture, TheRunAfterAKillReportsAbnormalTermination) {
     // Killed once it has marked its run.
     bool running = false;
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end && !(reg::getRegistryFlag(kApp, "uret-init", running) && running))
+    while (Clock::now() < end && !(reg::getRegistryFlag(cfg::stateRegistryName(kApp), "uret-init", running) && running))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -363,7 +364,7 @@ TEST_F(ReportingFixture, TheRunAfterAKillReportsAbnormalTermination) {
     EXPECT_EQ(eventName(batch.at(0)), "Application start");
     EXPECT_EQ(batch.at(0).at("properties").at("Abnormal termination").as_integer(), 1);
     deInit();
-    ASSERT_TRUE(reg::getRegistryFlag(kApp, "uret-init", running));
+    ASSERT_TRUE(reg::getRegistryFlag(cfg::stateRegistryName(kApp), "uret-init", running));
     EXPECT_FALSE(running);
 }
 

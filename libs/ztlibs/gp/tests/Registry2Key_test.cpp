@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Authentication_GP.h"
+#include "DiskSyncs.h"
 #include "Features_GP.h"
 #include "PreferencesTestSupport.h"
 #include "Registry2Key_GP.h"
@@ -147,6 +148,30 @@ TEST_F(KeyTest, WritesGoToDiskAtOnceAndRemovalsToo) {
     EXPECT_FALSE(k.key.getValueString("Skin", s));
     Key::tValueInfoList list;
     EXPECT_FALSE(k.key.collectValues(list));
+}
+
+// A write that waits for the disk waits for the rename too (the folder), so that a crash right
+// after leaves the new file and not an empty one; a key opened with eNoDiskWait waits for neither.
+TEST_F(KeyTest, AWriteWaitsForTheFileAndItsFolderUnlessTheKeyWaitsForNoDisk) {
+    const struct {
+        uint32_t flags;
+        std::vector<bool> syncs;  // in order: true for the folder
+    } cases[] = {{15, {false, true}}, {15 | Key::eNoDiskWait, {}}};
+    int n = 0;
+    for (const auto& c : cases) {
+        OpenKey k;
+        ASSERT_TRUE(k.key.open(kDomain, c.flags));
+        const std::string folder = std::filesystem::canonical(folders.userDir()).string();
+        disk_syncs::takeBelow(folder);
+        ASSERT_TRUE(k.key.setValueString("Skin", "dark" + std::to_string(n++)));
+        const std::vector<disk_syncs::Sync> syncs = disk_syncs::takeBelow(folder);
+        ASSERT_EQ(syncs.size(), c.syncs.size()) << c.flags;
+        for (size_t i = 0; i < syncs.size(); ++i) {
+            EXPECT_EQ(syncs[i].folder, c.syncs[i]) << c.flags;
+            EXPECT_EQ(syncs[i].path.rfind(syncs[i].folder ? folder : folder + "/" + kDomain + ".plist.tmp.", 0), 0u)
+                << syncs[i].path;
+        }
+    }
 }
 
 TEST_F(KeyTest, EqualWriteIsSkippedAndFailedWriteRollsBack) {

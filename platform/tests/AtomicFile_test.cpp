@@ -1,0 +1,99 @@
+// A whole file replaced at once: the new content or the old, never a mix, no temporary file
+// left, and the waits for the disk that were asked for, the file's data before the rename and
+// the folder after it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "AtomicFile_LINUX.h"
+#include "DiskSyncs.h"
+
+using namespace ZT::MACOS;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "zt-atomic-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        m_dir = fs::canonical(templ);
+        disk_syncs::takeBelow(m_dir.string());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t entries() const { return size_t(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator())); }
+    fs::path m_dir;
+};
+
+ino_t inodeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+TEST_F(AtomicFile, ReplacesTheFileAndWaitsForTheDiskOnlyAsAsked) {
+    const struct {
+        unsigned waits;
+        std::vector<bool> syncs;  // in order: true for the folder
+    } cases[] = {{eNoSync, {}}, {eSyncFile, {false}}, {eSyncFolder, {true}}, {eDurable, {false, true}}};
+    const fs::path file = m_dir / "a.plist";
+    for (const auto& c : cases) {
+        std::ofstream(file) << "old";
+        const ino_t before = inodeOf(file);
+        disk_syncs::takeBelow(m_dir.string());
+        const std::string data("new\0data", 8);
+        ASSERT_TRUE(writeFileAtomically(file.string(), data, c.waits)) << c.waits;
+        const std::vector<disk_syncs::Sync> syncs = disk_syncs::takeBelow(m_dir.string());
+        EXPECT_EQ(read(file), data);
+        EXPECT_NE(inodeOf(file), before) << "replaced, not rewritten in place";
+        EXPECT_EQ(entries(), 1u) << "no temporary file left";
+        ASSERT_EQ(syncs.size(), c.syncs.size()) << c.waits;
+        for (size_t i = 0; i < syncs.size(); ++i) {
+            EXPECT_EQ(syncs[i].folder, c.syncs[i]) << c.waits;
+            // The data is synced under the temporary name, before the rename.
+            EXPECT_EQ(syncs[i].path.rfind(syncs[i].folder ? m_dir.string() : file.string() + ".tmp.", 0), 0u)
+                << syncs[i].path;
+            if (syncs[i].folder) {
+                EXPECT_EQ(syncs[i].path, m_dir.string());
+            }
+        }
+    }
+}
+
+TEST_F(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    // A folder where the file belongs: the rename fails.
+    fs::create_directories(m_dir / "taken");
+    EXPECT_FALSE(writeFileAtomically((m_dir / "taken").string(), "x", eDurable));
+    EXPECT_TRUE(fs::is_directory(m_dir / "taken"));
+    EXPECT_EQ(entries(), 1u);
+    // A folder that does not exist: nothing is made.
+    EXPECT_FALSE(writeFileAtomically((m_dir / "missing/a.json").string(), "x", eNoSync));
+    EXPECT_FALSE(fs::exists(m_dir / "missing"));
+    EXPECT_TRUE(disk_syncs::takeBelow((m_dir / "missing").string()).empty());
+}
+
+TEST_F(AtomicFile, WithoutReplacingAnExistingFileStaysAndTheCallSaysSo) {
+    const fs::path file = m_dir / "kept.1";
+    EXPECT_TRUE(writeFileAtomically(file.string(), "first", eNoSync | eNoReplace));
+    EXPECT_EQ(read(file), "first");
+    errno = 0;
+    EXPECT_FALSE(writeFileAtomically(file.string(), "second", eNoSync | eNoReplace));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read(file), "first");
+    EXPECT_EQ(entries(), 1u) << "no temporary file left";
+}
