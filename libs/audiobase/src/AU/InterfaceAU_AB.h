@@ -78,7 +78,7 @@ public:
 
     // ---- the SDK's operations ----
     void PreDestructor() override;
-    // The state lock around a host call; inside a render on this thread only tried.
+    // The state lock around a host call; only tried on the thread that renders the unit.
     bool EnterHostCall(bool mayWait) override;
     void LeaveHostCall() override { unlockState(); }
     bool DefersPropertyChanges() const override { return holdsState(); }
