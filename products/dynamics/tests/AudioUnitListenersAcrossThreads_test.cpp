@@ -37,14 +37,21 @@ int envOr(const char* name, int fallback) {
 // A listener's data as a host keeps it; retired (never freed before the session ends, so that a
 // late call is counted in every build) once its removal returned.
 struct ListenerData {
+    const Unit* unit;
     std::atomic<bool> retired{false};
     std::atomic<int> calls{0};
 };
 std::atomic<long> g_told{0}, g_lateCalls{0};
 
+// Reads the preset announced back from the unit, as hosts do; a call that began or was still
+// running after its removal returned counts as late.
 void listener(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
     auto* d = static_cast<ListenerData*>(refCon);
-    if (d->retired.load()) ++g_lateCalls;
+    bool late = d->retired.load();
+    AUPreset p{};
+    if (d->unit->get(kAudioUnitProperty_PresentPreset, p) == noErr && p.presetName) p.presetName->release();
+    late = late || d->retired.load();
+    if (late) ++g_lateCalls;
     ++d->calls;
     ++g_told;
 }
@@ -74,19 +81,25 @@ int session(bool mainThreadListens, std::chrono::milliseconds length) {
     std::atomic<bool> done{false};
     std::atomic<long> cycles{0}, changes{0}, refused{0};
 
-    // Adds a listener to both preset properties, lets it be told now and then, removes it and
-    // retires its data at once.
+    // A view opening: one to three listeners of both preset properties; closing, now or a little
+    // later: each removed and its data retired at once.
     std::vector<std::unique_ptr<ListenerData>> retired;
     const auto listen = [&] {
         while (!done) {
-            auto d = std::make_unique<ListenerData>();
-            for (AudioUnitPropertyID id : kHeard)
-                if (add(u.pi, id, &listener, d.get()) != noErr) ++refused;
+            std::vector<std::unique_ptr<ListenerData>> view;
+            for (long i = 0; i <= cycles % 3; ++i) {
+                view.push_back(std::make_unique<ListenerData>());
+                view.back()->unit = &u;
+                for (AudioUnitPropertyID id : kHeard)
+                    if (add(u.pi, id, &listener, view.back().get()) != noErr) ++refused;
+            }
             if (cycles % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-            for (AudioUnitPropertyID id : kHeard)
-                if (remove(u.pi, id, &listener, d.get()) != noErr) ++refused;
-            d->retired = true;
-            retired.push_back(std::move(d));
+            for (auto& d : view) {
+                for (AudioUnitPropertyID id : kHeard)
+                    if (remove(u.pi, id, &listener, d.get()) != noErr) ++refused;
+                d->retired = true;
+                retired.push_back(std::move(d));
+            }
             ++cycles;
         }
     };

@@ -1,7 +1,7 @@
 // A host that reads the unit's preset and state while remote automation loads presets without
 // pause: its main thread reads the legacy current preset (a name it does not own) or only the
 // latency, and a second thread saves the class information and reads the present preset, as an
-// autosave does, or reads the legacy current preset, while a client loads factory presets, steps
+// autosave does, or reads the legacy current preset and keeps its name until the next read, while a client loads factory presets, steps
 // and loads a user preset as fast as it is answered. The host listens to the present preset and
 // reads it back from inside each announcement, on the thread the load runs on. Every name read is
 // one of the unit's presets, and the sanitizers see nothing read after it was freed and no race.
@@ -172,10 +172,13 @@ int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
         std::thread saver;
         if (host.secondThreadReadsCurrentPreset)
             saver = std::thread([&] {
+                // The name shown until the next read, as a host's display keeps it.
                 while (!done) {
                     AUPreset p{};
                     if (u.get(kAudioUnitProperty_CurrentPreset, p) != noErr) faults.add("no current preset");
                     check("the current preset read on a second thread", text(p.presetName));
+                    ::usleep(500);
+                    check("the current preset kept on a second thread", text(p.presetName));
                     ++stateReads;
                 }
             });

@@ -41,6 +41,9 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
 void PlugIn::BeforeOutermostPropertyCall() {
     ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
     if (!ws.isMainThread() || !ws.hasReadyWork()) return;
+    // Nothing is held here: the instances' timers may wait a little for their state, which
+    // another host thread's calls may keep taking.
+    const ZT::AB::InterfaceBase::PatientTries patient;
     if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
