@@ -22,6 +22,7 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
 OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      void* outData) {
     if (!outData) return kAudio_ParamError;
+    beforePropertyCall();
     const HostCall call(*this);
     if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return GetProperty(id, scope, element, outData); });
@@ -29,6 +30,7 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
 
 OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      const void* inData, UInt32 inDataSize) {
+    beforePropertyCall();
     const HostCall call(*this);
     if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return SetProperty(id, scope, element, inData, inDataSize); });
@@ -194,8 +196,10 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
         case kAudioUnitProperty_CurrentPreset:
         case kAudioUnitProperty_PresentPreset: {
             AUPreset p = mCurrentPreset;
-            // The present preset's name belongs to the caller; the legacy current preset's does not.
+            // The present preset's name belongs to the caller; the legacy current preset's does
+            // not, and stays valid for the unit's life.
             if (id == kAudioUnitProperty_PresentPreset && p.presetName) p.presetName->retain();
+            else p.presetName = keptName(p.presetName);
             std::memcpy(outData, &p, sizeof p);
             return noErr;
         }

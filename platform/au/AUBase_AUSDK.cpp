@@ -57,7 +57,11 @@ namespace {
 thread_local unsigned t_iHostCalls = 0;  // host calls this thread is inside, of any unit
 }  // namespace
 
-AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {
+// The thread that renders this unit waits for nothing, in a render or between renders.
+AUBase::HostCall::HostCall(AUBase& unit)
+    : m_unit(unit),
+      m_bEntered(unit.EnterHostCall(t_pRendering == nullptr &&
+                                    unit.mRenderThread.load(std::memory_order_relaxed) != std::this_thread::get_id())) {
     ++t_iHostCalls;
 }
 
@@ -67,7 +71,15 @@ AUBase::HostCall::~HostCall() {
     --t_iHostCalls;
 }
 
-bool AUBase::IsNestedHostCall() { return t_iHostCalls > 1; }
+void AUBase::beforePropertyCall() {
+    if (t_iHostCalls != 0) return;
+    // Counted as a host call, so that a listener this work tells, calling in, runs none of it.
+    struct Counted {
+        Counted() { ++t_iHostCalls; }
+        ~Counted() { --t_iHostCalls; }
+    } const counted;
+    BeforeOutermostPropertyCall();
+}
 
 AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
                UInt32 numGroupElements)
@@ -78,6 +90,7 @@ AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 
 
 AUBase::~AUBase() {
     if (mCurrentPreset.presetName) mCurrentPreset.presetName->release();
+    for (const auto& kept : mKeptNames) kept.second->release();
 }
 
 void AUBase::PreDestructor() { DoCleanup(); }
@@ -259,6 +272,14 @@ OSStatus AUBase::GetParameterInfo(AudioUnitScope, AudioUnitParameterID, AudioUni
 
 OSStatus AUBase::GetPresets(CFArrayRef*) const { return kAudioUnitErr_InvalidProperty; }
 
+CFStringRef AUBase::keptName(CFStringRef name) {
+    if (!name) return nullptr;
+    const std::lock_guard<std::mutex> guard(mKeptNamesLock);
+    const auto [it, added] = mKeptNames.try_emplace(name->characters(), name);
+    if (added) name->retain();
+    return it->second;
+}
+
 void AUBase::setPresentPreset(SInt32 number, CFStringRef name) {
     if (name) name->retain();
     if (mCurrentPreset.presetName) mCurrentPreset.presetName->release();
@@ -319,29 +340,17 @@ OSStatus AUBase::RestoreState(CFPropertyListRef inData) {
 
 // ---- listeners and notifications ----
 
+// Without the unit's lock: a removal may wait for a listener's call on another thread, and that
+// call may be waiting for the lock.
 OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData) {
     if (!proc) return kAudio_ParamError;
-    const HostCall call(*this);
-    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
-    mPropertyListeners.push_back({id, proc, userData});
+    mPropertyListeners.add(id, proc, userData);
     return noErr;
 }
 
 OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                         bool matchUserData) {
-    const HostCall call(*this);
-    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
-    const auto matches = [&](const PropertyListener& l) {
-        return l.id == id && l.proc == proc && (!matchUserData || l.userData == userData);
-    };
-    if (mListenerWalks == 0) {
-        std::erase_if(mPropertyListeners, matches);
-        return noErr;
-    }
-    // Inside a notification the entries keep their places, so the walk reaches every listener
-    // still registered; the walk drops them at its end.
-    for (PropertyListener& l : mPropertyListeners)
-        if (l.proc && matches(l)) l.proc = nullptr;
+    mPropertyListeners.remove(id, proc, userData, matchUserData);
     return noErr;
 }
 
@@ -351,15 +360,7 @@ void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, Audio
         mDeferred.push_back({std::this_thread::get_id(), id, scope, element});
         return;
     }
-    // By index, without a copy (this may run on the audio thread); listeners added meanwhile
-    // are appended and reached too.
-    ++mListenerWalks;
-    for (size_t i = 0; i < mPropertyListeners.size(); ++i) {
-        const PropertyListener l = mPropertyListeners[i];
-        if (l.id == id && l.proc) l.proc(l.userData, GetComponentInstance(), id, scope, element);
-    }
-    if (--mListenerWalks == 0)
-        std::erase_if(mPropertyListeners, [](const PropertyListener& l) { return l.proc == nullptr; });
+    mPropertyListeners.notify(GetComponentInstance(), id, scope, element);
 }
 
 void AUBase::SendDeferredPropertyChanges() {
@@ -417,6 +418,7 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const Audio
         explicit Counted(AUBase& u) : unit(u), rendering{&u, t_pRendering} {
             ++unit.mRenders;
             t_pRendering = &rendering;
+            unit.mRenderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
         }
         ~Counted() {
             t_pRendering = rendering.outer;

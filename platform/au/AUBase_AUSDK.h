@@ -4,15 +4,19 @@
 // class-information dictionary. Subclasses override the virtual operations.
 //
 // Threads: DoRender, SetParameter and ScheduleParameter may come on the audio thread; they
-// never allocate here. The other entries the dispatch calls may come on any host thread but the
-// audio thread (a host saves the state on a worker thread); each runs between EnterHostCall and
-// LeaveHostCall.
+// never allocate here. The other entries the dispatch calls may come on any host thread (a host
+// saves the state on a worker thread); each runs between EnterHostCall and LeaveHostCall, but
+// the listeners' and render notifications' entries, which take no lock.
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "AUPropertyListeners_AUSDK.h"
 
 #include "AUInputElement_AUSDK.h"
 #include "AUOutputElement_AUSDK.h"
@@ -50,6 +54,8 @@ public:
     OSStatus DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData);
     OSStatus DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                  const void* inData, UInt32 inDataSize);
+    // Any thread but the audio thread; neither takes the unit's lock. A removal returns once no
+    // other thread is inside a call of the listeners it removed.
     OSStatus AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData);
     OSStatus RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                     bool matchUserData);
@@ -61,16 +67,20 @@ public:
                       UInt32 inNumberFrames, AudioBufferList& ioData);
 
     // ---- overridable operations ----
-    // Around every entry above but DoRender and the render notifications', nested on one thread when a
-    // call leads to another: a unit whose state host threads share takes its lock here. mayWait
-    // is false inside a render on this thread (a host's render callback calling in), where
-    // nothing may wait: false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext).
-    // LeaveHostCall follows only an entry that answered true.
+    // Around every entry above but DoRender, the listeners' and the render notifications', nested
+    // on one thread when a call leads to another: a unit whose state host threads share takes its
+    // lock here. mayWait is false on the thread that renders this unit (the latest render's), in
+    // a render or between renders (a host's render callback calling in, or the audio thread
+    // asking for a property), where nothing may wait: false then refuses the call
+    // (kAudioUnitErr_CannotDoInCurrentContext). LeaveHostCall follows only an entry that
+    // answered true.
     virtual bool EnterHostCall(bool /*mayWait*/) { return true; }
     virtual void LeaveHostCall() {}
-    // This thread is inside a host call of a unit that a host call (of any unit) made: a
-    // listener's call back in, for one.
-    static bool IsNestedHostCall();
+    // Before a property get or set that no host call (of any unit) on this thread encloses, and
+    // before its EnterHostCall: this unit holds nothing of this thread yet, so work run here that
+    // tells another unit's listeners leaves them free to call into this unit from any thread.
+    // A call made from inside this work counts as enclosed.
+    virtual void BeforeOutermostPropertyCall() {}
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
@@ -138,11 +148,12 @@ public:
     const float* GetSilenceBuffer() const { return mSilence.get(); }
     const HostCallbackInfo& GetHostCallbackInfo() const { return mHostCallbackInfo; }
 
-    // The present preset: a factory preset number (>= 0) and its name (retained here).
+    // The present preset: a factory preset number (>= 0) and its name (retained here). Read and
+    // changed under the host-call guard.
     OSStatus SetAFactoryPresetAsCurrent(const AUPreset& preset);
     const AUPreset& GetCurrentPreset() const { return mCurrentPreset; }
-    // Calls the listeners of the property; while DefersPropertyChanges, keeps the change for
-    // SendDeferredPropertyChanges on this thread instead.
+    // Calls the listeners of the property (any thread, without a lock); while
+    // DefersPropertyChanges, keeps the change for SendDeferredPropertyChanges on this thread instead.
     void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
 
 protected:
@@ -158,6 +169,13 @@ protected:
     HostCallbackInfo mHostCallbackInfo{};
 
 private:
+    // Runs BeforeOutermostPropertyCall when no host call encloses this one.
+    void beforePropertyCall();
+    // The legacy current preset's name: the caller does not own it, and it must outlive any
+    // change of the present preset on another thread. One kept string per distinct name handed
+    // out, for the unit's life.
+    ZT::MACOS::CFStringRef keptName(ZT::MACOS::CFStringRef name);
+
     class HostCall {
     public:
         explicit HostCall(AUBase& unit);
@@ -176,11 +194,6 @@ private:
         AudioUnitScope scope;
         AudioUnitElement element;
     };
-    struct PropertyListener {
-        AudioUnitPropertyID id;
-        AudioUnitPropertyListenerProc proc;
-        void* userData;
-    };
     struct RenderNotification {
         std::atomic<AURenderCallback> proc{nullptr};
         std::atomic<void*> userData{nullptr};
@@ -196,14 +209,16 @@ private:
     // mRenders, so that the clean-up can wait for the renders that saw it set.
     std::atomic<bool> mInitialized{false};
     std::atomic<unsigned> mRenders{0};
+    // The thread of the latest render: its host calls never wait for the unit's lock.
+    std::atomic<std::thread::id> mRenderThread{};
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
     AUScope mGlobal, mInputs, mOutputs, mGroups;
     std::unique_ptr<float[]> mSilence;
-    std::vector<PropertyListener> mPropertyListeners;
-    // Notifications in progress (a listener may cause another); removal waits for the last.
-    unsigned mListenerWalks = 0;
+    AUPropertyListeners mPropertyListeners;
     std::array<RenderNotification, kMaxRenderNotifications> mRenderNotifications;
     AUPreset mCurrentPreset{-1, nullptr};
+    std::mutex mKeptNamesLock;
+    std::map<std::u16string, ZT::MACOS::CFStringRef> mKeptNames;  // retained
     std::mutex mDeferredLock;
     std::vector<DeferredChange> mDeferred;
 };

@@ -100,6 +100,19 @@ ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
     return s_iRan;
 }
 
+// Posts to the bundle's main loop a selection of the factory preset on the unit behind the
+// interface address, made as the unit's own work in the loop makes its loads (a remote keyword's):
+// under its state lock, taken with try-lock, and announced once the lock is let go.
+ZT_TEST_EXPORT void ZTTestPostPresetSelection(void* iface, int32_t number) {
+    auto* unit = static_cast<ZT::AB::InterfaceAU*>(iface);
+    ZT::WINSYS::windowSystem().post([unit, number] {
+        const ZT::AB::InterfaceBase::StateLock state(unit, std::try_to_lock);
+        if (!state.isHeld()) return;
+        const AUPreset preset{number, nullptr};
+        unit->SetProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, sizeof preset);
+    });
+}
+
 // ---- usage reporting ----
 
 // The bundle's reporting library uses these settings (a zt::uret::Settings of the test, built

@@ -1,7 +1,8 @@
 // The Audio Unit bundle under a careless or hostile host, through its factory: listeners that
 // remove listeners while they are told, parameters outside the list, rates the unit cannot run
 // at, the unit uninitialised while another thread renders it, a render callback that calls the
-// unit while another thread holds its state, and a listener that waits for another thread's call.
+// unit while another thread holds its state, and a listener that waits for another thread's call
+// into its unit or into another.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,8 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -445,4 +449,106 @@ TEST(AudioUnitHostileHost, AListenerThatHandsTheChangeToAnotherThreadIsNotHeldUp
     listener.reader.join();
     EXPECT_TRUE(listener.answeredInTime) << "the other thread's read waited for the call that told the listener";
     EXPECT_EQ(listener.name, "Parallel Drums");
+}
+
+namespace {
+
+// A listener that hands the change to another thread, which reads the present preset of another
+// unit, and waits for it without a bound, as a host that serves notifications on one thread does.
+struct HandingToAnotherUnit {
+    const Unit* asked = nullptr;
+    std::string name;
+    std::atomic<bool> done{false};
+    std::thread reader;
+    static void proc(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        auto* h = static_cast<HandingToAnotherUnit*>(self);
+        if (h->reader.joinable()) return;  // one hand-over is enough
+        h->reader = std::thread([h] {
+            AUPreset p{};
+            if (h->asked->get(kAudioUnitProperty_PresentPreset, p) == noErr && p.presetName) {
+                p.presetName->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', h->name);
+                p.presetName->release();
+            }
+            h->done = true;
+        });
+        while (!h->done) std::this_thread::yield();
+    }
+};
+
+// Ends the process with a message unless disarmed in time: a deadlock fails instead of hanging.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : m_thread([this, limit, what] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_done.wait_for(lock, limit, [this] { return m_bDisarmed; })) {
+                  std::fprintf(stderr, "FAULT deadlock: %s\n", what);
+                  std::_Exit(2);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_bDisarmed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_bDisarmed = false;
+    std::thread m_thread;
+};
+
+// Two units in one process. The unit's own work in the main loop selects a preset on `told`,
+// run by a host call into `asked` on the main thread; told's listener hands the change to a
+// thread that reads asked's present preset and waits for it. 0 when the read was answered,
+// else the fault printed (or the watchdog's).
+int handOverBetweenUnits(bool toldIsTheSecond) {
+    Unit first, second;
+    if (first.openStatus != noErr || second.openStatus != noErr) return 1;
+    const Unit& told = toldIsTheSecond ? second : first;
+    const Unit& asked = toldIsTheSecond ? first : second;
+    auto postSelection = reinterpret_cast<void (*)(void*, int32_t)>(dlsym(Bundle::get().lib, "ZTTestPostPresetSelection"));
+    void* toldInterface = nullptr;
+    if (!postSelection || told.get(fourCC("ZTIO"), toldInterface) != noErr) return 1;
+    if (asked.set(kAudioUnitProperty_PresentPreset, AUPreset{2, nullptr}) != noErr) return 1;
+    HandingToAnotherUnit listener;
+    listener.asked = &asked;
+    told.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
+        told.pi, kAudioUnitProperty_PresentPreset, &HandingToAnotherUnit::proc, &listener);
+    {
+        const Watchdog watchdog(std::chrono::seconds(20), "a listener's hand-over to another unit");
+        postSelection(toldInterface, 3);
+        UInt32 frames = 0;
+        asked.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);  // runs the main loop
+        if (listener.reader.joinable()) listener.reader.join();
+    }
+    told.method<AudioUnitRemovePropertyListenerWithUserDataProc>(kAudioUnitRemovePropertyListenerWithUserDataSelect)(
+        told.pi, kAudioUnitProperty_PresentPreset, &HandingToAnotherUnit::proc, &listener);
+    if (!listener.done) {
+        std::fprintf(stderr, "FAULT the selection was not announced\n");
+        return 1;
+    }
+    if (listener.name != "Parallel Drums") {
+        std::fprintf(stderr, "FAULT the other unit answered \"%s\"\n", listener.name.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A host call into one unit runs the main loop, where the other unit's own work changes its
+// preset; that unit's listener hands the change to a thread that calls into the first unit and
+// waits. The first unit's call holds nothing of that unit while the loop runs, so the read is
+// answered, whichever unit was made first.
+TEST(AudioUnitHostileHost, AListenerHandingAChangeToAThreadThatCallsAnotherUnitIsNotHeldUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool toldIsTheSecond : {true, false}) {
+        SCOPED_TRACE(toldIsTheSecond ? "the second unit's listener calls the first" : "the first unit's listener calls the second");
+        EXPECT_EXIT(std::exit(handOverBetweenUnits(toldIsTheSecond)), testing::ExitedWithCode(0), "");
+    }
 }

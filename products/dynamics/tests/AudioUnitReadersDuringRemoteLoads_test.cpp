@@ -1,10 +1,12 @@
 // A host that reads the unit's preset and state while remote automation loads presets without
 // pause: its main thread reads the legacy current preset (a name it does not own) or only the
 // latency, and a second thread saves the class information and reads the present preset, as an
-// autosave does, while a client loads factory presets, steps and loads a user preset as fast as
-// it is answered. The host listens to the present preset and reads it back from inside each
-// announcement, on the thread the load runs on. Every name read is one of the unit's presets, and the sanitizers see nothing
-// read after it was freed and no race.
+// autosave does, or reads the legacy current preset and keeps its name until the next read, while a client loads factory presets, steps
+// and loads a user preset as fast as it is answered. The host listens to the present preset and
+// reads it back from inside each announcement, on the thread the load runs on. Every name read is
+// one of the unit's presets, and the sanitizers see nothing read after it was freed and no race.
+// And the host's audio thread, asking for the latency between renders, is held up by the loads
+// no more than without them.
 //
 // By hand, ZT_AU_READERS_SESSIONS and ZT_AU_READERS_SECONDS make the sessions more and longer,
 // and ZT_AU_READERS_LOG names a file each session adds its counts to.
@@ -12,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::RemoteCall;
+using ZT::MIRELDYNAMICS::TEST::Renderer;
 using ZT::MIRELDYNAMICS::TEST::Unit;
 using ZT::MIRELDYNAMICS::TEST::withARemoteUnit;
 
@@ -45,6 +49,7 @@ struct Host {
     const char* what;
     bool mainReadsCurrentPreset;  // else the main thread asks for the latency
     bool secondThreadReadsState;  // class information and present preset
+    bool secondThreadReadsCurrentPreset;
 };
 
 int envOr(const char* name, int fallback) {
@@ -78,22 +83,62 @@ private:
     std::atomic<bool> m_bAny{false};
 };
 
+// The client: the next keyword as soon as the last one is answered, until the end or a fault;
+// with a gate, only while it is open (and `inFlight` set while a keyword waits for its answer).
+void loadWithoutPause(int port, const std::vector<std::string>& factory, std::chrono::steady_clock::time_point end,
+                      Faults& faults, std::atomic<int>& loads, const std::atomic<bool>* gate = nullptr,
+                      std::atomic<bool>* inFlight = nullptr) {
+    for (size_t i = 0; std::chrono::steady_clock::now() < end && !faults.any(); ++i) {
+        if (gate && !*gate) {
+            ::usleep(1000);
+            continue;
+        }
+        if (inFlight) *inFlight = true;
+        std::string keyword;
+        std::vector<std::string> args;
+        switch (i % 4) {
+            case 0: keyword = "Load Factory Preset", args = {factory[(i / 4 * 5) % factory.size()]}; break;
+            case 1: keyword = "Next Preset"; break;
+            case 2: keyword = "Previous Preset"; break;
+            default: keyword = "Load User Preset", args = {kUserPreset}; break;
+        }
+        const auto a = ZT::EFK::TEST::runKeyword(port, keyword, args, [] { ::usleep(100); });
+        if (a.status != "PASS") faults.add(keyword + ": " + a.status + " " + a.error);
+        else ++loads;
+        if (inFlight) *inFlight = false;
+    }
+}
+
+// The factory presets' names, and the user preset saved through the socket; empty when either
+// failed (the fault said in `fault`).
+std::vector<std::string> preparePresets(Unit& u, const RemoteCall& call, std::string& fault) {
+    std::vector<std::string> factory;
+    CFArrayRef presets = nullptr;
+    if (u.get(kAudioUnitProperty_FactoryPresets, presets) != noErr || !presets) {
+        fault = "no factory presets";
+        return {};
+    }
+    for (size_t i = 0; i < presets->count(); ++i)
+        factory.push_back(text(static_cast<const AUPreset*>(presets->valueAt(i))->presetName));
+    presets->release();
+    if (const auto a = call("Save Preset As", {kUserPreset}); a.status != "PASS") {
+        fault = "saving the user preset: " + a.status + " " + a.error;
+        return {};
+    }
+    return factory;
+}
+
 // One session in a process of its own; 0 when all held, else 1 with the fault printed.
 int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
     const auto root =
         std::filesystem::temp_directory_path() / ("mireldynamics_readers_" + std::to_string(::getpid()));
     return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
         if (u.openStatus != noErr) return "no unit";
+        std::string fault;
+        const std::vector<std::string> factory = preparePresets(u, call, fault);
+        if (factory.empty()) return fault;
         std::set<std::string> names{kUserPreset};
-        std::vector<std::string> factory;
-        CFArrayRef presets = nullptr;
-        if (u.get(kAudioUnitProperty_FactoryPresets, presets) != noErr || !presets) return "no factory presets";
-        for (size_t i = 0; i < presets->count(); ++i)
-            factory.push_back(text(static_cast<const AUPreset*>(presets->valueAt(i))->presetName));
-        presets->release();
         names.insert(factory.begin(), factory.end());
-        if (const auto a = call("Save Preset As", {kUserPreset}); a.status != "PASS")
-            return "saving the user preset: " + a.status + " " + a.error;
 
         const int port = std::atoi(std::getenv("ZT_ROBOT_PORT"));
         const auto end = std::chrono::steady_clock::now() + length;
@@ -119,26 +164,25 @@ int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
         u.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect)(
             u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
 
-        // The client: the next keyword as soon as the last one is answered.
         std::thread client([&] {
-            for (size_t i = 0; std::chrono::steady_clock::now() < end && !faults.any(); ++i) {
-                std::string keyword;
-                std::vector<std::string> args;
-                switch (i % 4) {
-                    case 0: keyword = "Load Factory Preset", args = {factory[(i / 4 * 5) % factory.size()]}; break;
-                    case 1: keyword = "Next Preset"; break;
-                    case 2: keyword = "Previous Preset"; break;
-                    default: keyword = "Load User Preset", args = {kUserPreset}; break;
-                }
-                const auto a = ZT::EFK::TEST::runKeyword(port, keyword, args, [] { ::usleep(100); });
-                if (a.status != "PASS") faults.add(keyword + ": " + a.status + " " + a.error);
-                else ++loads;
-            }
+            loadWithoutPause(port, factory, end, faults, loads);
             done = true;
         });
         // The autosave: class information and present preset, again and again.
         std::thread saver;
-        if (host.secondThreadReadsState)
+        if (host.secondThreadReadsCurrentPreset)
+            saver = std::thread([&] {
+                // The name shown until the next read, as a host's display keeps it.
+                while (!done) {
+                    AUPreset p{};
+                    if (u.get(kAudioUnitProperty_CurrentPreset, p) != noErr) faults.add("no current preset");
+                    check("the current preset read on a second thread", text(p.presetName));
+                    ::usleep(500);
+                    check("the current preset kept on a second thread", text(p.presetName));
+                    ++stateReads;
+                }
+            });
+        else if (host.secondThreadReadsState)
             saver = std::thread([&] {
                 while (!done) {
                     CFPropertyListRef state = nullptr;
@@ -178,15 +222,95 @@ int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
             u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
         if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
         if (listener.heard == 0) return "no load was announced";
-        if (host.secondThreadReadsState && stateReads == 0) return "the state was never read";
+        if ((host.secondThreadReadsState || host.secondThreadReadsCurrentPreset) && stateReads == 0)
+            return "the state was never read";
+        return "";
+    });
+}
+
+// The percentile (per mille) of the durations, in microseconds.
+double highest(std::vector<double> us, size_t perMille) {
+    if (us.empty()) return 0.0;
+    std::sort(us.begin(), us.end());
+    return us[std::min(us.size() - 1, us.size() * perMille / 1000)];
+}
+
+// One session in a process of its own: the audio thread renders and, between renders, asks for
+// the latency and writes a parameter, in rounds of 250 ms that alternate between nothing loading
+// and the client loading without pause. 0 when the loads held the question up by no more than
+// 2 ms at the 99th percentile and no parameter write was refused, else 1 with the fault printed.
+// (The 99th, not the 99.9th: on a busy machine the slowest few questions of either kind are
+// those the scheduler held up; the log gives both.)
+int askFromTheAudioThread(std::chrono::milliseconds length) {
+    const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_audio_" + std::to_string(::getpid()));
+    return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
+        if (u.openStatus != noErr) return "no unit";
+        std::string fault;
+        const std::vector<std::string> factory = preparePresets(u, call, fault);
+        if (factory.empty()) return fault;
+        if (!Renderer::prepare(u) || Renderer::initialize(u) != noErr) return "the unit does not render";
+        const int port = std::atoi(std::getenv("ZT_ROBOT_PORT"));
+        Faults faults;
+        std::atomic<int> loads{0};
+        std::atomic<bool> loading{false}, inFlight{false}, done{false};
+        struct Phase {
+            std::vector<double> us;
+            int answered = 0, refused = 0;
+        } quiet, busy;
+        std::thread audio([&] {
+            while (!done) {
+                if (Renderer::render(u) != noErr) faults.add("a render failed");
+                Phase& phase = loading || inFlight ? busy : quiet;
+                Float64 latency = 0;
+                const auto t0 = std::chrono::steady_clock::now();
+                const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
+                phase.us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                if (s == noErr) ++phase.answered;
+                else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++phase.refused;
+                else faults.add("the latency: status " + std::to_string(s));
+                if (const OSStatus p = u.setParam(0, loading ? 0.25f : 0.75f); p != noErr)
+                    faults.add("a parameter write from the audio thread: status " + std::to_string(p));
+                ::usleep(300);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::max(length, std::chrono::milliseconds(1000));
+        std::thread client([&] {
+            loadWithoutPause(port, factory, end, faults, loads, &loading, &inFlight);
+            done = true;
+        });
+        // The host's main thread: its calls are the only time the unit's main loop runs.
+        while (!done) {
+            loading = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(250) % 2 == 1;
+            UInt32 frames = 0;
+            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
+            ::usleep(200);
+        }
+        client.join();
+        audio.join();
+        const double quiet99 = highest(quiet.us, 990), busy99 = highest(busy.us, 990);
+        if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
+            std::ofstream(log, std::ios::app)
+                << "the audio thread asks for the latency: " << loads << " loads; without loads " << quiet.answered
+                << " answered, " << quiet.refused << " refused, 99% " << quiet99 << " us, 99.9% "
+                << highest(quiet.us, 999) << " us; with loads " << busy.answered << " answered, " << busy.refused
+                << " refused, 99% " << busy99 << " us, 99.9% " << highest(busy.us, 999) << " us"
+                << (faults.any() ? ", " + faults.first() : "") << "\n";
+        if (faults.any()) return faults.first();
+        if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        if (quiet.us.size() < 100 || busy.us.size() < 100) return "too few questions asked";
+        if (busy99 > quiet99 + 2000.0)
+            return "the loads held the audio thread's question up: 99% " + std::to_string(busy99) + " us against " +
+                   std::to_string(quiet99) + " us without";
         return "";
     });
 }
 
 const Host kHosts[] = {
-    {"the main thread reads the legacy current preset", true, false},
-    {"the main thread asks for the latency, a second thread saves", false, true},
-    {"the main thread reads the current preset, a second thread saves", true, true},
+    {"the main thread reads the legacy current preset", true, false, false},
+    {"the main thread asks for the latency, a second thread saves", false, true, false},
+    {"the main thread reads the current preset, a second thread saves", true, true, false},
+    {"the main thread asks for the latency, a second thread reads the legacy current preset", false, false, true},
 };
 
 }  // namespace
@@ -200,4 +324,14 @@ TEST(AudioUnitReadersDuringRemoteLoads, EveryNameReadIsAPresetAndNothingReadIsFr
             SCOPED_TRACE(std::string(host.what) + ", session " + std::to_string(s + 1));
             EXPECT_EXIT(std::exit(readWhileRemoteLoads(host, length)), testing::ExitedWithCode(0), "");
         }
+}
+
+TEST(AudioUnitReadersDuringRemoteLoads, TheAudioThreadAskingBetweenRendersIsNotHeldUpByTheLoads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int sessions = envOr("ZT_AU_READERS_SESSIONS", 1);
+    const std::chrono::milliseconds length(std::getenv("ZT_AU_READERS_SECONDS") ? envOr("ZT_AU_READERS_SECONDS", 1) * 1000 : 1500);
+    for (int s = 0; s < sessions; ++s) {
+        SCOPED_TRACE("session " + std::to_string(s + 1));
+        EXPECT_EXIT(std::exit(askFromTheAudioThread(length)), testing::ExitedWithCode(0), "");
+    }
 }

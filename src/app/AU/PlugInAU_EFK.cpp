@@ -15,16 +15,6 @@ ZT::AB::ConfigAU productConfig(const ZT::AB::ConfigAU& c) {
     return {c.m_componentInstance, c.m_iType, c.m_iSubtype, PlugIn::kNumChannels, PlugIn::kNumChannels,
             PlugIn::kNumPrograms};
 }
-// Hosts ask for properties often: the loop is run only when work waits in it, a check without a
-// system call.
-// A call made from inside another (a listener calling back in while the outer call ends) runs
-// nothing: a load would free what the outer call has just handed out.
-void runReadyMainLoopWork() {
-    if (AUBase::IsNestedHostCall()) return;
-    ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
-    if (!ws.isMainThread() || !ws.hasReadyWork()) return;  // the audio thread never runs it
-    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
-}
 }  // namespace
 
 PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConfig(config)) {
@@ -46,19 +36,15 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
     setChannelConfigurations({{1, 1}, {1, 2}, {2, 2}});
 }
 
-// The work first: a load it runs replaces the present preset and releases the name the unit
-// held, which a get would otherwise have handed out already (the legacy current preset's name
-// is not retained for the caller).
-OSStatus PlugIn::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) {
-    runReadyMainLoopWork();
-    return InterfaceAU::GetProperty(id, scope, element, outData);
-}
-
-// The host's change comes last, so it is what the host reads back.
-OSStatus PlugIn::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
-                             UInt32 inDataSize) {
-    runReadyMainLoopWork();
-    return InterfaceAU::SetProperty(id, scope, element, inData, inDataSize);
+// Hosts ask for properties often: the loop is run only when work waits in it, a check without a
+// system call. The audio thread never runs it.
+void PlugIn::BeforeOutermostPropertyCall() {
+    ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
+    if (!ws.isMainThread() || !ws.hasReadyWork()) return;
+    // Nothing is held here: the instances' timers may wait a little for their state, which
+    // another host thread's calls may keep taking.
+    const ZT::AB::InterfaceBase::PatientTries patient;
+    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {

@@ -19,13 +19,13 @@ public:
     explicit PlugIn(const ZT::AB::ConfigAU& config);
 
     // A host lends the main thread only through its calls: before each property call made there
-    // is answered, whatever the application has ready (the instrument's timer, posted work, a
-    // remote keyword's load) runs, under the state lock the call holds. The answer is read after
-    // it, so nothing the call hands out is freed by the work it ran; a call made from inside
-    // another (a listener told as the outer call ends) runs none.
-    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) override;
-    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
-                         UInt32 inDataSize) override;
+    // is answered, whatever the application has ready (the instruments' timers, posted work, a
+    // remote keyword's load) runs, before the call takes this unit's state lock: the work may
+    // tell another unit's listeners, which may hand the change to a thread that calls into this
+    // unit. The answer is read after it, so nothing the call hands out is freed by the work it
+    // ran; a call made from inside another (a listener told as the outer call ends, or by this
+    // work) runs none.
+    void BeforeOutermostPropertyCall() override;
 
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;

@@ -8,11 +8,12 @@
 // Threads: Render, SetParameter and the MIDI calls may come on the audio thread; render never
 // waits (try-lock), allocates nothing and writes no trace. The other host calls may come on
 // more than one host thread (a host saves the state on a worker thread while its main thread
-// calls in); each holds the audio base's state lock, as the instance's own work in the event loop
-// (timers, remote automation, the editor) does, so the state, the present preset and the loads
-// take turns. Property-changed listeners are called on the thread that made the change once it
-// has let go of the lock, so a listener may call back into the unit, or hand the change to
-// another thread that does and wait for it.
+// calls in); each but the listeners' additions and removals holds the audio base's state lock, as
+// the instance's own work in the event loop (timers, remote automation, the editor) does, so the
+// state, the present preset and the loads take turns; the thread that renders the unit only tries
+// it. Property-changed listeners are called on the thread that made the change once it has let go
+// of the lock, so a listener may call back into the unit, or hand the change to another thread
+// that does and wait for it.
 // No exception leaves a host entry (the SDK's dispatch maps them to statuses).
 #include <cstdint>
 #include <list>
@@ -78,7 +79,7 @@ public:
 
     // ---- the SDK's operations ----
     void PreDestructor() override;
-    // The state lock around a host call; inside a render on this thread only tried.
+    // The state lock around a host call; only tried on the thread that renders the unit.
     bool EnterHostCall(bool mayWait) override;
     void LeaveHostCall() override { unlockState(); }
     bool DefersPropertyChanges() const override { return holdsState(); }

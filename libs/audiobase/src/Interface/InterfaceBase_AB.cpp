@@ -504,6 +504,14 @@ bool InterfaceBase::setVendorSpecificProperty(uint32_t id, const void* data, uin
 
 // ---- the state lock ----
 
+namespace {
+thread_local unsigned t_iPatientTries = 0;
+}  // namespace
+
+InterfaceBase::PatientTries::PatientTries() { ++t_iPatientTries; }
+
+InterfaceBase::PatientTries::~PatientTries() { --t_iPatientTries; }
+
 void InterfaceBase::lockState() {
     m_stateLock.lock();
     if (m_iStateDepth++ == 0) m_stateOwner.store(std::this_thread::get_id());
@@ -527,8 +535,16 @@ InterfaceBase::StateLock::StateLock(InterfaceBase* iface, bool wait) : m_pInterf
         m_bHeld = true;
         return;
     }
-    if (wait) iface->lockState();
-    else if (!iface->tryLockState()) return;
+    if (wait) {
+        iface->lockState();
+    } else if (!iface->tryLockState()) {
+        if (t_iPatientTries == 0) return;
+        const auto until = std::chrono::steady_clock::now() + PatientTries::kPatientTry;
+        do {
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() >= until) return;
+        } while (!iface->tryLockState());
+    }
     m_bHeld = true;
 }
 

@@ -7,6 +7,7 @@
 // holds the instance lock, taken with try-lock. notifySampleRateChange and the destructor take
 // the lock blocking. Other threads reach the audio thread only through the lock-free stacks.
 #include <atomic>
+#include <chrono>
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,18 @@ public:
         StateLock(InterfaceBase* iface, bool wait);
         InterfaceBase* m_pInterface;
         bool m_bHeld = false;
+    };
+    // While one lives on a thread that holds no instance's state (a host call about to run the
+    // event loop before it takes its instance's lock), the loop's work on this thread tries the
+    // state lock for a short while (kPatientTry) before it leaves its turn out, so that another
+    // host thread's calls, one after another, do not starve it. No lock is held while it tries.
+    class PatientTries {
+    public:
+        static constexpr std::chrono::milliseconds kPatientTry{20};
+        PatientTries();
+        ~PatientTries();
+        PatientTries(const PatientTries&) = delete;
+        PatientTries& operator=(const PatientTries&) = delete;
     };
     // The calling thread holds the state lock.
     bool holdsState() const { return m_stateOwner.load() == std::this_thread::get_id(); }
