@@ -67,10 +67,10 @@ bool isNumber(const std::string& t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Every write of the cache file happens under its lock: a temporary file of the writer's naming
-// ("<file>.tmp.<pid>.<n>") found while holding the lock was left by a writer that was killed.
-void removeStaleTemporaryFiles(const std::filesystem::path& path) {
-    const std::string prefix = path.filename().string() + ".tmp.";
+// The regular files "<file><infix><number>.<number>" beside the cache file, in name order.
+std::vector<std::filesystem::path> numberedFilesBeside(const std::filesystem::path& path, const std::string& infix) {
+    const std::string prefix = path.filename().string() + infix;
+    std::vector<std::filesystem::path> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
@@ -79,8 +79,18 @@ void removeStaleTemporaryFiles(const std::filesystem::path& path) {
         const size_t dot = rest.find('.');
         if (dot == std::string::npos || !isNumber(rest.substr(0, dot)) || !isNumber(rest.substr(dot + 1))) continue;
         std::error_code entryEc;
-        if (entry.symlink_status(entryEc).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(entry.path(), entryEc);
+        if (entry.symlink_status(entryEc).type() == std::filesystem::file_type::regular) out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every write of the cache file happens under its lock: a temporary file of the writer's naming
+// ("<file>.tmp.<pid>.<n>") found while holding the lock was left by a writer that was killed.
+void removeStaleTemporaryFiles(const std::filesystem::path& path) {
+    for (const std::filesystem::path& stale : numberedFilesBeside(path, ".tmp.")) {
+        std::error_code ec;
+        std::filesystem::remove(stale, ec);
     }
 }
 
@@ -125,22 +135,7 @@ const std::string kKeptInfix = ".kept.";
 
 // The files "<file>.kept.<pid>.<n>" that processes wrote beside the cache when its lock was held
 // by another at their end.
-std::vector<std::filesystem::path> keptFiles(const std::filesystem::path& path) {
-    const std::string prefix = path.filename().string() + kKeptInfix;
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dot = rest.find('.');
-        if (dot == std::string::npos || !isNumber(rest.substr(0, dot)) || !isNumber(rest.substr(dot + 1))) continue;
-        std::error_code entryEc;
-        if (entry.symlink_status(entryEc).type() == std::filesystem::file_type::regular) out.push_back(entry.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
+std::vector<std::filesystem::path> keptFiles(const std::filesystem::path& path) { return numberedFilesBeside(path, kKeptInfix); }
 
 // Writes a kept file without the cache's lock: whole under a temporary name no reader takes,
 // then under a name no file holds (a process with the same id may have left one), so that a
