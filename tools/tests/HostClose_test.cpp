@@ -419,7 +419,7 @@ TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
         HostProcess neverHost;
         const Outcome never = neverHost.run(ZT_CLOSEHOST_EXE, args);
         EXPECT_EQ(never.status, 0) << never.stderrText;
-        CacheLockHolder holder(folder / "UserData.json", 5);
+        CacheLockHolder holder(folder / "UserData.json", 30);  // a host on a loaded machine takes seconds
         EXPECT_TRUE(holder.held());
         const Outcome out = host.run(ZT_CLOSEHOST_EXE, args);
         holder.letGo();
