@@ -217,6 +217,41 @@ TEST_F(MenuControlTest, SubmenuTimingInTicks)
     EXPECT_EQ(menu->getCountdown(), -1);
 }
 
+// Closing a submenu shrinks the menu back to what is left, the root staying where it is on
+// screen, whether the submenu opened to the right or flipped to the left of the root.
+TEST_F(MenuControlTest, ClosingASubmenuShrinksTheMenuToTheLevelsLeft)
+{
+    fillStandard();
+    const struct {
+        const char* name;
+        GP::Point at;
+        bool byKey;  // Left in the submenu, else hovering a common root entry for ten ticks
+    } cases[] = {{"right, key", {10, 10}, true},
+                 {"right, hover", {10, 10}, false},
+                 {"flipped, key", {290, 10}, true},
+                 {"flipped, hover", {290, 10}, false}};
+    for (const auto& c : cases) {
+        menu->popup(c.at, &manager);
+        const GP::Point p = rowPoint(0, 1);
+        mouse(p, UIA::kMouseDown);
+        mouse(p, UIA::kMouseUp);
+        tick(1);
+        ASSERT_EQ(menu->getOpenLevels(), 2) << c.name;
+        const GP::Rect root = levelRect(0);
+        ASSERT_NE(menu->getPosition(), root) << c.name;
+        if (c.byKey) {
+            EXPECT_TRUE(key(UIA::kKeyLeft)) << c.name;
+        } else {
+            hover(0, 0);
+            tick(10);
+        }
+        ASSERT_EQ(menu->getOpenLevels(), 1) << c.name;
+        EXPECT_EQ(levelRect(0), root) << c.name;
+        EXPECT_EQ(menu->getPosition(), root) << c.name;
+        menu->close();
+    }
+}
+
 TEST_F(MenuControlTest, HoverStartsOnlyAfterThePointerMovesFivePixels)
 {
     fillStandard();

@@ -145,7 +145,14 @@ void PopupMenuControlBase::setControlPosition(Control* control, const GP::Rect& 
     if (a.bottom > size.y)
         moveBy(0, size.y - a.bottom);
     control->setPosition(GP::Rect(a.left - own.left, a.top - own.top, a.right - own.left, a.bottom - own.top));
+    fitToLevels();
+}
 
+void PopupMenuControlBase::fitToLevels()
+{
+    Form* sub = getEmbeddedForm();
+    if (sub == nullptr)
+        return;
     GP::Rect box;
     bool first = true;
     for (Control* c : sub->getControls()) {
@@ -186,6 +193,7 @@ void PopupMenuControlBase::setControlPosition(Control* control, const GP::Rect& 
 void PopupMenuControlBase::trimLevels(int count)
 {
     Form* sub = getEmbeddedForm();
+    const bool removed = sub != nullptr && m_iOpenLevels > std::max(count, 0);
     while (m_iOpenLevels > std::max(count, 0)) {
         --m_iOpenLevels;
         if (sub == nullptr)
@@ -205,6 +213,9 @@ void PopupMenuControlBase::trimLevels(int count)
                 delete detached;
         }
     }
+    // What is left shrinks the menu, so that the overlay repaints where the closed levels were.
+    if (removed && m_iOpenLevels > 0)
+        fitToLevels();
 }
 
 void PopupMenuControlBase::closeLevels()

@@ -94,6 +94,8 @@ private:
     // Creates a level for the path, announces it and adds it with the next id, sized to fit.
     Level* addLevel(const Path& path);
     void closeLevels();
+    // Makes the menu's rectangle the bounding box of its levels, nothing moving on screen.
+    void fitToLevels();
     void flushRetired();
     GP::Point formSize() const;
 
