@@ -33,7 +33,7 @@ namespace ZT::DSP::CSL::LaneMath {
 // A loop over lanes: compiled for AVX2 (256-bit integer operations for the masks and the
 // exponent bits, no fused multiply-add), AVX and the baseline, picked at load time. GCC only,
 // as ZT_PAIR_LOOP.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZT_LANE_LOOP __attribute__((target_clones("avx2", "avx", "default")))
 #else
 #define ZT_LANE_LOOP

@@ -10,8 +10,9 @@ namespace ZT::DSP::CSL::PairMath {
 // On x86-64, a per-frame loop built on these pairs is also compiled with the three-operand AVX
 // encoding, picked at load time where the processor has it: the same IEEE operations on the same
 // 128-bit lanes (no fused multiply-add), without the register copies SSE2's two-operand forms
-// need. GCC only: clang leaves the dispatcher of a cloned member template undefined.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// need. GCC only: clang leaves the dispatcher of a cloned member template undefined. Not under
+// ThreadSanitizer: an executable's clone resolvers run before its runtime is set up, and crash.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZT_PAIR_LOOP __attribute__((target_clones("avx", "default")))
 #else
 #define ZT_PAIR_LOOP
