@@ -1,9 +1,10 @@
 # The ThreadSanitizer check of the two VST 2 bundles, run by CTest from the test build:
 # - tsan_build (fixture set-up) configures ${CMAKE_BINARY_DIR}/tsan with ZT_TSAN=ON and no tests
-#   and builds only the two bundles, the two-thread host (ztthreadload) and the spectrum display
-#   load (ztspectrumload);
+#   and builds only the three bundles, the two-thread host (ztthreadload), the spectrum display
+#   load (ztspectrumload) and the Audio Unit validation host (ztauvalidate);
 # - tsan_MirelEQ and tsan_MirelBusComp run the host on each bundle for a few seconds, and the
-#   _lifecycle and _cycles tests run its other modes; any ThreadSanitizer report fails them.
+#   _lifecycle and _cycles tests run its other modes; tsan_MirelDynamics runs the validation
+#   host's thread mode on the Audio Unit; any ThreadSanitizer report fails them.
 # The factory presets come from this build's system data folder, so program changes load real
 # presets.
 if(NOT ZT_BUILD_TESTS OR ZT_TSAN)
@@ -16,7 +17,7 @@ set(ZT_TSAN_CYCLES 200 CACHE STRING "Last-close and reopen cycles per bundle und
 include(${CMAKE_CURRENT_LIST_DIR}/ZtSubBuildTest.cmake)
 zt_sub_build_test(tsan_build DIR ${ZT_TSAN_DIR} CXX ${CMAKE_CXX_COMPILER} C ${CMAKE_C_COMPILER}
   JOBS_ENV ZT_TSAN_JOBS FIXTURE zt_tsan OPTIONS -DZT_TSAN=ON -DZT_SANITIZE=OFF
-  TARGETS MirelEQ_bundle MirelBusComp_bundle ztthreadload ztspectrumload)
+  TARGETS MirelEQ_bundle MirelBusComp_bundle MirelDynamics_bundle ztthreadload ztspectrumload ztauvalidate)
 
 # Per bundle: one instance under audio and two control threads (load); instances opened and
 # closed on one thread while the main thread drives another (lifecycle); the last instance
@@ -40,6 +41,15 @@ foreach(bundle MirelEQ MirelBusComp)
       FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
   endforeach()
 endforeach()
+
+# The Audio Unit rendering, its presets changed and its listeners added and removed, on three
+# threads at once.
+add_test(NAME tsan_MirelDynamics
+  COMMAND ${ZT_TSAN_DIR}/tools/ztauvalidate --threads ${ZT_TSAN_SECONDS} ${ZT_TSAN_DIR}/bundles/MirelDynamics.component)
+set_tests_properties(tsan_MirelDynamics PROPERTIES
+  FIXTURES_REQUIRED zt_tsan TIMEOUT 300
+  ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66 second_deadlock_stack=1;ZT_SYSTEM_DATA_DIR=${CMAKE_BINARY_DIR}/share;HOME=${ZT_TSAN_DIR}/home_dynamics;XDG_CONFIG_HOME=${ZT_TSAN_DIR}/home_dynamics/.config"
+  FAIL_REGULAR_EXPRESSION "ThreadSanitizer|FAIL ")
 
 # Spectrum displays destroyed mid-frame while the audio side keeps handing spectra over.
 add_test(NAME tsan_spectrum_display COMMAND ${ZT_TSAN_DIR}/tools/ztspectrumload 1)

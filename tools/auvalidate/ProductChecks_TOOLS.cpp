@@ -10,15 +10,15 @@
 
 namespace ZT::TOOLS {
 
+std::string utf8(ZT::MACOS::CFStringRef s) {
+    std::string out;
+    if (s) s->getBytes(ZT::MACOS::eCFEncodingUTF8, '?', out);
+    return out;
+}
+
 namespace {
 
 using namespace ZT::MACOS;
-
-std::string utf8(CFStringRef s) {
-    std::string out;
-    if (s) s->getBytes(eCFEncodingUTF8, '?', out);
-    return out;
-}
 
 std::string fmt(const char* format, double v) {
     char text[64];

@@ -2,6 +2,7 @@
 // Checks of what a product unit shows a host beyond audio: its parameters, its factory presets
 // and their selection, its class information restored into a second instance, and, with two
 // input buses, its sidechain ducking a tone under the given settings.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,5 +22,7 @@ std::string parameterName(const Unit& unit, AudioUnitParameterID id);
 std::string parameterText(const Unit& unit, AudioUnitParameterID id);
 UInt32 parameterCount(const Unit& unit);
 bool selectPreset(const Unit& unit, SInt32 number);
+// A name as UTF-8 (empty for none).
+std::string utf8(ZT::MACOS::CFStringObject* s);
 
 }  // namespace ZT::TOOLS

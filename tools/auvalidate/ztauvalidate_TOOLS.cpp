@@ -18,6 +18,8 @@
 //   [--set ID=VALUE]... <Bundle.component> processes the file through one instance and prints
 //   the presets, the parameters and the levels.
 // ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]: writes the test signal (44.1 kHz).
+// Thread mode: ztauvalidate --threads SECONDS <Bundle.component> drives one instance from an
+// audio thread, the main thread and a worker at once (ThreadMode_TOOLS.h).
 // A bundle given by its name alone (MirelDynamics.component) that is not in the working folder
 // is taken from the per-user component folder, ~/.component, where scripts/install puts it.
 #include <dlfcn.h>
@@ -46,6 +48,7 @@
 #include "HostContract_TOOLS.h"
 #include "HostUnit_TOOLS.h"
 #include "ProductChecks_TOOLS.h"
+#include "ThreadMode_TOOLS.h"
 #include "ViewCheck_TOOLS.h"
 #include "WavMode_TOOLS.h"
 
@@ -361,6 +364,7 @@ int usage() {
                  "       ztauvalidate --in IN.wav [--sidechain SC.wav] [--out OUT.wav] [--preset N|NAME] "
                  "[--set ID=VALUE]... <Bundle.component>\n"
                  "       ztauvalidate --make-signals TONE.wav KICK.wav [SECONDS]\n"
+                 "       ztauvalidate --threads SECONDS <Bundle.component>\n"
                  "A bundle named without a folder is looked up in ~/.component when it is not here.\n");
     return 2;
 }
@@ -397,6 +401,7 @@ bool parseSetting(const std::string& text, Setting& out) {
 int main(int argc, char** argv) {
     bool passthrough = false;
     bool x11View = false;
+    double threadSeconds = 0;
     std::string bundle;
     WavOptions wav;
     for (int i = 1; i < argc; ++i) {
@@ -410,6 +415,9 @@ int main(int argc, char** argv) {
             const double seconds = i + 3 < argc ? std::atof(argv[i + 3]) : 4.0;
             if (!(seconds > 0.0 && seconds <= 600.0)) return usage();
             return writeTestSignals(argv[i + 1], argv[i + 2], seconds, 44100.0);
+        } else if (a == "--threads" && hasValue) {
+            threadSeconds = std::atof(argv[++i]);
+            if (!(threadSeconds > 0.0 && threadSeconds <= 600.0)) return usage();
         } else if (a == "--in" && hasValue) {
             wav.in = argv[++i];
         } else if (a == "--sidechain" && hasValue) {
@@ -434,6 +442,7 @@ int main(int argc, char** argv) {
     const bool fileMode = !wav.in.empty();
     if (!fileMode && (!wav.sidechain.empty() || !wav.out.empty() || !wav.preset.empty())) return usage();
     if (fileMode && x11View) return usage();
+    if (threadSeconds > 0 && (fileMode || x11View || passthrough || !wav.settings.empty())) return usage();
 
     ComponentEntry entry;
     void* module = nullptr;
@@ -455,7 +464,9 @@ int main(int argc, char** argv) {
         if (!factory) return 1;
         return runWavMode(factory, entry.desc, wav);
     }
-    if (factory) {
+    if (factory && threadSeconds > 0) {
+        runThreadMode(factory, entry.desc, threadSeconds);
+    } else if (factory) {
         // Host handles the unit only hands back.
         static int handles[2];
         Unit units[2];
