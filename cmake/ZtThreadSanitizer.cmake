@@ -1,4 +1,4 @@
-# The ThreadSanitizer check of the two VST 2 bundles, run by CTest from the test build:
+# The ThreadSanitizer check of the three bundles, run by CTest from the test build:
 # - tsan_build (fixture set-up) configures ${CMAKE_BINARY_DIR}/tsan with ZT_TSAN=ON and no tests
 #   and builds only the three bundles, the two-thread host (ztthreadload), the spectrum display
 #   load (ztspectrumload) and the Audio Unit validation host (ztauvalidate);
