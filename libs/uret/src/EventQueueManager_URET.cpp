@@ -308,10 +308,11 @@ bool EventQueueManager::store(bool keepAside) {
         limit = m_cacheLimit;
         group = m_groupProperty;
     }
+    std::vector<const web::json::value*> ours;
+    for (const QueueItem& item : items)
+        if (item.cacheable) ours.push_back(&item.event);
+    if (ours.empty()) return true;  // nothing to add: the file stays as it is
     bool written = false;
-    const bool anyCacheable =
-        std::any_of(items.begin(), items.end(), [](const QueueItem& item) { return item.cacheable; });
-    if (!anyCacheable) return true;  // nothing to add: the file stays as it is
     if (path.has_root_directory()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
@@ -320,20 +321,16 @@ bool EventQueueManager::store(bool keepAside) {
             // Another process may have stored its events meanwhile: they stay, ours follow.
             const std::vector<web::json::value> existing = readCacheFile(path);
             std::vector<const web::json::value*> events;
-            events.reserve(existing.size() + items.size());
+            events.reserve(existing.size() + ours.size());
             for (const auto& e : existing) events.push_back(&e);
-            for (const QueueItem& item : items)
-                if (item.cacheable) events.push_back(&item.event);
+            events.insert(events.end(), ours.begin(), ours.end());
             try {
                 writeJsonTextToFile(path, cacheText(events, limit, group));
                 written = true;
             } catch (const std::exception&) {
             }
         } else if (keepAside) {
-            std::vector<const web::json::value*> events;
-            for (const QueueItem& item : items)
-                if (item.cacheable) events.push_back(&item.event);
-            written = writeKeptFile(path, cacheText(events, limit, group));
+            written = writeKeptFile(path, cacheText(ours, limit, group));
         }
     }
     if (!written) {
