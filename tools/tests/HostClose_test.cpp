@@ -8,11 +8,7 @@
 // the user's choice about reporting are not rewritten by an open or a close.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include <vector>
 
 #include "HostProcess.h"
+#include "ServiceProcess.h"
 
 using host_test::describe;
 using host_test::HostProcess;
@@ -309,68 +306,28 @@ TEST(HostClose, AScanOfManyCyclesInOneProcessWaitsForNoService) {
 namespace {
 
 // Another program holding the offline cache's lock (another host stopped in a debugger, frozen,
-// on a stalled disk): a process of its own that takes the lock and keeps it until it is let go,
-// or for `maxSeconds` at most, so that a host that waits for it ends too.
+// on a stalled disk): a process of its own that takes the lock, says so, and keeps it until it is
+// let go, or for `maxSeconds` at most, so that a host that waits for it ends too.
 class CacheLockHolder {
 public:
     CacheLockHolder(const std::filesystem::path& cacheFile, int maxSeconds) {
         std::filesystem::create_directories(cacheFile.parent_path());
         const std::string script =
-            "import fcntl, os, select, sys\n"
+            "import fcntl, os, sys, time\n"
             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)\n"
             "fcntl.flock(fd, fcntl.LOCK_EX)\n"
-            "print('held', flush=True)\n"
-            "select.select([sys.stdin], [], [], float(sys.argv[2]))\n";
-        const std::string lockPath = cacheFile.string() + ".lock";
-        const std::string seconds = std::to_string(maxSeconds);
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> argv = {ZT_PYTHON3, "-c", script, lockPath, seconds};
-        std::vector<char*> argp;
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        if (posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        // Its word that it holds the lock, however slowly it starts.
-        std::string said;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-            pollfd p{out[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, 100);
-            if (ready < 0 && errno != EINTR) break;
-            if (ready <= 0) continue;
-            char text[16];
-            const ssize_t n = ::read(out[0], text, sizeof text);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            said.append(text, size_t(n));
-        }
-        m_held = said == "held\n";
-        ::close(out[0]);
+            "os.write(int(sys.argv[2]), b'held\\n')\n"
+            "time.sleep(float(sys.argv[3]))\n";
+        m_held = m_process.start({ZT_PYTHON3, "-c", script, cacheFile.string() + ".lock", "{fd}",
+                                  std::to_string(maxSeconds)},
+                                 true) == "held";
     }
-    ~CacheLockHolder() { letGo(); }
-    CacheLockHolder(const CacheLockHolder&) = delete;
-    CacheLockHolder& operator=(const CacheLockHolder&) = delete;
     bool held() const { return m_held; }
-    void letGo() {
-        if (m_stdin >= 0) ::close(m_stdin);
-        m_stdin = -1;
-        if (m_pid > 0)
-            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        m_pid = -1;
-    }
+    // The lock goes with the process.
+    void letGo() { m_process.stop(); }
 
 private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    ZT::TEST::ServiceProcess m_process;
     bool m_held = false;
 };
 
