@@ -1,12 +1,14 @@
 // Our two VST 2 bundles beside the third-party compressors and equalisers Debian ships
 // (zam-plugins, lsp-plugins-vst), each loaded through its real VST 2 entry point by the
 // repository's own host and run at 48 kHz in 512-frame blocks on the same stereo program
-// material. Each figure is thread CPU time per stereo frame, the best of five rounds; a mono
+// material (the equalisers also in 128-frame blocks). Each figure is thread CPU time per stereo
+// frame, the best of five rounds; a mono
 // plug-in runs one instance per channel. Ours also report the ratio to the fastest peer of the
 // same kind measured in the same run, and a summary table follows the benchmark output. The
 // Mirel Dynamics core runs beside them without a bundle. The summary also sets two of ours
 // against their speed targets and lists the settings every subject ran with.
 // A plug-in that is not installed is skipped with a message, never a failure.
+#include "BiquadCascade_DSP.h"
 #include "E_Dynamics_DSP.h"
 #include "FloatEnv_GP.h"
 #include "PluginHost_TOOLS.h"
@@ -58,6 +60,7 @@ struct Subject {
     // One of ours with a speed target: at most `target` times the subject labelled `against`.
     const char* against = nullptr;
     double target = 0.0;
+    int block = kBlock;
 };
 
 struct Result {
@@ -66,6 +69,7 @@ struct Result {
     bool ours;
     double nsPerFrame;
     std::string settings; // what the parameters set read as, from the plug-in's display texts
+    int block = kBlock;
 };
 
 std::vector<Result>& results() {
@@ -82,19 +86,21 @@ double threadSeconds() {
 // Each iteration: warm-up blocks, then the best of kRounds rounds of kRoundBlocks blocks on the
 // thread's clock, given to the benchmark as its time. The last best in ns per stereo frame.
 template <class Block>
-double nsPerFrame(benchmark::State& state, Block& block) {
+double nsPerFrame(benchmark::State& state, Block& block, int frames = kBlock) {
+    // As many frames per round at every block size.
+    const int roundBlocks = kRoundBlocks * kBlock / frames;
     double best = 0.0;
     for (auto _ : state) {
         for (int b = 0; b < kWarmBlocks; ++b) block();
         best = 1e30;
         for (int r = 0; r < kRounds; ++r) {
             const double t0 = threadSeconds();
-            for (int b = 0; b < kRoundBlocks; ++b) block();
+            for (int b = 0; b < roundBlocks; ++b) block();
             best = std::min(best, threadSeconds() - t0);
         }
         state.SetIterationTime(best);
     }
-    return best * 1e9 / (double(kRoundBlocks) * kBlock);
+    return best * 1e9 / (double(roundBlocks) * frames);
 }
 
 // Reports a result and keeps it for the summary; one of ours is also set against the fastest
@@ -104,7 +110,9 @@ void record(benchmark::State& state, const Result& result) {
     if (result.ours) {
         double fastest = 0.0;
         for (const Result& r : results())
-            if (!r.ours && r.kind == result.kind && (fastest == 0.0 || r.nsPerFrame < fastest)) fastest = r.nsPerFrame;
+            if (!r.ours && r.kind == result.kind && r.block == result.block &&
+                (fastest == 0.0 || r.nsPerFrame < fastest))
+                fastest = r.nsPerFrame;
         if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = result.nsPerFrame / fastest;
     }
     results().push_back(result);
@@ -112,8 +120,9 @@ void record(benchmark::State& state, const Result& result) {
 
 // One block of the program material at a time.
 struct Program : ProgramMaterial {
-    Program() : ProgramMaterial(kRate) {}
-    void next(float* const* in, int pins) { ProgramMaterial::next(in, pins, kBlock); }
+    explicit Program(int frames = kBlock) : ProgramMaterial(kRate), frames(frames) {}
+    void next(float* const* in, int pins) { ProgramMaterial::next(in, pins, frames); }
+    int frames;
 };
 
 std::string displayOf(AEffect* e, int index) {
@@ -168,10 +177,11 @@ bool applySettings(AEffect* e, const std::vector<Setting>& settings, std::string
 
 // Loads the subject, makes as many instances as a stereo signal needs, and times them.
 void runSubject(benchmark::State& state, const Subject& subject) {
+    const int frames = subject.block;
     std::string error;
     PluginHost::Options options;
     options.sampleRate = kRate;
-    options.blockSize = kBlock;
+    options.blockSize = frames;
     PluginHost host(options);
     if (!host.load(subject.path, error)) {
         state.SkipWithError(("not loaded: " + error).c_str());
@@ -182,7 +192,7 @@ void runSubject(benchmark::State& state, const Subject& subject) {
     std::vector<AEffect*> fx, legacy;
     auto create = [&]() {
         AEffect* e = host.createInstance();
-        if (!e && (e = ZT::TOOLS::createInstanceFromLegacyEntry(host, kRate, kBlock))) legacy.push_back(e);
+        if (!e && (e = ZT::TOOLS::createInstanceFromLegacyEntry(host, kRate, frames))) legacy.push_back(e);
         return e;
     };
     struct Closer {
@@ -213,27 +223,28 @@ void runSubject(benchmark::State& state, const Subject& subject) {
         e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.f);
     }
 
-    std::vector<float> store(size_t(kMaxPins) * 2 * kBlock);
+    std::vector<float> store(size_t(kMaxPins) * 2 * frames);
     float* ins[kMaxPins];
     float* outs[kMaxPins];
     for (int p = 0; p < kMaxPins; ++p) {
-        ins[p] = store.data() + size_t(p) * kBlock;
-        outs[p] = store.data() + size_t(kMaxPins + p) * kBlock;
+        ins[p] = store.data() + size_t(p) * frames;
+        outs[p] = store.data() + size_t(kMaxPins + p) * frames;
     }
-    Program program;
+    Program program(frames);
     const bool mono = fx.size() == 2;
     auto block = [&]() {
         if (mono) {
             program.next(ins, 2);
-            for (int c = 0; c < 2; ++c) fx[size_t(c)]->processReplacing(fx[size_t(c)], ins + c, outs + c, kBlock);
+            for (int c = 0; c < 2; ++c) fx[size_t(c)]->processReplacing(fx[size_t(c)], ins + c, outs + c, frames);
         } else {
             program.next(ins, first->numInputs);
-            first->processReplacing(first, ins, outs, kBlock);
+            first->processReplacing(first, ins, outs, frames);
         }
-        benchmark::DoNotOptimize(outs[0][kBlock - 1]);
+        benchmark::DoNotOptimize(outs[0][frames - 1]);
     };
 
-    record(state, {subject.label, subject.kind, subject.ours, nsPerFrame(state, block), note.empty() ? "defaults" : note});
+    record(state, {subject.label, subject.kind, subject.ours, nsPerFrame(state, block, frames),
+                   note.empty() ? "defaults" : note, frames});
     for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
 }
 
@@ -293,6 +304,7 @@ std::vector<Subject> subjects() {
         lspSix.push_back({kGains[k], 0, gain[k]});
     }
     const char* const kLspSix = "LSP para-equalizer-x16-stereo (lsp-plugins-vst, six filters)";
+    const char* const kLspSix128 = "LSP para-equalizer-x16-stereo (lsp-plugins-vst, six filters, 128-frame blocks)";
     const char* const kZamDefaults = "ZamCompX2 (zam-plugins, defaults)";
     return {
         // Peers first, so that ours find them measured.
@@ -310,8 +322,13 @@ std::vector<Subject> subjects() {
         // Host index 8: SC Mode.
         {"Mirel Bus Comp (sidechain on)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {{nullptr, 8, 1.0f}}},
         // Its heaviest setting: both pass filters and all four bands in, both shelving modes,
-        // bank G (the defaults of the modes and the bank).
-        {"Mirel EQ (all bands on)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn, kLspSix, 0.75},
+        // bank G (the defaults of the modes and the bank). At most half the peer's six filters
+        // on every instruction-set path of the section cascade (ZT_CASCADE_PATH narrows it).
+        {"Mirel EQ (all bands on)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn, kLspSix, 0.5},
+        {kLspSix128, Kind::eEqualiser, false, vst + "lsp-plugins/para-equalizer-x16-stereo.so", lspSix, nullptr, 0.0,
+         128},
+        {"Mirel EQ (all bands on, 128-frame blocks)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn,
+         kLspSix128, 0.5, 128},
     };
 }
 
@@ -342,7 +359,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nns per stereo frame at 48 kHz, 512-frame blocks (thread CPU, best of %d):\n", kRounds);
+    std::printf("\nns per stereo frame at 48 kHz, 512-frame blocks unless named (thread CPU, best of %d);\n"
+                "the equaliser's section cascade on its %s path:\n",
+                kRounds, ZT::DSP::CSL::BiquadCascade::nameOf(ZT::DSP::CSL::BiquadCascade::path()));
     auto find = [](const std::string& label) -> const Result* {
         for (const Result& r : results())
             if (r.label == label) return &r;
@@ -351,7 +370,8 @@ int main(int argc, char** argv) {
     for (const Result& r : results()) {
         const Result* fastest = nullptr;
         for (const Result& p : results())
-            if (!p.ours && p.kind == r.kind && (!fastest || p.nsPerFrame < fastest->nsPerFrame)) fastest = &p;
+            if (!p.ours && p.kind == r.kind && p.block == r.block && (!fastest || p.nsPerFrame < fastest->nsPerFrame))
+                fastest = &p;
         if (r.ours && fastest)
             std::printf("  %-62s %8.1f  (%.2fx the fastest peer, %s)\n", r.label.c_str(), r.nsPerFrame,
                         r.nsPerFrame / fastest->nsPerFrame, fastest->label.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -45,12 +46,18 @@ float reference(std::vector<Biquad>& s, float in) {
 
 } // namespace
 
-// Every count of sections, block lengths too short for the staggered pass and long ones, in
-// place and not: the same outputs bit for bit, and histories that carry on across calls.
-TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBit) {
+// Every path the processor runs, every count of sections, block lengths too short for the
+// staggered pass, shorter and longer than the chunks that passes hand each other, in place and
+// not: the same outputs bit for bit, and histories that carry on across calls.
+TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBitOnEveryPath) {
+    int paths = 0;
+    for (BiquadCascade::Path path : BiquadCascade::kPaths) {
+        if (!BiquadCascade::runs(path)) continue;
+        ++paths;
     for (int count = 1; count <= BiquadCascade::kMaxSections; ++count) {
         for (bool inPlace : {false, true}) {
-            SCOPED_TRACE(testing::Message() << count << " sections, in place " << inPlace);
+            SCOPED_TRACE(testing::Message() << BiquadCascade::nameOf(path) << ", " << count << " sections, in place "
+                                            << inPlace);
             std::vector<Biquad> l = sections(count, false), r = sections(count, true);
             std::vector<Biquad> refL = l, refR = r;
             std::vector<Biquad*> pl, pr;
@@ -61,13 +68,13 @@ TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBit) {
             std::vector<float> workL = inL, workR = inR;
             size_t pos = 0;
             // Short blocks run frame by frame, the rest take the staggered pass.
-            for (unsigned int n : {1u, 5u, 23u, 24u, 130u, 2u, 515u}) {
+            for (unsigned int n : {1u, 5u, 23u, 24u, 130u, 2u, 64u, 65u, 386u}) {
                 n = unsigned(std::min<size_t>(n, total - pos));
                 if (inPlace)
-                    BiquadCascade::apply(workL.data() + pos, workR.data() + pos, workL.data() + pos, workR.data() + pos,
+                    BiquadCascade::applyOn(path, workL.data() + pos, workR.data() + pos, workL.data() + pos, workR.data() + pos,
                                          pl.data(), pr.data(), count, n);
                 else
-                    BiquadCascade::apply(inL.data() + pos, inR.data() + pos, outL.data() + pos, outR.data() + pos,
+                    BiquadCascade::applyOn(path, inL.data() + pos, inR.data() + pos, outL.data() + pos, outR.data() + pos,
                                          pl.data(), pr.data(), count, n);
                 pos += n;
             }
@@ -86,4 +93,19 @@ TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBit) {
             }
         }
     }
+    }
+    EXPECT_GE(paths, 1);
+}
+
+// The path apply() takes is one the processor runs, and no narrower than the widest it runs
+// unless ZT_CASCADE_PATH asks for a narrower one.
+TEST(BiquadCascade, TakesTheWidestPathTheProcessorRuns) {
+    const BiquadCascade::Path chosen = BiquadCascade::path();
+    EXPECT_TRUE(BiquadCascade::runs(chosen));
+    if (std::getenv("ZT_CASCADE_PATH") == nullptr)
+        for (BiquadCascade::Path p : BiquadCascade::kPaths)
+            if (BiquadCascade::runs(p)) {
+                EXPECT_GE(static_cast<int>(chosen), static_cast<int>(p)) << BiquadCascade::nameOf(p);
+            }
+    EXPECT_TRUE(BiquadCascade::runs(BiquadCascade::Path::eBaseline));
 }

@@ -10,8 +10,8 @@ namespace ZT::DSP::CSL {
 // the terms of the older samples first, so that its recursion waits on the last output and the
 // new input only at the end. Run one after the other, each section's recursion waits on its own
 // last output; here section k + 1 works one frame behind section k, so that every section's
-// step of a frame is independent of the others' and four sections share one eight-lane vector.
-// The result does not depend on how the frames are split into calls.
+// step of a frame is independent of the others' and several sections share one vector.
+// The result does not depend on how the frames are split into calls, nor on the path.
 struct BiquadCascade {
     static constexpr int kMaxSections = 12;
 
@@ -19,6 +19,20 @@ struct BiquadCascade {
     // be the same buffers.
     static void apply(const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
                       Biquad* const* right, int count, unsigned int frames);
+
+    // The instruction-set paths of the staggered pass, narrowest first: one section per 2-double
+    // vector (the x86-64 baseline, or any other processor), two per AVX2 register, four per
+    // AVX-512 register. apply() takes the widest the processor runs, chosen once at load; the
+    // environment variable ZT_CASCADE_PATH ("baseline", "avx2", "avx512") narrows the choice at
+    // load, so that a narrower path can be measured in a whole plug-in.
+    enum class Path { eBaseline, eAVX2, eAVX512 };
+    static constexpr Path kPaths[] = {Path::eBaseline, Path::eAVX2, Path::eAVX512};
+    static const char* nameOf(Path p);
+    static Path path();
+    static bool runs(Path p);
+    // apply() on the given path, which the processor must run.
+    static void applyOn(Path p, const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
+                        Biquad* const* right, int count, unsigned int frames);
 };
 
 } // namespace ZT::DSP::CSL

@@ -1,0 +1,149 @@
+// The equaliser's section cascade on every instruction-set path this processor runs, timed against
+// each other on the same sections and the same noise, beside a plain direct-form cascade in double
+// (each channel through one section after the other). Paths run in turn inside each iteration, so
+// that a busy machine charges them alike; each figure is the median per-block thread CPU time per
+// stereo frame, over enough blocks per reading that the clock's own cost does not count. The
+// summary names the path the library picks and says whether a narrower path that the processor
+// runs was faster by more than the noise of such figures (5 %). ZT_CASCADE_PATH set narrower
+// changes which path is picked, not which are timed.
+#include "BiquadCascade_DSP.h"
+
+#include <benchmark/benchmark.h>
+
+#include "ThreadCpuClock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using ZT::DSP::CSL::Biquad;
+using ZT::DSP::CSL::BiquadCascade;
+
+namespace {
+
+using Path = BiquadCascade::Path;
+
+struct Figures {
+    std::map<Path, double> ns; // per stereo frame
+    double reference = 0;
+};
+
+std::map<std::pair<int, int>, Figures>& figures() {
+    static std::map<std::pair<int, int>, Figures> f;
+    return f;
+}
+
+std::vector<Biquad> sections(int count, double rate) {
+    std::vector<Biquad> v(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        v[size_t(k)].sampleRate = rate;
+        v[size_t(k)].setPEQ(80.0 * (k + 1) + 30.0 * k * k, k % 2 ? 6.0 : -4.5, 0.7 + 0.2 * k);
+    }
+    return v;
+}
+
+void direct(std::vector<Biquad>& s, float* buf, unsigned int n) {
+    for (Biquad& q : s)
+        for (unsigned int i = 0; i < n; ++i) buf[i] = static_cast<float>(q.tick(buf[i]));
+}
+
+double median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_Cascade(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const auto block = unsigned(state.range(1));
+    std::vector<Path> paths;
+    for (Path p : BiquadCascade::kPaths)
+        if (BiquadCascade::runs(p)) paths.push_back(p);
+
+    struct Lane {
+        std::vector<Biquad> l, r;
+        std::vector<Biquad*> pl, pr;
+        std::vector<double> t;
+    };
+    std::vector<Lane> lanes(paths.size() + 1);
+    for (Lane& ln : lanes) {
+        ln.l = sections(count, 48000), ln.r = sections(count, 48000);
+        for (int k = 0; k < count; ++k) ln.pl.push_back(&ln.l[size_t(k)]), ln.pr.push_back(&ln.r[size_t(k)]);
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    const unsigned int reps = std::max(1u, 8192u / block);
+    std::vector<float> inL(block), inR(block), L(block), R(block);
+    for (auto _ : state) {
+        for (unsigned int i = 0; i < block; ++i) inL[i] = d(rng), inR[i] = d(rng);
+        for (size_t p = 0; p <= paths.size(); ++p) {
+            Lane& ln = lanes[p];
+            const auto t0 = ThreadCpuClock::now();
+            for (unsigned int r = 0; r < reps; ++r) {
+                if (p < paths.size()) {
+                    BiquadCascade::applyOn(paths[p], inL.data(), inR.data(), L.data(), R.data(), ln.pl.data(),
+                                           ln.pr.data(), count, block);
+                } else {
+                    L = inL, R = inR;
+                    direct(ln.l, L.data(), block);
+                    direct(ln.r, R.data(), block);
+                }
+                benchmark::DoNotOptimize(L.data());
+                benchmark::DoNotOptimize(R.data());
+                benchmark::ClobberMemory();
+            }
+            const auto t1 = ThreadCpuClock::now();
+            ln.t.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / (block * reps));
+        }
+    }
+    Figures& f = figures()[{count, int(block)}];
+    f.reference = median(lanes.back().t);
+    state.counters["direct_ns_per_stereo_frame"] = f.reference;
+    for (size_t p = 0; p < paths.size(); ++p) {
+        const double ns = median(lanes[p].t);
+        f.ns[paths[p]] = ns;
+        state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ns_per_stereo_frame"] = ns;
+        state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ratio_to_direct"] =
+            f.reference > 0 ? ns / f.reference : 0;
+    }
+}
+
+BENCHMARK(BM_Cascade)
+    ->ArgNames({"sections", "block"})
+    ->Args({4, 128})
+    ->Args({8, 128})
+    ->Args({11, 128})
+    ->Args({12, 128})
+    ->Args({4, 512})
+    ->Args({8, 512})
+    ->Args({11, 512})
+    ->Args({12, 512});
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const Path picked = BiquadCascade::path();
+    std::printf("\nThe library picks the %s path. ns per stereo frame (ratio to the direct cascade):\n",
+                BiquadCascade::nameOf(picked));
+    bool slower = false;
+    for (auto& [key, f] : figures()) {
+        std::printf("  %2d sections, %3d frames:", key.first, key.second);
+        for (auto& [p, ns] : f.ns) std::printf("  %s %.2f (%.2fx)", BiquadCascade::nameOf(p), ns, ns / f.reference);
+        std::printf("  direct %.2f\n", f.reference);
+        for (auto& [p, ns] : f.ns)
+            if (p < picked && ns * 1.05 < f.ns[picked]) {
+                std::printf("    the picked path is more than 5 %% slower than %s here\n", BiquadCascade::nameOf(p));
+                slower = true;
+            }
+    }
+    std::printf("%s\n", slower ? "A narrower path was faster somewhere." : "No narrower path was faster anywhere.");
+    return 0;
+}
