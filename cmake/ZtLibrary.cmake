@@ -4,7 +4,8 @@
 # hold programs of their own) into a static library. Every folder
 # that holds a header becomes a public include folder: file names carry the library suffix
 # (Stream_GP.h, Item_SOUND.h), so they are unique across the tree.
-# When tests/ exists, its .cpp files make one GoogleTest binary <target>_tests, registered with CTest.
+# When tests/ exists, its .cpp files (but those in tests/standins/) make one GoogleTest binary
+# <target>_tests, registered with CTest.
 function(zt_library target)
   cmake_parse_arguments(ZL "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PROGRAMS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -38,6 +39,8 @@ function(zt_tests name)
     return()
   endif()
   file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  # tests/standins/: stand-in libraries and programs that the tests load or run, built on their own.
+  list(FILTER tsrcs EXCLUDE REGEX "/tests/standins/")
   if(NOT tsrcs)
     return()
   endif()

@@ -1,5 +1,7 @@
 #include "OpenGLVersion_LINUX.h"
 
+#include "LoadedModules_LINUX.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -85,7 +87,7 @@ bool readVersion(const Egl& egl, uint32_t& major, uint32_t& minor) {
     return true;
 }
 
-bool queryWith(const Egl& egl, uint32_t& major, uint32_t& minor) {
+bool queryWith(const Egl& egl, uint32_t& major, uint32_t& minor, const LoadedModules& before) {
     // What the thread has current now is current again at the end.
     const EGLDisplay previousDisplay = egl.getCurrentDisplay();
     const EGLContext previousContext = egl.getCurrentContext();
@@ -130,6 +132,8 @@ bool queryWith(const Egl& egl, uint32_t& major, uint32_t& minor) {
         if (context != EGL_NO_CONTEXT) egl.destroyContext(display, context);
     }
     egl.bindAPI(previousApi);
+    // The driver the display loaded stays, with what it keeps allocated for the process's life.
+    before.keepNewOnesLoaded();
     if (!initialisedBefore) egl.terminate(display);
     return found;
 }
@@ -160,11 +164,12 @@ bool OpenGLVersion::parseAnswer(const std::string& text, uint32_t& major, uint32
 }
 
 bool OpenGLVersion::query(uint32_t& major, uint32_t& minor) {
+    const LoadedModules before;
     // Never unloaded: the library keeps per-thread state and handlers for the life of the process.
     void* lib = dlopen(s_pLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!lib) return false;
     Egl egl;
-    const bool found = egl.load(lib) && queryWith(egl, major, minor);
+    const bool found = egl.load(lib) && queryWith(egl, major, minor, before);
     dlclose(lib);
     return found;
 }

@@ -5,6 +5,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "LoadedModules_LINUX.h"
 #include "OpenGLVersion_LINUX.h"
 
 using ZT::MACOS::OpenGLVersion;
@@ -27,9 +28,13 @@ struct HostContext {
     ~HostContext() {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+        // The driver stays loaded, as the OpenGL question leaves it, so that the leak checker
+        // can name what it keeps.
+        before.keepNewOnesLoaded();
         if (display != EGL_NO_DISPLAY) eglTerminate(display);
         eglReleaseThread();
     }
+    ZT::MACOS::LoadedModules before;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
 };
