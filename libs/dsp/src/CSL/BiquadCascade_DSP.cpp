@@ -189,8 +189,11 @@ template <class V, int N, bool kFromInput, bool kToOutput, bool kEdge>
 
 using PassFn = void (*)(Lanes&, int, v2d*, const Run&, unsigned int, unsigned int);
 
+// Per path: the vectors of a pass between the edges and at them. A pass keeps each vector's t,
+// x1 and y1 in registers (x1, x2, y1 and y2 at the edges); more than the register file holds
+// were measured slower, in two passes or with state kept in memory, than two passes.
 struct Baseline {
-    static constexpr int kWidth = 2, kMaxPass = 4;
+    static constexpr int kWidth = 2, kMaxPass = 4, kMaxEdgePass = 4;
     template <int N, bool I, bool O, bool E>
     static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin, unsigned int end) {
         passBody<v2d, N, I, O, E>(s, first, hand, r, begin, end);
@@ -198,7 +201,7 @@ struct Baseline {
 };
 
 struct AVX2 {
-    static constexpr int kWidth = 4, kMaxPass = 4;
+    static constexpr int kWidth = 4, kMaxPass = 4, kMaxEdgePass = 4;
     template <int N, bool I, bool O, bool E>
     ZT_CASCADE_AVX2 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                      unsigned int end) {
@@ -207,7 +210,7 @@ struct AVX2 {
 };
 
 struct AVX512 {
-    static constexpr int kWidth = 8, kMaxPass = 3;
+    static constexpr int kWidth = 8, kMaxPass = 3, kMaxEdgePass = 3;
     template <int N, bool I, bool O, bool E>
     ZT_CASCADE_AVX512 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                        unsigned int end) {
@@ -215,7 +218,7 @@ struct AVX512 {
     }
 };
 
-constexpr int kMaxPass = 6;
+constexpr int kMaxPass = 4;
 
 // A path's passes of one kind (between the edges, or at the edges) by vector count, and by
 // whether they take the input and write the output.
@@ -227,7 +230,7 @@ struct Kernel {
 
 template <class P, bool E, int N>
 constexpr void fill(Kernel& t) {
-    if constexpr (N <= P::kMaxPass) {
+    if constexpr (N <= (E ? P::kMaxEdgePass : P::kMaxPass)) {
         t.fn[N - 1][0][0] = P::template pass<N, false, false, E>;
         t.fn[N - 1][0][1] = P::template pass<N, false, true, E>;
         t.fn[N - 1][1][0] = P::template pass<N, true, false, E>;
@@ -238,8 +241,8 @@ constexpr void fill(Kernel& t) {
 
 template <class P, bool E>
 constexpr Kernel kernelOf() {
-    static_assert(P::kMaxPass <= kMaxPass);
-    Kernel t{P::kWidth, P::kMaxPass, {}};
+    static_assert(P::kMaxPass <= kMaxPass && P::kMaxEdgePass <= kMaxPass);
+    Kernel t{P::kWidth, E ? P::kMaxEdgePass : P::kMaxPass, {}};
     fill<P, E, 1>(t);
     return t;
 }
