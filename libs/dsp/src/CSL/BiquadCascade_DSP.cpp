@@ -142,6 +142,11 @@ template <class V, int N, bool kFromInput, bool kToOutput, bool kEdge>
         // it: every section takes the last output of the one before it.
 #pragma GCC unroll 8
         for (int k = N - 1; k >= 0; --k) {
+            // At the edges a vector none of whose sections steps is left as it is.
+            if constexpr (kEdge) {
+                const long lowest = long(first + k) * (W / 2), highest = lowest + W / 2 - 1;
+                if (lowest > long(i) || highest < long(i) - long(r.frames) + 1) continue;
+            }
             const V prev = k > 0 ? y1[k - 1] : below;
             V x;
             if constexpr (W == 2)
