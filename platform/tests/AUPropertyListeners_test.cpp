@@ -138,6 +138,7 @@ TEST(AUPropertyListeners, RemovalWaitsForACallInProgressOnAnotherThread) {
             while (!s_leave) std::this_thread::yield();
         }
     };
+    s_inside = false, s_leave = false;  // a repeated run starts afresh
     AUPropertyListeners listeners;
     listeners.add(kProp, &Held::proc, nullptr);
     std::thread notifier([&] { listeners.notify(nullptr, kProp, 0, 0); });
