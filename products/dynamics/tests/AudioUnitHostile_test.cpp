@@ -1,8 +1,9 @@
 // The Audio Unit bundle under a careless or hostile host, through its factory: listeners that
 // remove listeners while they are told, parameters outside the list, rates the unit cannot run
 // at, the unit uninitialised while another thread renders it, a render callback that calls the
-// unit while another thread holds its state, and a listener that waits for another thread's call
-// into its unit or into another.
+// unit while another thread holds its state, host threads that rendered the unit calling in while
+// another holds it, and a listener that waits for another thread's call into its unit or into
+// another.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -403,6 +404,51 @@ TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState)
     EXPECT_GT(out.peak(), 0.01f);
     EXPECT_EQ(out.render(u, 512), noErr);
     EXPECT_EQ(asking.status, noErr);
+}
+
+// Work waits in the bundle's main loop while the host's main thread renders the unit. A property
+// call from inside a render (its input callback asking) or between renders at the audio pace runs
+// none of it, since that work may wait for instances' state; the call after a single render (an
+// offline bounce of one slice) does. The loop's work once ran inside render callbacks.
+TEST(AudioUnitHostileHost, NoMainLoopWorkRunsInsideARenderOrOnTheLiveAudioThread) {
+    auto post = reinterpret_cast<uint32_t (*)()>(dlsym(Bundle::get().lib, "ZTTestPostWork"));
+    ASSERT_TRUE(post);
+    const struct Case {
+        const char* what;
+        int renders;  // a millisecond apart
+        bool askedInside;
+        bool runs;
+    } cases[] = {
+        {"asked from inside a render", 1, true, false},
+        {"asked between renders at the audio pace", 20, false, false},
+        {"asked after a single render", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit u;
+        ASSERT_EQ(u.openStatus, noErr);
+        AskingInput asking;
+        asking.unit = &u;
+        ASSERT_TRUE(connect(u, 44100.0, &AskingInput::proc, &asking));
+        ASSERT_EQ(initialize(u), noErr);
+        Output out(512);
+        for (int i = 1; i < c.renders; ++i) {
+            ASSERT_EQ(out.render(u, 512), noErr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const uint32_t before = post();  // posts one
+        asking.ask = c.askedInside;
+        ASSERT_EQ(out.render(u, 512), noErr);
+        asking.ask = false;
+        Float64 latency = -1;
+        if (!c.askedInside) EXPECT_EQ(u.get(kAudioUnitProperty_Latency, latency), noErr);
+        else EXPECT_EQ(asking.status, noErr);
+        EXPECT_EQ(post(), before + (c.runs ? 1 : 0));  // and posts another
+    }
+    // A unit that never rendered runs what is left, so no later test finds it waiting.
+    Unit idle;
+    UInt32 frames = 0;
+    EXPECT_EQ(idle.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), noErr);
 }
 
 // A host's thread calls in while another host thread holds the unit's state, after it rendered
