@@ -11,8 +11,9 @@ struct Calling {
 };
 thread_local const Calling* t_pCalling = nullptr;
 
-uint32_t callsOnThisThread(const void* slot) {
-    uint32_t n = 0;
+// A slot stays in one tenure while a call of it runs, so this counts calls of that tenure only.
+uint64_t callsOnThisThread(const void* slot) {
+    uint64_t n = 0;
     for (const Calling* c = t_pCalling; c; c = c->outer)
         if (c->slot == slot) ++n;
     return n;
@@ -30,16 +31,17 @@ AUPropertyListeners::~AUPropertyListeners() {
 
 template <class F>
 void AUPropertyListeners::forEachSlot(F&& f) const {
-    for (const Block* b = &m_first; b; b = b->next.load(std::memory_order_acquire))
+    for (const Block* b = &m_first; b; b = b->next.load())
         for (const Slot& s : b->slots) f(const_cast<Slot&>(s));
 }
 
 void AUPropertyListeners::add(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData) {
     const std::lock_guard<std::mutex> guard(m_addLock);
+    // Only a free slot is taken: one whose listener was removed but is still being called is not.
     const auto claim = [](Slot& s) {
         uint64_t w = s.word.load();
-        if ((w & eStateMask) != eFree) return false;
-        return s.word.compare_exchange_strong(w, ((w >> 2) + 1) << 2 | eFilling);
+        if (Word::state(w) != Word::eFree) return false;
+        return s.word.compare_exchange_strong(w, (Word::generation(w) + 1) << Word::kGenerationShift | Word::eFilling);
     };
     Slot* slot = nullptr;
     Block* last = &m_first;
@@ -55,89 +57,103 @@ void AUPropertyListeners::add(AudioUnitPropertyID id, AudioUnitPropertyListenerP
         auto* block = new Block();
         slot = &block->slots[0];
         claim(*slot);
-        last->next.store(block, std::memory_order_release);
+        last->next.store(block);
     }
-    slot->id.store(id, std::memory_order_relaxed);
-    slot->proc.store(proc, std::memory_order_relaxed);
-    slot->userData.store(userData, std::memory_order_relaxed);
-    const uint64_t w = slot->word.load();
-    slot->word.store((w & ~uint64_t(eStateMask)) | eLive, std::memory_order_release);
+    // A filling slot's word is changed by its filler alone.
+    slot->id.store(id);
+    slot->proc.store(proc);
+    slot->userData.store(userData);
+    slot->word.store(Word::withState(slot->word.load(), Word::eLive));
 }
 
 void AUPropertyListeners::remove(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* userData,
                                  bool matchUserData) {
     forEachSlot([&](Slot& s) {
         for (;;) {
-            uint64_t w = s.word.load();
-            const uint64_t state = w & eStateMask;
-            if (state != eLive && state != eRemoving) return;
+            const uint64_t w = s.word.load();
+            const uint64_t state = Word::state(w);
+            if (state != Word::eLive && state != Word::eRemoved) return;
             // The fields change only while a slot fills, which takes a new generation.
-            const bool match = s.id.load(std::memory_order_relaxed) == id &&
-                               s.proc.load(std::memory_order_relaxed) == proc &&
-                               (!matchUserData || s.userData.load(std::memory_order_relaxed) == userData);
-            if (s.word.load() != w) continue;
-            if (!match) return;
-            if (state == eRemoving) {
-                // Another thread removes the same listener: this removal too returns only once
-                // it is gone.
-                while (s.word.load() == w) std::this_thread::yield();
-                return;
-            }
-            if (s.word.compare_exchange_strong(w, (w & ~uint64_t(eStateMask)) | eRemoving)) {
-                retire(s);
-                return;
-            }
+            const bool match = s.id.load() == id && s.proc.load() == proc &&
+                               (!matchUserData || s.userData.load() == userData);
+            if (Word::generation(s.word.load()) != Word::generation(w)) continue;
+            if (match) removeFrom(s, w);
+            return;
         }
     });
 }
 
-void AUPropertyListeners::retire(Slot& slot) {
-    // Counting in comes before the state is read on a call, and the state changed before the
-    // count is read here: a call that saw the listener live is counted by now.
-    const uint32_t own = callsOnThisThread(&slot);
-    while (slot.calls.load() > own) std::this_thread::yield();
-    const uint64_t w = slot.word.load();
-    slot.word.store((w & ~uint64_t(eStateMask)) | eFree, std::memory_order_release);
+void AUPropertyListeners::removeFrom(Slot& slot, uint64_t seen) {
+    const uint64_t generation = Word::generation(seen);
+    const uint64_t own = callsOnThisThread(&slot);
+    const auto ended = [generation](uint64_t w) {
+        return Word::generation(w) != generation || Word::state(w) == Word::eFree;
+    };
+    // Listed no more (another removal may have done it), and this thread's calls, if any, exempt
+    // from the waits of the other removals made from inside a call.
+    uint64_t w = slot.word.load();
+    for (;;) {
+        if (ended(w)) return;  // every call of the tenure has ended
+        uint64_t next = Word::withState(w, Word::eRemoved) + own * Word::kOneExempt;
+        if (Word::calls(next) == 0) next = Word::withState(next, Word::eFree);
+        if (slot.word.compare_exchange_weak(w, next)) {
+            w = next;
+            break;
+        }
+    }
+    // No call of the tenure begins now. A removal from outside waits for every call; one from
+    // inside a call of the listener only for the calls of threads that are not removing it from
+    // inside theirs (which wait for nobody but such calls, and end once their removal returns).
+    const auto waitedFor = [own](uint64_t word) { return Word::calls(word) - (own ? Word::exempt(word) : 0); };
+    while (!ended(w) && waitedFor(w) != 0) {
+        std::this_thread::yield();
+        w = slot.word.load();
+    }
+    // This thread's own calls keep the slot in its tenure until now.
+    if (own) slot.word.fetch_sub(own * Word::kOneExempt);
 }
 
 void AUPropertyListeners::tell(Slot& slot, AudioUnit unit, AudioUnitPropertyID id, AudioUnitScope scope,
                                AudioUnitElement element) {
+    uint64_t w = slot.word.load();
+    do {
+        if (Word::state(w) != Word::eLive || Word::calls(w) == Word::kCountMask) return;
+    } while (!slot.word.compare_exchange_weak(w, w + Word::kOneCall));
+    // Counted in while live: the slot keeps its tenure, and its fields, until this call ends. The
+    // last call of a removed listener frees its slot.
     struct CountedIn {
         Slot& slot;
         Calling calling;
-        explicit CountedIn(Slot& s) : slot(s), calling{&s, t_pCalling} {
-            slot.calls.fetch_add(1);
-            t_pCalling = &calling;
-        }
+        explicit CountedIn(Slot& s) : slot(s), calling{&s, t_pCalling} { t_pCalling = &calling; }
         ~CountedIn() {
             t_pCalling = calling.outer;
-            slot.calls.fetch_sub(1);
+            uint64_t v = slot.word.load();
+            for (;;) {
+                uint64_t next = v - Word::kOneCall;
+                if (Word::state(next) == Word::eRemoved && Word::calls(next) == 0) next = Word::withState(next, Word::eFree);
+                if (slot.word.compare_exchange_weak(v, next)) break;
+            }
         }
     } const counted(slot);
-    if ((slot.word.load() & eStateMask) != eLive) return;
-    // Live and counted in: the fields stay as they are until this call ends.
-    if (slot.id.load(std::memory_order_relaxed) != id) return;
-    const AudioUnitPropertyListenerProc proc = slot.proc.load(std::memory_order_relaxed);
-    void* const userData = slot.userData.load(std::memory_order_relaxed);
-    proc(userData, unit, id, scope, element);
+    if (slot.id.load() != id) return;
+    slot.proc.load()(slot.userData.load(), unit, id, scope, element);
 }
 
 void AUPropertyListeners::notify(AudioUnit unit, AudioUnitPropertyID id, AudioUnitScope scope,
                                  AudioUnitElement element) {
     forEachSlot([&](Slot& s) {
-        if ((s.word.load(std::memory_order_acquire) & eStateMask) == eLive && s.id.load(std::memory_order_relaxed) == id)
-            tell(s, unit, id, scope, element);
+        if (Word::state(s.word.load()) == Word::eLive && s.id.load() == id) tell(s, unit, id, scope, element);
     });
 }
 
 size_t AUPropertyListeners::count() const {
     size_t n = 0;
-    forEachSlot([&](Slot& s) { n += (s.word.load() & eStateMask) == eLive; });
+    forEachSlot([&](Slot& s) { n += Word::state(s.word.load()) == Word::eLive; });
     return n;
 }
 
 size_t AUPropertyListeners::capacity() const {
     size_t n = 0;
-    for (const Block* b = &m_first; b; b = b->next.load(std::memory_order_acquire)) n += kSlotsPerBlock;
+    for (const Block* b = &m_first; b; b = b->next.load()) n += kSlotsPerBlock;
     return n;
 }

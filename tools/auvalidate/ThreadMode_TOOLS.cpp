@@ -213,8 +213,9 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
                                  std::to_string(legacyReads) + " legacy names read",
               fault);
         check(slices > 0 && changes > 0 && views > 0, "every thread made progress");
-        check(late == 0, std::to_string(calls.load()) + " listener calls, none after its removal returned",
-              std::to_string(late.load()) + " late");
+        // A table that never told anyone would pass the late count alone.
+        check(late == 0 && calls > 0, std::to_string(calls.load()) + " listener calls, none after its removal returned",
+              calls == 0 ? "no listener was told" : std::to_string(late.load()) + " late");
     }
     if (state) state->release();
     check(unit.uninitialize() == noErr, "uninitialise");

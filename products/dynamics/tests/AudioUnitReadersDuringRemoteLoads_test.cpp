@@ -6,7 +6,8 @@
 // reads it back from inside each announcement, on the thread the load runs on. Every name read is
 // one of the unit's presets, and the sanitizers see nothing read after it was freed and no race.
 // And the host's audio thread, asking for the latency between renders, is held up by the loads
-// no more than without them.
+// no more than without them; a main thread that rendered the unit once, as an offline bounce does,
+// then restores and selects while a worker saves and the client loads, and is never refused.
 //
 // By hand, ZT_AU_READERS_SESSIONS and ZT_AU_READERS_SECONDS make the sessions more and longer,
 // and ZT_AU_READERS_LOG names a file each session adds its counts to.
@@ -235,12 +236,69 @@ double highest(std::vector<double> us, size_t perMille) {
     return us[std::min(us.size() - 1, us.size() * perMille / 1000)];
 }
 
-// One session in a process of its own: the audio thread renders and, between renders, asks for
-// the latency and writes a parameter, in rounds of 250 ms that alternate between nothing loading
-// and the client loading without pause. 0 when the loads held the question up by no more than
-// 2 ms at the 99th percentile and no parameter write was refused, else 1 with the fault printed.
-// (The 99th, not the 99.9th: on a busy machine the slowest few questions of either kind are
-// those the scheduler held up; the log gives both.)
+// The audio thread renders and, between renders, asks for the latency and writes a parameter, in
+// rounds of 250 ms that alternate between nothing loading and the client loading without pause;
+// the main thread runs the unit's loop. "" when the loads held the question up by no more than
+// 2 ms at the 99th percentile and no parameter write was refused, else the fault. (The 99th, not
+// the 99.9th: on a busy machine the slowest few questions of either kind are those the scheduler
+// held up; the log gives both.)
+std::string askBetweenRenders(Unit& u, int port, const std::vector<std::string>& factory, std::chrono::milliseconds length) {
+    Faults faults;
+    std::atomic<int> loads{0};
+    std::atomic<bool> loading{false}, inFlight{false}, done{false};
+    struct Phase {
+        std::vector<double> us;
+        int answered = 0, refused = 0;
+    } quiet, busy;
+    std::thread audio([&] {
+        while (!done) {
+            if (Renderer::render(u) != noErr) faults.add("a render failed");
+            Phase& phase = loading || inFlight ? busy : quiet;
+            Float64 latency = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
+            phase.us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            if (s == noErr) ++phase.answered;
+            else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++phase.refused;
+            else faults.add("the latency: status " + std::to_string(s));
+            if (const OSStatus p = u.setParam(0, loading ? 0.25f : 0.75f); p != noErr)
+                faults.add("a parameter write from the audio thread: status " + std::to_string(p));
+            ::usleep(300);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::max(length, std::chrono::milliseconds(1000));
+    std::thread client([&] {
+        loadWithoutPause(port, factory, end, faults, loads, &loading, &inFlight);
+        done = true;
+    });
+    // The host's main thread: its calls are the only time the unit's main loop runs.
+    while (!done) {
+        loading = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(250) % 2 == 1;
+        UInt32 frames = 0;
+        u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
+        ::usleep(200);
+    }
+    client.join();
+    audio.join();
+    const double quiet99 = highest(quiet.us, 990), busy99 = highest(busy.us, 990);
+    if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
+        std::ofstream(log, std::ios::app)
+            << "the audio thread asks for the latency: " << loads << " loads; without loads " << quiet.answered
+            << " answered, " << quiet.refused << " refused, 99% " << quiet99 << " us, 99.9% "
+            << highest(quiet.us, 999) << " us; with loads " << busy.answered << " answered, " << busy.refused
+            << " refused, 99% " << busy99 << " us, 99.9% " << highest(busy.us, 999) << " us"
+            << (faults.any() ? ", " + faults.first() : "") << "\n";
+    if (faults.any()) return faults.first();
+    if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+    if (quiet.us.size() < 100 || busy.us.size() < 100) return "too few questions asked";
+    if (busy99 > quiet99 + 2000.0)
+        return "the loads held the audio thread's question up: 99% " + std::to_string(busy99) + " us against " +
+               std::to_string(quiet99) + " us without";
+    return "";
+}
+
+// One session in a process of its own: the audio thread asks between renders (above).
 int askFromTheAudioThread(std::chrono::milliseconds length) {
     const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_audio_" + std::to_string(::getpid()));
     return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
@@ -249,60 +307,78 @@ int askFromTheAudioThread(std::chrono::milliseconds length) {
         const std::vector<std::string> factory = preparePresets(u, call, fault);
         if (factory.empty()) return fault;
         if (!Renderer::prepare(u) || Renderer::initialize(u) != noErr) return "the unit does not render";
+        return askBetweenRenders(u, std::atoi(std::getenv("ZT_ROBOT_PORT")), factory, length);
+    });
+}
+
+// One session in a process of its own, the two kinds of thread that rendered the unit one after
+// the other: first the host's main thread renders one slice (an offline bounce, a validation) and
+// then restores the class information and selects presets while a worker saves the state every
+// 2 ms and the client loads without pause: it waits for the state as any host thread, and none
+// of its calls is refused. Then the audio thread asks between its renders (above), and is never
+// held up by the loads. 0 when both held, else 1 with the fault printed.
+int renderedOnceThenLive(std::chrono::milliseconds length) {
+    const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_once_" + std::to_string(::getpid()));
+    return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
+        if (u.openStatus != noErr) return "no unit";
+        std::string fault;
+        const std::vector<std::string> factory = preparePresets(u, call, fault);
+        if (factory.empty()) return fault;
+        CFPropertyListRef saved = nullptr;
+        if (u.get(kAudioUnitProperty_ClassInfo, saved) != noErr || !saved) return "no class information";
+        if (!Renderer::prepare(u) || Renderer::initialize(u) != noErr || Renderer::render(u) != noErr) {
+            saved->release();
+            return "the unit does not render";
+        }
         const int port = std::atoi(std::getenv("ZT_ROBOT_PORT"));
         Faults faults;
         std::atomic<int> loads{0};
-        std::atomic<bool> loading{false}, inFlight{false}, done{false};
-        struct Phase {
-            std::vector<double> us;
-            int answered = 0, refused = 0;
-        } quiet, busy;
-        std::thread audio([&] {
-            while (!done) {
-                if (Renderer::render(u) != noErr) faults.add("a render failed");
-                Phase& phase = loading || inFlight ? busy : quiet;
-                Float64 latency = 0;
-                const auto t0 = std::chrono::steady_clock::now();
-                const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
-                phase.us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-                if (s == noErr) ++phase.answered;
-                else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++phase.refused;
-                else faults.add("the latency: status " + std::to_string(s));
-                if (const OSStatus p = u.setParam(0, loading ? 0.25f : 0.75f); p != noErr)
-                    faults.add("a parameter write from the audio thread: status " + std::to_string(p));
-                ::usleep(300);
-            }
-        });
-        const auto start = std::chrono::steady_clock::now();
-        const auto end = start + std::max(length, std::chrono::milliseconds(1000));
+        std::atomic<bool> done{false};
+        std::atomic<long> saves{0}, savesRefused{0};
+        long restores = 0, selections = 0, outsideTheList = 0, refused = 0;
+        const auto end = std::chrono::steady_clock::now() + std::max(length, std::chrono::milliseconds(1000));
         std::thread client([&] {
-            loadWithoutPause(port, factory, end, faults, loads, &loading, &inFlight);
+            loadWithoutPause(port, factory, end, faults, loads);
             done = true;
         });
-        // The host's main thread: its calls are the only time the unit's main loop runs.
-        while (!done) {
-            loading = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(250) % 2 == 1;
-            UInt32 frames = 0;
-            u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames);
-            ::usleep(200);
+        std::thread saver([&] {
+            while (!done) {
+                CFPropertyListRef state = nullptr;
+                const OSStatus s = u.get(kAudioUnitProperty_ClassInfo, state);
+                if (s == noErr && state) ++saves;
+                else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++savesRefused;
+                else faults.add("saving the class information: status " + std::to_string(s));
+                if (state) state->release();
+                ::usleep(2000);
+            }
+        });
+        // The main thread: its calls are also the only time the unit's main loop runs.
+        for (SInt32 i = 0; !done; ++i) {
+            const bool restore = i % 2 == 0;
+            const OSStatus s = restore ? u.set(kAudioUnitProperty_ClassInfo, saved)
+                                       : u.set(kAudioUnitProperty_PresentPreset, AUPreset{SInt32(i / 2 % factory.size()), nullptr});
+            if (s == kAudioUnitErr_CannotDoInCurrentContext) ++refused;
+            // A user preset's load leaves a shorter list, without the number.
+            else if (!restore && s == kAudioUnitErr_InvalidPropertyValue) ++outsideTheList;
+            else if (s != noErr) faults.add(std::string(restore ? "a restore" : "a selection") + ": status " + std::to_string(s));
+            else ++(restore ? restores : selections);
         }
         client.join();
-        audio.join();
-        const double quiet99 = highest(quiet.us, 990), busy99 = highest(busy.us, 990);
+        saver.join();
+        saved->release();
         if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
-            std::ofstream(log, std::ios::app)
-                << "the audio thread asks for the latency: " << loads << " loads; without loads " << quiet.answered
-                << " answered, " << quiet.refused << " refused, 99% " << quiet99 << " us, 99.9% "
-                << highest(quiet.us, 999) << " us; with loads " << busy.answered << " answered, " << busy.refused
-                << " refused, 99% " << busy99 << " us, 99.9% " << highest(busy.us, 999) << " us"
-                << (faults.any() ? ", " + faults.first() : "") << "\n";
+            std::ofstream(log, std::ios::app) << "the main thread rendered once: " << loads << " loads, " << restores
+                                               << " restores and " << selections << " selections answered (" << outsideTheList
+                                               << " outside the list loaded), " << refused
+                                               << " refused; " << saves << " saves, " << savesRefused << " refused"
+                                               << (faults.any() ? ", " + faults.first() : "") << "\n";
         if (faults.any()) return faults.first();
+        if (refused != 0 || savesRefused != 0)
+            return std::to_string(refused) + " of the main thread's restores and selections and " +
+                   std::to_string(savesRefused.load()) + " saves refused";
         if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
-        if (quiet.us.size() < 100 || busy.us.size() < 100) return "too few questions asked";
-        if (busy99 > quiet99 + 2000.0)
-            return "the loads held the audio thread's question up: 99% " + std::to_string(busy99) + " us against " +
-                   std::to_string(quiet99) + " us without";
-        return "";
+        if (restores == 0 || selections == 0 || saves == 0) return "the state was never restored, selected or saved";
+        return askBetweenRenders(u, port, factory, length);
     });
 }
 
@@ -333,5 +409,15 @@ TEST(AudioUnitReadersDuringRemoteLoads, TheAudioThreadAskingBetweenRendersIsNotH
     for (int s = 0; s < sessions; ++s) {
         SCOPED_TRACE("session " + std::to_string(s + 1));
         EXPECT_EXIT(std::exit(askFromTheAudioThread(length)), testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(AudioUnitReadersDuringRemoteLoads, AMainThreadThatRenderedOnceWaitsForTheStateAndTheAudioThreadNever) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int sessions = envOr("ZT_AU_READERS_SESSIONS", 1);
+    const std::chrono::milliseconds length(std::getenv("ZT_AU_READERS_SECONDS") ? envOr("ZT_AU_READERS_SECONDS", 1) * 1000 : 1500);
+    for (int s = 0; s < sessions; ++s) {
+        SCOPED_TRACE("session " + std::to_string(s + 1));
+        EXPECT_EXIT(std::exit(renderedOnceThenLive(length)), testing::ExitedWithCode(0), "");
     }
 }
