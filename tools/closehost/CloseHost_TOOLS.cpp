@@ -2,9 +2,11 @@
 // a host does when the plug-in is taken off a track or a session closes, and times the close; or
 // scans, loading and unloading the bundle many times in one process.
 //   ztclosehost [--usage-service PORT] [--usage-host NAME] [--close-after MS] [--cycles N]
-//               <bundle.vst | module.so>
+//               [--run-on MS] <bundle.vst | module.so>
 // Each cycle: dlopen, VSTPluginMain, effOpen, set up, resume, some blocks and idles, a wait of
 // --close-after milliseconds (0 by default), then effMainsChanged off, effClose and dlclose.
+// After the last cycle the host runs on for --run-on milliseconds (0 by default) before it ends,
+// as a host does that unloaded a plug-in and goes on with its session.
 // Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us>", and last
 // "disk waits <the calls of fsync and its kin during the closes and unloads>" and
 // "total <steady clock of all cycles in us>".
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     std::string usageHost;
     int closeAfterMs = 0;
     int cycles = 1;
+    int runOnMs = 0;
     std::string bundle;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--usage-service") && i + 1 < argc) {
@@ -74,14 +77,16 @@ int main(int argc, char** argv) {
             closeAfterMs = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc) {
             cycles = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--run-on") && i + 1 < argc) {
+            runOnMs = std::atoi(argv[++i]);
         } else {
             bundle = argv[i];
         }
     }
-    if (bundle.empty() || cycles < 1 || closeAfterMs < 0) {
+    if (bundle.empty() || cycles < 1 || closeAfterMs < 0 || runOnMs < 0) {
         std::fprintf(stderr,
                      "usage: ztclosehost [--usage-service PORT] [--usage-host NAME] [--close-after MS] [--cycles N] "
-                     "<bundle.vst | module.so>\n");
+                     "[--run-on MS] <bundle.vst | module.so>\n");
         return 2;
     }
     const std::string path = moduleOf(bundle);
@@ -113,5 +118,7 @@ int main(int argc, char** argv) {
                     microseconds(unloaded - closed));
     }
     std::printf("disk waits %zu\ntotal %lld\n", ZT::TOOLS::diskWaitsCounted(), microseconds(Clock::now() - begin));
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(runOnMs));
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -236,6 +237,49 @@ TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
     }
 }
 
+namespace {
+
+int envOr(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+}  // namespace
+
+// Hosts that close an opted-in bundle's last instance, unload the bundle and go on with their
+// session, three at once in every network state, closed while the first requests are under way
+// and after the first batch: none ends by a signal, whatever the HTTP library's threads still do
+// after the unload. By hand, ZT_HOSTCLOSE_RUN_ON_MS (1000) and ZT_HOSTCLOSE_UNLOAD_ROUNDS (1)
+// make each host run on longer and the rounds more.
+TEST(HostClose, AHostThatUnloadsAnOptedInBundleAndRunsOnNeverCrashes) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    Networks networks;
+    ASSERT_TRUE(networks.ready());
+    const std::string runOn = std::to_string(envOr("ZT_HOSTCLOSE_RUN_ON_MS", 1000));
+    const int rounds = envOr("ZT_HOSTCLOSE_UNLOAD_ROUNDS", 1);
+    constexpr int kCopies = 3;
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    int runs = 0;
+    std::vector<std::thread> threads;
+    for (const Network& n : networks.list)
+        for (int copy = 0; copy < kCopies; ++copy)
+            threads.emplace_back([&, n] {
+                for (int round = 0; round < rounds; ++round)
+                    for (const char* moment : {"100", "3000"}) {
+                        const HostRun r = runCloseHost(n, true, {"--close-after", moment, "--run-on", runOn});
+                        std::lock_guard<std::mutex> lock(mutex);
+                        ++runs;
+                        if (r.out.status != 0 || !r.out.stderrText.empty() || r.report.closes.size() != 1)
+                            failures.push_back(n.name + ", closed after " + moment + " ms: status " +
+                                               std::to_string(r.out.status) + "\n" + r.out.stderrText);
+                    }
+            });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(runs, int(networks.list.size()) * kCopies * rounds * 2);
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
 // A host's scan: twelve cycles of dlopen, open, close and dlclose in one process, opted in with
 // the service refusing or answering or the name server silent, against the same scan never opted
 // in: the whole scan and its middle close within the allowance per cycle, and every cycle's start
@@ -397,6 +441,40 @@ TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
     EXPECT_EQ(count(cached, "Stored by another"), 1u);
     EXPECT_EQ(count(cached, "Application start"), size_t(runs + 1));
     EXPECT_EQ(count(cached, "Application end"), size_t(runs + 1));
+    EXPECT_EQ(keptFiles(folder), 0u);
+}
+
+// A host's scan of many cycles in one process while another program holds the offline cache's
+// lock: every close keeps its events in a file of its own (no name is made twice, though the
+// bundle is loaded again and again), the kept files stay within their bound (100), the oldest
+// going first, and once the other program lets go the next start takes in what they hold and
+// leaves none. By hand, ZT_HOSTCLOSE_LOCKED_SCAN_CYCLES (104) sets the cycles, 800 as a host's
+// scan made them.
+TEST(HostClose, AScanWhileAnotherProgramHoldsTheOfflineCacheKeepsItsEventsWithinTheBound) {
+    uret_test::LoopbackServer gone;
+    const std::string gonePort = std::to_string(gone.port());
+    gone.stop();
+    const size_t cycles = size_t(envOr("ZT_HOSTCLOSE_LOCKED_SCAN_CYCLES", 104));
+    const size_t kept = std::min<size_t>(cycles, 100);
+    HostProcess host;
+    host.optIn();
+    const std::filesystem::path folder = host.dataFolder(kProduct);
+    {
+        CacheLockHolder holder(folder / "UserData.json", 3600);
+        ASSERT_TRUE(holder.held());
+        const Outcome out =
+            host.run(ZT_CLOSEHOST_EXE, {"--usage-service", gonePort, "--cycles", std::to_string(cycles), kEQTest});
+        holder.letGo();
+        EXPECT_EQ(out.status, 0) << out.stderrText;
+        EXPECT_EQ(out.stderrText, "");
+        EXPECT_EQ(parse(out.stdoutText).closes.size(), cycles);
+        EXPECT_EQ(keptFiles(folder), kept);
+    }
+    const Outcome next = host.run(ZT_CLOSEHOST_EXE, {"--usage-service", gonePort, kEQTest});
+    EXPECT_EQ(next.status, 0) << next.stderrText;
+    const std::vector<std::string> cached = host.cached(kProduct);
+    EXPECT_EQ(count(cached, "Application start"), kept + 1);
+    EXPECT_EQ(count(cached, "Application end"), kept + 1);
     EXPECT_EQ(keptFiles(folder), 0u);
 }
 
