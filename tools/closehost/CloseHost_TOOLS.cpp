@@ -7,7 +7,8 @@
 // --close-after milliseconds (0 by default), then effMainsChanged off, effClose and dlclose.
 // After the last cycle the host runs on for --run-on milliseconds (0 by default) before it ends,
 // as a host does that unloaded a plug-in and goes on with its session.
-// Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us>", and last
+// Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us> mapped <0|1>"
+// (whether the module was still loaded after its dlclose), and last
 // "disk waits <the calls of fsync and its kin during the closes and unloads>" and
 // "total <steady clock of all cycles in us>".
 // --usage-service points the usage reporting of test bundles (those exporting
@@ -114,8 +115,10 @@ int main(int argc, char** argv) {
         dlclose(module);
         ZT::TOOLS::countDiskWaits(false);
         const Clock::time_point unloaded = Clock::now();
-        std::printf("cycle %d close %lld unload %lld\n", cycle, microseconds(closed - closing),
-                    microseconds(unloaded - closed));
+        void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (still) dlclose(still);
+        std::printf("cycle %d close %lld unload %lld mapped %d\n", cycle, microseconds(closed - closing),
+                    microseconds(unloaded - closed), still ? 1 : 0);
     }
     std::printf("disk waits %zu\ntotal %lld\n", ZT::TOOLS::diskWaitsCounted(), microseconds(Clock::now() - begin));
     std::fflush(stdout);

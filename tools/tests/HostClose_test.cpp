@@ -39,10 +39,11 @@ using Clock = std::chrono::steady_clock;
 const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
 const char* const kProduct = "Mirel EQ";
 
-// The close host's cycles (effClose and dlclose of each), its waits for the disk while closing,
-// and its whole run.
+// The close host's cycles (effClose and dlclose of each, and whether the module stayed mapped),
+// its waits for the disk while closing, and its whole run.
 struct CloseReport {
     std::vector<Clock::duration> closes;
+    std::vector<bool> mapped;
     long long diskWaits = -1;
     Clock::duration total{};
 };
@@ -53,9 +54,11 @@ CloseReport parse(const std::string& text) {
     for (std::string word; in >> word;) {
         if (word == "cycle") {
             long long cycle = 0, close = 0, unload = 0;
-            std::string closeWord, unloadWord;
-            in >> cycle >> closeWord >> close >> unloadWord >> unload;
+            int mapped = 0;
+            std::string closeWord, unloadWord, mappedWord;
+            in >> cycle >> closeWord >> close >> unloadWord >> unload >> mappedWord >> mapped;
             r.closes.push_back(std::chrono::microseconds(close + unload));
+            r.mapped.push_back(mapped != 0);
         } else if (word == "waits") {
             in >> r.diskWaits;
         } else if (word == "total") {
@@ -249,8 +252,10 @@ int envOr(const char* name, int fallback) {
 // Hosts that close an opted-in bundle's last instance, unload the bundle and go on with their
 // session, three at once in every network state, closed while the first requests are under way
 // and after the first batch: none ends by a signal, whatever the HTTP library's threads still do
-// after the unload. By hand, ZT_HOSTCLOSE_RUN_ON_MS (1000) and ZT_HOSTCLOSE_UNLOAD_ROUNDS (1)
-// make each host run on longer and the rounds more.
+// after the unload, since a bundle that made a request stays mapped (the HTTP library's threads
+// may run its code at any later time); one never opted in is unmapped. By hand,
+// ZT_HOSTCLOSE_RUN_ON_MS (1000) and ZT_HOSTCLOSE_UNLOAD_ROUNDS (1) make each host run on longer
+// and the rounds more.
 TEST(HostClose, AHostThatUnloadsAnOptedInBundleAndRunsOnNeverCrashes) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     Networks networks;
@@ -270,12 +275,16 @@ TEST(HostClose, AHostThatUnloadsAnOptedInBundleAndRunsOnNeverCrashes) {
                         const HostRun r = runCloseHost(n, true, {"--close-after", moment, "--run-on", runOn});
                         std::lock_guard<std::mutex> lock(mutex);
                         ++runs;
-                        if (r.out.status != 0 || !r.out.stderrText.empty() || r.report.closes.size() != 1)
+                        if (r.out.status != 0 || !r.out.stderrText.empty() || r.report.mapped != std::vector<bool>{true})
                             failures.push_back(n.name + ", closed after " + moment + " ms: status " +
-                                               std::to_string(r.out.status) + "\n" + r.out.stderrText);
+                                               std::to_string(r.out.status) + "\n" + r.out.stdoutText +
+                                               r.out.stderrText);
                     }
             });
     for (std::thread& t : threads) t.join();
+    const HostRun never = runCloseHost(networks.never(), false, {"--close-after", "100", "--run-on", runOn});
+    EXPECT_EQ(never.out.status, 0) << never.out.stderrText;
+    EXPECT_EQ(never.report.mapped, std::vector<bool>{false});
     EXPECT_EQ(runs, int(networks.list.size()) * kCopies * rounds * 2);
     for (const std::string& f : failures) ADD_FAILURE() << f;
 }
