@@ -487,6 +487,42 @@ TEST(HostClose, AScanWhileAnotherProgramHoldsTheOfflineCacheKeepsItsEventsWithin
     EXPECT_EQ(keptFiles(folder), 0u);
 }
 
+// Two hosts with the product open at once in one home, both ending normally, then a third: no
+// start event, sent or kept, is marked as an abnormal termination.
+TEST(HostClose, TwoHostsWithTheProductOpenAtOnceReportNoAbnormalTermination) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    host_test::Services services;
+    ASSERT_TRUE(services.server.running());
+    HostProcess host;
+    host.optIn();
+    const std::vector<std::string> args = {"--usage-service", services.port, "--close-after", "2000", kEQTest};
+    std::vector<Outcome> both(2);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < both.size(); ++i)
+        threads.emplace_back([&, i] { both[i] = host.run(ZT_CLOSEHOST_EXE, args, std::to_string(i)); });
+    for (std::thread& t : threads) t.join();
+    both.push_back(host.run(ZT_CLOSEHOST_EXE, args));
+    for (const Outcome& out : both) {
+        EXPECT_EQ(out.status, 0) << out.stderrText;
+        EXPECT_EQ(out.stderrText, "");
+    }
+    std::vector<web::json::value> starts;
+    for (const auto& r : services.server.posts()) {
+        const web::json::value batch = uret_test::decodeBody(r.body);
+        if (batch.is_array())
+            for (const auto& e : batch.as_array())
+                if (e.at("event").as_string() == "Application start") starts.push_back(e);
+    }
+    std::error_code ec;
+    const web::json::value kept =
+        web::json::value::parse(host_test::readAll(host.dataFolder(kProduct) / "UserData.json"), ec);
+    if (!ec && kept.is_array())
+        for (const auto& e : kept.as_array())
+            if (e.at("event").as_string() == "Application start") starts.push_back(e);
+    EXPECT_GE(starts.size(), 3u);
+    for (const auto& e : starts) EXPECT_EQ(e.at("properties").at("Abnormal termination").as_integer(), 0) << e.serialize();
+}
+
 // After the first run, which makes the shared identifiers, opening and closing a bundle opted in
 // (for every product and for this one), in processes of their own and in one process as a scan
 // does, leaves every file that holds a choice about reporting as it was: the run's flag and the
