@@ -162,7 +162,9 @@ int lockKeptFile(const std::filesystem::path& path, struct stat& st) {
 }
 
 // Keeps the newest kept files within the bound; of the older ones, those no process claims are
-// removed. `taken` gets the descriptors of those kept, locked, when given; else they are left.
+// removed. With `taken` (under the cache's lock) the files kept are claimed and read into it, and
+// files claimed by live processes, this one's among them, are neither counted nor touched; a
+// writer without the lock counts every file, and locks only those it removes.
 void boundKeptFiles(const std::filesystem::path& cache, std::vector<ClaimedFile>* taken) {
     std::vector<Entry> files = keptFiles(cache);
     const size_t takenBefore = taken ? taken->size() : 0;
@@ -170,30 +172,33 @@ void boundKeptFiles(const std::filesystem::path& cache, std::vector<ClaimedFile>
     uintmax_t bytes = 0;
     bool full = false;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (!full && count < kMaxKeptFiles && bytes + it->size <= kMaxKeptBytes) {
+        const bool fits = !full && count < kMaxKeptFiles && bytes + it->size <= kMaxKeptBytes;
+        if (fits && !taken) {
             ++count;
             bytes += it->size;
-            if (!taken) continue;
-            struct stat st {};
-            const int fd = lockKeptFile(it->path, st);
-            if (fd < 0) continue;
-            bool damaged = false;
-            std::vector<web::json::value> events = readEvents(fd, st, damaged);
-            if (damaged || events.empty()) {
-                if (damaged) trace("damaged usage events " + it->path.string() + " removed");
-                ::unlink(it->path.c_str());
-                ::close(fd);
-                continue;
-            }
-            taken->push_back({it->path, fd, std::move(events)});
             continue;
         }
-        full = true;
+        full = full || !taken;
         struct stat st {};
         const int fd = lockKeptFile(it->path, st);
         if (fd < 0) continue;  // claimed by a live process: it goes when that one is done
-        if (::unlink(it->path.c_str()) == 0) traceDropped(it->path.string());
-        ::close(fd);
+        if (!fits) {
+            full = true;
+            if (::unlink(it->path.c_str()) == 0) traceDropped(it->path.string());
+            ::close(fd);
+            continue;
+        }
+        ++count;
+        bytes += it->size;
+        bool damaged = false;
+        std::vector<web::json::value> events = readEvents(fd, st, damaged);
+        if (damaged || events.empty()) {
+            if (damaged) trace("damaged usage events " + it->path.string() + " removed");
+            ::unlink(it->path.c_str());
+            ::close(fd);
+            continue;
+        }
+        taken->push_back({it->path, fd, std::move(events)});
     }
     // Oldest first, as they were queued.
     if (taken) std::reverse(taken->begin() + std::ptrdiff_t(takenBefore), taken->end());

@@ -723,21 +723,28 @@ TEST(UretCache, KeptFilesAreNamedOnceAndBoundedTheOldestGoingFirst) {
     for (const auto& item : kept) seen.insert(props(item).at("id").as_integer());
     EXPECT_EQ(seen.size(), kMaxKeptFiles);
 
-    // Taken in: the newest within the bound, the older ones removed.
+    // Taken in: the newest within the bound, the older ones removed; the cache itself, written
+    // last and large, takes no kept file's place.
     CacheFolder g;
     for (int n = 0; n < 150; ++n) {
         const fs::path kept = g.dir / ("UserData.json.kept.7." + std::to_string(n));
-        uret_test::writeText(kept, "[" + sessionEvent(-1, n).serialize() + "]");
+        web::json::value e = sessionEvent(-1, n);
+        json::setProperty(e, "blob", Value(std::string(24 * 1024, 'x')));
+        uret_test::writeText(kept, "[" + e.serialize() + "]");
         fs::last_write_time(kept, now - std::chrono::seconds(1000 - n));
     }
+    web::json::value big = sessionEvent(-1, 1000);
+    json::setProperty(big, "blob", Value(std::string(3 << 20, 'x')));
+    uret_test::writeText(g.file, "[" + big.serialize() + "]");
     EventQueueManager s;
     s.configureCache(g.file, 1500, "Session ID");
     s.restoreCache();
     const std::vector<EventQueueManager::QueueItem> items = s.pop(1000);
     std::set<long long> taken;
     for (const auto& item : items) taken.insert(props(item).at("id").as_integer());
-    ASSERT_EQ(taken.size(), kMaxKeptFiles);
+    ASSERT_EQ(taken.size(), kMaxKeptFiles + 1);
     EXPECT_EQ(*taken.begin(), 50);
+    EXPECT_EQ(*taken.rbegin(), 1000);
     s.delivered(items);
     EXPECT_TRUE(keptFileNames(g.dir).empty());
 
