@@ -429,7 +429,7 @@ TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
         HostProcess neverHost;
         const Outcome never = neverHost.run(ZT_CLOSEHOST_EXE, args);
         EXPECT_EQ(never.status, 0) << never.stderrText;
-        CacheLockHolder holder(folder / "UserData.json", 30);  // a host on a loaded machine takes seconds
+        CacheLockHolder holder(folder / "UserData.json", 120);  // a host on a loaded machine takes tens of seconds
         EXPECT_TRUE(holder.held());
         const Outcome out = host.run(ZT_CLOSEHOST_EXE, args);
         holder.letGo();
@@ -469,7 +469,7 @@ TEST(HostClose, AScanWhileAnotherProgramHoldsTheOfflineCacheKeepsItsEventsWithin
     host.optIn();
     const std::filesystem::path folder = host.dataFolder(kProduct);
     {
-        CacheLockHolder holder(folder / "UserData.json", 3600);
+        CacheLockHolder holder(folder / "UserData.json", 600);
         ASSERT_TRUE(holder.held());
         const Outcome out =
             host.run(ZT_CLOSEHOST_EXE, {"--usage-service", gonePort, "--cycles", std::to_string(cycles), kEQTest});
