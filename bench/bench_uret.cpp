@@ -161,7 +161,7 @@ void BM_Restore1500(benchmark::State& state) {
         state.ResumeTiming();
         q.restoreCache();
         state.PauseTiming();
-        q.pop(1u << 20);
+        q.delivered(q.pop(1u << 20));  // lets go of the file the events were taken from
         state.ResumeTiming();
     }
 }

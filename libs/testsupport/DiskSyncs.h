@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -51,6 +52,12 @@ inline std::vector<Sync> takeBelow(const std::string& prefix) {
     return mine;
 }
 
+// While set, a wait for a folder fails with EIO after it is recorded, as on a failing disk.
+inline std::atomic<bool>& failFolders() {
+    static std::atomic<bool> fail{false};
+    return fail;
+}
+
 template <typename F>
 F next(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
@@ -60,6 +67,8 @@ F next(const char* name) {
 
 extern "C" int fsync(int fd) {
     disk_syncs::note(fd);
+    struct stat st {};
+    if (disk_syncs::failFolders() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return errno = EIO, -1;
     static const auto real = disk_syncs::next<int (*)(int)>("fsync");
     return real ? real(fd) : (errno = ENOSYS, -1);
 }

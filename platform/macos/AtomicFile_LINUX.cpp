@@ -1,10 +1,13 @@
 #include "AtomicFile_LINUX.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 namespace ZT::MACOS {
@@ -34,23 +37,49 @@ bool syncFolderOf(const std::string& path) {
 
 }  // namespace
 
+// A hard link where the file system has them, else a rename that replaces nothing.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return false;
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+uint64_t unpredictableNumber() noexcept {
+    uint64_t n = 0;
+    if (::getrandom(&n, sizeof n, GRND_NONBLOCK) == ssize_t(sizeof n)) return n;
+    // Without the kernel's entropy: unique in this process at least.
+    static std::atomic<uint64_t> s_counter{0};
+    const uint64_t now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (now * 0x9E3779B97F4A7C15ull) ^ (uint64_t(::getpid()) << 40) ^ s_counter++;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view data, unsigned diskWaits) {
-    static std::atomic<unsigned> s_counter{0};
-    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made here and never through a link: whatever another program put at a name is left alone,
+    // and another name is tried.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(unpredictableNumber());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     bool ok = writeAll(fd, data) && (!(diskWaits & eSyncFile) || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
-    // A link takes a name only where none is; the temporary name then goes.
-    if (ok) ok = diskWaits & eNoReplace ? ::link(temp.c_str(), path.c_str()) == 0 : std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok || (diskWaits & eNoReplace)) {
+    if (ok) ok = diskWaits & eNoReplace ? renameWithoutReplacing(temp, path) : std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
         const int error = errno;
         ::unlink(temp.c_str());
         errno = error;
-        if (!ok) return false;
+        return false;
     }
-    // The new file is in place either way; a folder that could not be synced is still reported.
-    return !(diskWaits & eSyncFolder) || syncFolderOf(path);
+    // The new file is in place whatever the folder's sync gives: a caller must not take it for
+    // a file not written.
+    if (diskWaits & eSyncFolder) syncFolderOf(path);
+    return true;
 }
 
 }  // namespace ZT::MACOS

@@ -97,3 +97,38 @@ TEST_F(AtomicFile, WithoutReplacingAnExistingFileStaysAndTheCallSaysSo) {
     EXPECT_EQ(read(file), "first");
     EXPECT_EQ(entries(), 1u) << "no temporary file left";
 }
+
+// Links that another program put at the names a writer's counter would give its temporary files:
+// the write goes to a name of its own, and the links' target outside the folder stays as it was.
+TEST_F(AtomicFile, AWriteNeverGoesThroughALinkPlantedAtATemporaryName) {
+    const fs::path outside = m_dir.string() + "-outside";
+    fs::create_directories(outside);
+    const fs::path victim = outside / "victim";
+    std::ofstream(victim) << "victim";
+    const fs::path file = m_dir / "a.json";
+    for (int n = 0; n < 100; ++n)
+        fs::create_symlink(victim, file.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(n));
+    for (const unsigned waits : {unsigned(eNoSync), eNoSync | eNoReplace}) {
+        ASSERT_TRUE(writeFileAtomically(file.string(), "new", waits)) << waits;
+        EXPECT_EQ(read(victim), "victim");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(read(file), "new");
+        EXPECT_EQ(entries(), 101u) << "no temporary file left";
+        fs::remove(file);
+    }
+    fs::remove_all(outside);
+}
+
+// Only the folder's sync fails: the new file is in place, and the call says it is written.
+TEST_F(AtomicFile, AFailedFolderSyncAfterTheRenameStillCountsAsWritten) {
+    const fs::path file = m_dir / "a.plist";
+    std::ofstream(file) << "old";
+    disk_syncs::failFolders() = true;
+    const bool written = writeFileAtomically(file.string(), "new", eDurable);
+    disk_syncs::failFolders() = false;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read(file), "new");
+    const std::vector<disk_syncs::Sync> syncs = disk_syncs::takeBelow(m_dir.string());
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_TRUE(syncs[1].folder);
+}

@@ -109,12 +109,18 @@ void deInit() {
     s_startEventEnqueued = false;
 }
 
-void setEnabled(bool enabled) { zt::uret::setApplicationOptIn(enabled); }
+void setEnabled(bool enabled) {
+    zt::uret::setApplicationOptIn(enabled);
+    // Opted in from an editor: the session's start, which was not queued before, comes now, so
+    // that its end has one.
+    if (enabled) enqueueStartEvent();
+}
 bool isEnabled() { return zt::uret::isApplicationOptedIn(); }
 bool startEventWasEnqueued() { return s_startEventEnqueued; }
 
 void enqueueStartEvent() {
-    if (s_startEventEnqueued.exchange(true)) return;
+    // Dropped unless opted in, and then not counted as queued.
+    if (!zt::uret::isApplicationOptedIn() || s_startEventEnqueued.exchange(true)) return;
     zt::uret::enqueue(zt::uret::makeStartEvent(), nullptr);
 }
 

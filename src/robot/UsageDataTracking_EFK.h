@@ -27,10 +27,11 @@ struct Config {
 void init(ZT::UIA::Application& app, const Config& config);
 // Main thread. Waits at most 2 s for the end event, then ends reporting (about 3 s at most).
 void deInit();
+// Opting in queues the session's start event (once, as enqueueStartEvent).
 void setEnabled(bool enabled);
 bool isEnabled();
 bool startEventWasEnqueued();
-// Any instance may call it; the start event is queued once.
+// Any instance may call it; the start event is queued once, and only for a user who opted in.
 void enqueueStartEvent();
 
 void setHostProperties(const std::string& hostName, const std::string& hostVersion);

@@ -158,6 +158,26 @@ TEST_F(FacadeFixture, StartEventsAreQueuedOnceAndTheEndEventOnlyAfterOne) {
     EXPECT_TRUE(f.cached().empty());
 }
 
+// A user who opts in from an editor while the session runs: the session's start is queued then,
+// once, so that its end has one; sent, or kept for the next start.
+TEST_F(FacadeFixture, OptingInFromAnEditorQueuesTheSessionsStartBeforeItsEnd) {
+    for (const bool automatic : {false, true}) {
+        Facade f;
+        udt::init(f.app, f.config(automatic));
+        udt::enqueueStartEvent();  // an instance opened before the opt-in: nothing is queued
+        EXPECT_EQ(zt::uret::queuedEventCount(), 0u) << automatic;
+        udt::setEnabled(true);
+        udt::enqueueStartEvent();  // a later instance
+        udt::deInit();
+        // A batch whose answer was still out at the end is kept as well.
+        for (const char* name : {"Application start", "Application end"}) {
+            EXPECT_GE(f.count(name) + f.cachedCount(name), 1u) << automatic << name;
+            EXPECT_LE(f.count(name), 1u) << automatic << name;
+            EXPECT_LE(f.cachedCount(name), 1u) << automatic << name;
+        }
+    }
+}
+
 TEST_F(FacadeFixture, EventsCarryTheFacadeProperties) {
     Facade f;
     f.optInBeforehand();
@@ -232,7 +252,10 @@ TEST_F(FacadeFixture, ShutDownWaitsForNoServiceAndCachesTheEventsNotSent) {
         udt::init(f.app, f.config(true));
         EXPECT_TRUE(udt::isEnabled());
         ASSERT_TRUE(f.server.waitForPosts(2));  // alias, then the start event stalls or fails
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A failed start event is queued again before the end event is queued.
+        if (std::string(mode) == "500") {
+            EXPECT_TRUE(uret_test::waitUntil([] { return zt::uret::queuedEventCount() == 1; })) << mode;
+        }
         const auto start = Clock::now();
         udt::deInit();
         EXPECT_LT(Clock::now() - start, never + std::chrono::milliseconds(300)) << mode;

@@ -2,10 +2,13 @@
 // a host does when the plug-in is taken off a track or a session closes, and times the close; or
 // scans, loading and unloading the bundle many times in one process.
 //   ztclosehost [--usage-service PORT] [--usage-host NAME] [--close-after MS] [--cycles N]
-//               <bundle.vst | module.so>
+//               [--run-on MS] <bundle.vst | module.so>
 // Each cycle: dlopen, VSTPluginMain, effOpen, set up, resume, some blocks and idles, a wait of
 // --close-after milliseconds (0 by default), then effMainsChanged off, effClose and dlclose.
-// Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us>", and last
+// After the last cycle the host runs on for --run-on milliseconds (0 by default) before it ends,
+// as a host does that unloaded a plug-in and goes on with its session.
+// Prints one line per cycle, "cycle <i> close <effClose us> unload <dlclose us> mapped <0|1>"
+// (whether the module was still loaded after its dlclose), and last
 // "disk waits <the calls of fsync and its kin during the closes and unloads>" and
 // "total <steady clock of all cycles in us>".
 // --usage-service points the usage reporting of test bundles (those exporting
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     std::string usageHost;
     int closeAfterMs = 0;
     int cycles = 1;
+    int runOnMs = 0;
     std::string bundle;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--usage-service") && i + 1 < argc) {
@@ -74,14 +78,16 @@ int main(int argc, char** argv) {
             closeAfterMs = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc) {
             cycles = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--run-on") && i + 1 < argc) {
+            runOnMs = std::atoi(argv[++i]);
         } else {
             bundle = argv[i];
         }
     }
-    if (bundle.empty() || cycles < 1 || closeAfterMs < 0) {
+    if (bundle.empty() || cycles < 1 || closeAfterMs < 0 || runOnMs < 0) {
         std::fprintf(stderr,
                      "usage: ztclosehost [--usage-service PORT] [--usage-host NAME] [--close-after MS] [--cycles N] "
-                     "<bundle.vst | module.so>\n");
+                     "[--run-on MS] <bundle.vst | module.so>\n");
         return 2;
     }
     const std::string path = moduleOf(bundle);
@@ -109,9 +115,13 @@ int main(int argc, char** argv) {
         dlclose(module);
         ZT::TOOLS::countDiskWaits(false);
         const Clock::time_point unloaded = Clock::now();
-        std::printf("cycle %d close %lld unload %lld\n", cycle, microseconds(closed - closing),
-                    microseconds(unloaded - closed));
+        void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (still) dlclose(still);
+        std::printf("cycle %d close %lld unload %lld mapped %d\n", cycle, microseconds(closed - closing),
+                    microseconds(unloaded - closed), still ? 1 : 0);
     }
     std::printf("disk waits %zu\ntotal %lld\n", ZT::TOOLS::diskWaitsCounted(), microseconds(Clock::now() - begin));
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(runOnMs));
     return 0;
 }

@@ -564,7 +564,7 @@ class Case:
                        f"closehost-{bundle}-{'-'.join(args)}-{self.loads[bundle]}.log")
         text, _ = p.communicate(timeout=HOST_TIMEOUT + SCAN_CYCLES * 5)
         cycles = [(int(m.group(1)) + int(m.group(2))) / 1e6
-                  for m in re.finditer(r"^cycle \d+ close (\d+) unload (\d+)$", text, re.M)]
+                  for m in re.finditer(r"^cycle \d+ close (\d+) unload (\d+)(?: mapped \d)?$", text, re.M)]
         total = re.search(r"^total (\d+)$", text, re.M)
         self.loads[bundle] += len(cycles)
         if p.returncode != 0 or not cycles or not total:

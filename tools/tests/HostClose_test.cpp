@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,10 +39,11 @@ using Clock = std::chrono::steady_clock;
 const std::string kEQTest = std::string(ZT_BUNDLE_DIR) + "/MirelEQTest.vst";
 const char* const kProduct = "Mirel EQ";
 
-// The close host's cycles (effClose and dlclose of each), its waits for the disk while closing,
-// and its whole run.
+// The close host's cycles (effClose and dlclose of each, and whether the module stayed mapped),
+// its waits for the disk while closing, and its whole run.
 struct CloseReport {
     std::vector<Clock::duration> closes;
+    std::vector<bool> mapped;
     long long diskWaits = -1;
     Clock::duration total{};
 };
@@ -52,9 +54,11 @@ CloseReport parse(const std::string& text) {
     for (std::string word; in >> word;) {
         if (word == "cycle") {
             long long cycle = 0, close = 0, unload = 0;
-            std::string closeWord, unloadWord;
-            in >> cycle >> closeWord >> close >> unloadWord >> unload;
+            int mapped = 0;
+            std::string closeWord, unloadWord, mappedWord;
+            in >> cycle >> closeWord >> close >> unloadWord >> unload >> mappedWord >> mapped;
             r.closes.push_back(std::chrono::microseconds(close + unload));
+            r.mapped.push_back(mapped != 0);
         } else if (word == "waits") {
             in >> r.diskWaits;
         } else if (word == "total") {
@@ -236,6 +240,55 @@ TEST(HostClose, ClosingTheLastOptedInInstanceWaitsForNoNetworkState) {
     }
 }
 
+namespace {
+
+int envOr(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+}  // namespace
+
+// Hosts that close an opted-in bundle's last instance, unload the bundle and go on with their
+// session, three at once in every network state, closed while the first requests are under way
+// and after the first batch: none ends by a signal, whatever the HTTP library's threads still do
+// after the unload, since a bundle that made a request stays mapped (the HTTP library's threads
+// may run its code at any later time); one never opted in is unmapped. By hand,
+// ZT_HOSTCLOSE_RUN_ON_MS (1000) and ZT_HOSTCLOSE_UNLOAD_ROUNDS (1) make each host run on longer
+// and the rounds more.
+TEST(HostClose, AHostThatUnloadsAnOptedInBundleAndRunsOnNeverCrashes) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    Networks networks;
+    ASSERT_TRUE(networks.ready());
+    const std::string runOn = std::to_string(envOr("ZT_HOSTCLOSE_RUN_ON_MS", 1000));
+    const int rounds = envOr("ZT_HOSTCLOSE_UNLOAD_ROUNDS", 1);
+    constexpr int kCopies = 3;
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    int runs = 0;
+    std::vector<std::thread> threads;
+    for (const Network& n : networks.list)
+        for (int copy = 0; copy < kCopies; ++copy)
+            threads.emplace_back([&, n] {
+                for (int round = 0; round < rounds; ++round)
+                    for (const char* moment : {"100", "3000"}) {
+                        const HostRun r = runCloseHost(n, true, {"--close-after", moment, "--run-on", runOn});
+                        std::lock_guard<std::mutex> lock(mutex);
+                        ++runs;
+                        if (r.out.status != 0 || !r.out.stderrText.empty() || r.report.mapped != std::vector<bool>{true})
+                            failures.push_back(n.name + ", closed after " + moment + " ms: status " +
+                                               std::to_string(r.out.status) + "\n" + r.out.stdoutText +
+                                               r.out.stderrText);
+                    }
+            });
+    for (std::thread& t : threads) t.join();
+    const HostRun never = runCloseHost(networks.never(), false, {"--close-after", "100", "--run-on", runOn});
+    EXPECT_EQ(never.out.status, 0) << never.out.stderrText;
+    EXPECT_EQ(never.report.mapped, std::vector<bool>{false});
+    EXPECT_EQ(runs, int(networks.list.size()) * kCopies * rounds * 2);
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
 // A host's scan: twelve cycles of dlopen, open, close and dlclose in one process, opted in with
 // the service refusing or answering or the name server silent, against the same scan never opted
 // in: the whole scan and its middle close within the allowance per cycle, and every cycle's start
@@ -376,7 +429,7 @@ TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
         HostProcess neverHost;
         const Outcome never = neverHost.run(ZT_CLOSEHOST_EXE, args);
         EXPECT_EQ(never.status, 0) << never.stderrText;
-        CacheLockHolder holder(folder / "UserData.json", 30);  // a host on a loaded machine takes seconds
+        CacheLockHolder holder(folder / "UserData.json", 120);  // a host on a loaded machine takes tens of seconds
         EXPECT_TRUE(holder.held());
         const Outcome out = host.run(ZT_CLOSEHOST_EXE, args);
         holder.letGo();
@@ -398,6 +451,76 @@ TEST(HostClose, AnotherProgramHoldingTheOfflineCacheKeepsNoOpenOrCloseWaiting) {
     EXPECT_EQ(count(cached, "Application start"), size_t(runs + 1));
     EXPECT_EQ(count(cached, "Application end"), size_t(runs + 1));
     EXPECT_EQ(keptFiles(folder), 0u);
+}
+
+// A host's scan of many cycles in one process while another program holds the offline cache's
+// lock: every close keeps its events in a file of its own (no name is made twice, though the
+// bundle is loaded again and again), the kept files stay within their bound (100), the oldest
+// going first, and once the other program lets go the next start takes in what they hold and
+// leaves none. By hand, ZT_HOSTCLOSE_LOCKED_SCAN_CYCLES (104) sets the cycles, 800 as a host's
+// scan made them.
+TEST(HostClose, AScanWhileAnotherProgramHoldsTheOfflineCacheKeepsItsEventsWithinTheBound) {
+    uret_test::LoopbackServer gone;
+    const std::string gonePort = std::to_string(gone.port());
+    gone.stop();
+    const size_t cycles = size_t(envOr("ZT_HOSTCLOSE_LOCKED_SCAN_CYCLES", 104));
+    const size_t kept = std::min<size_t>(cycles, 100);
+    HostProcess host;
+    host.optIn();
+    const std::filesystem::path folder = host.dataFolder(kProduct);
+    {
+        CacheLockHolder holder(folder / "UserData.json", 600);
+        ASSERT_TRUE(holder.held());
+        const Outcome out =
+            host.run(ZT_CLOSEHOST_EXE, {"--usage-service", gonePort, "--cycles", std::to_string(cycles), kEQTest});
+        holder.letGo();
+        EXPECT_EQ(out.status, 0) << out.stderrText;
+        EXPECT_EQ(out.stderrText, "");
+        EXPECT_EQ(parse(out.stdoutText).closes.size(), cycles);
+        EXPECT_EQ(keptFiles(folder), kept);
+    }
+    const Outcome next = host.run(ZT_CLOSEHOST_EXE, {"--usage-service", gonePort, kEQTest});
+    EXPECT_EQ(next.status, 0) << next.stderrText;
+    const std::vector<std::string> cached = host.cached(kProduct);
+    EXPECT_EQ(count(cached, "Application start"), kept + 1);
+    EXPECT_EQ(count(cached, "Application end"), kept + 1);
+    EXPECT_EQ(keptFiles(folder), 0u);
+}
+
+// Two hosts with the product open at once in one home, both ending normally, then a third: no
+// start event, sent or kept, is marked as an abnormal termination.
+TEST(HostClose, TwoHostsWithTheProductOpenAtOnceReportNoAbnormalTermination) {
+    ASSERT_TRUE(uret_test::TestPki::instance().ok());
+    host_test::Services services;
+    ASSERT_TRUE(services.server.running());
+    HostProcess host;
+    host.optIn();
+    const std::vector<std::string> args = {"--usage-service", services.port, "--close-after", "2000", kEQTest};
+    std::vector<Outcome> both(2);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < both.size(); ++i)
+        threads.emplace_back([&, i] { both[i] = host.run(ZT_CLOSEHOST_EXE, args, std::to_string(i)); });
+    for (std::thread& t : threads) t.join();
+    both.push_back(host.run(ZT_CLOSEHOST_EXE, args));
+    for (const Outcome& out : both) {
+        EXPECT_EQ(out.status, 0) << out.stderrText;
+        EXPECT_EQ(out.stderrText, "");
+    }
+    std::vector<web::json::value> starts;
+    for (const auto& r : services.server.posts()) {
+        const web::json::value batch = uret_test::decodeBody(r.body);
+        if (batch.is_array())
+            for (const auto& e : batch.as_array())
+                if (e.at("event").as_string() == "Application start") starts.push_back(e);
+    }
+    std::error_code ec;
+    const web::json::value kept =
+        web::json::value::parse(host_test::readAll(host.dataFolder(kProduct) / "UserData.json"), ec);
+    if (!ec && kept.is_array())
+        for (const auto& e : kept.as_array())
+            if (e.at("event").as_string() == "Application start") starts.push_back(e);
+    EXPECT_GE(starts.size(), 3u);
+    for (const auto& e : starts) EXPECT_EQ(e.at("properties").at("Abnormal termination").as_integer(), 0) << e.serialize();
 }
 
 // After the first run, which makes the shared identifiers, opening and closing a bundle opted in

@@ -154,7 +154,8 @@ public:
         std::filesystem::remove_all(m_root / "home/.local/share", ec);
     }
 
-    Outcome run(const std::string& exe, const std::vector<std::string>& args) const {
+    // Runs in this folder; hosts that run at once in it are told apart by `tag`.
+    Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::string& tag = "") const {
         std::vector<std::string> env = {"HOME=" + (m_root / "home").string(),
                                         "XDG_CONFIG_HOME=" + (m_root / "home/.config").string(),
                                         "XDG_DATA_HOME=" + (m_root / "home/.local/share").string(),
@@ -174,8 +175,8 @@ public:
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
 
-        const std::string errPath = (m_root / "stderr.txt").string();
-        const std::string outPath = (m_root / "stdout.txt").string();
+        const std::string errPath = (m_root / ("stderr" + tag + ".txt")).string();
+        const std::string outPath = (m_root / ("stdout" + tag + ".txt")).string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

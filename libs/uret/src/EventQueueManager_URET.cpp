@@ -1,17 +1,11 @@
 #include "EventQueueManager_URET.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
-#include "AtomicFile_LINUX.h"
-#include "DebugTrace_GP.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
+#include "OfflineCacheFiles_URET.h"
 
 namespace zt::uret {
 
@@ -25,73 +19,6 @@ int32_t groupOf(const web::json::value& event, const std::string& name) {
     if (!json::getProperty(event, name, v) || !v.is_integer()) return 0;
     const web::json::number& n = v.as_number();
     return static_cast<int32_t>(static_cast<uint32_t>(n.is_int64() ? uint64_t(n.to_int64()) : n.to_uint64()));
-}
-
-const char* const kTraceGroup = "+ZT.uret";
-
-// Moves a cache file that is not ours to read to "<file>.corrupt", replacing one kept before, so
-// that a damaged cache can still be looked at. Under the cache file's lock.
-void setAsideDamagedCache(const std::filesystem::path& path) {
-    std::filesystem::path kept = path;
-    kept += ".corrupt";
-    if (std::rename(path.c_str(), kept.c_str()) == 0)
-        ZT::GP::DebugTrace::printLine(kTraceGroup, "damaged usage cache " + path.string() + " kept as " + kept.string());
-    else
-        ZT::GP::DebugTrace::printLine(kTraceGroup, "damaged usage cache " + path.string() + " could not be kept aside");
-}
-
-// The valid events of a cache file; nothing when it is missing or empty. A file that is no JSON
-// array, or larger than any this writer makes, is set aside. Under the cache file's lock.
-std::vector<web::json::value> readCacheFile(const std::filesystem::path& path) {
-    std::vector<web::json::value> out;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0) return out;  // missing, or made empty
-    bool damaged = size > kMaxCacheFileBytes;
-    if (!damaged) {
-        try {
-            web::json::value v = readJsonFromFile(path);
-            damaged = !v.is_array();
-            if (!damaged)
-                for (web::json::value& e : v.as_array())
-                    if (json::validateEvent(e)) out.push_back(std::move(e));
-        } catch (const std::exception&) {
-            damaged = true;
-        }
-    }
-    if (damaged) setAsideDamagedCache(path);
-    return out;
-}
-
-bool isNumber(const std::string& t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The regular files "<file><infix><number>.<number>" beside the cache file, in name order.
-std::vector<std::filesystem::path> numberedFilesBeside(const std::filesystem::path& path, const std::string& infix) {
-    const std::string prefix = path.filename().string() + infix;
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dot = rest.find('.');
-        if (dot == std::string::npos || !isNumber(rest.substr(0, dot)) || !isNumber(rest.substr(dot + 1))) continue;
-        std::error_code entryEc;
-        if (entry.symlink_status(entryEc).type() == std::filesystem::file_type::regular) out.push_back(entry.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Every write of the cache file happens under its lock: a temporary file of the writer's naming
-// ("<file>.tmp.<pid>.<n>") found while holding the lock was left by a writer that was killed.
-void removeStaleTemporaryFiles(const std::filesystem::path& path) {
-    for (const std::filesystem::path& stale : numberedFilesBeside(path, ".tmp.")) {
-        std::error_code ec;
-        std::filesystem::remove(stale, ec);
-    }
 }
 
 // The first event kept when the newest `limit` are cached, moved forward past the session of
@@ -131,27 +58,12 @@ std::string cacheText(const std::vector<const web::json::value*>& events, size_t
     return text;
 }
 
-const std::string kKeptInfix = ".kept.";
-
-// The files "<file>.kept.<pid>.<n>" that processes wrote beside the cache when its lock was held
-// by another at their end.
-std::vector<std::filesystem::path> keptFiles(const std::filesystem::path& path) { return numberedFilesBeside(path, kKeptInfix); }
-
-// Writes a kept file without the cache's lock: whole under a temporary name no reader takes,
-// then under a name no file holds (a process with the same id may have left one), so that a
-// reader under the lock finds it whole or not at all.
-bool writeKeptFile(const std::filesystem::path& path, const std::string& text) {
-    static std::atomic<unsigned> s_counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path kept = path;
-        kept += kKeptInfix + std::to_string(::getpid()) + "." + std::to_string(s_counter++);
-        if (ZT::MACOS::writeFileAtomically(kept.string(), text, ZT::MACOS::eNoSync | ZT::MACOS::eNoReplace)) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
 }  // namespace
+
+EventQueueManager::~EventQueueManager() {
+    // What was not sent stays in its files, for the next start.
+    for (auto& [id, claim] : m_claims) releaseClaim(claim.file, false);
+}
 
 void EventQueueManager::configureCache(const std::filesystem::path& path, size_t limit,
                                        const std::string& groupProperty) {
@@ -184,9 +96,21 @@ void EventQueueManager::enqueue(Event event, void* context, bool withSuperProper
     m_queue.push_back({web::json::value::object(std::move(top)), event.cacheable, std::move(callback)});
 }
 
-void EventQueueManager::enqueue(web::json::value event) {
+void EventQueueManager::enqueue(web::json::value event, uint64_t claim) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.push_back({std::move(event), true, {}});
+    m_queue.push_back({std::move(event), true, {}, claim});
+}
+
+void EventQueueManager::delivered(const std::vector<QueueItem>& items) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const QueueItem& item : items) {
+        const auto it = item.claim ? m_claims.find(item.claim) : m_claims.end();
+        if (it == m_claims.end()) continue;
+        if (--it->second.outstanding == 0) {
+            releaseClaim(it->second.file, true);
+            m_claims.erase(it);
+        }
+    }
 }
 
 void EventQueueManager::addSuperProperty(const std::string& name, Value value) {
@@ -311,7 +235,10 @@ bool EventQueueManager::store(bool keepAside) {
     std::vector<const web::json::value*> ours;
     for (const QueueItem& item : items)
         if (item.cacheable) ours.push_back(&item.event);
-    if (ours.empty()) return true;  // nothing to add: the file stays as it is
+    if (ours.empty()) {  // nothing to add: the file stays as it is
+        releaseClaims(items);
+        return true;
+    }
     bool written = false;
     if (path.has_root_directory()) {
         std::error_code ec;
@@ -337,8 +264,21 @@ bool EventQueueManager::store(bool keepAside) {
         // Nothing lost: the events go back in front of whatever was queued meanwhile.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.insert(m_queue.begin(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    } else {
+        releaseClaims(items);
     }
     return written;
+}
+
+void EventQueueManager::releaseClaims(const std::vector<QueueItem>& stored) {
+    std::map<uint64_t, size_t> inStore;
+    for (const QueueItem& item : stored)
+        if (item.claim) ++inStore[item.claim];
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A claim whose events are all in the store's file goes; one with events still under way
+    // (a worker left running at the end of the process) stays on disk for the next start.
+    for (auto& [id, claim] : m_claims) releaseClaim(claim.file, inStore[id] >= claim.outstanding);
+    m_claims.clear();
 }
 
 void EventQueueManager::restoreCache() {
@@ -349,32 +289,24 @@ void EventQueueManager::restoreCache() {
         path = m_cachePath;
     }
     if (!path.has_root_directory()) return;
-    std::vector<web::json::value> events;
+    std::vector<ClaimedFile> claims;
     {
-        // Not had: the file's events wait in it for a later start.
+        // Not had: the files' events wait in them for a later start.
         CacheFileLock fileLock(path);
         if (!fileLock.locked()) return;
-        removeStaleTemporaryFiles(path);
-        events = readCacheFile(path);
-        // Out of the file before they are sent: a kill from here on cannot send them twice.
-        if (!events.empty()) {
-            try {
-                writeJsonToFile(path, web::json::value::array());
-            } catch (const std::exception&) {
-                return;
-            }
-        }
-        // A kept file's events are taken only once the file is gone.
-        for (const std::filesystem::path& kept : keptFiles(path)) {
-            std::vector<web::json::value> more = readCacheFile(kept);
-            std::error_code ec;
-            if (std::filesystem::remove(kept, ec) && !ec)
-                events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        }
+        removeStaleCacheFiles(path);
+        claims = claimCacheFiles(path);
     }
-    for (web::json::value& e : events) {
-        json::setProperty(e, kWasCached, Value(1ull));
-        enqueue(std::move(e));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (ClaimedFile& file : claims) {
+        const uint64_t id = m_nextClaim++;
+        for (web::json::value& e : file.events) {
+            json::setProperty(e, kWasCached, Value(1ull));
+            m_queue.push_back({std::move(e), true, {}, id});
+        }
+        const size_t count = file.events.size();
+        file.events.clear();
+        m_claims.emplace(id, Claim{std::move(file), count});
     }
 }
 

@@ -3,6 +3,7 @@
 // every event when it is queued, and the offline cache file that keeps unsent events across
 // runs. Any thread; every operation takes the manager's own mutex.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <cpprest/json.h>
 
 #include "Event_URET.h"
+#include "OfflineCacheFiles_URET.h"
 
 namespace zt::uret {
 
@@ -26,7 +28,14 @@ public:
         web::json::value event;
         bool cacheable = false;
         Callback callback;  // may be empty
+        uint64_t claim = 0;  // the file that holds the event on disk until it is delivered; 0: none
     };
+
+    EventQueueManager() = default;
+    // Lets go of the files that still hold undelivered events, leaving them for the next start.
+    ~EventQueueManager();
+    EventQueueManager(const EventQueueManager&) = delete;
+    EventQueueManager& operator=(const EventQueueManager&) = delete;
 
     // Cache path, the most events the file keeps (0: no cache) and the integer property that
     // groups events into sessions when the oldest are dropped.
@@ -35,8 +44,12 @@ public:
     // Merges the super properties (static, then dynamic, each in name order) that the event
     // does not carry, sets "Was cached" 0 and appends it. Dynamic functions run under the mutex.
     void enqueue(Event event, void* context, bool withSuperProperties, Callback callback);
-    // Appends a JSON event unchanged, cacheable and without callback.
-    void enqueue(web::json::value event);
+    // Appends a JSON event unchanged, cacheable and without callback; an event restored from the
+    // cache goes back with its claim.
+    void enqueue(web::json::value event, uint64_t claim = 0);
+    // After the service took the items: the files that held their events go once none of those is
+    // left to send.
+    void delivered(const std::vector<QueueItem>& items);
     void addSuperProperty(const std::string& name, Value value);
     void addDynSuperProperty(const std::string& name, DynamicProperty function);
     // Super properties too costly to gather for events that are never sent: `gather` runs once,
@@ -71,15 +84,16 @@ public:
     // queue keeps its events too, for the next store.
     bool storeCache();
     // For the end of reporting (a close, the end of the process), after which the queue is gone:
-    // as storeCache, but while another process holds the lock the events go to a file of this
-    // process's own beside the cache ("<file>.kept.<pid>.<n>"), which the next restore takes in.
+    // as storeCache, but while another process holds the lock the events go to a new file of this
+    // process's own beside the cache (see OfflineCacheFiles), which the next restore takes in.
+    // A store that wrote the events lets go of the files restored events came from.
     bool storeCacheOrKeepAside();
-    // Takes the cache file's events out of the file (rewritten empty first), and those of the
-    // kept files (removed), and queues the valid ones with "Was cached" 1. Nothing is queued
-    // when the file cannot be rewritten, nor while another process holds its lock (the events
-    // wait in the files for a later start).
-    // Removes the temporary files that killed writers left beside the file. A damaged file,
-    // found here or by a store, is renamed "<file>.corrupt", replacing an older one, with a
+    // Queues the valid events of the cache file and of the kept files beside it with "Was
+    // cached" 1, and claims those files (see OfflineCacheFiles): their events stay on disk until
+    // delivered or stored again, so a kill loses none of them (a batch may then be sent twice).
+    // Nothing is queued while another process holds the cache's lock: the events wait in the
+    // files for a later start. Removes what killed writers left beside the file. A damaged file,
+    // found here or by a store, is set aside as "<file>.corrupt", replacing an older one, with a
     // trace line.
     void restoreCache();
 
@@ -88,7 +102,12 @@ public:
                                                       const std::string& groupProperty);
 
 private:
+    struct Claim {
+        ClaimedFile file;
+        size_t outstanding = 0;  // of its events not yet delivered
+    };
     bool store(bool keepAside);
+    void releaseClaims(const std::vector<QueueItem>& stored);
 
     mutable std::mutex m_mutex;
     std::filesystem::path m_cachePath;
@@ -101,6 +120,8 @@ private:
     std::function<std::optional<ValueMap>()> m_gatherDeferred;  // empty once gathered, or when there are none
     std::function<void(bool)> m_cancelDeferred;
     std::map<std::string, web::json::value> m_deferredJson;
+    std::map<uint64_t, Claim> m_claims;
+    uint64_t m_nextClaim = 1;
 };
 
 }  // namespace zt::uret

@@ -116,7 +116,6 @@ HttpClient::~HttpClient() {
         ended = m_state->ended;
     }
     if (!ended) endBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(1000));
-    else if (!waitIdle(0)) ZT::MACOS::keepThisModuleLoaded();
     m_state->joinWaiters(true);
 }
 
@@ -262,6 +261,10 @@ void awaitLookup(const std::shared_ptr<Transfer>& t) {
 }  // namespace
 
 void HttpClient::request(bool post, const std::string& url, const std::string& body, HttpCompletion completion) {
+    // From the first request on, the HTTP library's threads may run this module's code at any
+    // later time (continuations, the destructors of tasks and of the client's configuration),
+    // also after the last completion has counted itself out: a host must not unmap it then.
+    ZT::MACOS::keepThisModuleLoaded();
     std::shared_ptr<State> st = m_state;
     auto t = std::make_shared<Transfer>();
     {
@@ -339,9 +342,7 @@ bool HttpClient::endBy(std::chrono::steady_clock::time_point deadline) {
         m_state->source.cancel();
         m_state->ended = true;
     }
-    if (waitIdleUntil(deadline)) return true;
-    ZT::MACOS::keepThisModuleLoaded();
-    return false;
+    return waitIdleUntil(deadline);
 }
 
 void HttpClient::preparePool() noexcept {

@@ -57,8 +57,9 @@ public:
     bool waitIdle(unsigned timeoutMs);
     bool waitIdleUntil(std::chrono::steady_clock::time_point deadline);
     // The end of this client's use: cancels what is under way and every later request, and waits
-    // for it until the deadline at most; the destructor then waits no more. A completion that is
-    // still to run keeps this module loaded, as its code runs then. False when one is.
+    // for it until the deadline at most; the destructor then waits no more. False when a
+    // completion is still to run. Whatever it answers, the HTTP library's threads may still run
+    // this module's code later: the first request keeps the module loaded for the process's life.
     bool endBy(std::chrono::steady_clock::time_point deadline);
 
     // Time-out of each request, in milliseconds.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -40,8 +41,9 @@ void writeJsonTextToFile(const std::filesystem::path& path, const std::string& t
 CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile, std::chrono::milliseconds wait) {
     std::filesystem::path lockPath = cacheFile;
     lockPath += ".lock";
-    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never through a link that another program put at the name: the lock is then not had.
+    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (m_fd < 0 && errno != ELOOP) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (m_fd < 0) return;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {

@@ -1,7 +1,11 @@
 #pragma once
-// Marks a run of the application in its usage-reporting state ("uret-init" 1 while it runs, in
-// a preference domain of its own), so that the next run can tell whether this one ended without
-// deInit.
+// Marks a run of the application, so that a later run can tell whether this one ended without
+// deInit. Each run has a file of its own in "<state domain>.runs/" beside the preference files,
+// locked (flock) while the run lives and removed at its end: a file that nobody holds locked was
+// left by a run that was killed or crashed. Runs that overlap (two hosts with the product open)
+// therefore never take each other for unfinished. The flag "uret-init" (1 while a run is active,
+// in a preference domain of its own) is still written for earlier builds, and read only until
+// this build has made the runs' folder.
 #include <string>
 
 namespace zt::uret {
@@ -16,7 +20,14 @@ public:
     bool previousRunUnfinished() const { return m_bPreviousRunUnfinished; }
 
 private:
+    void markThisRun();
+    // True when a run's file was left by a run that did not end; those files are removed.
+    bool findUnfinishedRuns();
+
     std::string m_registryName;  // of the state domain
+    std::string m_runsFolder;    // empty when the preferences folder is unknown
+    std::string m_runFile;
+    int m_runFd = -1;
     bool m_bPreviousRunUnfinished = false;
 };
 

@@ -243,7 +243,12 @@ void setApplicationOptIn(bool optIn) {
         cfg::setOptInStatus(requested);
         cfg::storeOptInChoice(optIn);
     }
-    if (!wasIn && optIn && s->initialised) startReporting(s);
+    if (!wasIn && optIn && s->initialised) {
+        startReporting(s);
+        // The session's start, which init could not queue before the opt-in: an end event
+        // without one is of no use.
+        if (s->automaticStartEvent) admit(*s, makeStartEvent(), nullptr, {});
+    }
 }
 
 Event makeStartEvent() {

@@ -310,10 +310,12 @@ void WorkerThread::track(std::unique_lock<std::mutex>& lock) {
     m_queue.addDeferredSuperProperties(items);
     const bool delivered =
         transferRequest(lock, configuration.trackingServiceURL, prepareTrackingRequest(items, configuration.token), text);
+    // Restored events leave their files on disk only now that the service has them.
+    if (delivered) m_queue.delivered(items);
     for (EventQueueManager::QueueItem& item : items) {
         if (!delivered && item.cacheable) {
             json::removeProperty(item.event, constants::property::token);
-            m_queue.enqueue(std::move(item.event));
+            m_queue.enqueue(std::move(item.event), item.claim);
         }
         if (item.callback) item.callback(delivered, text);
     }

@@ -159,8 +159,8 @@ TEST(UretCache, StoreAndRestoreMarkWasCachedAndSkipInvalidEvents) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].event.serialize(), R"({"event":"a","properties":{"Was cached":1}})");
     EXPECT_TRUE(items[0].cacheable);
-    // Restored events are out of the file before anything sends them.
-    EXPECT_EQ(uret_test::readText(f.file), "[]");
+    // Restored events are out of the cache, in a file of this start's until the service has them.
+    EXPECT_FALSE(fs::exists(f.file));
 
     const struct {
         const char* content;
@@ -173,9 +173,10 @@ TEST(UretCache, StoreAndRestoreMarkWasCachedAndSkipInvalidEvents) {
         {"[{\"event\":", 0},
     };
     for (const auto& c : files) {
-        uret_test::writeText(f.file, c.content);
+        CacheFolder g;
+        uret_test::writeText(g.file, c.content);
         EventQueueManager r;
-        r.configureCache(f.file, 1500, "Session ID");
+        r.configureCache(g.file, 1500, "Session ID");
         r.restoreCache();
         EXPECT_EQ(r.size(), c.queued) << c.content;
     }
@@ -208,11 +209,12 @@ TEST(UretCache, ADamagedFileIsKeptAsideOnceWithATraceLine) {
     const struct {
         std::string content;
         bool damaged;
+        bool keptAside = damaged;  // else removed: no copy above the bound is kept
     } files[] = {
         {"[{\"event\":", true},
         {R"({"event":"a","properties":{}})", true},
         {std::string("\0\xff[]", 4), true},
-        {oversized, true},
+        {oversized, true, false},
         {"", false},
         {"[]", false},
         {R"(["a","b"])", false},  // an array whose events are invalid is ours: they are skipped
@@ -236,24 +238,47 @@ TEST(UretCache, ADamagedFileIsKeptAsideOnceWithATraceLine) {
                 ASSERT_TRUE(q.storeCache());
                 EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);
             }
-            EXPECT_EQ(uret_test::readText(kept), c.damaged ? c.content : "older");
-            if (c.damaged)
+            EXPECT_EQ(uret_test::readText(kept), c.keptAside ? c.content : "older");
+            if (c.keptAside)
                 EXPECT_EQ(trace.text(), "ZT.uret: damaged usage cache " + f.file.string() + " kept as " +
                                             kept.string() + "\n");
+            else if (c.damaged)
+                EXPECT_EQ(trace.text(), "ZT.uret: damaged usage cache " + f.file.string() + " removed\n");
             else
                 EXPECT_EQ(trace.text(), "");
         }
     }
 }
 
+// The cache's temporary files are written under its lock, which a start holds: any it finds were
+// left by killed writers. Kept files are written without the lock: their temporary files go once
+// no writer can still be at them, and a damaged cache kept aside goes after a month.
 TEST(UretCache, StartingRemovesOnlyTheTemporaryFilesOfKilledWriters) {
     CacheFolder f;
     uret_test::writeText(f.file, R"([{"event":"a","properties":{}}])");
-    const std::vector<std::string> stale = {"UserData.json.tmp.123.4", "UserData.json.tmp.99999999.0"};
+    const std::vector<std::string> stale = {"UserData.json.tmp.123.4", "UserData.json.tmp.99999999.0",
+                                            "UserData.json.kept.5.6.tmp.5.7"};
     const std::vector<std::string> others = {"UserData.json.tmp.x.1", "UserData.json.tmp.12", "UserData.json.tmp.1.2.bak",
-                                             "UserData.json.tmp..1", "Other.json.tmp.1.2", "UserData.json.lock2"};
+                                             "UserData.json.tmp..1", "Other.json.tmp.1.2", "UserData.json.lock2",
+                                             "UserData.json.kept.5.8.tmp.5.9", "UserData.json.corrupt"};
     for (const auto& name : stale) uret_test::writeText(f.dir / name, std::string(1000, '['));
     for (const auto& name : others) uret_test::writeText(f.dir / name, "keep");
+    // Made by a writer 11 minutes ago, and set aside 31 days ago: both go. Younger ones stay.
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(f.dir / "UserData.json.kept.5.6.tmp.5.7", now - std::chrono::minutes(11));
+    fs::last_write_time(f.dir / "UserData.json.kept.5.8.tmp.5.9", now - std::chrono::minutes(9));
+    uret_test::writeText(f.dir / "Other.json.corrupt", "keep");
+    fs::last_write_time(f.dir / "Other.json.corrupt", now - std::chrono::hours(24 * 31));
+    fs::last_write_time(f.dir / "UserData.json.corrupt", now - std::chrono::hours(24 * 29));
+    {
+        CacheFolder g;
+        uret_test::writeText(g.file.string() + ".corrupt", "old");
+        fs::last_write_time(g.file.string() + ".corrupt", now - std::chrono::hours(24 * 31));
+        EventQueueManager q;
+        q.configureCache(g.file, 1500, "Session ID");
+        q.restoreCache();
+        EXPECT_FALSE(fs::exists(g.file.string() + ".corrupt"));
+    }
     fs::create_directories(f.dir / "UserData.json.tmp.5.6");
     EventQueueManager q;
     q.configureCache(f.file, 1500, "Session ID");
@@ -261,6 +286,7 @@ TEST(UretCache, StartingRemovesOnlyTheTemporaryFilesOfKilledWriters) {
     EXPECT_EQ(q.size(), 1u);
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(f.dir / name)) << name;
     for (const auto& name : others) EXPECT_EQ(uret_test::readText(f.dir / name), "keep") << name;
+    EXPECT_EQ(uret_test::readText(f.dir / "Other.json.corrupt"), "keep");
     EXPECT_TRUE(fs::is_directory(f.dir / "UserData.json.tmp.5.6"));
 }
 
@@ -313,7 +339,7 @@ TEST(UretCache, FailedStoresKeepTheQueueAndTheOldFile) {
     EXPECT_FALSE(q.storeCache());
     EXPECT_EQ(q.size(), 2u);
     EXPECT_EQ(uret_test::readText(f.file), R"([{"event":"old","properties":{}}])");
-    // Nor are events restored from a file that cannot be emptied.
+    // Nor are events restored from a file that cannot be claimed.
     EventQueueManager r;
     r.configureCache(f.file, 1500, "Session ID");
     r.restoreCache();
@@ -384,15 +410,29 @@ TEST(UretCache, TwoManagersSharingTheFileKeepEachOthersEvents) {
     EXPECT_EQ(events.size(), 40u);
 }
 
-// A child restores, "sends" (logs) what it restored, queues new events and stores, in a loop,
-// and is killed at a random moment. Whatever the moment, the file stays a valid array or is
-// missing, and no restored event is ever restored twice.
-TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
+// A child restores, "sends" (logs) what it restored and tells the queue it was delivered,
+// queues new events and stores them (logging them once stored), in a loop, and is killed at a
+// random moment. Whatever the moment, the file stays a valid array or is missing, and every
+// stored event is sent or restored by the last start: a kill between a send and its delivery may
+// only send a batch twice.
+TEST(UretCache, SurvivesKillsAtAnyMomentWithoutLosingAStoredEvent) {
     CacheFolder f;
-    const fs::path log = f.dir / "sent.log";
+    const fs::path sentLog = f.dir / "sent.log", storedLog = f.dir / "stored.log";
+    // One write, so that a kill never leaves half a number.
+    auto append = [](const fs::path& log, const std::string& line) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (::write(fd, line.data(), line.size()) < 0) ::_exit(1);
+        ::close(fd);
+    };
+    auto idsIn = [](const fs::path& log) {
+        std::istringstream in(uret_test::readText(log));
+        std::multiset<long long> all;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) all.insert(std::stoll(line));
+        return all;
+    };
     std::mt19937 random(1234);
     int nextId = 0;
-    std::set<long long> sent;
     for (int round = 0; round < 200; ++round) {
         const int base = nextId;
         nextId += 1000;
@@ -405,17 +445,17 @@ TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
             for (int i = 0;; ++i) {
                 if (i == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(1);  // one round done
                 q.restoreCache();
+                const std::vector<EventQueueManager::QueueItem> items = q.pop(100000);
                 std::string line;
-                for (const auto& item : q.pop(100000))
-                    line += std::to_string(item.event.at("properties").at("id").as_integer()) + "\n";
-                if (!line.empty()) {
-                    // One write, so that a kill never leaves half a number.
-                    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-                    if (::write(fd, line.data(), line.size()) < 0) ::_exit(1);
-                    ::close(fd);
+                for (const auto& item : items) line += std::to_string(item.event.at("properties").at("id").as_integer()) + "\n";
+                if (!line.empty()) append(sentLog, line);
+                q.delivered(items);
+                line.clear();
+                for (int k = 0; k < 5; ++k) {
+                    q.enqueue(sessionEvent(-1, base + i * 5 + k));
+                    line += std::to_string(base + i * 5 + k) + "\n";
                 }
-                for (int k = 0; k < 5; ++k) q.enqueue(sessionEvent(-1, base + i * 5 + k));
-                q.storeCache();
+                if (q.storeCache()) append(storedLog, line);
             }
         }
         // Killed at a random moment after its first round, however slowly it started.
@@ -435,17 +475,15 @@ TEST(UretCache, SurvivesKillsAtAnyMomentWithoutSendingARestoredEventTwice) {
             ASSERT_TRUE(v.is_array());
         }
     }
-    // The last start restores what is left; together with everything sent, nothing twice.
+    // The last start restores what is left; with everything sent, every stored event is there.
     EventQueueManager q;
     q.configureCache(f.file, 1500, "Session ID");
     q.restoreCache();
-    std::istringstream in(uret_test::readText(log));
-    std::multiset<long long> all;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) all.insert(std::stoll(line));
-    for (const auto& item : q.pop(100000)) all.insert(item.event.at("properties").at("id").as_integer());
-    for (long long id : all) ASSERT_EQ(all.count(id), 1u) << "event " << id << " sent twice";
-    EXPECT_GT(all.size(), 0u);
+    std::multiset<long long> reached = idsIn(sentLog);
+    for (const auto& item : q.pop(100000)) reached.insert(item.event.at("properties").at("id").as_integer());
+    const std::multiset<long long> stored = idsIn(storedLog);
+    EXPECT_GT(stored.size(), 0u);
+    for (long long id : stored) ASSERT_EQ(reached.count(id) > 0, true) << "event " << id << " lost";
     // Nor do the killed writers' temporary files outlive a start.
     for (const auto& entry : fs::directory_iterator(f.dir))
         EXPECT_EQ(entry.path().filename().string().find("UserData.json.tmp."), std::string::npos) << entry.path();
@@ -536,7 +574,7 @@ TEST(UretCache, AStoreOrRestoreWhileAnotherProcessHoldsTheLockGoesOnWithoutItAnd
     EXPECT_EQ(q.size(), 0u);
     r.restoreCache();
     EXPECT_EQ(eventNames(r.pop(10)), (std::multiset<std::string>{"old", "a", "b"}));
-    EXPECT_EQ(uret_test::readText(f.file), "[]");
+    EXPECT_FALSE(fs::exists(f.file));
 }
 
 // At the end of reporting in a process (a close, its exit) the queue goes: while the lock is held
@@ -575,6 +613,9 @@ TEST(UretCache, AnEndingStoreWhileTheLockIsHeldKeepsTheEventsInAFileOfItsOwnForT
     const auto items = r.pop(10);
     EXPECT_EQ(eventNames(items), (std::multiset<std::string>{"old", "earlier", "a", "c"}));
     for (const auto& item : items) EXPECT_EQ(props(item).at("Was cached").as_integer(), 1);
+    // Held until the service has them; a killed writer's young temporary file stays.
+    EXPECT_EQ(keptFileNames(f.dir).size(), 5u);
+    r.delivered(items);
     EXPECT_EQ(keptFileNames(f.dir), std::vector<std::string>{part.filename().string()});
     r.restoreCache();
     EXPECT_EQ(r.size(), 0u);
@@ -582,4 +623,180 @@ TEST(UretCache, AnEndingStoreWhileTheLockIsHeldKeepsTheEventsInAFileOfItsOwnForT
     r.enqueue(named("d"), nullptr, true, {});
     EXPECT_TRUE(r.storeCacheOrKeepAside());
     EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);
+}
+
+namespace {
+
+std::string eventsText(const std::vector<std::string>& names) {
+    std::string text = "[";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += std::string(i ? "," : "") + R"({"event":")" + names[i] + R"(","properties":{}})";
+    return text + "]";
+}
+
+}  // namespace
+
+// A start takes the cache's and the kept files' events, and a host killed before the service has
+// them loses none: while that start lives no other takes them, once it is gone the next does. A
+// delivery lets go of the files whose events were all delivered, a store of the rest.
+TEST(UretCache, AStartKeepsTheEventsItTookOnDiskUntilDeliveredAndAKillLosesNone) {
+    CacheFolder f;
+    const std::vector<std::string> cached = {"Application start", "Application end", "Application start",
+                                             "Application end",   "Application start", "Application end"};
+    uret_test::writeText(f.file, eventsText(cached));
+    uret_test::writeText(f.dir / "UserData.json.kept.1.1", eventsText({"k1"}));
+    uret_test::writeText(f.dir / "UserData.json.kept.2.2", eventsText({"k2", "k3"}));
+    const std::multiset<std::string> all = {"Application start", "Application end", "Application start",
+                                            "Application end",   "Application start", "Application end",
+                                            "k1",                "k2",                "k3"};
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        EventQueueManager q;
+        q.configureCache(f.file, 1500, "Session ID");
+        q.restoreCache();
+        const char n = char(q.pop(50).size());  // the batch under way when the host is killed
+        if (::write(report[1], &n, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(report[1]);
+    char taken = 0;
+    ASSERT_EQ(::read(report[0], &taken, 1), 1);
+    ::close(report[0]);
+    EXPECT_EQ(taken, 9);
+    {
+        EventQueueManager other;
+        other.configureCache(f.file, 1500, "Session ID");
+        other.restoreCache();
+        EXPECT_EQ(other.size(), 0u) << "taken by a start that lives";
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    EventQueueManager next;
+    next.configureCache(f.file, 1500, "Session ID");
+    next.restoreCache();
+    std::vector<EventQueueManager::QueueItem> items = next.pop(50);
+    EXPECT_EQ(eventNames(items), all);
+    // The delivery of the cache's six lets go of the cache's file alone.
+    std::vector<EventQueueManager::QueueItem> fromCache, rest;
+    for (auto& item : items) (item.event.at("event").as_string().rfind("Application", 0) == 0 ? fromCache : rest).push_back(item);
+    next.delivered(fromCache);
+    EXPECT_EQ(keptFileNames(f.dir).size(), 2u);
+    for (auto& item : rest) next.enqueue(item.event, item.claim);
+    ASSERT_TRUE(next.storeCache());
+    EXPECT_TRUE(keptFileNames(f.dir).empty());
+    EXPECT_EQ(readJsonFromFile(f.file).size(), 3u);
+}
+
+// The kept files' names are never made twice, also where files hold the names a writer's counter
+// would give (a host that loads the bundle again and again), and they stay within their bound,
+// the oldest going first, when kept and when taken in: a start reads no more than the bound
+// whatever the folder holds.
+TEST(UretCache, KeptFilesAreNamedOnceAndBoundedTheOldestGoingFirst) {
+    CacheFolder f;
+    const auto now = fs::file_time_type::clock::now();
+    for (int n = 0; n < 100; ++n) {
+        const fs::path planted = f.dir / ("UserData.json.kept." + std::to_string(::getpid()) + "." + std::to_string(n));
+        uret_test::writeText(planted, eventsText({"planted"}));
+        fs::last_write_time(planted, now - std::chrono::hours(1));
+    }
+    {
+        LockHolder holder(f.file, std::chrono::seconds(60));
+        for (int i = 0; i < 101; ++i) {
+            EventQueueManager q;
+            q.configureCache(f.file, 1500, "Session ID");
+            q.enqueue(sessionEvent(-1, i));
+            ASSERT_TRUE(q.storeCacheOrKeepAside()) << i;
+        }
+        EXPECT_EQ(keptFileNames(f.dir).size(), kMaxKeptFiles);
+    }
+    EventQueueManager r;
+    r.configureCache(f.file, 1500, "Session ID");
+    r.restoreCache();
+    const std::vector<EventQueueManager::QueueItem> kept = r.pop(1000);
+    const std::multiset<std::string> names = eventNames(kept);
+    EXPECT_EQ(names.count("e"), kMaxKeptFiles);  // the planted ones were the oldest
+    EXPECT_EQ(names.size(), kMaxKeptFiles);
+    std::set<long long> seen;
+    for (const auto& item : kept) seen.insert(props(item).at("id").as_integer());
+    EXPECT_EQ(seen.size(), kMaxKeptFiles);
+
+    // Taken in: the newest within the bound, the older ones removed; the cache itself, written
+    // last and large, takes no kept file's place.
+    CacheFolder g;
+    for (int n = 0; n < 150; ++n) {
+        const fs::path kept = g.dir / ("UserData.json.kept.7." + std::to_string(n));
+        web::json::value e = sessionEvent(-1, n);
+        json::setProperty(e, "blob", Value(std::string(24 * 1024, 'x')));
+        uret_test::writeText(kept, "[" + e.serialize() + "]");
+        fs::last_write_time(kept, now - std::chrono::seconds(1000 - n));
+    }
+    web::json::value big = sessionEvent(-1, 1000);
+    json::setProperty(big, "blob", Value(std::string(3 << 20, 'x')));
+    uret_test::writeText(g.file, "[" + big.serialize() + "]");
+    EventQueueManager s;
+    s.configureCache(g.file, 1500, "Session ID");
+    s.restoreCache();
+    const std::vector<EventQueueManager::QueueItem> items = s.pop(1000);
+    std::set<long long> taken;
+    for (const auto& item : items) taken.insert(props(item).at("id").as_integer());
+    ASSERT_EQ(taken.size(), kMaxKeptFiles + 1);
+    EXPECT_EQ(*taken.begin(), 50);
+    EXPECT_EQ(*taken.rbegin(), 1000);
+    s.delivered(items);
+    EXPECT_TRUE(keptFileNames(g.dir).empty());
+
+    // And in bytes: three files of 1.5 MiB keep two.
+    CacheFolder h;
+    {
+        LockHolder holder(h.file, std::chrono::seconds(60));
+        for (int i = 0; i < 3; ++i) {
+            EventQueueManager q;
+            q.configureCache(h.file, 1500, "Session ID");
+            web::json::value e = sessionEvent(-1, i);
+            json::setProperty(e, "blob", Value(std::string(1536 * 1024, 'x')));
+            q.enqueue(e);
+            ASSERT_TRUE(q.storeCacheOrKeepAside());
+        }
+        EXPECT_EQ(keptFileNames(h.dir).size(), 2u);
+    }
+}
+
+// Links that another program put at the names of the lock, of the writer's temporary files, or of
+// the cache itself: no write goes through them, and nothing outside the folder changes.
+TEST(UretCache, NoWriteGoesThroughALinkPlantedBesideTheCache) {
+    CacheFolder f, outside;
+    const fs::path victim = outside.dir / "victim", lockVictim = outside.dir / "lock";
+    uret_test::writeText(victim, eventsText({"victim"}));
+    fs::path lock = f.file;
+    lock += ".lock";
+    fs::create_symlink(lockVictim, lock);
+    EventQueueManager q;
+    q.configureCache(f.file, 1500, "Session ID");
+    q.enqueue(named("a"), nullptr, true, {});
+    EXPECT_FALSE(q.storeCache());  // the lock is not had through a link
+    EXPECT_EQ(q.size(), 1u);
+    EXPECT_FALSE(fs::exists(lockVictim));
+    fs::remove(lock);
+
+    for (int n = 0; n < 100; ++n)
+        fs::create_symlink(victim, f.dir / ("UserData.json.tmp." + std::to_string(::getpid()) + "." + std::to_string(n)));
+    ASSERT_TRUE(q.storeCache());
+    EXPECT_EQ(uret_test::readText(victim), eventsText({"victim"}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.file)));
+    EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);
+
+    fs::remove(f.file);
+    fs::create_symlink(victim, f.file);
+    EventQueueManager r;
+    r.configureCache(f.file, 1500, "Session ID");
+    r.restoreCache();
+    EXPECT_EQ(r.size(), 0u);  // not read through the link
+    r.enqueue(named("b"), nullptr, true, {});
+    ASSERT_TRUE(r.storeCache());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.file)));
+    EXPECT_EQ(uret_test::readText(victim), eventsText({"victim"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.dir), fs::directory_iterator()), 1);
 }

@@ -103,3 +103,86 @@ TEST_F(IdentityFixture, SentryMarksTheRunAndTellsTheNextRunAboutAKill) {
     Sentry next("UretTestApp");
     EXPECT_TRUE(next.previousRunUnfinished());
 }
+
+namespace {
+
+// A run of the application in a process of its own, as a host with the product open: it tells
+// whether it found an unfinished run, then ends as it is told, normally or killed.
+class ProductRun {
+public:
+    ProductRun() {
+        int report[2], go[2];
+        if (::pipe(report) != 0 || ::pipe(go) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(report[0]);
+            ::close(go[1]);
+            char end = 0;
+            {
+                Sentry sentry("UretTestApp");
+                const char found = sentry.previousRunUnfinished() ? '1' : '0';
+                if (::write(report[1], &found, 1) != 1 || ::read(go[0], &end, 1) != 1) ::_exit(1);
+                if (end == 'k') ::kill(::getpid(), SIGKILL);
+            }
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(go[0]);
+        char found = 0;
+        m_reported = ::read(report[0], &found, 1) == 1;
+        m_unfinished = found == '1';
+        ::close(report[0]);
+        m_go = go[1];
+    }
+    ~ProductRun() { end(false); }
+    bool reported() const { return m_reported; }
+    bool foundUnfinished() const { return m_unfinished; }
+    void end(bool killed) {
+        if (m_pid <= 0) return;
+        const char how = killed ? 'k' : 'e';
+        if (::write(m_go, &how, 1) != 1) ::kill(m_pid, SIGKILL);
+        ::close(m_go);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_reported = false;
+    bool m_unfinished = false;
+};
+
+}  // namespace
+
+// Two hosts with the product open at once, each ending normally whichever ends first: no run
+// takes another for unfinished. A run killed while another lives is reported by the next run
+// after it, once, though the other ended normally meanwhile.
+TEST_F(IdentityFixture, OverlappingRunsAreNeverTakenForUnfinishedOnes) {
+    {
+        ProductRun a;
+        ProductRun b;
+        ASSERT_TRUE(a.reported() && b.reported());
+        EXPECT_FALSE(a.foundUnfinished());
+        EXPECT_FALSE(b.foundUnfinished());
+        a.end(false);
+        ProductRun c;
+        ASSERT_TRUE(c.reported());
+        EXPECT_FALSE(c.foundUnfinished());
+    }
+    {
+        ProductRun killed;
+        ProductRun survivor;
+        ASSERT_TRUE(killed.reported() && survivor.reported());
+        EXPECT_FALSE(survivor.foundUnfinished());
+        killed.end(true);
+        survivor.end(false);
+    }
+    ProductRun next;
+    ASSERT_TRUE(next.reported());
+    EXPECT_TRUE(next.foundUnfinished());
+    next.end(false);
+    ProductRun after;
+    ASSERT_TRUE(after.reported());
+    EXPECT_FALSE(after.foundUnfinished());
+}

@@ -79,8 +79,11 @@ TEST_F(ReportingState, AnEarlierBuildsRunFlagIsReadOnceAndDroppedWithTheNextChoi
         int oldFlag;  // -1: none
         bool unfinished;
     } cases[] = {{1, true}, {0, false}, {-1, false}};
+    // Nor did an earlier build make the runs' folder.
+    const fs::path runs = home.prefsFile(cfg::stateRegistryName(kApp)).replace_extension(".runs");
     for (const auto& c : cases) {
         fs::remove(stateFile());
+        fs::remove_all(runs);
         std::string entries = "<key>uret-allow-transfer</key><integer>1</integer>"
                               "<key>uret-configuration</key><string>4 https://track.example/old</string>";
         if (c.oldFlag >= 0) entries += "<key>uret-init</key><integer>" + std::to_string(c.oldFlag) + "</integer>";
@@ -99,6 +102,7 @@ TEST_F(ReportingState, AnEarlierBuildsRunFlagIsReadOnceAndDroppedWithTheNextChoi
     }
     // Not yet carried over (no run since the earlier build): the flag stays to be read.
     fs::remove(stateFile());
+    fs::remove_all(runs);
     uret_test::writeText(appFile(), plist("<key>uret-init</key><integer>1</integer>"));
     cfg::storeOptInChoice(true);
     EXPECT_TRUE(Sentry(kApp).previousRunUnfinished());

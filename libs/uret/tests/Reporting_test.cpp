@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <set>
 
 #include "Application_GP.h"
 #include "Constants_URET.h"
@@ -270,9 +271,9 @@ TEST_F(ReportingFixture, FailedBatchesGoBackWithoutTokenBehindNewerEventsAndBack
         enqueue(Reporting::event("B"), nullptr);
         ASSERT_TRUE(r.server.waitForPosts(2)) << status;  // alias and the batch under way
         enqueue(Reporting::event("C"), nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        // The failed batch is queued again behind C, and the worker backs off (5 s).
+        EXPECT_TRUE(uret_test::waitUntil([] { return queuedEventCount() == 3; })) << queuedEventCount();
         EXPECT_EQ(r.server.posts().size(), 2u) << "backing off";
-        EXPECT_EQ(queuedEventCount(), 3u);
         const auto start = Clock::now();
         deInit();
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
@@ -294,7 +295,8 @@ TEST_F(ReportingFixture, NoContentIsDeliveredAndANewEventEndsTheBackOff) {
     r.start();
     enqueue(Reporting::event("A"), nullptr);
     ASSERT_TRUE(r.server.waitForPosts(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A failed, and queued again: the worker backs off.
+    ASSERT_TRUE(uret_test::waitUntil([] { return queuedEventCount() == 1; }));
     r.server.setMode("204");
     const auto start = Clock::now();
     EXPECT_TRUE(enqueueAndWait(Reporting::event("B"), nullptr, 4000));
@@ -317,8 +319,8 @@ TEST_F(ReportingFixture, StalledOrStoppedServersTimeOutAndShutDownInTimeWithEver
     r.start(true);
     enqueue(Reporting::event("A"), nullptr);
     ASSERT_TRUE(r.server.waitForPosts(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(queuedEventCount(), 2u);  // timed out and queued again
+    // Timed out and queued again.
+    EXPECT_TRUE(uret_test::waitUntil([] { return queuedEventCount() == 2; })) << queuedEventCount();
     // Stalled: deInit ends by its deadline.
     enqueue(Reporting::event("B"), nullptr);
     auto start = Clock::now();
@@ -425,4 +427,32 @@ TEST_F(ReportingFixture, EnqueueAndWaitWithoutTimeOutAnswersAtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_TRUE(enqueueAndWait(Reporting::event("Waited"), nullptr, 10000));
     deInit();
+}
+
+// The offline cache's and a kept file's events are sent by the next start, marked as cached, and
+// their files go once the service has them.
+TEST_F(ReportingFixture, CachedAndKeptEventsLeaveTheirFilesOnceDelivered) {
+    Reporting r;
+    r.optInBeforehand();
+    uret_test::writeText(r.cacheFile, R"([{"event":"Cached","properties":{"Was cached":0}}])");
+    uret_test::writeText(r.cacheFile.string() + ".kept.1.2", R"([{"event":"Kept","properties":{"Was cached":0}}])");
+    auto filesLeft = [&] {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(r.cacheFile.parent_path()))
+            n += entry.path().filename().string().rfind("UserData.json.kept.", 0) == 0 || entry.path() == r.cacheFile;
+        return n;
+    };
+    r.start();
+    ASSERT_TRUE(r.server.waitForPosts(2));  // the alias, then the batch
+    EXPECT_TRUE(uret_test::waitUntil([&] { return filesLeft() == 0; })) << filesLeft();
+    const web::json::value batch = uret_test::decodeBody(r.server.posts()[1].body);
+    ASSERT_TRUE(batch.is_array());
+    std::multiset<std::string> names;
+    for (const auto& e : batch.as_array()) {
+        names.insert(eventName(e));
+        EXPECT_EQ(e.at("properties").at("Was cached").as_integer(), 1);
+    }
+    EXPECT_EQ(names, (std::multiset<std::string>{"Cached", "Kept"}));
+    deInit();
+    EXPECT_TRUE(r.cached().empty());
 }

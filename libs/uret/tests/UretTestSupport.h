@@ -78,6 +78,17 @@ private:
 
 inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+// Waits until `done` answers true, polling; false when the deadline passed first.
+template <typename Done>
+bool waitUntil(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Two authorities (A trusted, B not) and server certificates: "good" (A, 127.0.0.1), "otherca"
 // (B, 127.0.0.1), "otherhost" (A, wrong.example), and two whose common name is 127.0.0.1 but
 // whose alternative names do not hold it: "cnonly" (A, none) and "cnbeside" (A, wrong.example);
