@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace ZT::DSP::CSL {
 
@@ -73,19 +74,16 @@ struct Run {
     unsigned int frames, lead;
 };
 
-// Iterations begin .. end - 1 through the sections in vectors first .. first + N - 1 (W lanes
+// Iterations begin .. end - 1 between the edges (lead <= i < frames, where every section has a
+// frame at every iteration) through the sections in vectors first .. first + N - 1 (W lanes
 // each). The pass's first section takes the input (kFromInput) or hand[i - begin]: the output of
 // the pass below as it stood before iteration i. The pass leaves its own last output as it stood
 // before iteration i there, or (kToOutput) writes each iteration's output. The vectors stay in
 // registers for the whole pass: a path runs as many per pass as its register file holds.
-//
-// Between the edges every section has a frame at every iteration (lead <= i < frames); at the
-// edges (kEdge) only sections k with 0 <= i - k < frames step, the others keep their state.
-template <class V, int N, bool kFromInput, bool kToOutput, bool kEdge>
+template <class V, int N, bool kFromInput, bool kToOutput>
 [[gnu::always_inline]] inline void passBody(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                             unsigned int end) {
     constexpr int W = int(sizeof(V) / sizeof(double));
-    using I = decltype(V{} < V{});
     // Four lanes hold sections a, b as (a left, b left, a right, b right) in the registers, so
     // that a section's input comes from the lane beside it, without crossing the vector's halves;
     // the hand-over lanes (the top section's channels) are then 1 and 3. Memory keeps lane
@@ -105,48 +103,27 @@ template <class V, int N, bool kFromInput, bool kToOutput, bool kEdge>
                 *v = __builtin_shufflevector(*v, *v, 0, 2, 1, 3);
         }
     }
-    // Each lane's section, for the edges' masks.
-    V pair;
-    if constexpr (W == 2)
-        pair = V{0, 0};
-    else if constexpr (W == 4)
-        pair = V{0, 1, 0, 1};
-    else
-        pair = V{0, 0, 1, 1, 2, 2, 3, 3};
-    V section[N];
-#pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) section[k] = pair + static_cast<double>((first + k) * W / 2);
-    // Between the edges, the older samples' terms of the next step are made at the end of each
-    // step: a section holds t, x1 and y1 only (x2 and y2 again at the last step), so that more
-    // sections fit in the registers.
+    // The older samples' terms of the next step are made at the end of each step: a section
+    // holds t, x1 and y1 only (x2 and y2 again at the last step), so that more sections fit in
+    // the registers.
     V t[N];
-    if constexpr (!kEdge) {
 #pragma GCC unroll 8
-        for (int k = 0; k < N; ++k) t[k] = (b1[k] * x1[k] + b2[k] * x2[k]) - a2[k] * y2[k];
-    }
+    for (int k = 0; k < N; ++k) t[k] = (b1[k] * x1[k] + b2[k] * x2[k]) - a2[k] * y2[k];
     for (unsigned int i = begin; i < end; ++i) {
         V below = {};
         if constexpr (kFromInput) {
-            if (!kEdge || i < r.frames) {
-                below[kLeft] = static_cast<double>(r.inL[i]);
-                below[kRight] = static_cast<double>(r.inR[i]);
-            }
+            below[kLeft] = static_cast<double>(r.inL[i]);
+            below[kRight] = static_cast<double>(r.inR[i]);
         } else {
             below[kLeft] = hand[i - begin][0];
             below[kRight] = hand[i - begin][1];
         }
         if constexpr (!kToOutput) hand[i - begin] = v2d{y1[N - 1][kLeft], y1[N - 1][kRight]};
         const bool last = i + 1 == end;
-        const double newest = static_cast<double>(i), oldest = static_cast<double>(i) - r.frames + 1;
         // From the last vector down, so that each reads the previous iteration's outputs below
         // it: every section takes the last output of the one before it.
 #pragma GCC unroll 8
         for (int k = N - 1; k >= 0; --k) {
-            // At the edges a vector none of whose sections steps is left as it is.
-            if constexpr (kEdge) {
-                const long lowest = long(first + k) * (W / 2), highest = lowest + W / 2 - 1;
-                if (lowest > long(i) || highest < long(i) - long(r.frames) + 1) continue;
-            }
             const V prev = k > 0 ? y1[k - 1] : below;
             V x;
             if constexpr (W == 2)
@@ -155,30 +132,19 @@ template <class V, int N, bool kFromInput, bool kToOutput, bool kEdge>
                 x = __builtin_shufflevector(prev, y1[k], 1, 4, 3, 6);
             else
                 x = __builtin_shufflevector(prev, y1[k], 6, 7, 8, 9, 10, 11, 12, 13);
-            if constexpr (kEdge) {
-                const V y = (((b1[k] * x1[k] + b2[k] * x2[k]) - a2[k] * y2[k]) - a1[k] * y1[k]) + b0[k] * x;
-                const I on = (section[k] <= newest) & (section[k] >= oldest);
-                x2[k] = on ? x1[k] : x2[k];
-                x1[k] = on ? x : x1[k];
-                y2[k] = on ? y1[k] : y2[k];
-                y1[k] = on ? y : y1[k];
+            const V y = (t[k] - a1[k] * y1[k]) + b0[k] * x;
+            if (!last) {
+                t[k] = (b1[k] * x + b2[k] * x1[k]) - a2[k] * y1[k];
             } else {
-                const V y = (t[k] - a1[k] * y1[k]) + b0[k] * x;
-                if (!last) {
-                    t[k] = (b1[k] * x + b2[k] * x1[k]) - a2[k] * y1[k];
-                } else {
-                    x2[k] = x1[k];
-                    y2[k] = y1[k];
-                }
-                x1[k] = x;
-                y1[k] = y;
+                x2[k] = x1[k];
+                y2[k] = y1[k];
             }
+            x1[k] = x;
+            y1[k] = y;
         }
         if constexpr (kToOutput) {
-            if (!kEdge || i >= r.lead) {
-                r.outL[i - r.lead] = static_cast<float>(y1[N - 1][kLeft]);
-                r.outR[i - r.lead] = static_cast<float>(y1[N - 1][kRight]);
-            }
+            r.outL[i - r.lead] = static_cast<float>(y1[N - 1][kLeft]);
+            r.outR[i - r.lead] = static_cast<float>(y1[N - 1][kRight]);
         }
     }
 #pragma GCC unroll 8
@@ -192,86 +158,300 @@ template <class V, int N, bool kFromInput, bool kToOutput, bool kEdge>
     }
 }
 
+#if ZT_CASCADE_X86
+// Nine to twelve sections on five or six AVX2 vectors in one pass between the edges. GCC spills
+// such a loop's recursion to the stack, and the lane shuffle that hands each section its input
+// competes with the multiplications for the same ports. Here vector k holds sections k and k + N
+// (lanes: k left, k right, k + N left, k + N right), so that a section's input sits in the same
+// lanes of the vector below and needs no shuffle; only vector 0 takes the frame's input and
+// section N - 1's output into its halves. Every vector's y1 and t stay in the sixteen registers
+// (ymm0-5, ymm6-11); b2 x1, ready a step early, goes through memory with the coefficients; ymm12,
+// ymm13 hold products and ymm15 vector 0's input. The operations are those of passBody, one for
+// one, so the bits are the same.
+struct alignas(32) WideVector {
+    v4d b0, b1, b2, a1, a2, p, y1, t; // p: b2 x1
+};
+static_assert(sizeof(WideVector) == 256);
+
+// One vector's step: Y, T its registers, X the register that holds its input, K its block.
+#define ZT_WIDE_STEP(K, Y, T, X)                                                                   \
+    "vmulpd " #K "*256+96(%[v]), %%ymm" #Y ", %%ymm12\n\t"  /* a1 y1 */                           \
+    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"          /* t - a1 y1 */                       \
+    "vmulpd " #K "*256+128(%[v]), %%ymm" #Y ", %%ymm12\n\t" /* a2 y1 */                           \
+    "vmulpd " #K "*256(%[v]), %%ymm" #X ", %%ymm" #Y "\n\t" /* b0 x */                            \
+    "vaddpd %%ymm" #Y ", %%ymm" #T ", %%ymm" #Y "\n\t"      /* y */                               \
+    "vmulpd " #K "*256+32(%[v]), %%ymm" #X ", %%ymm" #T "\n\t" /* b1 x */                         \
+    "vaddpd " #K "*256+160(%[v]), %%ymm" #T ", %%ymm" #T "\n\t" /* b1 x + b2 x1 */                \
+    "vmulpd " #K "*256+64(%[v]), %%ymm" #X ", %%ymm13\n\t"  /* b2 x, the next b2 x1 */            \
+    "vmovapd %%ymm13, " #K "*256+160(%[v])\n\t"                                                   \
+    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"          /* the next t */
+
+#define ZT_WIDE_LOAD(K, Y, T)                                                                      \
+    "vmovapd " #K "*256+192(%[v]), %%ymm" #Y "\n\t"                                                \
+    "vmovapd " #K "*256+224(%[v]), %%ymm" #T "\n\t"
+#define ZT_WIDE_SAVE(K, Y, T)                                                                      \
+    "vmovapd %%ymm" #Y ", " #K "*256+192(%[v])\n\t"                                                \
+    "vmovapd %%ymm" #T ", " #K "*256+224(%[v])\n\t"
+
+// Vector 0's input: the frame in its low half, in double, and the last vector's low half (section
+// N - 1's last output) in its high half. Y is the last vector's register.
+#define ZT_WIDE_INPUT(Y)                                                                           \
+    "vmovss (%[il],%[i],4), %%xmm15\n\t"                                                          \
+    "vinsertps $0x10, (%[ir],%[i],4), %%xmm15, %%xmm15\n\t"                                      \
+    "vcvtps2pd %%xmm15, %%xmm15\n\t"                                                              \
+    "vinsertf128 $1, %%xmm" #Y ", %%ymm15, %%ymm15\n\t"
+// The last section's output (the last vector's high half), rounded to float.
+#define ZT_WIDE_OUTPUT(Y)                                                                          \
+    "vextractf128 $1, %%ymm" #Y ", %%xmm12\n\t"                                                   \
+    "vcvtpd2ps %%xmm12, %%xmm12\n\t"                                                              \
+    "vmovss %%xmm12, (%[ol],%[i],4)\n\t"                                                          \
+    "vextractps $1, %%xmm12, (%[orr],%[i],4)\n\t"
+
+#define ZT_WIDE_CLOBBERS                                                                           \
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",  \
+        "xmm12", "xmm13", "xmm14", "xmm15", "memory", "cc"
+
+// Iterations i = -n .. -1 of the ends the pointers mark (n > 0).
+template <int N>
+ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, float* ol, float* orr, long n) {
+    static_assert(N == 5 || N == 6);
+    long i = -n;
+    if constexpr (N == 6) {
+        asm volatile(ZT_WIDE_LOAD(0, 0, 6) ZT_WIDE_LOAD(1, 1, 7) ZT_WIDE_LOAD(2, 2, 8) ZT_WIDE_LOAD(3, 3, 9)
+                         ZT_WIDE_LOAD(4, 4, 10) ZT_WIDE_LOAD(5, 5, 11)
+                     "1:\n\t" ZT_WIDE_INPUT(5) ZT_WIDE_STEP(5, 5, 11, 4) ZT_WIDE_STEP(4, 4, 10, 3)
+                         ZT_WIDE_STEP(3, 3, 9, 2) ZT_WIDE_STEP(2, 2, 8, 1) ZT_WIDE_STEP(1, 1, 7, 0)
+                             ZT_WIDE_STEP(0, 0, 6, 15) ZT_WIDE_OUTPUT(5)
+                     "add $1, %[i]\n\t"
+                     "jnz 1b\n\t" ZT_WIDE_SAVE(0, 0, 6) ZT_WIDE_SAVE(1, 1, 7) ZT_WIDE_SAVE(2, 2, 8)
+                         ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10) ZT_WIDE_SAVE(5, 5, 11)
+                     : [i] "+r"(i)
+                     : [v] "r"(v), [il] "r"(il), [ir] "r"(ir), [ol] "r"(ol), [orr] "r"(orr)
+                     : ZT_WIDE_CLOBBERS);
+    } else {
+        asm volatile(ZT_WIDE_LOAD(0, 0, 6) ZT_WIDE_LOAD(1, 1, 7) ZT_WIDE_LOAD(2, 2, 8) ZT_WIDE_LOAD(3, 3, 9)
+                         ZT_WIDE_LOAD(4, 4, 10)
+                     "1:\n\t" ZT_WIDE_INPUT(4) ZT_WIDE_STEP(4, 4, 10, 3) ZT_WIDE_STEP(3, 3, 9, 2)
+                         ZT_WIDE_STEP(2, 2, 8, 1) ZT_WIDE_STEP(1, 1, 7, 0) ZT_WIDE_STEP(0, 0, 6, 15)
+                             ZT_WIDE_OUTPUT(4)
+                     "add $1, %[i]\n\t"
+                     "jnz 1b\n\t" ZT_WIDE_SAVE(0, 0, 6) ZT_WIDE_SAVE(1, 1, 7) ZT_WIDE_SAVE(2, 2, 8)
+                         ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10)
+                     : [i] "+r"(i)
+                     : [v] "r"(v), [il] "r"(il), [ir] "r"(ir), [ol] "r"(ol), [orr] "r"(orr)
+                     : ZT_WIDE_CLOBBERS);
+    }
+}
+
+// Iterations begin .. end - 1 between the edges, through all N vectors from the input to the
+// output: all but the last two in wideSteps, those (whose x the state keeps) as passBody takes
+// them.
+template <int N>
+ZT_CASCADE_AVX2 void wideBody(Lanes& s, const Run& r, unsigned int begin, unsigned int end) {
+    WideVector v[N];
+    v4d x1[N], x2[N], y2[N];
+    // Vector k's lanes from memory's: section k's two, then section k + N's.
+    const auto gather = [](const double* f, int k) { return v4d{f[2 * k], f[2 * k + 1], f[2 * (k + N)], f[2 * (k + N) + 1]}; };
+    for (int k = 0; k < N; ++k) {
+        WideVector& q = v[k];
+        q.b0 = gather(s.b0, k), q.b1 = gather(s.b1, k), q.b2 = gather(s.b2, k);
+        q.a1 = gather(s.a1, k), q.a2 = gather(s.a2, k);
+        x1[k] = gather(s.x1, k), x2[k] = gather(s.x2, k), q.y1 = gather(s.y1, k), y2[k] = gather(s.y2, k);
+        q.t = (q.b1 * x1[k] + q.b2 * x2[k]) - q.a2 * y2[k];
+        q.p = q.b2 * x1[k];
+    }
+    unsigned int i = begin;
+    if (end - begin > 2) {
+        const unsigned int stop = end - 2;
+        wideSteps<N>(v, r.inL + stop, r.inR + stop, r.outL + stop - r.lead, r.outR + stop - r.lead, long(stop - begin));
+        i = stop;
+    }
+    for (; i < end; ++i) {
+        const bool last = i + 1 == end;
+        v4d below = {static_cast<double>(r.inL[i]), static_cast<double>(r.inR[i]), v[N - 1].y1[0], v[N - 1].y1[1]};
+        for (int k = N - 1; k >= 0; --k) {
+            WideVector& q = v[k];
+            const v4d x = k > 0 ? v[k - 1].y1 : below;
+            const v4d y = (q.t - q.a1 * q.y1) + q.b0 * x;
+            if (!last) {
+                q.t = (q.b1 * x + q.p) - q.a2 * q.y1;
+                q.p = q.b2 * x;
+            } else {
+                x2[k] = x1[k];
+                y2[k] = q.y1;
+            }
+            x1[k] = x;
+            q.y1 = y;
+        }
+        r.outL[i - r.lead] = static_cast<float>(v[N - 1].y1[2]);
+        r.outR[i - r.lead] = static_cast<float>(v[N - 1].y1[3]);
+    }
+    const auto scatter = [](double* f, int k, const v4d& q) {
+        f[2 * k] = q[0], f[2 * k + 1] = q[1], f[2 * (k + N)] = q[2], f[2 * (k + N) + 1] = q[3];
+    };
+    for (int k = 0; k < N; ++k) {
+        scatter(s.x1, k, x1[k]), scatter(s.x2, k, x2[k]), scatter(s.y1, k, v[k].y1), scatter(s.y2, k, y2[k]);
+    }
+}
+#endif
+
 using PassFn = void (*)(Lanes&, int, v2d*, const Run&, unsigned int, unsigned int);
 
-// Per path: the vectors of a pass between the edges and at them. A pass keeps each vector's t,
-// x1 and y1 in registers (x1, x2, y1 and y2 at the edges); more than the register file holds
-// were measured slower, in two passes or with state kept in memory, than two passes.
+// The edges: iterations where the first sections have not started (i < lead) or the last ones
+// still run (i >= frames). Only sections k with 0 <= i - k < frames step; a vector none of whose
+// sections steps is skipped, and one that steps in part keeps the other sections' lanes as they
+// were. The edges are few iterations, most of them of few vectors: the state stays in memory, in
+// its own lane order (section k's channels side by side), and each step is the difference
+// equation as the passes take it.
+// Vector k of a field, in memory's lane order (by reference: no vector crosses a call boundary
+// outside the paths' target code).
+template <class V>
+[[gnu::always_inline]] inline const V& get(V& v, const double* field, int k) {
+    std::memcpy(&v, field + k * int(sizeof(V) / sizeof(double)), sizeof v);
+    return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void put(double* field, int k, const V& v) {
+    std::memcpy(field + k * int(sizeof(V) / sizeof(double)), &v, sizeof v);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void edgeBody(Lanes& s, int sections, const Run& r, unsigned int begin,
+                                            unsigned int end) {
+    constexpr int W = int(sizeof(V) / sizeof(double)), kPer = W / 2;
+    using I = decltype(V{} < V{});
+    V pair; // each lane's section within its vector
+    for (int l = 0; l < W; ++l) pair[l] = l / 2;
+    for (unsigned int i = begin; i < end; ++i) {
+        const long newest = std::min<long>(i, sections - 1), oldest = std::max<long>(0, long(i) - long(r.frames) + 1);
+        V below = {};
+        if (i < r.frames) below[W - 2] = static_cast<double>(r.inL[i]), below[W - 1] = static_cast<double>(r.inR[i]);
+        // From the top down, so that each vector reads the previous iteration's outputs below it.
+        for (int k = int(newest / kPer); k >= int(oldest / kPer); --k) {
+            V y1, x1, y2, x2, prev = below, b0, b1, b2, a1, a2;
+            get(y1, s.y1, k), get(x1, s.x1, k), get(y2, s.y2, k), get(x2, s.x2, k);
+            if (k > 0) get(prev, s.y1, k - 1);
+            get(b0, s.b0, k), get(b1, s.b1, k), get(b2, s.b2, k), get(a1, s.a1, k), get(a2, s.a2, k);
+            V x;
+            if constexpr (W == 2)
+                x = prev;
+            else
+                x = __builtin_shufflevector(prev, y1, 2, 3, 4, 5);
+            const V y = (((b1 * x1 + b2 * x2) - a2 * y2) - a1 * y1) + b0 * x;
+            if (long(k) * kPer >= oldest && long(k) * kPer + kPer - 1 <= newest) {
+                put(s.x2, k, x1), put(s.x1, k, x), put(s.y2, k, y1), put(s.y1, k, y);
+            } else {
+                const V section = pair + static_cast<double>(k * kPer);
+                const I on = (section >= static_cast<double>(oldest)) & (section <= static_cast<double>(newest));
+                put(s.x2, k, on ? x1 : x2), put(s.x1, k, on ? x : x1);
+                put(s.y2, k, on ? y1 : y2), put(s.y1, k, on ? y : y1);
+            }
+        }
+        if (i >= r.lead) {
+            const int top = 2 * (sections - 1);
+            r.outL[i - r.lead] = static_cast<float>(s.y1[top]);
+            r.outR[i - r.lead] = static_cast<float>(s.y1[top + 1]);
+        }
+    }
+}
+
+using EdgeFn = void (*)(Lanes&, int, const Run&, unsigned int, unsigned int);
+
+void edgesBaseline(Lanes& s, int sections, const Run& r, unsigned int begin, unsigned int end) {
+    edgeBody<v2d>(s, sections, r, begin, end);
+}
+
+ZT_CASCADE_AVX2 void edgesAVX2(Lanes& s, int sections, const Run& r, unsigned int begin, unsigned int end) {
+    edgeBody<v4d>(s, sections, r, begin, end);
+}
+
 struct Baseline {
-    static constexpr int kWidth = 2, kMaxPass = 4, kMaxEdgePass = 4;
-    template <int N, bool I, bool O, bool E>
+    static constexpr int kWidth = 2, kMaxPass = 4, kMaxSplitPass = 4;
+    template <int N, bool I, bool O>
     static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin, unsigned int end) {
-        passBody<v2d, N, I, O, E>(s, first, hand, r, begin, end);
+        passBody<v2d, N, I, O>(s, first, hand, r, begin, end);
     }
 };
 
 struct AVX2 {
-    static constexpr int kWidth = 4, kMaxPass = 4, kMaxEdgePass = 4;
-    template <int N, bool I, bool O, bool E>
+    static constexpr int kWidth = 4, kMaxPass = ZT_CASCADE_X86 ? 6 : 4, kMaxSplitPass = 4;
+    template <int N, bool I, bool O>
     ZT_CASCADE_AVX2 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                      unsigned int end) {
-        passBody<v4d, N, I, O, E>(s, first, hand, r, begin, end);
+#if ZT_CASCADE_X86
+        if constexpr (N > 4) {
+            // Five or six vectors are always all of them: one whole pass.
+            static_assert(I && O);
+            wideBody<N>(s, r, begin, end);
+            return;
+        }
+#endif
+        passBody<v4d, N, I, O>(s, first, hand, r, begin, end);
     }
 };
 
 struct AVX512 {
-    static constexpr int kWidth = 8, kMaxPass = 3, kMaxEdgePass = 3;
-    template <int N, bool I, bool O, bool E>
+    static constexpr int kWidth = 8, kMaxPass = 3, kMaxSplitPass = 3;
+    template <int N, bool I, bool O>
     ZT_CASCADE_AVX512 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                        unsigned int end) {
-        passBody<v8d, N, I, O, E>(s, first, hand, r, begin, end);
+        passBody<v8d, N, I, O>(s, first, hand, r, begin, end);
     }
 };
 
-constexpr int kMaxPass = 4;
+constexpr int kMaxPass = 6;
 
-// A path's passes of one kind (between the edges, or at the edges) by vector count, and by
-// whether they take the input and write the output.
+// A path's passes between the edges by vector count, and by whether they take the input and
+// write the output. Up to maxPass vectors run as one whole pass (from the input to the output);
+// more are split into passes of at most maxSplit.
 struct Kernel {
     int width;
-    int maxPass;
+    int maxPass, maxSplit;
     PassFn fn[kMaxPass][2][2];
 };
 
-template <class P, bool E, int N>
+template <class P, int N>
 constexpr void fill(Kernel& t) {
-    if constexpr (N <= (E ? P::kMaxEdgePass : P::kMaxPass)) {
-        t.fn[N - 1][0][0] = P::template pass<N, false, false, E>;
-        t.fn[N - 1][0][1] = P::template pass<N, false, true, E>;
-        t.fn[N - 1][1][0] = P::template pass<N, true, false, E>;
-        t.fn[N - 1][1][1] = P::template pass<N, true, true, E>;
-        fill<P, E, N + 1>(t);
+    if constexpr (N <= P::kMaxPass) {
+        t.fn[N - 1][1][1] = P::template pass<N, true, true>;
+        if constexpr (N <= P::kMaxSplitPass) {
+            t.fn[N - 1][0][0] = P::template pass<N, false, false>;
+            t.fn[N - 1][0][1] = P::template pass<N, false, true>;
+            t.fn[N - 1][1][0] = P::template pass<N, true, false>;
+        }
+        fill<P, N + 1>(t);
     }
 }
 
-template <class P, bool E>
+template <class P>
 constexpr Kernel kernelOf() {
-    static_assert(P::kMaxPass <= kMaxPass && P::kMaxEdgePass <= kMaxPass);
-    Kernel t{P::kWidth, E ? P::kMaxEdgePass : P::kMaxPass, {}};
-    fill<P, E, 1>(t);
+    static_assert(P::kMaxPass <= kMaxPass && P::kMaxSplitPass <= P::kMaxPass);
+    Kernel t{P::kWidth, P::kMaxPass, P::kMaxSplitPass, {}};
+    fill<P, 1>(t);
     return t;
 }
 
-// The AVX-512 path masks its edges with the AVX2 passes (GCC lowers the eight-lane masks lane by
-// lane before they reach the AVX-512 code), and runs up to four sections, one eight-lane vector
-// whose recursion waits on a slower shuffle, on two AVX2 vectors. Every processor with the one
-// has the other.
+// The AVX-512 path steps its edges with the AVX2 code (GCC lowers eight-lane masks lane by lane),
+// and runs up to four sections, one eight-lane vector whose recursion waits on a slower shuffle,
+// on two AVX2 vectors. Every processor with the one has the other.
 struct Passes {
-    Kernel body, edge;
+    Kernel body;
+    EdgeFn edges;
     Kernel few;
     int fewUpTo; // sections
 };
-constexpr Passes kPasses[] = {
-    {kernelOf<Baseline, false>(), kernelOf<Baseline, true>(), kernelOf<Baseline, false>(), 0},
-    {kernelOf<AVX2, false>(), kernelOf<AVX2, true>(), kernelOf<AVX2, false>(), 0},
-    {kernelOf<AVX512, false>(), kernelOf<AVX2, true>(), kernelOf<AVX2, false>(), 4}};
+constexpr Passes kPasses[] = {{kernelOf<Baseline>(), edgesBaseline, kernelOf<Baseline>(), 0},
+                              {kernelOf<AVX2>(), edgesAVX2, kernelOf<AVX2>(), 0},
+                              {kernelOf<AVX512>(), edgesAVX2, kernelOf<AVX2>(), 4}};
 static_assert(std::size(kPasses) == std::size(BiquadCascade::kPaths));
 
 // Iterations per chunk when the vectors take more than one pass: the passes hand each other a
 // chunk's outputs in double.
 constexpr unsigned int kChunk = 64;
 
-// Iterations begin .. end - 1 through the sections (a whole number of the kernel's vectors).
+// Iterations begin .. end - 1 between the edges through the sections (a whole number of the
+// kernel's vectors).
 void iterate(const Kernel& kn, Lanes& lanes, const Run& r, int sections, unsigned int begin, unsigned int end) {
     if (begin >= end) return;
     const int vectors = sections / (kn.width / 2);
@@ -280,7 +460,7 @@ void iterate(const Kernel& kn, Lanes& lanes, const Run& r, int sections, unsigne
         return;
     }
     v2d hand[kChunk];
-    const int passes = (vectors + kn.maxPass - 1) / kn.maxPass;
+    const int passes = (vectors + kn.maxSplit - 1) / kn.maxSplit;
     for (unsigned int c = begin; c < end; c += kChunk) {
         const unsigned int n = std::min(kChunk, end - c);
         for (int p = 0, v = 0; p < passes; ++p) {
@@ -297,7 +477,8 @@ void run(const Passes& pp, const float* inL, const float* inR, float* outL, floa
     const Kernel& body = count <= pp.fewUpTo ? pp.few : pp.body;
     const int perVector = body.width / 2;
     Sections s;
-    Biquad identityL[BiquadCascade::kMaxSections], identityR[BiquadCascade::kMaxSections];
+    // At most three pads (four sections per vector), built only as needed.
+    Biquad identityL[3], identityR[3];
     for (int k = 0; k < count; ++k) s.l[k] = left[k], s.r[k] = right[k];
     s.count = count;
     for (int k = 0; s.count % perVector != 0; ++k, ++s.count) s.l[s.count] = &identityL[k], s.r[s.count] = &identityR[k];
@@ -307,13 +488,13 @@ void run(const Passes& pp, const float* inL, const float* inR, float* outL, floa
     Lanes lanes;
     load(lanes, s);
     // The edges, where the first sections have not started or the last ones still run, step
-    // under masks; between them every section steps.
+    // only the sections that have a frame; between them every section steps.
     if (frames > lead) {
-        iterate(pp.edge, lanes, r, s.count, 0, lead);
+        pp.edges(lanes, s.count, r, 0, lead);
         iterate(body, lanes, r, s.count, lead, frames);
-        iterate(pp.edge, lanes, r, s.count, frames, frames + lead);
+        pp.edges(lanes, s.count, r, frames, frames + lead);
     } else {
-        iterate(pp.edge, lanes, r, s.count, 0, frames + lead);
+        pp.edges(lanes, s.count, r, 0, frames + lead);
     }
     store(lanes, s);
 }
