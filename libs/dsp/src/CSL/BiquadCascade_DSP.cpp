@@ -186,6 +186,18 @@ static_assert(sizeof(WideVector) == 256);
     "vmovapd %%ymm13, " #K "*256+160(%[v])\n\t"                                                   \
     "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"          /* the next t */
 
+// The same for the top vector, whose b2 x1 stays in ymm14.
+#define ZT_WIDE_STEP_TOP(K, Y, T, X)                                                               \
+    "vmulpd " #K "*256+96(%[v]), %%ymm" #Y ", %%ymm12\n\t"                                        \
+    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"                                                \
+    "vmulpd " #K "*256+128(%[v]), %%ymm" #Y ", %%ymm12\n\t"                                       \
+    "vmulpd " #K "*256(%[v]), %%ymm" #X ", %%ymm" #Y "\n\t"                                       \
+    "vaddpd %%ymm" #Y ", %%ymm" #T ", %%ymm" #Y "\n\t"                                            \
+    "vmulpd " #K "*256+32(%[v]), %%ymm" #X ", %%ymm" #T "\n\t"                                    \
+    "vaddpd %%ymm14, %%ymm" #T ", %%ymm" #T "\n\t"                                                \
+    "vmulpd " #K "*256+64(%[v]), %%ymm" #X ", %%ymm14\n\t"                                        \
+    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"
+
 #define ZT_WIDE_LOAD(K, Y, T)                                                                      \
     "vmovapd " #K "*256+192(%[v]), %%ymm" #Y "\n\t"                                                \
     "vmovapd " #K "*256+224(%[v]), %%ymm" #T "\n\t"
@@ -218,25 +230,26 @@ ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, 
     long i = -n;
     if constexpr (N == 6) {
         asm volatile(ZT_WIDE_LOAD(0, 0, 6) ZT_WIDE_LOAD(1, 1, 7) ZT_WIDE_LOAD(2, 2, 8) ZT_WIDE_LOAD(3, 3, 9)
-                         ZT_WIDE_LOAD(4, 4, 10) ZT_WIDE_LOAD(5, 5, 11)
-                     "1:\n\t" ZT_WIDE_INPUT(5) ZT_WIDE_STEP(5, 5, 11, 4) ZT_WIDE_STEP(4, 4, 10, 3)
+                         ZT_WIDE_LOAD(4, 4, 10) ZT_WIDE_LOAD(5, 5, 11) "vmovapd 5*256+160(%[v]), %%ymm14\n\t"
+                     "1:\n\t" ZT_WIDE_INPUT(5) ZT_WIDE_STEP_TOP(5, 5, 11, 4) ZT_WIDE_STEP(4, 4, 10, 3)
                          ZT_WIDE_STEP(3, 3, 9, 2) ZT_WIDE_STEP(2, 2, 8, 1) ZT_WIDE_STEP(1, 1, 7, 0)
                              ZT_WIDE_STEP(0, 0, 6, 15) ZT_WIDE_OUTPUT(5)
                      "add $1, %[i]\n\t"
                      "jnz 1b\n\t" ZT_WIDE_SAVE(0, 0, 6) ZT_WIDE_SAVE(1, 1, 7) ZT_WIDE_SAVE(2, 2, 8)
                          ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10) ZT_WIDE_SAVE(5, 5, 11)
+                             "vmovapd %%ymm14, 5*256+160(%[v])\n\t"
                      : [i] "+r"(i)
                      : [v] "r"(v), [il] "r"(il), [ir] "r"(ir), [ol] "r"(ol), [orr] "r"(orr)
                      : ZT_WIDE_CLOBBERS);
     } else {
         asm volatile(ZT_WIDE_LOAD(0, 0, 6) ZT_WIDE_LOAD(1, 1, 7) ZT_WIDE_LOAD(2, 2, 8) ZT_WIDE_LOAD(3, 3, 9)
-                         ZT_WIDE_LOAD(4, 4, 10)
-                     "1:\n\t" ZT_WIDE_INPUT(4) ZT_WIDE_STEP(4, 4, 10, 3) ZT_WIDE_STEP(3, 3, 9, 2)
+                         ZT_WIDE_LOAD(4, 4, 10) "vmovapd 4*256+160(%[v]), %%ymm14\n\t"
+                     "1:\n\t" ZT_WIDE_INPUT(4) ZT_WIDE_STEP_TOP(4, 4, 10, 3) ZT_WIDE_STEP(3, 3, 9, 2)
                          ZT_WIDE_STEP(2, 2, 8, 1) ZT_WIDE_STEP(1, 1, 7, 0) ZT_WIDE_STEP(0, 0, 6, 15)
                              ZT_WIDE_OUTPUT(4)
                      "add $1, %[i]\n\t"
                      "jnz 1b\n\t" ZT_WIDE_SAVE(0, 0, 6) ZT_WIDE_SAVE(1, 1, 7) ZT_WIDE_SAVE(2, 2, 8)
-                         ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10)
+                         ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10) "vmovapd %%ymm14, 4*256+160(%[v])\n\t"
                      : [i] "+r"(i)
                      : [v] "r"(v), [il] "r"(il), [ir] "r"(ir), [ol] "r"(ol), [orr] "r"(orr)
                      : ZT_WIDE_CLOBBERS);
