@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -256,32 +257,95 @@ ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, 
     }
 }
 
-// Iterations begin .. end - 1 between the edges, through all N vectors from the input to the
-// output: all but the last two in wideSteps, those (whose x the state keeps) as passBody takes
-// them.
+// The state of a whole run in the wide layout, the history as the difference equation keeps it.
 template <int N>
-ZT_CASCADE_AVX2 void wideBody(Lanes& s, const Run& r, unsigned int begin, unsigned int end) {
+struct WideState {
+    v4d b0[N], b1[N], b2[N], a1[N], a2[N], x1[N], x2[N], y1[N], y2[N];
+};
+
+// At an edge iteration D (the D-th from the start, or from the end), vector K steps the sections
+// that have a frame: at the start those up to D, at the end those after D. Which ones is known at
+// compile time, so the edges run without a branch. The difference equation as passBody takes it.
+template <int N, bool kStart, int D, int K>
+[[gnu::always_inline]] inline void wideEdgeStep(WideState<N>& w, const v4d& below) {
+    constexpr bool low = kStart ? K <= D : K > D, high = kStart ? K + N <= D : K + N > D;
+    if constexpr (low || high) {
+        v4d x;
+        if constexpr (K > 0)
+            x = w.y1[K - 1];
+        else
+            x = below;
+        const v4d y = (((w.b1[K] * w.x1[K] + w.b2[K] * w.x2[K]) - w.a2[K] * w.y2[K]) - w.a1[K] * w.y1[K]) + w.b0[K] * x;
+        if constexpr (low && high) {
+            w.x2[K] = w.x1[K], w.x1[K] = x, w.y2[K] = w.y1[K], w.y1[K] = y;
+        } else if constexpr (low) {
+            w.x2[K] = __builtin_shufflevector(w.x1[K], w.x2[K], 0, 1, 6, 7);
+            w.x1[K] = __builtin_shufflevector(x, w.x1[K], 0, 1, 6, 7);
+            w.y2[K] = __builtin_shufflevector(w.y1[K], w.y2[K], 0, 1, 6, 7);
+            w.y1[K] = __builtin_shufflevector(y, w.y1[K], 0, 1, 6, 7);
+        } else {
+            w.x2[K] = __builtin_shufflevector(w.x2[K], w.x1[K], 0, 1, 6, 7);
+            w.x1[K] = __builtin_shufflevector(w.x1[K], x, 0, 1, 6, 7);
+            w.y2[K] = __builtin_shufflevector(w.y2[K], w.y1[K], 0, 1, 6, 7);
+            w.y1[K] = __builtin_shufflevector(w.y1[K], y, 0, 1, 6, 7);
+        }
+    }
+}
+
+template <int N, bool kStart, int D, int... Ks>
+[[gnu::always_inline]] inline void wideEdgeIteration(WideState<N>& w, const Run& r, unsigned int i,
+                                                     std::integer_sequence<int, Ks...>) {
+    // Section 0 has a frame only at the start.
+    const v4d below = {kStart ? static_cast<double>(r.inL[i]) : 0.0, kStart ? static_cast<double>(r.inR[i]) : 0.0,
+                       w.y1[N - 1][0], w.y1[N - 1][1]};
+    // From the top down, so that each vector reads the previous iteration's outputs below it.
+    (wideEdgeStep<N, kStart, D, N - 1 - Ks>(w, below), ...);
+    // The start's iterations come before the first output, the end's each give one.
+    if constexpr (!kStart) {
+        r.outL[i - r.lead] = static_cast<float>(w.y1[N - 1][2]);
+        r.outR[i - r.lead] = static_cast<float>(w.y1[N - 1][3]);
+    }
+}
+
+template <int N, bool kStart, int... Ds>
+[[gnu::always_inline]] inline void wideEdge(WideState<N>& w, const Run& r, unsigned int first,
+                                            std::integer_sequence<int, Ds...>) {
+    (wideEdgeIteration<N, kStart, Ds>(w, r, first + Ds, std::make_integer_sequence<int, N>{}), ...);
+}
+
+// A whole call of 2N sections (five or six vectors) longer than its lead: the state gathered from
+// the sections into the wide layout, the edges, the iterations between them (all but the last two
+// in wideSteps, those as passBody takes them), the state put back.
+template <int N>
+ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
+    WideState<N> w;
+    constexpr double Biquad::*kOf[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
+                                       &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
+    v4d* const into[] = {w.b0, w.b1, w.b2, w.a1, w.a2, w.x1, w.x2, w.y1, w.y2};
+    // Vector k: section k's two channels, then section k + N's.
+    for (int f = 0; f < 9; ++f)
+        for (int k = 0; k < N; ++k)
+            into[f][k] = v4d{s.l[k]->*kOf[f], s.r[k]->*kOf[f], s.l[k + N]->*kOf[f], s.r[k + N]->*kOf[f]};
+    constexpr auto kLead = std::make_integer_sequence<int, 2 * N - 1>{};
+    wideEdge<N, true>(w, r, 0, kLead);
+
     WideVector v[N];
-    v4d x1[N], x2[N], y2[N];
-    // Vector k's lanes from memory's: section k's two, then section k + N's.
-    const auto gather = [](const double* f, int k) { return v4d{f[2 * k], f[2 * k + 1], f[2 * (k + N)], f[2 * (k + N) + 1]}; };
     for (int k = 0; k < N; ++k) {
         WideVector& q = v[k];
-        q.b0 = gather(s.b0, k), q.b1 = gather(s.b1, k), q.b2 = gather(s.b2, k);
-        q.a1 = gather(s.a1, k), q.a2 = gather(s.a2, k);
-        x1[k] = gather(s.x1, k), x2[k] = gather(s.x2, k), q.y1 = gather(s.y1, k), y2[k] = gather(s.y2, k);
-        q.t = (q.b1 * x1[k] + q.b2 * x2[k]) - q.a2 * y2[k];
-        q.p = q.b2 * x1[k];
+        q.b0 = w.b0[k], q.b1 = w.b1[k], q.b2 = w.b2[k], q.a1 = w.a1[k], q.a2 = w.a2[k], q.y1 = w.y1[k];
+        q.t = (q.b1 * w.x1[k] + q.b2 * w.x2[k]) - q.a2 * w.y2[k];
+        q.p = q.b2 * w.x1[k];
     }
-    unsigned int i = begin;
-    if (end - begin > 2) {
-        const unsigned int stop = end - 2;
-        wideSteps<N>(v, r.inL + stop, r.inR + stop, r.outL + stop - r.lead, r.outR + stop - r.lead, long(stop - begin));
+    unsigned int i = r.lead;
+    if (r.frames - r.lead > 2) {
+        const unsigned int stop = r.frames - 2;
+        wideSteps<N>(v, r.inL + stop, r.inR + stop, r.outL + stop - r.lead, r.outR + stop - r.lead,
+                     long(stop - r.lead));
         i = stop;
     }
-    for (; i < end; ++i) {
-        const bool last = i + 1 == end;
-        v4d below = {static_cast<double>(r.inL[i]), static_cast<double>(r.inR[i]), v[N - 1].y1[0], v[N - 1].y1[1]};
+    for (; i < r.frames; ++i) {
+        const bool last = i + 1 == r.frames;
+        const v4d below = {static_cast<double>(r.inL[i]), static_cast<double>(r.inR[i]), v[N - 1].y1[0], v[N - 1].y1[1]};
         for (int k = N - 1; k >= 0; --k) {
             WideVector& q = v[k];
             const v4d x = k > 0 ? v[k - 1].y1 : below;
@@ -290,21 +354,26 @@ ZT_CASCADE_AVX2 void wideBody(Lanes& s, const Run& r, unsigned int begin, unsign
                 q.t = (q.b1 * x + q.p) - q.a2 * q.y1;
                 q.p = q.b2 * x;
             } else {
-                x2[k] = x1[k];
-                y2[k] = q.y1;
+                w.x2[k] = w.x1[k];
+                w.y2[k] = q.y1;
             }
-            x1[k] = x;
+            w.x1[k] = x;
             q.y1 = y;
         }
         r.outL[i - r.lead] = static_cast<float>(v[N - 1].y1[2]);
         r.outR[i - r.lead] = static_cast<float>(v[N - 1].y1[3]);
     }
-    const auto scatter = [](double* f, int k, const v4d& q) {
-        f[2 * k] = q[0], f[2 * k + 1] = q[1], f[2 * (k + N)] = q[2], f[2 * (k + N) + 1] = q[3];
-    };
-    for (int k = 0; k < N; ++k) {
-        scatter(s.x1, k, x1[k]), scatter(s.x2, k, x2[k]), scatter(s.y1, k, v[k].y1), scatter(s.y2, k, y2[k]);
-    }
+    for (int k = 0; k < N; ++k) w.y1[k] = v[k].y1;
+
+    wideEdge<N, false>(w, r, r.frames, kLead);
+    for (int k = 0; k < N; ++k)
+        for (int j = 0; j < 2; ++j) {
+            Biquad* const to[] = {s.l[k + j * N], s.r[k + j * N]};
+            for (int c = 0; c < 2; ++c) {
+                to[c]->x1 = w.x1[k][2 * j + c], to[c]->x2 = w.x2[k][2 * j + c];
+                to[c]->y1 = w.y1[k][2 * j + c], to[c]->y2 = w.y2[k][2 * j + c];
+            }
+        }
 }
 #endif
 
@@ -388,18 +457,10 @@ struct Baseline {
 };
 
 struct AVX2 {
-    static constexpr int kWidth = 4, kMaxPass = ZT_CASCADE_X86 ? 6 : 4, kMaxSplitPass = 4;
+    static constexpr int kWidth = 4, kMaxPass = 4, kMaxSplitPass = 4;
     template <int N, bool I, bool O>
     ZT_CASCADE_AVX2 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                      unsigned int end) {
-#if ZT_CASCADE_X86
-        if constexpr (N > 4) {
-            // Five or six vectors are always all of them: one whole pass.
-            static_assert(I && O);
-            wideBody<N>(s, r, begin, end);
-            return;
-        }
-#endif
         passBody<v4d, N, I, O>(s, first, hand, r, begin, end);
     }
 };
@@ -448,15 +509,23 @@ constexpr Kernel kernelOf() {
 // The AVX-512 path steps its edges with the AVX2 code (GCC lowers eight-lane masks lane by lane),
 // and runs up to four sections, one eight-lane vector whose recursion waits on a slower shuffle,
 // on two AVX2 vectors. Every processor with the one has the other.
+// wide: nine to twelve sections (ten or twelve with the pads) longer than their lead, whole.
+using WideFn = void (*)(const Sections&, const Run&);
 struct Passes {
     Kernel body;
     EdgeFn edges;
     Kernel few;
     int fewUpTo; // sections
+    WideFn wide[2];
 };
-constexpr Passes kPasses[] = {{kernelOf<Baseline>(), edgesBaseline, kernelOf<Baseline>(), 0},
-                              {kernelOf<AVX2>(), edgesAVX2, kernelOf<AVX2>(), 0},
-                              {kernelOf<AVX512>(), edgesAVX2, kernelOf<AVX2>(), 4}};
+#if ZT_CASCADE_X86
+constexpr WideFn kWideAVX2[2] = {wideRun<5>, wideRun<6>};
+#else
+constexpr WideFn kWideAVX2[2] = {nullptr, nullptr};
+#endif
+constexpr Passes kPasses[] = {{kernelOf<Baseline>(), edgesBaseline, kernelOf<Baseline>(), 0, {nullptr, nullptr}},
+                              {kernelOf<AVX2>(), edgesAVX2, kernelOf<AVX2>(), 0, {kWideAVX2[0], kWideAVX2[1]}},
+                              {kernelOf<AVX512>(), edgesAVX2, kernelOf<AVX2>(), 4, {nullptr, nullptr}}};
 static_assert(std::size(kPasses) == std::size(BiquadCascade::kPaths));
 
 // Iterations per chunk when the vectors take more than one pass: the passes hand each other a
@@ -490,13 +559,17 @@ void run(const Passes& pp, const float* inL, const float* inR, float* outL, floa
     const Kernel& body = count <= pp.fewUpTo ? pp.few : pp.body;
     const int perVector = body.width / 2;
     Sections s;
-    // At most three pads (four sections per vector), built only as needed.
-    Biquad identityL[3], identityR[3];
+    // At most three pads (four sections per vector), each built only when needed: clearing
+    // unused ones costs a short call more than its cascade.
+    alignas(Biquad) unsigned char pads[3][2][sizeof(Biquad)];
     for (int k = 0; k < count; ++k) s.l[k] = left[k], s.r[k] = right[k];
     s.count = count;
-    for (int k = 0; s.count % perVector != 0; ++k, ++s.count) s.l[s.count] = &identityL[k], s.r[s.count] = &identityR[k];
+    for (int k = 0; s.count % perVector != 0; ++k, ++s.count)
+        s.l[s.count] = new (pads[k][0]) Biquad, s.r[s.count] = new (pads[k][1]) Biquad;
     const unsigned int lead = static_cast<unsigned int>(s.count - 1);
     const Run r{inL, inR, outL, outR, frames, lead};
+    if (frames > lead && (s.count == 10 || s.count == 12))
+        if (const WideFn wide = pp.wide[s.count / 2 - 5]) return wide(s, r);
 
     Lanes lanes;
     load(lanes, s);
