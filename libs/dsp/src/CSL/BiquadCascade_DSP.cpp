@@ -161,43 +161,36 @@ template <class V, int N, bool kFromInput, bool kToOutput>
 
 #if ZT_CASCADE_X86
 // Nine to twelve sections on five or six AVX2 vectors in one pass between the edges. GCC spills
-// such a loop's recursion to the stack, and the lane shuffle that hands each section its input
-// competes with the multiplications for the same ports. Here vector k holds sections k and k + N
-// (lanes: k left, k right, k + N left, k + N right), so that a section's input sits in the same
-// lanes of the vector below and needs no shuffle; only vector 0 takes the frame's input and
-// section N - 1's output into its halves. Every vector's y1 and t stay in the sixteen registers
-// (ymm0-5, ymm6-11); b2 x1, ready a step early, goes through memory with the coefficients; ymm12,
-// ymm13 hold products and ymm15 vector 0's input. The operations are those of passBody, one for
-// one, so the bits are the same.
+// such a loop's recursion to the stack, where each step waits on a store and a load. Here every
+// vector's y1 and t stay in the sixteen registers (ymm0-5, ymm6-11); b2 x, made a step early,
+// goes through memory with the coefficients (the top vector's stays in ymm14); ymm12 and ymm13
+// hold a product and the step's x, ymm15 the frame's input. Vector k holds sections 2k and 2k + 1
+// in passBody's register order (2k left, 2k + 1 left, 2k right, 2k + 1 right). The operations are
+// those of passBody, one for one, so the bits are the same. Two loads a cycle bound the loop
+// (five coefficients and b2 x1 per vector), not its arithmetic.
 struct alignas(32) WideVector {
     v4d b0, b1, b2, a1, a2, p, y1, t; // p: b2 x1
 };
 static_assert(sizeof(WideVector) == 256);
 
-// One vector's step: Y, T its registers, X the register that holds its input, K its block.
-#define ZT_WIDE_STEP(K, Y, T, X)                                                                   \
-    "vmulpd " #K "*256+96(%[v]), %%ymm" #Y ", %%ymm12\n\t"  /* a1 y1 */                           \
-    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"          /* t - a1 y1 */                       \
-    "vmulpd " #K "*256+128(%[v]), %%ymm" #Y ", %%ymm12\n\t" /* a2 y1 */                           \
-    "vmulpd " #K "*256(%[v]), %%ymm" #X ", %%ymm" #Y "\n\t" /* b0 x */                            \
-    "vaddpd %%ymm" #Y ", %%ymm" #T ", %%ymm" #Y "\n\t"      /* y */                               \
-    "vmulpd " #K "*256+32(%[v]), %%ymm" #X ", %%ymm" #T "\n\t" /* b1 x */                         \
-    "vaddpd " #K "*256+160(%[v]), %%ymm" #T ", %%ymm" #T "\n\t" /* b1 x + b2 x1 */                \
-    "vmulpd " #K "*256+64(%[v]), %%ymm" #X ", %%ymm13\n\t"  /* b2 x, the next b2 x1 */            \
-    "vmovapd %%ymm13, " #K "*256+160(%[v])\n\t"                                                   \
-    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"          /* the next t */
-
-// The same for the top vector, whose b2 x1 stays in ymm14.
-#define ZT_WIDE_STEP_TOP(K, Y, T, X)                                                               \
-    "vmulpd " #K "*256+96(%[v]), %%ymm" #Y ", %%ymm12\n\t"                                        \
-    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"                                                \
-    "vmulpd " #K "*256+128(%[v]), %%ymm" #Y ", %%ymm12\n\t"                                       \
-    "vmulpd " #K "*256(%[v]), %%ymm" #X ", %%ymm" #Y "\n\t"                                       \
-    "vaddpd %%ymm" #Y ", %%ymm" #T ", %%ymm" #Y "\n\t"                                            \
-    "vmulpd " #K "*256+32(%[v]), %%ymm" #X ", %%ymm" #T "\n\t"                                    \
-    "vaddpd %%ymm14, %%ymm" #T ", %%ymm" #T "\n\t"                                                \
-    "vmulpd " #K "*256+64(%[v]), %%ymm" #X ", %%ymm14\n\t"                                        \
-    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"
+// One vector's step: Y, T its registers, PREV the register below it (its lanes 1 and 3 are the
+// input of section 2k), IMM the shuffle that makes x of them and Y, K its block, P where b2 x1 is
+// and goes (memory, or ymm14 for the top vector).
+#define ZT_WIDE_STEP(K, Y, T, PREV, IMM, P)                                                        \
+    "vshufpd $" #IMM ", %%ymm" #Y ", %%ymm" #PREV ", %%ymm13\n\t" /* x */                         \
+    "vmulpd " #K "*256+96(%[v]), %%ymm" #Y ", %%ymm12\n\t"         /* a1 y1 */                    \
+    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"                 /* t - a1 y1 */                \
+    "vmulpd " #K "*256+128(%[v]), %%ymm" #Y ", %%ymm12\n\t"        /* a2 y1 */                    \
+    "vmulpd " #K "*256(%[v]), %%ymm13, %%ymm" #Y "\n\t"            /* b0 x */                     \
+    "vaddpd %%ymm" #Y ", %%ymm" #T ", %%ymm" #Y "\n\t"             /* y */                        \
+    "vmulpd " #K "*256+32(%[v]), %%ymm13, %%ymm" #T "\n\t"         /* b1 x */                     \
+    "vaddpd " P ", %%ymm" #T ", %%ymm" #T "\n\t"                   /* b1 x + b2 x1 */             \
+    "vsubpd %%ymm12, %%ymm" #T ", %%ymm" #T "\n\t"                 /* the next t */
+#define ZT_WIDE_KEEP(K) /* b2 x, the next b2 x1 */                                                 \
+    "vmulpd " #K "*256+64(%[v]), %%ymm13, %%ymm13\n\t"                                            \
+    "vmovapd %%ymm13, " #K "*256+160(%[v])\n\t"
+#define ZT_WIDE_KEEP_TOP(K) "vmulpd " #K "*256+64(%[v]), %%ymm13, %%ymm14\n\t"
+#define ZT_WIDE_P(K) #K "*256+160(%[v])"
 
 #define ZT_WIDE_LOAD(K, Y, T)                                                                      \
     "vmovapd " #K "*256+192(%[v]), %%ymm" #Y "\n\t"                                                \
@@ -206,19 +199,16 @@ static_assert(sizeof(WideVector) == 256);
     "vmovapd %%ymm" #Y ", " #K "*256+192(%[v])\n\t"                                                \
     "vmovapd %%ymm" #T ", " #K "*256+224(%[v])\n\t"
 
-// Vector 0's input: the frame in its low half, in double, and the last vector's low half (section
-// N - 1's last output) in its high half. Y is the last vector's register.
-#define ZT_WIDE_INPUT(Y)                                                                           \
+// The frame's input in double as (left, 0, right, 0); vector 0's shuffle takes lanes 0 and 2.
+#define ZT_WIDE_INPUT                                                                              \
     "vmovss (%[il],%[i],4), %%xmm15\n\t"                                                          \
-    "vinsertps $0x10, (%[ir],%[i],4), %%xmm15, %%xmm15\n\t"                                      \
-    "vcvtps2pd %%xmm15, %%xmm15\n\t"                                                              \
-    "vinsertf128 $1, %%xmm" #Y ", %%ymm15, %%ymm15\n\t"
-// The last section's output (the last vector's high half), rounded to float.
+    "vinsertps $0x20, (%[ir],%[i],4), %%xmm15, %%xmm15\n\t"                                      \
+    "vcvtps2pd %%xmm15, %%ymm15\n\t"
+// The top section's output (the top vector's lanes 1 and 3), rounded to float.
 #define ZT_WIDE_OUTPUT(Y)                                                                          \
-    "vextractf128 $1, %%ymm" #Y ", %%xmm12\n\t"                                                   \
-    "vcvtpd2ps %%xmm12, %%xmm12\n\t"                                                              \
-    "vmovss %%xmm12, (%[ol],%[i],4)\n\t"                                                          \
-    "vextractps $1, %%xmm12, (%[orr],%[i],4)\n\t"
+    "vcvtpd2ps %%ymm" #Y ", %%xmm12\n\t"                                                          \
+    "vextractps $1, %%xmm12, (%[ol],%[i],4)\n\t"                                                  \
+    "vextractps $3, %%xmm12, (%[orr],%[i],4)\n\t"
 
 #define ZT_WIDE_CLOBBERS                                                                           \
     "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",  \
@@ -232,9 +222,12 @@ ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, 
     if constexpr (N == 6) {
         asm volatile(ZT_WIDE_LOAD(0, 0, 6) ZT_WIDE_LOAD(1, 1, 7) ZT_WIDE_LOAD(2, 2, 8) ZT_WIDE_LOAD(3, 3, 9)
                          ZT_WIDE_LOAD(4, 4, 10) ZT_WIDE_LOAD(5, 5, 11) "vmovapd 5*256+160(%[v]), %%ymm14\n\t"
-                     "1:\n\t" ZT_WIDE_INPUT(5) ZT_WIDE_STEP_TOP(5, 5, 11, 4) ZT_WIDE_STEP(4, 4, 10, 3)
-                         ZT_WIDE_STEP(3, 3, 9, 2) ZT_WIDE_STEP(2, 2, 8, 1) ZT_WIDE_STEP(1, 1, 7, 0)
-                             ZT_WIDE_STEP(0, 0, 6, 15) ZT_WIDE_OUTPUT(5)
+                     "1:\n\t" ZT_WIDE_INPUT ZT_WIDE_STEP(5, 5, 11, 4, 5, "%%ymm14") ZT_WIDE_KEEP_TOP(5)
+                         ZT_WIDE_STEP(4, 4, 10, 3, 5, ZT_WIDE_P(4)) ZT_WIDE_KEEP(4)
+                         ZT_WIDE_STEP(3, 3, 9, 2, 5, ZT_WIDE_P(3)) ZT_WIDE_KEEP(3)
+                         ZT_WIDE_STEP(2, 2, 8, 1, 5, ZT_WIDE_P(2)) ZT_WIDE_KEEP(2)
+                         ZT_WIDE_STEP(1, 1, 7, 0, 5, ZT_WIDE_P(1)) ZT_WIDE_KEEP(1)
+                         ZT_WIDE_STEP(0, 0, 6, 15, 0, ZT_WIDE_P(0)) ZT_WIDE_KEEP(0) ZT_WIDE_OUTPUT(5)
                      "add $1, %[i]\n\t"
                      "jnz 1b\n\t" ZT_WIDE_SAVE(0, 0, 6) ZT_WIDE_SAVE(1, 1, 7) ZT_WIDE_SAVE(2, 2, 8)
                          ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10) ZT_WIDE_SAVE(5, 5, 11)
@@ -245,9 +238,11 @@ ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, 
     } else {
         asm volatile(ZT_WIDE_LOAD(0, 0, 6) ZT_WIDE_LOAD(1, 1, 7) ZT_WIDE_LOAD(2, 2, 8) ZT_WIDE_LOAD(3, 3, 9)
                          ZT_WIDE_LOAD(4, 4, 10) "vmovapd 4*256+160(%[v]), %%ymm14\n\t"
-                     "1:\n\t" ZT_WIDE_INPUT(4) ZT_WIDE_STEP_TOP(4, 4, 10, 3) ZT_WIDE_STEP(3, 3, 9, 2)
-                         ZT_WIDE_STEP(2, 2, 8, 1) ZT_WIDE_STEP(1, 1, 7, 0) ZT_WIDE_STEP(0, 0, 6, 15)
-                             ZT_WIDE_OUTPUT(4)
+                     "1:\n\t" ZT_WIDE_INPUT ZT_WIDE_STEP(4, 4, 10, 3, 5, "%%ymm14") ZT_WIDE_KEEP_TOP(4)
+                         ZT_WIDE_STEP(3, 3, 9, 2, 5, ZT_WIDE_P(3)) ZT_WIDE_KEEP(3)
+                         ZT_WIDE_STEP(2, 2, 8, 1, 5, ZT_WIDE_P(2)) ZT_WIDE_KEEP(2)
+                         ZT_WIDE_STEP(1, 1, 7, 0, 5, ZT_WIDE_P(1)) ZT_WIDE_KEEP(1)
+                         ZT_WIDE_STEP(0, 0, 6, 15, 0, ZT_WIDE_P(0)) ZT_WIDE_KEEP(0) ZT_WIDE_OUTPUT(4)
                      "add $1, %[i]\n\t"
                      "jnz 1b\n\t" ZT_WIDE_SAVE(0, 0, 6) ZT_WIDE_SAVE(1, 1, 7) ZT_WIDE_SAVE(2, 2, 8)
                          ZT_WIDE_SAVE(3, 3, 9) ZT_WIDE_SAVE(4, 4, 10) "vmovapd %%ymm14, 4*256+160(%[v])\n\t"
@@ -257,7 +252,8 @@ ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, 
     }
 }
 
-// The state of a whole run in the wide layout, the history as the difference equation keeps it.
+// The state of a whole run in the registers' lane order, the history as the difference equation
+// keeps it.
 template <int N>
 struct WideState {
     v4d b0[N], b1[N], b2[N], a1[N], a2[N], x1[N], x2[N], y1[N], y2[N];
@@ -268,26 +264,27 @@ struct WideState {
 // compile time, so the edges run without a branch. The difference equation as passBody takes it.
 template <int N, bool kStart, int D, int K>
 [[gnu::always_inline]] inline void wideEdgeStep(WideState<N>& w, const v4d& below) {
-    constexpr bool low = kStart ? K <= D : K > D, high = kStart ? K + N <= D : K + N > D;
+    constexpr bool low = kStart ? 2 * K <= D : 2 * K > D, high = kStart ? 2 * K + 1 <= D : 2 * K + 1 > D;
     if constexpr (low || high) {
-        v4d x;
+        v4d prev;
         if constexpr (K > 0)
-            x = w.y1[K - 1];
+            prev = w.y1[K - 1];
         else
-            x = below;
+            prev = below;
+        const v4d x = __builtin_shufflevector(prev, w.y1[K], 1, 4, 3, 6);
         const v4d y = (((w.b1[K] * w.x1[K] + w.b2[K] * w.x2[K]) - w.a2[K] * w.y2[K]) - w.a1[K] * w.y1[K]) + w.b0[K] * x;
         if constexpr (low && high) {
             w.x2[K] = w.x1[K], w.x1[K] = x, w.y2[K] = w.y1[K], w.y1[K] = y;
-        } else if constexpr (low) {
-            w.x2[K] = __builtin_shufflevector(w.x1[K], w.x2[K], 0, 1, 6, 7);
-            w.x1[K] = __builtin_shufflevector(x, w.x1[K], 0, 1, 6, 7);
-            w.y2[K] = __builtin_shufflevector(w.y1[K], w.y2[K], 0, 1, 6, 7);
-            w.y1[K] = __builtin_shufflevector(y, w.y1[K], 0, 1, 6, 7);
-        } else {
-            w.x2[K] = __builtin_shufflevector(w.x2[K], w.x1[K], 0, 1, 6, 7);
-            w.x1[K] = __builtin_shufflevector(w.x1[K], x, 0, 1, 6, 7);
-            w.y2[K] = __builtin_shufflevector(w.y2[K], w.y1[K], 0, 1, 6, 7);
-            w.y1[K] = __builtin_shufflevector(w.y1[K], y, 0, 1, 6, 7);
+        } else if constexpr (low) { // lanes 0 and 2 step
+            w.x2[K] = __builtin_shufflevector(w.x1[K], w.x2[K], 0, 5, 2, 7);
+            w.x1[K] = __builtin_shufflevector(x, w.x1[K], 0, 5, 2, 7);
+            w.y2[K] = __builtin_shufflevector(w.y1[K], w.y2[K], 0, 5, 2, 7);
+            w.y1[K] = __builtin_shufflevector(y, w.y1[K], 0, 5, 2, 7);
+        } else { // lanes 1 and 3
+            w.x2[K] = __builtin_shufflevector(w.x2[K], w.x1[K], 0, 5, 2, 7);
+            w.x1[K] = __builtin_shufflevector(w.x1[K], x, 0, 5, 2, 7);
+            w.y2[K] = __builtin_shufflevector(w.y2[K], w.y1[K], 0, 5, 2, 7);
+            w.y1[K] = __builtin_shufflevector(w.y1[K], y, 0, 5, 2, 7);
         }
     }
 }
@@ -296,13 +293,13 @@ template <int N, bool kStart, int D, int... Ks>
 [[gnu::always_inline]] inline void wideEdgeIteration(WideState<N>& w, const Run& r, unsigned int i,
                                                      std::integer_sequence<int, Ks...>) {
     // Section 0 has a frame only at the start.
-    const v4d below = {kStart ? static_cast<double>(r.inL[i]) : 0.0, kStart ? static_cast<double>(r.inR[i]) : 0.0,
-                       w.y1[N - 1][0], w.y1[N - 1][1]};
+    const v4d below = {0.0, kStart ? static_cast<double>(r.inL[i]) : 0.0, 0.0,
+                       kStart ? static_cast<double>(r.inR[i]) : 0.0};
     // From the top down, so that each vector reads the previous iteration's outputs below it.
     (wideEdgeStep<N, kStart, D, N - 1 - Ks>(w, below), ...);
     // The start's iterations come before the first output, the end's each give one.
     if constexpr (!kStart) {
-        r.outL[i - r.lead] = static_cast<float>(w.y1[N - 1][2]);
+        r.outL[i - r.lead] = static_cast<float>(w.y1[N - 1][1]);
         r.outR[i - r.lead] = static_cast<float>(w.y1[N - 1][3]);
     }
 }
@@ -314,7 +311,7 @@ template <int N, bool kStart, int... Ds>
 }
 
 // A whole call of 2N sections (five or six vectors) longer than its lead: the state gathered from
-// the sections into the wide layout, the edges, the iterations between them (all but the last two
+// the sections into the registers' lane order, the edges, the iterations between them (all but the last two
 // in wideSteps, those as passBody takes them), the state put back.
 template <int N>
 ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
@@ -322,10 +319,9 @@ ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
     constexpr double Biquad::*kOf[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
                                        &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
     v4d* const into[] = {w.b0, w.b1, w.b2, w.a1, w.a2, w.x1, w.x2, w.y1, w.y2};
-    // Vector k: section k's two channels, then section k + N's.
     for (int f = 0; f < 9; ++f)
         for (int k = 0; k < N; ++k)
-            into[f][k] = v4d{s.l[k]->*kOf[f], s.r[k]->*kOf[f], s.l[k + N]->*kOf[f], s.r[k + N]->*kOf[f]};
+            into[f][k] = v4d{s.l[2 * k]->*kOf[f], s.l[2 * k + 1]->*kOf[f], s.r[2 * k]->*kOf[f], s.r[2 * k + 1]->*kOf[f]};
     constexpr auto kLead = std::make_integer_sequence<int, 2 * N - 1>{};
     wideEdge<N, true>(w, r, 0, kLead);
 
@@ -345,10 +341,10 @@ ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
     }
     for (; i < r.frames; ++i) {
         const bool last = i + 1 == r.frames;
-        const v4d below = {static_cast<double>(r.inL[i]), static_cast<double>(r.inR[i]), v[N - 1].y1[0], v[N - 1].y1[1]};
+        const v4d below = {0.0, static_cast<double>(r.inL[i]), 0.0, static_cast<double>(r.inR[i])};
         for (int k = N - 1; k >= 0; --k) {
             WideVector& q = v[k];
-            const v4d x = k > 0 ? v[k - 1].y1 : below;
+            const v4d x = __builtin_shufflevector(k > 0 ? v[k - 1].y1 : below, q.y1, 1, 4, 3, 6);
             const v4d y = (q.t - q.a1 * q.y1) + q.b0 * x;
             if (!last) {
                 q.t = (q.b1 * x + q.p) - q.a2 * q.y1;
@@ -360,7 +356,7 @@ ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
             w.x1[k] = x;
             q.y1 = y;
         }
-        r.outL[i - r.lead] = static_cast<float>(v[N - 1].y1[2]);
+        r.outL[i - r.lead] = static_cast<float>(v[N - 1].y1[1]);
         r.outR[i - r.lead] = static_cast<float>(v[N - 1].y1[3]);
     }
     for (int k = 0; k < N; ++k) w.y1[k] = v[k].y1;
@@ -368,10 +364,10 @@ ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
     wideEdge<N, false>(w, r, r.frames, kLead);
     for (int k = 0; k < N; ++k)
         for (int j = 0; j < 2; ++j) {
-            Biquad* const to[] = {s.l[k + j * N], s.r[k + j * N]};
+            Biquad* const to[] = {s.l[2 * k + j], s.r[2 * k + j]};
             for (int c = 0; c < 2; ++c) {
-                to[c]->x1 = w.x1[k][2 * j + c], to[c]->x2 = w.x2[k][2 * j + c];
-                to[c]->y1 = w.y1[k][2 * j + c], to[c]->y2 = w.y2[k][2 * j + c];
+                to[c]->x1 = w.x1[k][2 * c + j], to[c]->x2 = w.x2[k][2 * c + j];
+                to[c]->y1 = w.y1[k][2 * c + j], to[c]->y2 = w.y2[k][2 * c + j];
             }
         }
 }
