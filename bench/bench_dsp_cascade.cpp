@@ -112,16 +112,12 @@ void BM_Cascade(benchmark::State& state) {
     }
 }
 
+// The equaliser's chains run four to eleven sections in calls of at most 128 frames (the control
+// block); the counts where the paths pad differently (five, six, nine, ten), short calls, and long
+// ones as well.
 BENCHMARK(BM_Cascade)
     ->ArgNames({"sections", "block"})
-    ->Args({4, 128})
-    ->Args({8, 128})
-    ->Args({11, 128})
-    ->Args({12, 128})
-    ->Args({4, 512})
-    ->Args({8, 512})
-    ->Args({11, 512})
-    ->Args({12, 512});
+    ->ArgsProduct({{4, 5, 6, 8, 9, 10, 11, 12}, {32, 128, 512}});
 
 } // namespace
 

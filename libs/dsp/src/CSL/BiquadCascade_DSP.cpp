@@ -310,21 +310,10 @@ template <int N, bool kStart, int... Ds>
     (wideEdgeIteration<N, kStart, Ds>(w, r, first + Ds, std::make_integer_sequence<int, N>{}), ...);
 }
 
-// A whole call of 2N sections (five or six vectors) longer than its lead: the state gathered from
-// the sections into the registers' lane order, the edges, the iterations between them (all but the last two
-// in wideSteps, those as passBody takes them), the state put back.
+// Iterations lead .. frames - 1 of 2N sections (five or six vectors): all but the last two in
+// wideSteps, those as passBody takes them.
 template <int N>
-ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
-    WideState<N> w;
-    constexpr double Biquad::*kOf[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
-                                       &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
-    v4d* const into[] = {w.b0, w.b1, w.b2, w.a1, w.a2, w.x1, w.x2, w.y1, w.y2};
-    for (int f = 0; f < 9; ++f)
-        for (int k = 0; k < N; ++k)
-            into[f][k] = v4d{s.l[2 * k]->*kOf[f], s.l[2 * k + 1]->*kOf[f], s.r[2 * k]->*kOf[f], s.r[2 * k + 1]->*kOf[f]};
-    constexpr auto kLead = std::make_integer_sequence<int, 2 * N - 1>{};
-    wideEdge<N, true>(w, r, 0, kLead);
-
+ZT_CASCADE_AVX2 void wideBodyAVX2(WideState<N>& w, const Run& r) {
     WideVector v[N];
     for (int k = 0; k < N; ++k) {
         WideVector& q = v[k];
@@ -361,6 +350,44 @@ ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
     }
     for (int k = 0; k < N; ++k) w.y1[k] = v[k].y1;
 
+}
+
+// The same on AVX-512 vectors (N even), through passBody in memory's lane order.
+template <int N>
+ZT_CASCADE_AVX512 void wideBodyAVX512(WideState<N>& w, const Run& r) {
+    static_assert(N % 2 == 0);
+    Lanes lanes;
+    double* const fields[] = {lanes.b0, lanes.b1, lanes.b2, lanes.a1, lanes.a2, lanes.x1, lanes.x2, lanes.y1, lanes.y2};
+    v4d* const from[] = {w.b0, w.b1, w.b2, w.a1, w.a2, w.x1, w.x2, w.y1, w.y2};
+    for (int f = 0; f < 9; ++f)
+        for (int k = 0; k < N; ++k) {
+            const v4d q = __builtin_shufflevector(from[f][k], from[f][k], 0, 2, 1, 3);
+            std::memcpy(fields[f] + 4 * k, &q, sizeof q);
+        }
+    passBody<v8d, N / 2, true, true>(lanes, 0, nullptr, r, r.lead, r.frames);
+    for (int f = 5; f < 9; ++f)
+        for (int k = 0; k < N; ++k) {
+            v4d q;
+            std::memcpy(&q, fields[f] + 4 * k, sizeof q);
+            from[f][k] = __builtin_shufflevector(q, q, 0, 2, 1, 3);
+        }
+}
+
+// A whole call of 2N sections (five or six AVX2 vectors) longer than its lead: the state gathered
+// from the sections into the registers' lane order, the edges, the iterations between them on the
+// path's body, the state put back.
+template <int N, void (*kBody)(WideState<N>&, const Run&)>
+ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
+    WideState<N> w;
+    constexpr double Biquad::*kOf[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
+                                       &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
+    v4d* const into[] = {w.b0, w.b1, w.b2, w.a1, w.a2, w.x1, w.x2, w.y1, w.y2};
+    for (int f = 0; f < 9; ++f)
+        for (int k = 0; k < N; ++k)
+            into[f][k] = v4d{s.l[2 * k]->*kOf[f], s.l[2 * k + 1]->*kOf[f], s.r[2 * k]->*kOf[f], s.r[2 * k + 1]->*kOf[f]};
+    constexpr auto kLead = std::make_integer_sequence<int, 2 * N - 1>{};
+    wideEdge<N, true>(w, r, 0, kLead);
+    kBody(w, r);
     wideEdge<N, false>(w, r, r.frames, kLead);
     for (int k = 0; k < N; ++k)
         for (int j = 0; j < 2; ++j) {
@@ -515,13 +542,14 @@ struct Passes {
     WideFn wide[2];
 };
 #if ZT_CASCADE_X86
-constexpr WideFn kWideAVX2[2] = {wideRun<5>, wideRun<6>};
+constexpr WideFn kWideAVX2[2] = {wideRun<5, wideBodyAVX2<5>>, wideRun<6, wideBodyAVX2<6>>};
+constexpr WideFn kWideAVX512[2] = {nullptr, wideRun<6, wideBodyAVX512<6>>};
 #else
-constexpr WideFn kWideAVX2[2] = {nullptr, nullptr};
+constexpr WideFn kWideAVX2[2] = {nullptr, nullptr}, kWideAVX512[2] = {nullptr, nullptr};
 #endif
 constexpr Passes kPasses[] = {{kernelOf<Baseline>(), edgesBaseline, kernelOf<Baseline>(), 0, {nullptr, nullptr}},
                               {kernelOf<AVX2>(), edgesAVX2, kernelOf<AVX2>(), 0, {kWideAVX2[0], kWideAVX2[1]}},
-                              {kernelOf<AVX512>(), edgesAVX2, kernelOf<AVX2>(), 4, {nullptr, nullptr}}};
+                              {kernelOf<AVX512>(), edgesAVX2, kernelOf<AVX2>(), 4, {kWideAVX512[0], kWideAVX512[1]}}};
 static_assert(std::size(kPasses) == std::size(BiquadCascade::kPaths));
 
 // Iterations per chunk when the vectors take more than one pass: the passes hand each other a
@@ -552,6 +580,12 @@ void iterate(const Kernel& kn, Lanes& lanes, const Run& r, int sections, unsigne
 void run(const Passes& pp, const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
          Biquad* const* right, int count, unsigned int frames) {
     if (frames == 0 || count <= 0 || count > BiquadCascade::kMaxSections) return;
+    // AVX-512 vectors pad five or six sections to eight, nine or ten to twelve: two more edge
+    // iterations at each end than AVX2's. Measured, the former are never faster for it, the latter
+    // only from 48 frames on; otherwise the AVX2 path takes the call.
+    if (&pp == &kPasses[int(BiquadCascade::Path::eAVX512)] &&
+        ((count >= 5 && count <= 6) || (count >= 9 && count <= 10 && frames < 48)))
+        return run(kPasses[int(BiquadCascade::Path::eAVX2)], inL, inR, outL, outR, left, right, count, frames);
     const Kernel& body = count <= pp.fewUpTo ? pp.few : pp.body;
     const int perVector = body.width / 2;
     Sections s;
