@@ -67,8 +67,9 @@ TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBitOnEveryPath) {
             std::vector<float> outL(total), outR(total);
             std::vector<float> workL = inL, workR = inR;
             size_t pos = 0;
-            // Short blocks run frame by frame, the rest take the staggered pass.
-            for (unsigned int n : {1u, 5u, 23u, 24u, 130u, 2u, 64u, 65u, 386u}) {
+            // Blocks no longer than the lead are all edges; one or two frames past it leave the
+            // pass between the edges its last iterations only (nine to twelve sections).
+            for (unsigned int n : {1u, 5u, 23u, 24u, 130u, 2u, 64u, 65u, 10u, 11u, 12u, 13u, 340u}) {
                 n = unsigned(std::min<size_t>(n, total - pos));
                 if (inPlace)
                     BiquadCascade::applyOn(path, workL.data() + pos, workR.data() + pos, workL.data() + pos, workR.data() + pos,

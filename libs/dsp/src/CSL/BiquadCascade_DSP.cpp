@@ -166,8 +166,9 @@ template <class V, int N, bool kFromInput, bool kToOutput>
 // goes through memory with the coefficients (the top vector's stays in ymm14); ymm12 and ymm13
 // hold a product and the step's x, ymm15 the frame's input. Vector k holds sections 2k and 2k + 1
 // in passBody's register order (2k left, 2k + 1 left, 2k right, 2k + 1 right). The operations are
-// those of passBody, one for one, so the bits are the same. Two loads a cycle bound the loop
-// (five coefficients and b2 x1 per vector), not its arithmetic.
+// those of passBody, one for one, so the bits are the same. Memory reads (five coefficients and b2
+// x1 per vector, at most two a cycle on the processors measured) bound the loop more than its
+// arithmetic does.
 struct alignas(32) WideVector {
     v4d b0, b1, b2, a1, a2, p, y1, t; // p: b2 x1
 };
@@ -349,7 +350,6 @@ ZT_CASCADE_AVX2 void wideBodyAVX2(WideState<N>& w, const Run& r) {
         r.outR[i - r.lead] = static_cast<float>(v[N - 1].y1[3]);
     }
     for (int k = 0; k < N; ++k) w.y1[k] = v[k].y1;
-
 }
 
 // The same on AVX-512 vectors (N even), through passBody in memory's lane order.
@@ -402,12 +402,6 @@ ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
 
 using PassFn = void (*)(Lanes&, int, v2d*, const Run&, unsigned int, unsigned int);
 
-// The edges: iterations where the first sections have not started (i < lead) or the last ones
-// still run (i >= frames). Only sections k with 0 <= i - k < frames step; a vector none of whose
-// sections steps is skipped, and one that steps in part keeps the other sections' lanes as they
-// were. The edges are few iterations, most of them of few vectors: the state stays in memory, in
-// its own lane order (section k's channels side by side), and each step is the difference
-// equation as the passes take it.
 // Vector k of a field, in memory's lane order (by reference: no vector crosses a call boundary
 // outside the paths' target code).
 template <class V>
@@ -421,6 +415,12 @@ template <class V>
     std::memcpy(field + k * int(sizeof(V) / sizeof(double)), &v, sizeof v);
 }
 
+// The edges: iterations where the first sections have not started (i < lead) or the last ones
+// still run (i >= frames). Only sections k with 0 <= i - k < frames step; a vector none of whose
+// sections steps is skipped, and one that steps in part keeps the other sections' lanes as they
+// were. The edges are few iterations, most of them of few vectors: the state stays in memory, in
+// its own lane order (section k's channels side by side), and each step is the difference
+// equation as the passes take it.
 template <class V>
 [[gnu::always_inline]] inline void edgeBody(Lanes& s, int sections, const Run& r, unsigned int begin,
                                             unsigned int end) {
@@ -472,7 +472,7 @@ ZT_CASCADE_AVX2 void edgesAVX2(Lanes& s, int sections, const Run& r, unsigned in
 }
 
 struct Baseline {
-    static constexpr int kWidth = 2, kMaxPass = 4, kMaxSplitPass = 4;
+    static constexpr int kWidth = 2, kMaxPass = 4;
     template <int N, bool I, bool O>
     static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin, unsigned int end) {
         passBody<v2d, N, I, O>(s, first, hand, r, begin, end);
@@ -480,7 +480,7 @@ struct Baseline {
 };
 
 struct AVX2 {
-    static constexpr int kWidth = 4, kMaxPass = 4, kMaxSplitPass = 4;
+    static constexpr int kWidth = 4, kMaxPass = 4;
     template <int N, bool I, bool O>
     ZT_CASCADE_AVX2 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                      unsigned int end) {
@@ -489,7 +489,7 @@ struct AVX2 {
 };
 
 struct AVX512 {
-    static constexpr int kWidth = 8, kMaxPass = 3, kMaxSplitPass = 3;
+    static constexpr int kWidth = 8, kMaxPass = 3;
     template <int N, bool I, bool O>
     ZT_CASCADE_AVX512 static void pass(Lanes& s, int first, v2d* hand, const Run& r, unsigned int begin,
                                        unsigned int end) {
@@ -497,42 +497,39 @@ struct AVX512 {
     }
 };
 
-constexpr int kMaxPass = 6;
+constexpr int kMaxPass = 4;
 
 // A path's passes between the edges by vector count, and by whether they take the input and
-// write the output. Up to maxPass vectors run as one whole pass (from the input to the output);
-// more are split into passes of at most maxSplit.
+// write the output.
 struct Kernel {
     int width;
-    int maxPass, maxSplit;
+    int maxPass;
     PassFn fn[kMaxPass][2][2];
 };
 
 template <class P, int N>
 constexpr void fill(Kernel& t) {
     if constexpr (N <= P::kMaxPass) {
+        t.fn[N - 1][0][0] = P::template pass<N, false, false>;
+        t.fn[N - 1][0][1] = P::template pass<N, false, true>;
+        t.fn[N - 1][1][0] = P::template pass<N, true, false>;
         t.fn[N - 1][1][1] = P::template pass<N, true, true>;
-        if constexpr (N <= P::kMaxSplitPass) {
-            t.fn[N - 1][0][0] = P::template pass<N, false, false>;
-            t.fn[N - 1][0][1] = P::template pass<N, false, true>;
-            t.fn[N - 1][1][0] = P::template pass<N, true, false>;
-        }
         fill<P, N + 1>(t);
     }
 }
 
 template <class P>
 constexpr Kernel kernelOf() {
-    static_assert(P::kMaxPass <= kMaxPass && P::kMaxSplitPass <= P::kMaxPass);
-    Kernel t{P::kWidth, P::kMaxPass, P::kMaxSplitPass, {}};
+    static_assert(P::kMaxPass <= kMaxPass);
+    Kernel t{P::kWidth, P::kMaxPass, {}};
     fill<P, 1>(t);
     return t;
 }
 
 // The AVX-512 path steps its edges with the AVX2 code (GCC lowers eight-lane masks lane by lane),
 // and runs up to four sections, one eight-lane vector whose recursion waits on a slower shuffle,
-// on two AVX2 vectors. Every processor with the one has the other.
-// wide: nine to twelve sections (ten or twelve with the pads) longer than their lead, whole.
+// on two AVX2 vectors. Every processor with the one has the other. wide: the whole run of ten or
+// twelve sections (with the pads) longer than their lead, when the path has one.
 using WideFn = void (*)(const Sections&, const Run&);
 struct Passes {
     Kernel body;
@@ -566,7 +563,7 @@ void iterate(const Kernel& kn, Lanes& lanes, const Run& r, int sections, unsigne
         return;
     }
     v2d hand[kChunk];
-    const int passes = (vectors + kn.maxSplit - 1) / kn.maxSplit;
+    const int passes = (vectors + kn.maxPass - 1) / kn.maxPass;
     for (unsigned int c = begin; c < end; c += kChunk) {
         const unsigned int n = std::min(kChunk, end - c);
         for (int p = 0, v = 0; p < passes; ++p) {
