@@ -253,6 +253,13 @@ ZT_CASCADE_AVX2 void wideSteps(WideVector* v, const float* il, const float* ir, 
     }
 }
 
+// One field of four sections as the lanes of a vector (the field fixed at compile time, so that
+// each lane is one load).
+template <double Biquad::*F>
+[[gnu::always_inline]] inline void lanesOf(v4d& v, const Biquad* const (&q)[4]) {
+    v = v4d{q[0]->*F, q[1]->*F, q[2]->*F, q[3]->*F};
+}
+
 // The state of a whole run in the registers' lane order, the history as the difference equation
 // keeps it.
 template <int N>
@@ -379,12 +386,13 @@ ZT_CASCADE_AVX512 void wideBodyAVX512(WideState<N>& w, const Run& r) {
 template <int N, void (*kBody)(WideState<N>&, const Run&)>
 ZT_CASCADE_AVX2 void wideRun(const Sections& s, const Run& r) {
     WideState<N> w;
-    constexpr double Biquad::*kOf[] = {&Biquad::b0, &Biquad::b1, &Biquad::b2, &Biquad::a1, &Biquad::a2,
-                                       &Biquad::x1, &Biquad::x2, &Biquad::y1, &Biquad::y2};
-    v4d* const into[] = {w.b0, w.b1, w.b2, w.a1, w.a2, w.x1, w.x2, w.y1, w.y2};
-    for (int f = 0; f < 9; ++f)
-        for (int k = 0; k < N; ++k)
-            into[f][k] = v4d{s.l[2 * k]->*kOf[f], s.l[2 * k + 1]->*kOf[f], s.r[2 * k]->*kOf[f], s.r[2 * k + 1]->*kOf[f]};
+    for (int k = 0; k < N; ++k) {
+        const Biquad* const q[4] = {s.l[2 * k], s.l[2 * k + 1], s.r[2 * k], s.r[2 * k + 1]};
+        lanesOf<&Biquad::b0>(w.b0[k], q), lanesOf<&Biquad::b1>(w.b1[k], q), lanesOf<&Biquad::b2>(w.b2[k], q);
+        lanesOf<&Biquad::a1>(w.a1[k], q), lanesOf<&Biquad::a2>(w.a2[k], q);
+        lanesOf<&Biquad::x1>(w.x1[k], q), lanesOf<&Biquad::x2>(w.x2[k], q);
+        lanesOf<&Biquad::y1>(w.y1[k], q), lanesOf<&Biquad::y2>(w.y2[k], q);
+    }
     constexpr auto kLead = std::make_integer_sequence<int, 2 * N - 1>{};
     wideEdge<N, true>(w, r, 0, kLead);
     kBody(w, r);
