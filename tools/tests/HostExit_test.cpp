@@ -206,6 +206,45 @@ TEST(HostExit, QuittingWhileTheNameServerIsSilentEndsAtOnceAndKeepsTheStartEvent
     }
 }
 
+namespace {
+
+struct GraphicsCase {
+    const char* mode;  // how the service answers batches
+    bool gone;         // nothing answers at the service's port
+    bool exitCall;     // std::exit instead of returning from main
+    int afterMs;       // how long after the helper started (or the instance opened) the host quits
+    bool helperRuns;   // the service lets the worker reach the graphics question
+    bool fromOpen = false;  // afterMs counts from the instance's opening
+};
+
+std::vector<GraphicsCase> graphicsCases() {
+    std::vector<GraphicsCase> cases;
+    for (bool exitCall : {false, true})
+        for (int afterMs : {0, 2, 10, 40, 100, 250, 500})
+            cases.push_back({"ok", false, exitCall, afterMs, true});
+    // Steps through the first two seconds of an instance, the helper's end among them.
+    for (int afterMs : {300, 700, 1000, 1400, 2000})
+        cases.push_back({"ok", false, afterMs % 200 != 0, afterMs, true, true});
+    // The service takes the alias but hangs on the batch; or nothing answers at all.
+    cases.push_back({"stall", false, false, 0, true});
+    cases.push_back({"stall", false, true, 100, true});
+    cases.push_back({"ok", true, false, 0, false});
+    cases.push_back({"ok", true, true, 0, false});
+    return cases;
+}
+
+std::string graphicsCaseName(const testing::TestParamInfo<int>& info) {
+    const GraphicsCase c = graphicsCases()[size_t(info.param)];
+    return std::string(c.mode) + (c.gone ? "NoService" : "") + (c.exitCall ? "Exit" : "Return") +
+           (c.fromOpen ? "AfterOpen" : "After") + std::to_string(c.afterMs) + "ms";
+}
+
+// One case each, so that every one is timed on its own: all of them in a row take minutes, and
+// many more on a busy machine.
+class QuittingWhileTheGraphicsFactsAreGathered : public testing::TestWithParam<int> {};
+
+}  // namespace
+
 // A user who opted in: the host quits at moments throughout the graphics question of usage
 // reporting, which a helper program of the bundle answers, or while the service cannot be
 // reached or hangs. Each exit ends with status 0 and nothing on stderr, well before the helper
@@ -213,33 +252,15 @@ TEST(HostExit, QuittingWhileTheNameServerIsSilentEndsAtOnceAndKeepsTheStartEvent
 // the bundle's exit handler is done, no graphics library was ever mapped into the host, and the
 // start event was either received or kept in the offline cache (never received before a quit that
 // came while the helper ran, since the first batch waits for the graphics facts).
-TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKilled) {
+TEST_P(QuittingWhileTheGraphicsFactsAreGathered, EndsAtOnceWithTheHelperKilled) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     Services services;
     ASSERT_TRUE(services.server.running());
     uret_test::LoopbackServer& server = services.server;
     const std::string& port = services.port;
     const std::string& gonePort = services.gonePort;
-    struct Case {
-        const char* mode;  // how the service answers batches
-        std::string port;
-        bool exitCall;   // std::exit instead of returning from main
-        int afterMs;     // how long after the helper started (or the instance opened) the host quits
-        bool helperRuns;  // the service lets the worker reach the graphics question
-        bool fromOpen = false;  // afterMs counts from the instance's opening
-    };
-    std::vector<Case> cases;
-    for (bool exitCall : {false, true})
-        for (int afterMs : {0, 2, 10, 40, 100, 250, 500})
-            cases.push_back({"ok", port, exitCall, afterMs, true});
-    // Steps through the first two seconds of an instance, the helper's end among them.
-    for (int afterMs : {300, 700, 1000, 1400, 2000})
-        cases.push_back({"ok", port, afterMs % 200 != 0, afterMs, true, true});
-    // The service takes the alias but hangs on the batch; or nothing answers at all.
-    cases.push_back({"stall", port, false, 0, true});
-    cases.push_back({"stall", port, true, 100, true});
-    cases.push_back({"ok", gonePort, false, 0, false});
-    cases.push_back({"ok", gonePort, true, 0, false});
+    const GraphicsCase c = graphicsCases()[size_t(GetParam())];
+    const std::string& cport = c.gone ? gonePort : port;
     // The same quit never opted in (no helper, nothing reported), made just before each opted-in
     // one, so that both meet the same load, as long after opening as the quit counts from there:
     // an instance quit later has more of its own to end.
@@ -251,9 +272,9 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
         EXPECT_EQ(out.status, 0) << describe(args);
         return quitTook(out);
     };
-    for (const Case& c : cases) {
+    {
         server.setMode(c.mode);
-        std::vector<std::string> args = {"--instances", "1", "--usage-service", c.port, "--quit-when-helper",
+        std::vector<std::string> args = {"--instances", "1", "--usage-service", cport, "--quit-when-helper",
                                          c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
                                          "--report-at-exit", kEQTest};
         if (c.exitCall) args.insert(args.begin(), "--exit");
@@ -299,6 +320,9 @@ TEST(HostExit, QuittingWhileTheGraphicsFactsAreGatheredEndsAtOnceWithTheHelperKi
         EXPECT_LT(least.excess(), kReportingAllowance) << describe(args) << c.mode << ": " << least.describe();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostExit, QuittingWhileTheGraphicsFactsAreGathered,
+                         testing::Range(0, int(graphicsCases().size())), graphicsCaseName);
 
 // An opted-in instance adds its worker and what the HTTP library needs, at most three threads
 // beside a never-opted-in one; the library's default pool would add forty.
