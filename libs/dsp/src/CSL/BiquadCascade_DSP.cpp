@@ -267,6 +267,13 @@ struct WideState {
     v4d b0[N], b1[N], b2[N], a1[N], a2[N], x1[N], x2[N], y1[N], y2[N];
 };
 
+// The lanes of one of a vector's two sections take their stepped values: lanes 0 and 2 (section
+// 2k, kLower) or 1 and 3.
+template <bool kLower>
+[[gnu::always_inline]] inline void stepLanes(v4d& v, const v4d& stepped) {
+    v = kLower ? __builtin_shufflevector(stepped, v, 0, 5, 2, 7) : __builtin_shufflevector(v, stepped, 0, 5, 2, 7);
+}
+
 // At an edge iteration D (the D-th from the start, or from the end), vector K steps the sections
 // that have a frame: at the start those up to D, at the end those after D. Which ones is known at
 // compile time, so the edges run without a branch. The difference equation as passBody takes it.
@@ -283,16 +290,9 @@ template <int N, bool kStart, int D, int K>
         const v4d y = (((w.b1[K] * w.x1[K] + w.b2[K] * w.x2[K]) - w.a2[K] * w.y2[K]) - w.a1[K] * w.y1[K]) + w.b0[K] * x;
         if constexpr (low && high) {
             w.x2[K] = w.x1[K], w.x1[K] = x, w.y2[K] = w.y1[K], w.y1[K] = y;
-        } else if constexpr (low) { // lanes 0 and 2 step
-            w.x2[K] = __builtin_shufflevector(w.x1[K], w.x2[K], 0, 5, 2, 7);
-            w.x1[K] = __builtin_shufflevector(x, w.x1[K], 0, 5, 2, 7);
-            w.y2[K] = __builtin_shufflevector(w.y1[K], w.y2[K], 0, 5, 2, 7);
-            w.y1[K] = __builtin_shufflevector(y, w.y1[K], 0, 5, 2, 7);
-        } else { // lanes 1 and 3
-            w.x2[K] = __builtin_shufflevector(w.x2[K], w.x1[K], 0, 5, 2, 7);
-            w.x1[K] = __builtin_shufflevector(w.x1[K], x, 0, 5, 2, 7);
-            w.y2[K] = __builtin_shufflevector(w.y2[K], w.y1[K], 0, 5, 2, 7);
-            w.y1[K] = __builtin_shufflevector(w.y1[K], y, 0, 5, 2, 7);
+        } else { // each shift reads the older field before that is stepped
+            stepLanes<low>(w.x2[K], w.x1[K]), stepLanes<low>(w.x1[K], x);
+            stepLanes<low>(w.y2[K], w.y1[K]), stepLanes<low>(w.y1[K], y);
         }
     }
 }
