@@ -258,9 +258,7 @@ TEST_P(QuittingWhileTheGraphicsFactsAreGathered, EndsAtOnceWithTheHelperKilled) 
     ASSERT_TRUE(services.server.running());
     uret_test::LoopbackServer& server = services.server;
     const std::string& port = services.port;
-    const std::string& gonePort = services.gonePort;
     const GraphicsCase c = graphicsCases()[size_t(GetParam())];
-    const std::string& cport = c.gone ? gonePort : port;
     // The same quit never opted in (no helper, nothing reported), made just before each opted-in
     // one, so that both meet the same load, as long after opening as the quit counts from there:
     // an instance quit later has more of its own to end.
@@ -272,53 +270,51 @@ TEST_P(QuittingWhileTheGraphicsFactsAreGathered, EndsAtOnceWithTheHelperKilled) 
         EXPECT_EQ(out.status, 0) << describe(args);
         return quitTook(out);
     };
-    {
-        server.setMode(c.mode);
-        std::vector<std::string> args = {"--instances", "1", "--usage-service", cport, "--quit-when-helper",
-                                         c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
-                                         "--report-at-exit", kEQTest};
-        if (c.exitCall) args.insert(args.begin(), "--exit");
-        const host_test::LeastExcess least(2, [&](int) -> host_test::Twins {
-            // Without a service no helper comes: the opted-in host waits its 1.5 s for one first.
-            const int twinAfterMs = c.helperRuns ? c.afterMs : 1500 + c.afterMs;
-            const std::chrono::steady_clock::duration twin = neverOptedIn(c.exitCall, twinAfterMs);
-            QuitHost host;
-            host.optIn();
-            const std::multiset<std::string> before = received(server);
-            const size_t postsBefore = server.posts().size();
-            const Outcome out = host.run(args);
-            const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
-            EXPECT_EQ(out.status, 0) << what;
-            EXPECT_EQ(out.stderrText, "") << what;
-            if (c.helperRuns && !c.fromOpen) {
-                EXPECT_EQ(reported(out.stdoutText, "helper"), "seen") << what;
-            }
-            EXPECT_EQ(reported(out.stdoutText, "running children"), "0") << what;
-            EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
-            // What is kept is written, but never waited for on the disk.
-            EXPECT_EQ(reported(out.stdoutText, "disk waits"), "0") << what;
-            const std::string quitting = reported(out.stdoutText, "quitting with");
-            EXPECT_NE(quitting.find(" children at "), std::string::npos) << what;
-            const std::vector<std::string> cached = host.cached("Mirel EQ");
-            const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
-            const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
-            EXPECT_LE(cachedStarts, 1u) << what;
-            EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
-            if (!c.helperRuns || std::string(c.mode) == "stall") {
-                // Nothing answered a batch: the start event is kept.
-                EXPECT_EQ(cachedStarts, 1u) << what;
-            } else if (quitting.rfind("0 ", 0) != 0) {
-                // The helper was there as the host quit (ended, it is a child until the worker
-                // has read its answer and reaped it), so the first batch had not gone. It may
-                // still go, and be answered, before the bundle's exit handler stops the worker.
-                const auto quit = quitAt(out);
-                EXPECT_TRUE(quit && !startReceivedBefore(server, postsBefore, *quit)) << what;
-            }
-            return {twin, quitTook(out)};
-        });
-        // The old exit waited for the driver: 1 to 12 s.
-        EXPECT_LT(least.excess(), kReportingAllowance) << describe(args) << c.mode << ": " << least.describe();
-    }
+    server.setMode(c.mode);
+    std::vector<std::string> args = {"--instances", "1", "--usage-service", c.gone ? services.gonePort : port, "--quit-when-helper",
+                                     c.fromOpen ? "0" : c.helperRuns ? "20000" : "1500", "--quit-after", std::to_string(c.afterMs),
+                                     "--report-at-exit", kEQTest};
+    if (c.exitCall) args.insert(args.begin(), "--exit");
+    const host_test::LeastExcess least(2, [&](int) -> host_test::Twins {
+        // Without a service no helper comes: the opted-in host waits its 1.5 s for one first.
+        const int twinAfterMs = c.helperRuns ? c.afterMs : 1500 + c.afterMs;
+        const std::chrono::steady_clock::duration twin = neverOptedIn(c.exitCall, twinAfterMs);
+        QuitHost host;
+        host.optIn();
+        const std::multiset<std::string> before = received(server);
+        const size_t postsBefore = server.posts().size();
+        const Outcome out = host.run(args);
+        const std::string what = describe(args) + c.mode + "\n" + out.stdoutText;
+        EXPECT_EQ(out.status, 0) << what;
+        EXPECT_EQ(out.stderrText, "") << what;
+        if (c.helperRuns && !c.fromOpen) {
+            EXPECT_EQ(reported(out.stdoutText, "helper"), "seen") << what;
+        }
+        EXPECT_EQ(reported(out.stdoutText, "running children"), "0") << what;
+        EXPECT_EQ(reported(out.stdoutText, "graphics"), "none") << what;
+        // What is kept is written, but never waited for on the disk.
+        EXPECT_EQ(reported(out.stdoutText, "disk waits"), "0") << what;
+        const std::string quitting = reported(out.stdoutText, "quitting with");
+        EXPECT_NE(quitting.find(" children at "), std::string::npos) << what;
+        const std::vector<std::string> cached = host.cached("Mirel EQ");
+        const size_t cachedStarts = size_t(std::count(cached.begin(), cached.end(), "Application start"));
+        const size_t sentStarts = received(server).count("Application start") - before.count("Application start");
+        EXPECT_LE(cachedStarts, 1u) << what;
+        EXPECT_GE(cachedStarts + sentStarts, 1u) << what;
+        if (!c.helperRuns || std::string(c.mode) == "stall") {
+            // Nothing answered a batch: the start event is kept.
+            EXPECT_EQ(cachedStarts, 1u) << what;
+        } else if (quitting.rfind("0 ", 0) != 0) {
+            // The helper was there as the host quit (ended, it is a child until the worker
+            // has read its answer and reaped it), so the first batch had not gone. It may
+            // still go, and be answered, before the bundle's exit handler stops the worker.
+            const auto quit = quitAt(out);
+            EXPECT_TRUE(quit && !startReceivedBefore(server, postsBefore, *quit)) << what;
+        }
+        return {twin, quitTook(out)};
+    });
+    // The old exit waited for the driver: 1 to 12 s.
+    EXPECT_LT(least.excess(), kReportingAllowance) << describe(args) << c.mode << ": " << least.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(HostExit, QuittingWhileTheGraphicsFactsAreGathered,
