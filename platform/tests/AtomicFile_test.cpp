@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "AtomicFile_LINUX.h"
 #include "DiskSyncs.h"
+#include "HardLinks.h"
 
 using namespace ZT::MACOS;
 namespace fs = std::filesystem;
@@ -87,15 +89,23 @@ TEST_F(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(disk_syncs::takeBelow((m_dir / "missing").string()).empty());
 }
 
+// Where the file system has hard links and where it has none (the rename that replaces nothing).
 TEST_F(AtomicFile, WithoutReplacingAnExistingFileStaysAndTheCallSaysSo) {
-    const fs::path file = m_dir / "kept.1";
-    EXPECT_TRUE(writeFileAtomically(file.string(), "first", eNoSync | eNoReplace));
-    EXPECT_EQ(read(file), "first");
-    errno = 0;
-    EXPECT_FALSE(writeFileAtomically(file.string(), "second", eNoSync | eNoReplace));
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(read(file), "first");
-    EXPECT_EQ(entries(), 1u) << "no temporary file left";
+    for (const bool hardLinks : {true, false}) {
+        std::optional<hard_links::Refused> none;
+        if (!hardLinks) none.emplace();
+        const int refusalsBefore = hard_links::refusals();
+        const fs::path file = m_dir / ("kept." + std::to_string(hardLinks));
+        EXPECT_TRUE(writeFileAtomically(file.string(), "first", eNoSync | eNoReplace)) << hardLinks;
+        EXPECT_EQ(read(file), "first");
+        errno = 0;
+        EXPECT_FALSE(writeFileAtomically(file.string(), "second", eNoSync | eNoReplace)) << hardLinks;
+        EXPECT_EQ(errno, EEXIST) << hardLinks;
+        EXPECT_EQ(read(file), "first");
+        EXPECT_EQ(hard_links::refusals() - refusalsBefore, hardLinks ? 0 : 2);
+        fs::remove(file);
+        EXPECT_EQ(entries(), 0u) << "no temporary file left";
+    }
 }
 
 // Links that another program put at the names a writer's counter would give its temporary files:

@@ -17,6 +17,7 @@
 
 #include "DebugTrace_GP.h"
 #include "EventQueueManager_URET.h"
+#include "HardLinks.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
 #include "UretTestSupport.h"
@@ -623,6 +624,28 @@ TEST(UretCache, AnEndingStoreWhileTheLockIsHeldKeepsTheEventsInAFileOfItsOwnForT
     r.enqueue(named("d"), nullptr, true, {});
     EXPECT_TRUE(r.storeCacheOrKeepAside());
     EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);
+}
+
+// On a file system without hard links an ending store still keeps its events in a file of its
+// own, and the next start takes them in.
+TEST(UretCache, WithoutHardLinksAnEndingStoreStillKeepsItsEventsAside) {
+    CacheFolder f;
+    EventQueueManager q;
+    q.configureCache(f.file, 1500, "Session ID");
+    q.enqueue(named("a"), nullptr, true, {});
+    {
+        const hard_links::Refused none;
+        const int before = hard_links::refusals();
+        LockHolder holder(f.file, std::chrono::seconds(2));
+        EXPECT_TRUE(q.storeCacheOrKeepAside());
+        EXPECT_GT(hard_links::refusals(), before);
+        EXPECT_EQ(q.size(), 0u);
+        EXPECT_EQ(keptFileNames(f.dir).size(), 1u);
+    }
+    EventQueueManager r;
+    r.configureCache(f.file, 1500, "Session ID");
+    r.restoreCache();
+    EXPECT_EQ(eventNames(r.pop(10)), (std::multiset<std::string>{"a"}));
 }
 
 namespace {
