@@ -233,15 +233,17 @@ std::vector<GraphicsCase> graphicsCases() {
     return cases;
 }
 
-std::string graphicsCaseName(const testing::TestParamInfo<int>& info) {
-    const GraphicsCase c = graphicsCases()[size_t(info.param)];
+std::string nameOf(const GraphicsCase& c) {
     return std::string(c.mode) + (c.gone ? "NoService" : "") + (c.exitCall ? "Exit" : "Return") +
            (c.fromOpen ? "AfterOpen" : "After") + std::to_string(c.afterMs) + "ms";
 }
 
+// Named, not printed as bytes: the test's listed name stays the same from one build to the next.
+void PrintTo(const GraphicsCase& c, std::ostream* os) { *os << nameOf(c); }
+
 // One case each, so that every one is timed on its own: all of them in a row take minutes, and
 // many more on a busy machine.
-class QuittingWhileTheGraphicsFactsAreGathered : public testing::TestWithParam<int> {};
+class QuittingWhileTheGraphicsFactsAreGathered : public testing::TestWithParam<GraphicsCase> {};
 
 }  // namespace
 
@@ -258,7 +260,7 @@ TEST_P(QuittingWhileTheGraphicsFactsAreGathered, EndsAtOnceWithTheHelperKilled) 
     ASSERT_TRUE(services.server.running());
     uret_test::LoopbackServer& server = services.server;
     const std::string& port = services.port;
-    const GraphicsCase c = graphicsCases()[size_t(GetParam())];
+    const GraphicsCase& c = GetParam();
     // The same quit never opted in (no helper, nothing reported), made just before each opted-in
     // one, so that both meet the same load, as long after opening as the quit counts from there:
     // an instance quit later has more of its own to end.
@@ -318,7 +320,8 @@ TEST_P(QuittingWhileTheGraphicsFactsAreGathered, EndsAtOnceWithTheHelperKilled) 
 }
 
 INSTANTIATE_TEST_SUITE_P(HostExit, QuittingWhileTheGraphicsFactsAreGathered,
-                         testing::Range(0, int(graphicsCases().size())), graphicsCaseName);
+                         testing::ValuesIn(graphicsCases()),
+                         [](const testing::TestParamInfo<GraphicsCase>& info) { return nameOf(info.param); });
 
 // An opted-in instance adds its worker and what the HTTP library needs, at most three threads
 // beside a never-opted-in one; the library's default pool would add forty.
