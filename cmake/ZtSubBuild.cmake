@@ -1,9 +1,9 @@
 # cmake -P script of a test that makes a sub-build of its own (ThreadSanitizer, fuzz): configures
-# BINARY_DIR from SOURCE_DIR as an unoptimised build without tests or benchmarks, with the compilers
-# CXX and C and the cache OPTIONS (comma-separated), and builds TARGETS (comma-separated) and
-# nothing else. NAME names it in messages; the environment variable named by JOBS_ENV may set the
-# number of jobs (else the cores this process may run on, cmake/ZtJobCount.cmake). LAUNCHER
-# carries the test build's compiler launcher settings.
+# BINARY_DIR from SOURCE_DIR as an unoptimised build without tests or benchmarks (unless OPTIONS
+# say otherwise), with the compilers CXX and C and the cache OPTIONS (comma-separated), and builds
+# TARGETS (comma-separated) and nothing else. NAME names it in messages; the environment variable
+# named by JOBS_ENV may set the number of jobs (else the cores this process may run on,
+# cmake/ZtJobCount.cmake). LAUNCHER carries the test build's compiler launcher settings.
 foreach(v NAME SOURCE_DIR BINARY_DIR GENERATOR CXX C OPTIONS TARGETS JOBS_ENV)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "ZtSubBuild: ${v} not set")
@@ -15,7 +15,7 @@ endif()
 string(REPLACE "," ";" options "${OPTIONS}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G ${GENERATOR}
-    -DCMAKE_BUILD_TYPE=Debug ${options} -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF
+    -DCMAKE_BUILD_TYPE=Debug -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF ${options}
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${C} ${LAUNCHER}
   RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)

@@ -137,6 +137,8 @@ bool processWavFile(AEffect* e, const std::string& inPath, const std::string& ou
         error = "cannot write " + outPath + ": " + sf_strerror(nullptr);
         return false;
     }
+    // The peak chunk holds the time of writing: without it the same audio makes the same file.
+    sf_command(out.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     const size_t n = size_t(blockSize);
     std::vector<float> interleavedIn(n * size_t(inInfo.channels)), interleavedOut(n * size_t(outInfo.channels));

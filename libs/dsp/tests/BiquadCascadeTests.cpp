@@ -99,10 +99,14 @@ TEST(BiquadCascade, EqualsTheDifferenceEquationsInDoubleBitForBitOnEveryPath) {
 }
 
 // The path apply() takes is one the processor runs, and no narrower than the widest it runs
-// unless ZT_CASCADE_PATH asks for a narrower one.
+// unless ZT_CASCADE_PATH asks for a narrower one. Where the processor is known (an emulated one),
+// ZT_TEST_WIDEST_PATH names the path it must take.
 TEST(BiquadCascade, TakesTheWidestPathTheProcessorRuns) {
     const BiquadCascade::Path chosen = BiquadCascade::path();
     EXPECT_TRUE(BiquadCascade::runs(chosen));
+    if (const char* widest = std::getenv("ZT_TEST_WIDEST_PATH")) {
+        EXPECT_STREQ(BiquadCascade::nameOf(chosen), widest);
+    }
     if (std::getenv("ZT_CASCADE_PATH") == nullptr)
         for (BiquadCascade::Path p : BiquadCascade::kPaths)
             if (BiquadCascade::runs(p)) {
