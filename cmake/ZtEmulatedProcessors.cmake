@@ -24,10 +24,12 @@ zt_sub_build_test(emulated_build DIR ${ZT_EMULATED_DIR} CXX ${CMAKE_CXX_COMPILER
 
 # qemu's models: Haswell has AVX2 and FMA but no AVX-512, Nehalem SSE4.2 and no AVX.
 set(ZT_EMULATED_MODELS "Haswell=avx2" "Nehalem=baseline")
+set(models "")
 foreach(pair IN LISTS ZT_EMULATED_MODELS)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 model)
   list(GET pair 1 path)
+  list(APPEND models ${model})
   add_test(NAME emulated_${path}_cascade
     COMMAND ${ZT_QEMU_X86_64} -cpu ${model} ${ZT_EMULATED_DIR}/libs/dsp/zt_dsp_tests
       --gtest_filter=BiquadCascade.*:G_EQReference.*:G_EQ.FlatSettingsPassAudioUnchangedInEveryMode)
@@ -35,8 +37,9 @@ foreach(pair IN LISTS ZT_EMULATED_MODELS)
     FIXTURES_REQUIRED zt_emulated TIMEOUT 600 ENVIRONMENT "ZT_TEST_WIDEST_PATH=${path}")
 endforeach()
 
+string(REPLACE ";" "," models "${models}")
 add_test(NAME emulated_MirelEQ
-  COMMAND ${CMAKE_COMMAND} -DQEMU=${ZT_QEMU_X86_64} -DMODELS=Haswell,Nehalem
+  COMMAND ${CMAKE_COMMAND} -DQEMU=${ZT_QEMU_X86_64} -DMODELS=${models}
     -DHOST=${ZT_EMULATED_DIR}/tools/ztvsthost -DBUNDLE=${ZT_EMULATED_DIR}/bundles/MirelEQ.vst
     -DWAVTOOL=${ZT_EMULATED_DIR}/tools/eqwavtool -DDATA=${CMAKE_BINARY_DIR}/share
     -DWORK=${ZT_EMULATED_DIR}/bundle_check
