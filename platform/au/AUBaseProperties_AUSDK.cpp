@@ -10,10 +10,16 @@ namespace {
 bool isIOScope(AudioUnitScope scope) { return scope == kAudioUnitScope_Input || scope == kAudioUnitScope_Output; }
 }  // namespace
 
+bool AUBase::readsWithoutState(AudioUnitPropertyID id) {
+    return id == kAudioUnitProperty_Latency || id == kAudioUnitProperty_TailTime;
+}
+
 OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                          UInt32& outDataSize, Boolean& outWritable) {
     outDataSize = 0;
     outWritable = false;
+    if (readsWithoutState(id))
+        return CallGuarded([&] { return GetPropertyInfo(id, scope, element, outDataSize, outWritable); });
     const HostCall call(*this);
     if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return GetPropertyInfo(id, scope, element, outDataSize, outWritable); });
@@ -23,6 +29,7 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
                                      void* outData) {
     if (!outData) return kAudio_ParamError;
     beforePropertyCall();
+    if (readsWithoutState(id)) return CallGuarded([&] { return GetProperty(id, scope, element, outData); });
     const HostCall call(*this);
     if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
     return CallGuarded([&] { return GetProperty(id, scope, element, outData); });

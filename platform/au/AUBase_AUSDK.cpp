@@ -1,10 +1,8 @@
 #include "AUBase_AUSDK.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <thread>
 
 #include "CFData_LINUX.h"
@@ -57,42 +55,13 @@ void silenceHostList(AudioBufferList& abl, UInt32 frames) {
 
 namespace {
 thread_local unsigned t_iHostCalls = 0;  // host calls this thread is inside, of any unit
-
-int64_t steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 }  // namespace
 
-void AUBase::noteRenderStart() {
-    const int64_t now = steadyNanoseconds();
-    const std::thread::id self = std::this_thread::get_id();
-    if (mRenderThread.load(std::memory_order_relaxed) == self) {
-        const int64_t interval = now - mLastRenderStart.load(std::memory_order_relaxed);
-        const int64_t pace = mRenderPace.load(std::memory_order_relaxed);
-        // The first interval sets the pace; later ones move it an eighth of the way.
-        const uint32_t streak = mRenderStreak.load(std::memory_order_relaxed);
-        mRenderPace.store(streak < 2 ? interval : pace + (interval - pace) / 8, std::memory_order_relaxed);
-        mRenderStreak.store(streak == std::numeric_limits<uint32_t>::max() ? streak : streak + 1, std::memory_order_relaxed);
-    } else {
-        mRenderThread.store(self, std::memory_order_relaxed);
-        mRenderStreak.store(1, std::memory_order_relaxed);
-        mRenderPace.store(0, std::memory_order_relaxed);
-    }
-    mLastRenderStart.store(now, std::memory_order_relaxed);
-}
+bool AUBase::rendersOnThisThread() const { return mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
-bool AUBase::isLiveAudioThread() const {
-    if (mRenderThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
-    if (mRenderStreak.load(std::memory_order_relaxed) < 2) return false;
-    const auto pace = std::chrono::nanoseconds(mRenderPace.load(std::memory_order_relaxed));
-    if (pace > kLongestRenderPeriod) return false;
-    const auto since = std::chrono::nanoseconds(steadyNanoseconds() - mLastRenderStart.load(std::memory_order_relaxed));
-    return since <= std::max<std::chrono::nanoseconds>(kLiveWindow, 4 * pace);
-}
-
-bool AUBase::mayWaitOnThisThread() const { return t_pRendering == nullptr && !isLiveAudioThread(); }
-
-AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(unit.mayWaitOnThisThread())) {
+// Only a call made inside a render must not wait; between renders a thread waits as any host
+// thread, and what the render itself uses is read without the lock (readsWithoutState).
+AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {
     ++t_iHostCalls;
 }
 
@@ -102,15 +71,16 @@ AUBase::HostCall::~HostCall() {
     --t_iHostCalls;
 }
 
-// Main-loop work may wait for instances' state: never on a thread that must not wait.
+// Main-loop work never runs inside a render: it may take instances' state. Elsewhere it runs, on
+// a thread that renders the unit too (a host rendering on its main thread), without waiting there.
 void AUBase::beforePropertyCall() {
-    if (t_iHostCalls != 0 || !mayWaitOnThisThread()) return;
+    if (t_iHostCalls != 0 || t_pRendering != nullptr) return;
     // Counted as a host call, so that a listener this work tells, calling in, runs none of it.
     struct Counted {
         Counted() { ++t_iHostCalls; }
         ~Counted() { --t_iHostCalls; }
     } const counted;
-    BeforeOutermostPropertyCall();
+    BeforeOutermostPropertyCall(!rendersOnThisThread());
 }
 
 AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
@@ -450,7 +420,7 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const Audio
         explicit Counted(AUBase& u) : unit(u), rendering{&u, t_pRendering} {
             ++unit.mRenders;
             t_pRendering = &rendering;
-            unit.noteRenderStart();
+            unit.mRenderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
         }
         ~Counted() {
             t_pRendering = rendering.outer;

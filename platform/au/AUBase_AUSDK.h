@@ -6,10 +6,10 @@
 // Threads: DoRender, SetParameter and ScheduleParameter may come on the audio thread; they
 // never allocate here. The other entries the dispatch calls may come on any host thread (a host
 // saves the state on a worker thread); each runs between EnterHostCall and LeaveHostCall, but
-// the listeners' and render notifications' entries, which take no lock.
+// the listeners' and render notifications' entries and the reads of latency and tail time,
+// which take no lock.
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,13 +35,6 @@ public:
     // Largest slice a host may ask for; larger requests are refused.
     static constexpr UInt32 kMaxFramesPerSliceLimit = 1u << 20;
     static constexpr size_t kMaxRenderNotifications = 16;
-    // The host's live audio thread renders at its buffer's pace, far more often than this; a
-    // thread whose renders come slower (a validator's single slices) is none.
-    static constexpr std::chrono::milliseconds kLongestRenderPeriod{250};
-    // How long after its latest render the thread that renders at a pace stays the live audio
-    // thread at least (four of its periods when that is longer): long enough for a scheduler's
-    // hiccup, short enough that a thread that bounced offline soon waits as any host thread.
-    static constexpr std::chrono::milliseconds kLiveWindow{50};
 
     AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
            UInt32 numGroupElements = 0);
@@ -76,22 +69,22 @@ public:
                       UInt32 inNumberFrames, AudioBufferList& ioData);
 
     // ---- overridable operations ----
-    // Around every entry above but DoRender, the listeners' and the render notifications', nested
-    // on one thread when a call leads to another: a unit whose state host threads share takes its
-    // lock here. mayWait is false where waiting would stall audio, and only there: inside a render
-    // of any unit (a host's render callback calling in), and on this unit's live audio thread
-    // between its renders (the thread of its latest render, which rendered it at least twice in a
-    // row at a pace of at most kLongestRenderPeriod, and last within kLiveWindow or four of its
-    // periods). A thread that rendered once, or bounced offline a while ago, waits as any host
-    // thread. false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext).
+    // Around every entry above but DoRender, the listeners' and the render notifications', and
+    // the reads of what the render itself uses (readsWithoutState), nested on one thread when a
+    // call leads to another: a unit whose state host threads share takes its lock here. mayWait
+    // is false inside a render of any unit (a host's render callback calling in), and only there:
+    // false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext). Any other thread waits
+    // as a host thread does, a thread between its renders and one that bounced offline among them.
     // LeaveHostCall follows only an entry that answered true.
     virtual bool EnterHostCall(bool /*mayWait*/) { return true; }
     virtual void LeaveHostCall() {}
-    // Before a property get or set that no host call (of any unit) on this thread encloses, and
-    // before its EnterHostCall: this unit holds nothing of this thread yet, so work run here that
-    // tells another unit's listeners leaves them free to call into this unit from any thread.
-    // A call made from inside this work counts as enclosed.
-    virtual void BeforeOutermostPropertyCall() {}
+    // Before a property get or set that no host call (of any unit) on this thread encloses and no
+    // render runs around, and before its EnterHostCall: this unit holds nothing of this thread
+    // yet, so work run here that tells another unit's listeners leaves them free to call into this
+    // unit from any thread. A call made from inside this work counts as enclosed. mayWait is false
+    // on a thread that renders the unit (the latest render's): the work then takes no turn it
+    // would have to wait for.
+    virtual void BeforeOutermostPropertyCall(bool /*mayWait*/) {}
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
@@ -180,13 +173,15 @@ protected:
     HostCallbackInfo mHostCallbackInfo{};
 
 private:
-    // Runs BeforeOutermostPropertyCall when no host call encloses this one and this thread may
-    // wait (never inside a render, nor on the live audio thread).
+    // Latency and tail time: what the render itself uses, read from any thread without the unit's
+    // lock, so that no thread rendering the unit is refused them or made to wait for another
+    // thread's hold of the state.
+    static bool readsWithoutState(AudioUnitPropertyID id);
+    // Runs BeforeOutermostPropertyCall when no host call encloses this one and no render runs on
+    // this thread.
     void beforePropertyCall();
-    // Audio thread, at each render's start: the rendering thread, its streak and its pace.
-    void noteRenderStart();
-    bool isLiveAudioThread() const;
-    bool mayWaitOnThisThread() const;
+    // The latest render of the unit ran on this thread.
+    bool rendersOnThisThread() const;
     // The legacy current preset's name: the caller does not own it, and it must outlive any
     // change of the present preset on another thread. One kept string per distinct name handed
     // out, for the unit's life.
@@ -225,13 +220,9 @@ private:
     // mRenders, so that the clean-up can wait for the renders that saw it set.
     std::atomic<bool> mInitialized{false};
     std::atomic<unsigned> mRenders{0};
-    // The thread of the latest render, how many renders in a row it made, when the latest began
-    // (steady clock, ns) and the smoothed interval between its renders' starts (ns): written by
-    // the rendering thread, read by host calls to tell the live audio thread.
+    // The thread of the latest render: written by the rendering thread, read by property calls so
+    // that its main-loop work does not wait.
     std::atomic<std::thread::id> mRenderThread{};
-    std::atomic<uint32_t> mRenderStreak{0};
-    std::atomic<int64_t> mLastRenderStart{0};
-    std::atomic<int64_t> mRenderPace{0};
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
     AUScope mGlobal, mInputs, mOutputs, mGroups;
     std::unique_ptr<float[]> mSilence;

@@ -101,16 +101,24 @@ void AUPropertyListeners::removeFrom(Slot& slot, uint64_t seen) {
             break;
         }
     }
+    // Other removals waiting from inside their calls wait for fewer calls now.
+    if (own) slot.word.notify_all();
     // No call of the tenure begins now. A removal from outside waits for every call; one from
     // inside a call of the listener only for the calls of threads that are not removing it from
     // inside theirs (which wait for nobody but such calls, and end once their removal returns).
     const auto waitedFor = [own](uint64_t word) { return Word::calls(word) - (own ? Word::exempt(word) : 0); };
-    while (!ended(w) && waitedFor(w) != 0) {
-        std::this_thread::yield();
+    // A call usually ends within a few yields; past them, sleep until the word changes, so that a
+    // remover at real-time priority does not starve the call it waits for on the same core.
+    for (int spins = 0; !ended(w) && waitedFor(w) != 0; ++spins) {
+        if (spins < kSpinsBeforeSleep) std::this_thread::yield();
+        else slot.word.wait(w);
         w = slot.word.load();
     }
     // This thread's own calls keep the slot in its tenure until now.
-    if (own) slot.word.fetch_sub(own * Word::kOneExempt);
+    if (own) {
+        slot.word.fetch_sub(own * Word::kOneExempt);
+        slot.word.notify_all();
+    }
 }
 
 void AUPropertyListeners::tell(Slot& slot, AudioUnit unit, AudioUnitPropertyID id, AudioUnitScope scope,
@@ -133,6 +141,8 @@ void AUPropertyListeners::tell(Slot& slot, AudioUnit unit, AudioUnitPropertyID i
                 if (Word::state(next) == Word::eRemoved && Word::calls(next) == 0) next = Word::withState(next, Word::eFree);
                 if (slot.word.compare_exchange_weak(v, next)) break;
             }
+            // Only a removed listener's removal may sleep on the word: a live one's call wakes nobody.
+            if (Word::state(v) != Word::eLive) slot.word.notify_all();
         }
     } const counted(slot);
     if (slot.id.load() != id) return;

@@ -28,6 +28,8 @@
 class AUPropertyListeners {
 public:
     static constexpr size_t kSlotsPerBlock = 16;
+    // Yields a removal makes while it waits for a call, before it sleeps until the call ends.
+    static constexpr int kSpinsBeforeSleep = 64;
 
     AUPropertyListeners() = default;
     ~AUPropertyListeners();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,6 +156,49 @@ TEST(AUPropertyListeners, RemovalWaitsForACallInProgressOnAnotherThread) {
     remover.join();
     EXPECT_TRUE(removed);
     EXPECT_EQ(listeners.count(), 0u);
+}
+
+namespace {
+double threadCpuMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+}  // namespace
+
+// A removal that waits 300 ms for a call on another thread sleeps through it instead of spinning
+// (a remover at real-time priority would starve the call it waits for on the same core), and
+// still returns once the call has ended. The spinning remover burned its core the whole wait.
+TEST(AUPropertyListeners, ARemovalWaitingForALongCallSleepsAndWakesAtItsEnd) {
+    static std::atomic<bool> s_inside{false}, s_leave{false};
+    struct Held {
+        static void proc(void*, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+            s_inside = true;
+            while (!s_leave) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    s_inside = false, s_leave = false;
+    AUPropertyListeners listeners;
+    listeners.add(kProp, &Held::proc, nullptr);
+    std::thread notifier([&] { listeners.notify(nullptr, kProp, 0, 0); });
+    while (!s_inside) std::this_thread::yield();
+    std::atomic<bool> removed{false};
+    double cpu = 0;
+    std::thread remover([&] {
+        const double t0 = threadCpuMilliseconds();
+        listeners.remove(kProp, &Held::proc, nullptr, false);
+        cpu = threadCpuMilliseconds() - t0;
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(removed);
+    s_leave = true;
+    const auto left = std::chrono::steady_clock::now();
+    notifier.join();
+    while (!removed && std::chrono::steady_clock::now() - left < std::chrono::seconds(5)) std::this_thread::yield();
+    EXPECT_TRUE(removed) << "the sleeping removal was not woken by the call's end";
+    remover.join();
+    EXPECT_LT(cpu, 30.0) << "the removal spun through the call: " << cpu << " ms of CPU in 300 ms";
 }
 
 namespace {

@@ -136,7 +136,7 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
         Faults faults;
         std::atomic<bool> done{false};
         std::atomic<long> late{0}, calls{0};
-        long slices = 0, answered = 0, refused = 0, changes = 0, views = 0, legacyReads = 0;
+        long slices = 0, answered = 0, changes = 0, views = 0, legacyReads = 0;
 
         std::thread audio([&] {
             std::vector<float> buffers(kChannels * kSlice);
@@ -161,7 +161,6 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
                 UInt32 size = sizeof latency;
                 const OSStatus s = unit.get(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &latency, size);
                 if (s == noErr) ++answered;
-                else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++refused;  // the unit is busy: never waited for
                 else faults.add("the latency from the audio thread: status " + std::to_string(s));
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
@@ -208,7 +207,7 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
         char length[32];
         std::snprintf(length, sizeof length, "%g", seconds);
         check(fault.empty(), "three threads for " + std::string(length) + " s: " + std::to_string(slices) + " slices (latency answered " +
-                                 std::to_string(answered) + ", refused " + std::to_string(refused) + "), " +
+                                 std::to_string(answered) + "), " +
                                  std::to_string(changes) + " preset changes, " + std::to_string(views) + " views, " +
                                  std::to_string(legacyReads) + " legacy names read",
               fault);

@@ -1,9 +1,8 @@
 // The Audio Unit bundle under a careless or hostile host, through its factory: listeners that
 // remove listeners while they are told, parameters outside the list, rates the unit cannot run
 // at, the unit uninitialised while another thread renders it, a render callback that calls the
-// unit while another thread holds its state, host threads that rendered the unit calling in while
-// another holds it, and a listener that waits for another thread's call into its unit or into
-// another.
+// unit while another thread holds its state, and a listener that waits for another thread's call
+// into its unit or into another.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -345,17 +344,21 @@ TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHol
 
 namespace {
 
-// A render whose input callback asks the unit for a property, as some hosts' render callbacks do.
+// A render whose input callback asks the unit for a property, as some hosts' render callbacks do:
+// one of the unit's state (the maximum slice), or the latency, which the render itself uses.
 struct AskingInput {
     const Unit* unit = nullptr;
     std::atomic<bool> ask{false};
+    std::atomic<bool> latency{false};
     std::atomic<OSStatus> status{1};
     static OSStatus proc(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, UInt32 bus,
                          UInt32 frames, AudioBufferList* abl) {
         auto* a = static_cast<AskingInput*>(refCon);
         if (bus == 0 && a->ask) {
-            Float64 latency = -1;
-            a->status = a->unit->get(kAudioUnitProperty_Latency, latency);
+            Float64 seconds = -1;
+            UInt32 slice = 0;
+            a->status = a->latency ? a->unit->get(kAudioUnitProperty_Latency, seconds)
+                                   : a->unit->get(kAudioUnitProperty_MaximumFramesPerSlice, slice);
         }
         return tone(nullptr, flags, ts, bus, frames, abl);
     }
@@ -364,8 +367,8 @@ struct AskingInput {
 }  // namespace
 
 // While a host call on another thread holds the unit's state, a render whose callback calls the
-// unit is not held up: that call is refused at once and the render sounds. Once the state is
-// free, the same call from a render is answered.
+// unit is not held up: a call on the state is refused at once, the latency answered, and the
+// render sounds. Once the state is free, the same call from a render is answered.
 TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState) {
     Unit u;
     ASSERT_EQ(u.openStatus, noErr);
@@ -396,21 +399,29 @@ TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState)
     });
     while (!rendered && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     const bool renderEnded = rendered;
+    const OSStatus onTheState = asking.status;
+    asking.latency = true;
+    EXPECT_EQ(out.render(u, 512), noErr);
+    const OSStatus latencyWhileHeld = asking.status;
+    asking.latency = false;
     letGo = true;
     host.join();
     audio.join();
     EXPECT_TRUE(renderEnded) << "the render waited for the held state";
-    EXPECT_EQ(asking.status, kAudioUnitErr_CannotDoInCurrentContext);
+    EXPECT_EQ(onTheState, kAudioUnitErr_CannotDoInCurrentContext);
+    EXPECT_EQ(latencyWhileHeld, noErr);
     EXPECT_GT(out.peak(), 0.01f);
     EXPECT_EQ(out.render(u, 512), noErr);
     EXPECT_EQ(asking.status, noErr);
 }
 
 // Work waits in the bundle's main loop while the host's main thread renders the unit. A property
-// call from inside a render (its input callback asking) or between renders at the audio pace runs
-// none of it, since that work may wait for instances' state; the call after a single render (an
-// offline bounce of one slice) does. The loop's work once ran inside render callbacks.
-TEST(AudioUnitHostileHost, NoMainLoopWorkRunsInsideARenderOrOnTheLiveAudioThread) {
+// call from inside a render (its input callback asking) runs none of it, since that work may take
+// instances' state; a call between renders runs it, at the audio pace (a host rendering on its
+// main thread, where remote automation is served only so) as after a single render (an offline
+// bounce of one slice). The loop's work once ran inside render callbacks, and later never between
+// renders at a pace.
+TEST(AudioUnitHostileHost, MainLoopWorkRunsOnEveryPropertyCallButThoseInsideARender) {
     auto post = reinterpret_cast<uint32_t (*)()>(dlsym(Bundle::get().lib, "ZTTestPostWork"));
     ASSERT_TRUE(post);
     const struct Case {
@@ -420,7 +431,7 @@ TEST(AudioUnitHostileHost, NoMainLoopWorkRunsInsideARenderOrOnTheLiveAudioThread
         bool runs;
     } cases[] = {
         {"asked from inside a render", 1, true, false},
-        {"asked between renders at the audio pace", 20, false, false},
+        {"asked between renders at the audio pace", 20, false, true},
         {"asked after a single render", 1, false, true},
     };
     for (const Case& c : cases) {
@@ -440,8 +451,8 @@ TEST(AudioUnitHostileHost, NoMainLoopWorkRunsInsideARenderOrOnTheLiveAudioThread
         asking.ask = c.askedInside;
         ASSERT_EQ(out.render(u, 512), noErr);
         asking.ask = false;
-        Float64 latency = -1;
-        if (!c.askedInside) EXPECT_EQ(u.get(kAudioUnitProperty_Latency, latency), noErr);
+        UInt32 frames = 0;
+        if (!c.askedInside) EXPECT_EQ(u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), noErr);
         else EXPECT_EQ(asking.status, noErr);
         EXPECT_EQ(post(), before + (c.runs ? 1 : 0));  // and posts another
     }
@@ -449,83 +460,6 @@ TEST(AudioUnitHostileHost, NoMainLoopWorkRunsInsideARenderOrOnTheLiveAudioThread
     Unit idle;
     UInt32 frames = 0;
     EXPECT_EQ(idle.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), noErr);
-}
-
-// A host's thread calls in while another host thread holds the unit's state, after it rendered
-// the unit: once (an offline bounce of one slice, a validation), at the audio thread's pace just
-// now (the live audio thread between its renders), or at that pace but a while ago. Only the live
-// audio thread is refused at once; the others wait for the state and are answered, restores and
-// selections alike. A thread that had rendered once had all its calls refused while the state was
-// held, and host sessions were silently not restored.
-TEST(AudioUnitHostileHost, OnlyTheLiveAudioThreadIsRefusedWhenTheStateIsHeldOtherThreadsThatRenderedWait) {
-    enum class eCall { Restore, Select, Latency };
-    const struct Case {
-        const char* what;
-        int renders;     // slices rendered on this thread, a millisecond apart
-        bool thenPause;  // then longer than the live audio thread's window
-        eCall call;
-        bool refused;
-    } cases[] = {
-        {"rendered once, restores", 1, false, eCall::Restore, false},
-        {"rendered once, selects", 1, false, eCall::Select, false},
-        {"rendered once, asks the latency", 1, false, eCall::Latency, false},
-        {"renders at a pace, asks between renders", 20, false, eCall::Latency, true},
-        {"renders at a pace, restores between renders", 20, false, eCall::Restore, true},
-        {"rendered at a pace a while ago, restores", 20, true, eCall::Restore, false},
-        {"rendered at a pace a while ago, asks the latency", 20, true, eCall::Latency, false},
-    };
-    auto holdState = reinterpret_cast<void (*)(void*, int32_t)>(dlsym(Bundle::get().lib, "ZTTestHoldState"));
-    ASSERT_TRUE(holdState);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Unit u;
-        ASSERT_EQ(u.openStatus, noErr);
-        void* iface = nullptr;
-        ASSERT_EQ(u.get(fourCC("ZTIO"), iface), noErr);
-        ZT::MACOS::CFPropertyListRef state = nullptr;
-        ASSERT_EQ(u.get(kAudioUnitProperty_ClassInfo, state), noErr);
-        ASSERT_TRUE(connect(u, 44100.0, &tone));
-        ASSERT_EQ(initialize(u), noErr);
-        // Held from before the renders (which sound silence meanwhile), so that the call comes
-        // right after the last one.
-        std::atomic<bool> holding{false}, calling{false}, letGo{false};
-        std::thread host([&] {
-            holdState(iface, 1);
-            holding = true;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!calling && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-            // Held a while longer, so that a call that waits meets it held.
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            letGo = true;
-            holdState(iface, 0);
-        });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!holding && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-        ASSERT_TRUE(holding);
-        Output out(512);
-        auto longest = std::chrono::steady_clock::duration::zero();
-        for (int i = 0; i < c.renders; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            EXPECT_EQ(out.render(u, 512), noErr);
-            if (i + 1 < c.renders) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            longest = std::max(longest, std::chrono::steady_clock::now() - t0);
-        }
-        if (c.thenPause) std::this_thread::sleep_for(2 * AUBase::kLiveWindow + 8 * longest);
-        calling = true;
-        Float64 latency = -1;
-        const OSStatus s = c.call == eCall::Restore  ? u.set(kAudioUnitProperty_ClassInfo, state)
-                           : c.call == eCall::Select ? u.set(kAudioUnitProperty_PresentPreset, AUPreset{3, nullptr})
-                                                     : u.get(kAudioUnitProperty_Latency, latency);
-        const bool answeredAfterTheLetGo = letGo;
-        host.join();
-        state->release();
-        if (c.refused) {
-            EXPECT_EQ(s, kAudioUnitErr_CannotDoInCurrentContext);
-        } else {
-            EXPECT_EQ(s, noErr);
-            EXPECT_TRUE(answeredAfterTheLetGo) << "answered while another thread held the state";
-        }
-    }
 }
 
 namespace {

@@ -5,9 +5,11 @@
 // and loads a user preset as fast as it is answered. The host listens to the present preset and
 // reads it back from inside each announcement, on the thread the load runs on. Every name read is
 // one of the unit's presets, and the sanitizers see nothing read after it was freed and no race.
-// And the host's audio thread, asking for the latency between renders, is held up by the loads
-// no more than without them; a main thread that rendered the unit once, as an offline bounce does,
-// then restores and selects while a worker saves and the client loads, and is never refused.
+// And the host's threads that render, asking for the latency between renders (one audio thread,
+// or workers in turn or at random), are never refused and held up by the loads no more than
+// without them; a host rendering on its main thread has the loads served between its renders; a
+// main thread that bounced the unit offline then restores and selects while a worker saves and
+// the client loads, and is never refused.
 //
 // By hand, ZT_AU_READERS_SESSIONS and ZT_AU_READERS_SECONDS make the sessions more and longer,
 // and ZT_AU_READERS_LOG names a file each session adds its counts to.
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,10 +38,12 @@
 #include "CFDictionary_LINUX.h"
 #include "CFString_LINUX.h"
 #include "RemoteUnit.h"
+#include "ThreadsInTurn.h"
 
 using namespace ZT::MACOS;
 using ZT::MIRELDYNAMICS::TEST::RemoteCall;
 using ZT::MIRELDYNAMICS::TEST::Renderer;
+using ZT::MIRELDYNAMICS::TEST::ThreadsInTurn;
 using ZT::MIRELDYNAMICS::TEST::Unit;
 using ZT::MIRELDYNAMICS::TEST::withARemoteUnit;
 
@@ -236,13 +241,24 @@ double highest(std::vector<double> us, size_t perMille) {
     return us[std::min(us.size() - 1, us.size() * perMille / 1000)];
 }
 
-// The audio thread renders and, between renders, asks for the latency and writes a parameter, in
-// rounds of 250 ms that alternate between nothing loading and the client loading without pause;
-// the main thread runs the unit's loop. "" when the loads held the question up by no more than
-// 2 ms at the 99th percentile and no parameter write was refused, else the fault. (The 99th, not
-// the 99.9th: on a busy machine the slowest few questions of either kind are those the scheduler
-// held up; the log gives both.)
-std::string askBetweenRenders(Unit& u, int port, const std::vector<std::string>& factory, std::chrono::milliseconds length) {
+// How the host's threads render the unit: one audio thread, or workers of its process graph in
+// turn or whichever is free (a random one).
+struct RenderShape {
+    const char* what;
+    int threads;
+    bool random;
+};
+constexpr RenderShape kOneAudioThread{"one audio thread", 1, false};
+
+// The host's threads render in the shape and, between renders, ask for the latency and write a
+// parameter, in rounds of 250 ms that alternate between nothing loading and the client loading
+// without pause; the main thread runs the unit's loop. "" when no question was refused, the loads
+// held the question up by no more than 2 ms at the 99th percentile and no parameter write was
+// refused, else the fault. (The 99th, not the 99.9th: on a busy machine the slowest few questions
+// of either kind are those the scheduler held up; the log gives both, and how many took more than
+// 0.5 ms.)
+std::string askBetweenRenders(Unit& u, int port, const std::vector<std::string>& factory, std::chrono::milliseconds length,
+                              const RenderShape& shape = kOneAudioThread) {
     Faults faults;
     std::atomic<int> loads{0};
     std::atomic<bool> loading{false}, inFlight{false}, done{false};
@@ -251,18 +267,23 @@ std::string askBetweenRenders(Unit& u, int port, const std::vector<std::string>&
         int answered = 0, refused = 0;
     } quiet, busy;
     std::thread audio([&] {
-        while (!done) {
-            if (Renderer::render(u) != noErr) faults.add("a render failed");
-            Phase& phase = loading || inFlight ? busy : quiet;
-            Float64 latency = 0;
-            const auto t0 = std::chrono::steady_clock::now();
-            const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
-            phase.us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-            if (s == noErr) ++phase.answered;
-            else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++phase.refused;
-            else faults.add("the latency: status " + std::to_string(s));
-            if (const OSStatus p = u.setParam(0, loading ? 0.25f : 0.75f); p != noErr)
-                faults.add("a parameter write from the audio thread: status " + std::to_string(p));
+        ThreadsInTurn threads(shape.threads);
+        std::mt19937 random(11);
+        for (int i = 0; !done; ++i) {
+            const int which = shape.random ? int(random() % unsigned(shape.threads)) : i % shape.threads;
+            threads.run(which, [&] {
+                if (Renderer::render(u) != noErr) faults.add("a render failed");
+                Phase& phase = loading || inFlight ? busy : quiet;
+                Float64 latency = 0;
+                const auto t0 = std::chrono::steady_clock::now();
+                const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
+                phase.us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                if (s == noErr) ++phase.answered;
+                else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++phase.refused;
+                else faults.add("the latency: status " + std::to_string(s));
+                if (const OSStatus p = u.setParam(0, loading ? 0.25f : 0.75f); p != noErr)
+                    faults.add("a parameter write from the audio thread: status " + std::to_string(p));
+            });
             ::usleep(300);
         }
     });
@@ -282,24 +303,28 @@ std::string askBetweenRenders(Unit& u, int port, const std::vector<std::string>&
     client.join();
     audio.join();
     const double quiet99 = highest(quiet.us, 990), busy99 = highest(busy.us, 990);
+    const auto over = [](const Phase& p) { return std::count_if(p.us.begin(), p.us.end(), [](double us) { return us > 500.0; }); };
     if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
         std::ofstream(log, std::ios::app)
-            << "the audio thread asks for the latency: " << loads << " loads; without loads " << quiet.answered
-            << " answered, " << quiet.refused << " refused, 99% " << quiet99 << " us, 99.9% "
-            << highest(quiet.us, 999) << " us; with loads " << busy.answered << " answered, " << busy.refused
-            << " refused, 99% " << busy99 << " us, 99.9% " << highest(busy.us, 999) << " us"
+            << shape.what << " asks for the latency: " << loads << " loads; without loads " << quiet.answered
+            << " answered, " << quiet.refused << " refused, " << over(quiet) << " over 0.5 ms, 99% " << quiet99
+            << " us, 99.9% " << highest(quiet.us, 999) << " us, longest " << highest(quiet.us, 1000) << " us; with loads "
+            << busy.answered << " answered, " << busy.refused << " refused, " << over(busy) << " over 0.5 ms, 99% "
+            << busy99 << " us, 99.9% " << highest(busy.us, 999) << " us, longest " << highest(busy.us, 1000) << " us"
             << (faults.any() ? ", " + faults.first() : "") << "\n";
     if (faults.any()) return faults.first();
     if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
     if (quiet.us.size() < 100 || busy.us.size() < 100) return "too few questions asked";
+    if (quiet.refused != 0 || busy.refused != 0)
+        return std::to_string(quiet.refused + busy.refused) + " questions for the latency refused";
     if (busy99 > quiet99 + 2000.0)
         return "the loads held the audio thread's question up: 99% " + std::to_string(busy99) + " us against " +
                std::to_string(quiet99) + " us without";
     return "";
 }
 
-// One session in a process of its own: the audio thread asks between renders (above).
-int askFromTheAudioThread(std::chrono::milliseconds length) {
+// One session in a process of its own: the host's threads ask between renders (above).
+int askFromTheRenderingThreads(std::chrono::milliseconds length, const RenderShape& shape) {
     const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_audio_" + std::to_string(::getpid()));
     return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
         if (u.openStatus != noErr) return "no unit";
@@ -307,17 +332,64 @@ int askFromTheAudioThread(std::chrono::milliseconds length) {
         const std::vector<std::string> factory = preparePresets(u, call, fault);
         if (factory.empty()) return fault;
         if (!Renderer::prepare(u) || Renderer::initialize(u) != noErr) return "the unit does not render";
-        return askBetweenRenders(u, std::atoi(std::getenv("ZT_ROBOT_PORT")), factory, length);
+        return askBetweenRenders(u, std::atoi(std::getenv("ZT_ROBOT_PORT")), factory, length, shape);
+    });
+}
+
+// One session in a process of its own: a host that renders on its main thread at the audio pace
+// (a simple host, an offline renderer) and between renders asks for the latency, while the client
+// loads without pause. The loads are served by the main loop that the questions run, and no
+// question is refused. 0 when so, else 1 with the fault printed. Once, no main-loop work ran on
+// a thread rendering at a pace, and not one load took effect.
+int renderOnTheMainThread(std::chrono::milliseconds length) {
+    const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_main_" + std::to_string(::getpid()));
+    return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
+        if (u.openStatus != noErr) return "no unit";
+        std::string fault;
+        const std::vector<std::string> factory = preparePresets(u, call, fault);
+        if (factory.empty()) return fault;
+        if (!Renderer::prepare(u) || Renderer::initialize(u) != noErr) return "the unit does not render";
+        Faults faults;
+        std::atomic<int> loads{0};
+        std::atomic<bool> done{false};
+        const auto end = std::chrono::steady_clock::now() + std::max(length, std::chrono::milliseconds(1000));
+        std::thread client([&] {
+            loadWithoutPause(std::atoi(std::getenv("ZT_ROBOT_PORT")), factory, end, faults, loads);
+            done = true;
+        });
+        long asked = 0, refused = 0;
+        std::vector<double> us;
+        while (!done) {
+            if (Renderer::render(u) != noErr) faults.add("a render failed");
+            Float64 latency = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
+            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            ++asked;
+            if (s == kAudioUnitErr_CannotDoInCurrentContext) ++refused;
+            else if (s != noErr) faults.add("the latency: status " + std::to_string(s));
+            ::usleep(1450);  // 64 frames at 44.1 kHz
+        }
+        client.join();
+        if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
+            std::ofstream(log, std::ios::app) << "the main thread renders at the audio pace: " << loads << " loads, " << asked
+                                               << " questions, " << refused << " refused, 99% " << highest(us, 990)
+                                               << " us, 99.9% " << highest(us, 999) << " us"
+                                               << (faults.any() ? ", " + faults.first() : "") << "\n";
+        if (faults.any()) return faults.first();
+        if (refused != 0) return std::to_string(refused) + " questions for the latency refused";
+        if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        return "";
     });
 }
 
 // One session in a process of its own, the two kinds of thread that rendered the unit one after
-// the other: first the host's main thread renders one slice (an offline bounce, a validation) and
-// then restores the class information and selects presets while a worker saves the state every
+// the other: first the host's main thread bounces 16 slices offline, as fast as it renders them,
+// and at once restores the class information and selects presets while a worker saves the state every
 // 2 ms and the client loads without pause: it waits for the state as any host thread, and none
 // of its calls is refused. Then the audio thread asks between its renders (above), and is never
 // held up by the loads. 0 when both held, else 1 with the fault printed.
-int renderedOnceThenLive(std::chrono::milliseconds length) {
+int bouncedThenLive(std::chrono::milliseconds length) {
     const auto root = std::filesystem::temp_directory_path() / ("mireldynamics_once_" + std::to_string(::getpid()));
     return withARemoteUnit(root, [&](Unit& u, const RemoteCall& call) -> std::string {
         if (u.openStatus != noErr) return "no unit";
@@ -326,7 +398,9 @@ int renderedOnceThenLive(std::chrono::milliseconds length) {
         if (factory.empty()) return fault;
         CFPropertyListRef saved = nullptr;
         if (u.get(kAudioUnitProperty_ClassInfo, saved) != noErr || !saved) return "no class information";
-        if (!Renderer::prepare(u) || Renderer::initialize(u) != noErr || Renderer::render(u) != noErr) {
+        bool rendered = Renderer::prepare(u) && Renderer::initialize(u) == noErr;
+        for (int i = 0; rendered && i < 16; ++i) rendered = Renderer::render(u) == noErr;  // as fast as it goes
+        if (!rendered) {
             saved->release();
             return "the unit does not render";
         }
@@ -367,7 +441,7 @@ int renderedOnceThenLive(std::chrono::milliseconds length) {
         saver.join();
         saved->release();
         if (const char* log = std::getenv("ZT_AU_READERS_LOG"))
-            std::ofstream(log, std::ios::app) << "the main thread rendered once: " << loads << " loads, " << restores
+            std::ofstream(log, std::ios::app) << "the main thread bounced offline: " << loads << " loads, " << restores
                                                << " restores and " << selections << " selections answered (" << outsideTheList
                                                << " outside the list loaded), " << refused
                                                << " refused; " << saves << " saves, " << savesRefused << " refused"
@@ -402,22 +476,36 @@ TEST(AudioUnitReadersDuringRemoteLoads, EveryNameReadIsAPresetAndNothingReadIsFr
         }
 }
 
-TEST(AudioUnitReadersDuringRemoteLoads, TheAudioThreadAskingBetweenRendersIsNotHeldUpByTheLoads) {
+// The same questions whichever of the host's threads renders: one audio thread, two in turn, a
+// random one of four.
+TEST(AudioUnitReadersDuringRemoteLoads, TheThreadsAskingBetweenRendersAreNeitherRefusedNorHeldUpByTheLoads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int sessions = envOr("ZT_AU_READERS_SESSIONS", 1);
+    const std::chrono::milliseconds length(std::getenv("ZT_AU_READERS_SECONDS") ? envOr("ZT_AU_READERS_SECONDS", 1) * 1000 : 1500);
+    const RenderShape shapes[] = {kOneAudioThread, {"two threads in turn", 2, false}, {"a random one of four", 4, true}};
+    for (const RenderShape& shape : shapes)
+        for (int s = 0; s < sessions; ++s) {
+            SCOPED_TRACE(std::string(shape.what) + ", session " + std::to_string(s + 1));
+            EXPECT_EXIT(std::exit(askFromTheRenderingThreads(length, shape)), testing::ExitedWithCode(0), "");
+        }
+}
+
+TEST(AudioUnitReadersDuringRemoteLoads, AHostRenderingOnItsMainThreadHasTheLoadsServed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int sessions = envOr("ZT_AU_READERS_SESSIONS", 1);
     const std::chrono::milliseconds length(std::getenv("ZT_AU_READERS_SECONDS") ? envOr("ZT_AU_READERS_SECONDS", 1) * 1000 : 1500);
     for (int s = 0; s < sessions; ++s) {
         SCOPED_TRACE("session " + std::to_string(s + 1));
-        EXPECT_EXIT(std::exit(askFromTheAudioThread(length)), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(std::exit(renderOnTheMainThread(length)), testing::ExitedWithCode(0), "");
     }
 }
 
-TEST(AudioUnitReadersDuringRemoteLoads, AMainThreadThatRenderedOnceWaitsForTheStateAndTheAudioThreadNever) {
+TEST(AudioUnitReadersDuringRemoteLoads, AMainThreadThatBouncedOfflineWaitsForTheStateAndTheAudioThreadNever) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int sessions = envOr("ZT_AU_READERS_SESSIONS", 1);
     const std::chrono::milliseconds length(std::getenv("ZT_AU_READERS_SECONDS") ? envOr("ZT_AU_READERS_SECONDS", 1) * 1000 : 1500);
     for (int s = 0; s < sessions; ++s) {
         SCOPED_TRACE("session " + std::to_string(s + 1));
-        EXPECT_EXIT(std::exit(renderedOnceThenLive(length)), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(std::exit(bouncedThenLive(length)), testing::ExitedWithCode(0), "");
     }
 }

@@ -1,5 +1,7 @@
 #include "PlugInAU_EFK.h"
 
+#include <optional>
+
 #include "Application_UIA.h"
 #include "CursorStatics_EFK.h"
 #include "HostInfo_EFK.h"
@@ -37,13 +39,14 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
 }
 
 // Hosts ask for properties often: the loop is run only when work waits in it, a check without a
-// system call. The audio thread never runs it.
-void PlugIn::BeforeOutermostPropertyCall() {
+// system call. No render runs it.
+void PlugIn::BeforeOutermostPropertyCall(bool mayWait) {
     ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
     if (!ws.isMainThread() || !ws.hasReadyWork()) return;
-    // Nothing is held here: the instances' timers may wait a little for their state, which
-    // another host thread's calls may keep taking.
-    const ZT::AB::InterfaceBase::PatientTries patient;
+    // Nothing is held here: where it may wait, the instances' timers wait a little for their
+    // state, which another host thread's calls may keep taking.
+    std::optional<ZT::AB::InterfaceBase::PatientTries> patient;
+    if (mayWait) patient.emplace();
     if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 

@@ -24,8 +24,9 @@ public:
     // tell another unit's listeners, which may hand the change to a thread that calls into this
     // unit. The answer is read after it, so nothing the call hands out is freed by the work it
     // ran; a call made from inside another (a listener told as the outer call ends, or by this
-    // work) runs none.
-    void BeforeOutermostPropertyCall() override;
+    // work) runs none. Without mayWait (a thread that renders the unit) the timers skip a turn the
+    // state is busy for instead of waiting a little for it.
+    void BeforeOutermostPropertyCall(bool mayWait) override;
 
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;

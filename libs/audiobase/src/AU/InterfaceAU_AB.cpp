@@ -153,13 +153,15 @@ OSStatus InterfaceAU::Reset(AudioUnitScope scope, AudioUnitElement element) {
 }
 
 Float64 InterfaceAU::GetLatency() {
-    if (!m_pInstrument || m_iInternalRate == 0) return 0.0;
-    return Float64(m_pInstrument->getLatency()) / Float64(m_iInternalRate);
+    const uint32_t rate = m_iInternalRate.load(std::memory_order_relaxed);
+    if (!m_pInstrument || rate == 0) return 0.0;
+    return Float64(m_pInstrument->getLatency()) / Float64(rate);
 }
 
 Float64 InterfaceAU::GetTailTime() {
-    if (!m_pInstrument || m_iInternalRate == 0) return 0.0;
-    return Float64(m_pInstrument->getTailSamples()) / Float64(m_iInternalRate);
+    const uint32_t rate = m_iInternalRate.load(std::memory_order_relaxed);
+    if (!m_pInstrument || rate == 0) return 0.0;
+    return Float64(m_pInstrument->getTailSamples()) / Float64(rate);
 }
 
 bool InterfaceAU::SupportsTail() { return m_pInstrument && m_pInstrument->getTailSamples() != 0xFFFFFFFFu; }

@@ -8,10 +8,11 @@
 // Threads: Render, SetParameter and the MIDI calls may come on the audio thread; render never
 // waits (try-lock), allocates nothing and writes no trace. The other host calls may come on
 // more than one host thread (a host saves the state on a worker thread while its main thread
-// calls in); each but the listeners' additions and removals holds the audio base's state lock, as
-// the instance's own work in the event loop (timers, remote automation, the editor) does, so the
-// state, the present preset and the loads take turns; a call inside a render, or from the unit's
-// live audio thread between its renders, only tries it. Property-changed listeners are called on
+// calls in); each but the listeners' additions and removals and the latency and tail-time reads
+// (answered from any thread without it) holds the audio base's state lock, as the instance's own
+// work in the event loop (timers, remote automation, the editor) does, so the state, the present
+// preset and the loads take turns; a call inside a render only tries it, and any other waits for
+// it, whichever thread renders the unit. Property-changed listeners are called on
 // the thread that made the change once it has let go of the lock, so a listener may call back
 // into the unit, or hand the change to another thread that does and wait for it.
 // No exception leaves a host entry (the SDK's dispatch maps them to statuses).
@@ -79,7 +80,7 @@ public:
 
     // ---- the SDK's operations ----
     void PreDestructor() override;
-    // The state lock around a host call; only tried inside a render and on the live audio thread.
+    // The state lock around a host call; only tried inside a render.
     bool EnterHostCall(bool mayWait) override;
     void LeaveHostCall() override { unlockState(); }
     bool DefersPropertyChanges() const override { return holdsState(); }

@@ -46,6 +46,7 @@ public:
     virtual bool doesSupportSampleRate(uint32_t) const { return true; }
     // True: shut the instance's audio off.
     virtual bool onCPUOverload() { return true; }
+    // Any thread, without the state lock (a host asks between renders): what the render uses now.
     virtual uint32_t getLatency() const { return 0; }
     virtual uint32_t getTailSamples() const { return 0xFFFFFFFFu; }
     virtual bool getInputBusProperties(uint32_t bus, BusProperties& props) const;

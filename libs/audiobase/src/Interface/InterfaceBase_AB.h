@@ -247,7 +247,8 @@ protected:
     AtomicStack<BufferedEvent> m_automationStack;
     EventBuffer m_automationEvents;
     bool m_bAutomationQueue = false;
-    uint32_t m_iInternalRate = 44100;
+    // Read without the state lock by the Audio Unit's latency and tail-time answers.
+    std::atomic<uint32_t> m_iInternalRate{44100};
     uint32_t m_iHostRate = 44100;
     BiDirSampleRateConverter m_converters;
     uint32_t m_iConvInChannels = 0;
