@@ -2,12 +2,13 @@
 // own code timed against the others on the same sections and the same noise, beside what apply()
 // runs (the path it picks for that count of sections and length of call) and a plain direct-form
 // cascade in double (each channel through one section after the other). All of them run in turn
-// inside each iteration, so that a busy machine charges them alike; each figure is the median
-// per-block thread CPU time per stereo frame, over enough blocks per reading that the clock's own
-// cost does not count. The summary names the path apply() picks at each count and length and
-// says whether another path no wider than the library's choice was faster than it by more than
-// the noise of such figures (5 %). ZT_CASCADE_PATH set narrower changes which path is picked,
-// not which are timed.
+// inside each iteration, starting with a different one each time, so that a busy machine charges
+// them alike; each figure is the median per-block thread CPU time per stereo frame, over enough
+// blocks per reading that the clock's own cost does not count. The summary names the path apply()
+// picks at each count and length and says whether another path no wider than the library's choice
+// was faster than it, reading by reading (the two ran next to each other): by more than the noise
+// of such figures (5 %) in the median of the ratios, and at all in three readings of four. ZT_CASCADE_PATH set narrower changes which
+// path is picked, not which are timed.
 #include "BiquadCascade_DSP.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +32,8 @@ using Path = BiquadCascade::Path;
 
 struct Figures {
     std::map<Path, double> ns; // per stereo frame, each path's own code
+    // apply()'s time to the path's, reading by reading: the median and the lower quartile.
+    std::map<Path, std::pair<double, double>> applyTo;
     Path picked;
     double apply = 0; // apply(), on the picked path
     double reference = 0;
@@ -82,11 +85,13 @@ void BM_Cascade(benchmark::State& state) {
     }
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    const unsigned int reps = std::max(1u, 8192u / block);
+    const unsigned int reps = std::max(1u, 2048u / block);
     std::vector<float> inL(block), inR(block), L(block), R(block);
     for (auto _ : state) {
         for (unsigned int i = 0; i < block; ++i) inL[i] = d(rng), inR[i] = d(rng);
-        for (size_t p = 0; p < lanes.size(); ++p) {
+        const size_t start = lanes[0].t.size() % lanes.size();
+        for (size_t turn = 0; turn < lanes.size(); ++turn) {
+            const size_t p = (start + turn) % lanes.size();
             Lane& ln = lanes[p];
             const auto t0 = ThreadCpuClock::now();
             for (unsigned int r = 0; r < reps; ++r) {
@@ -118,6 +123,10 @@ void BM_Cascade(benchmark::State& state) {
     for (size_t p = 0; p < paths.size(); ++p) {
         const double ns = median(lanes[p].t);
         f.ns[paths[p]] = ns;
+        std::vector<double> ratio;
+        for (size_t i = 0; i < lanes[p].t.size(); ++i) ratio.push_back(lanes[kApply].t[i] / lanes[p].t[i]);
+        std::sort(ratio.begin(), ratio.end());
+        f.applyTo[paths[p]] = {ratio[ratio.size() / 2], ratio[ratio.size() / 4]};
         state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ns_per_stereo_frame"] = ns;
         state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ratio_to_direct"] =
             f.reference > 0 ? ns / f.reference : 0;
@@ -149,8 +158,9 @@ int main(int argc, char** argv) {
         for (auto& [p, ns] : f.ns) std::printf("  %s %.2f (%.2fx)", BiquadCascade::nameOf(p), ns, ns / f.reference);
         std::printf("  direct %.2f;  picked %s: %.2f\n", f.reference, BiquadCascade::nameOf(f.picked), f.apply);
         for (auto& [p, ns] : f.ns)
-            if (p <= chosen && ns * 1.05 < f.apply) {
-                std::printf("    the picked path is more than 5 %% slower than %s here\n", BiquadCascade::nameOf(p));
+            if (p <= chosen && f.applyTo[p].first > 1.05 && f.applyTo[p].second > 1.0) {
+                std::printf("    the picked path is more than 5 %% slower than %s here (%.2fx)\n",
+                            BiquadCascade::nameOf(p), f.applyTo[p].first);
                 slower = true;
             }
     }
