@@ -645,10 +645,12 @@ constexpr unsigned char kNever = 0xff;
 
 // By count of sections (padded differently on each path): the shortest call from which the AVX2
 // path is faster than the baseline, and the AVX-512 path faster than both, at every longer call.
-// Short calls are mostly edges, where a path's wider vectors do no more work at once and its pads
-// lengthen the lead; the AVX-512 path pads five or six sections to eight and gains nothing on the
-// AVX2 code that runs up to four. Measured with bench/bench_dsp_cascade on an AVX-512 processor
-// (Zen 5); the baseline's and AVX2's crossing is the same code on an AVX2-only processor.
+// Short calls are mostly edges, where wider vectors do no more work at once and the pads lengthen
+// the lead (odd counts most). AVX-512 runs up to four sections on the AVX2 code; it pads five or
+// six to eight (never faster), nine or ten to twelve (two more edge iterations at each end: faster
+// from 48 frames). Measured at every length up to 64 frames, each path's own code in turn as in
+// bench/bench_dsp_cascade, on an AVX-512 processor (Zen 5), where the crossings within a few per
+// cent are taken as they fell; AVX2-only processors take the same baseline-AVX2 crossings.
 struct FasterFrom {
     unsigned char avx2, avx512;
 };
