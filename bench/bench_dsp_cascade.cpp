@@ -1,11 +1,14 @@
-// The equaliser's section cascade on every instruction-set path this processor runs, timed against
-// each other on the same sections and the same noise, beside a plain direct-form cascade in double
-// (each channel through one section after the other). Paths run in turn inside each iteration, so
-// that a busy machine charges them alike; each figure is the median per-block thread CPU time per
-// stereo frame, over enough blocks per reading that the clock's own cost does not count. The
-// summary names the path the library picks and says whether a narrower path that the processor
-// runs was faster by more than the noise of such figures (5 %). ZT_CASCADE_PATH set narrower
-// changes which path is picked, not which are timed.
+// The equaliser's section cascade on every instruction-set path this processor runs, each path's
+// own code timed against the others on the same sections and the same noise, beside what apply()
+// runs (the path it picks for that count of sections and length of call) and a plain direct-form
+// cascade in double (each channel through one section after the other). All of them run in turn
+// inside each iteration, starting with a different one each time, so that a busy machine charges
+// them alike; each figure is the median per-block thread CPU time per stereo frame, over enough
+// blocks per reading that the clock's own cost does not count. The summary names the path apply()
+// picks at each count and length and says whether another path no wider than the library's choice
+// was faster than it, reading by reading (the two ran next to each other): by more than the noise
+// of such figures (5 %) in the median of the ratios, and at all in three readings of four. ZT_CASCADE_PATH set narrower changes which
+// path is picked, not which are timed.
 #include "BiquadCascade_DSP.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +31,11 @@ namespace {
 using Path = BiquadCascade::Path;
 
 struct Figures {
-    std::map<Path, double> ns; // per stereo frame
+    std::map<Path, double> ns; // per stereo frame, each path's own code
+    // apply()'s time to the path's, reading by reading: the median and the lower quartile.
+    std::map<Path, std::pair<double, double>> applyTo;
+    Path picked;
+    double apply = 0; // apply(), on the picked path
     double reference = 0;
 };
 
@@ -69,24 +76,31 @@ void BM_Cascade(benchmark::State& state) {
         std::vector<Biquad*> pl, pr;
         std::vector<double> t;
     };
-    std::vector<Lane> lanes(paths.size() + 1);
+    // Each path's own code, then apply(), then the direct cascade.
+    const size_t kApply = paths.size(), kDirect = paths.size() + 1;
+    std::vector<Lane> lanes(paths.size() + 2);
     for (Lane& ln : lanes) {
         ln.l = sections(count, 48000), ln.r = sections(count, 48000);
         for (int k = 0; k < count; ++k) ln.pl.push_back(&ln.l[size_t(k)]), ln.pr.push_back(&ln.r[size_t(k)]);
     }
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    const unsigned int reps = std::max(1u, 8192u / block);
+    const unsigned int reps = std::max(1u, 2048u / block);
     std::vector<float> inL(block), inR(block), L(block), R(block);
     for (auto _ : state) {
         for (unsigned int i = 0; i < block; ++i) inL[i] = d(rng), inR[i] = d(rng);
-        for (size_t p = 0; p <= paths.size(); ++p) {
+        const size_t start = lanes[0].t.size() % lanes.size();
+        for (size_t turn = 0; turn < lanes.size(); ++turn) {
+            const size_t p = (start + turn) % lanes.size();
             Lane& ln = lanes[p];
             const auto t0 = ThreadCpuClock::now();
             for (unsigned int r = 0; r < reps; ++r) {
-                if (p < paths.size()) {
+                if (p < kApply) {
                     BiquadCascade::applyOn(paths[p], inL.data(), inR.data(), L.data(), R.data(), ln.pl.data(),
                                            ln.pr.data(), count, block);
+                } else if (p == kApply) {
+                    BiquadCascade::apply(inL.data(), inR.data(), L.data(), R.data(), ln.pl.data(), ln.pr.data(),
+                                         count, block);
                 } else {
                     L = inL, R = inR;
                     direct(ln.l, L.data(), block);
@@ -101,23 +115,31 @@ void BM_Cascade(benchmark::State& state) {
         }
     }
     Figures& f = figures()[{count, int(block)}];
-    f.reference = median(lanes.back().t);
+    f.reference = median(lanes[kDirect].t);
+    f.picked = BiquadCascade::pathFor(count, block);
+    f.apply = median(lanes[kApply].t);
     state.counters["direct_ns_per_stereo_frame"] = f.reference;
+    state.counters["picked_ns_per_stereo_frame"] = f.apply;
     for (size_t p = 0; p < paths.size(); ++p) {
         const double ns = median(lanes[p].t);
         f.ns[paths[p]] = ns;
+        std::vector<double> ratio;
+        for (size_t i = 0; i < lanes[p].t.size(); ++i) ratio.push_back(lanes[kApply].t[i] / lanes[p].t[i]);
+        std::sort(ratio.begin(), ratio.end());
+        f.applyTo[paths[p]] = {ratio[ratio.size() / 2], ratio[ratio.size() / 4]};
         state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ns_per_stereo_frame"] = ns;
         state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ratio_to_direct"] =
             f.reference > 0 ? ns / f.reference : 0;
     }
 }
 
-// The equaliser's chains run four to eleven sections in calls of at most 128 frames (the control
-// block); the counts where the paths pad differently (five, six, nine, ten), short calls, and long
-// ones as well.
+// The equaliser's chains run four to eleven sections (seven by default), in calls of at most 128
+// frames (the control block) and as short as a host splits them at automation points; twelve is
+// the cascade's most. Every count, since the paths pad differently (to even counts, to multiples
+// of four); calls of one to three frames (all edges), seven, 32 and longer ones as well.
 BENCHMARK(BM_Cascade)
     ->ArgNames({"sections", "block"})
-    ->ArgsProduct({{4, 5, 6, 8, 9, 10, 11, 12}, {32, 128, 512}});
+    ->ArgsProduct({{4, 5, 6, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 7, 32, 128, 512}});
 
 } // namespace
 
@@ -126,20 +148,23 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const Path picked = BiquadCascade::path();
-    std::printf("\nThe library picks the %s path. ns per stereo frame (ratio to the direct cascade):\n",
-                BiquadCascade::nameOf(picked));
+    const Path chosen = BiquadCascade::path();
+    std::printf("\nThe library's widest path is %s; apply() picks per count and length of call. ns per stereo frame "
+                "(ratio to the direct cascade):\n",
+                BiquadCascade::nameOf(chosen));
     bool slower = false;
     for (auto& [key, f] : figures()) {
         std::printf("  %2d sections, %3d frames:", key.first, key.second);
         for (auto& [p, ns] : f.ns) std::printf("  %s %.2f (%.2fx)", BiquadCascade::nameOf(p), ns, ns / f.reference);
-        std::printf("  direct %.2f\n", f.reference);
+        std::printf("  direct %.2f;  picked %s: %.2f\n", f.reference, BiquadCascade::nameOf(f.picked), f.apply);
         for (auto& [p, ns] : f.ns)
-            if (p < picked && ns * 1.05 < f.ns[picked]) {
-                std::printf("    the picked path is more than 5 %% slower than %s here\n", BiquadCascade::nameOf(p));
+            if (p <= chosen && f.applyTo[p].first > 1.05 && f.applyTo[p].second > 1.0) {
+                std::printf("    the picked path is more than 5 %% slower than %s here (%.2fx)\n",
+                            BiquadCascade::nameOf(p), f.applyTo[p].first);
                 slower = true;
             }
     }
-    std::printf("%s\n", slower ? "A narrower path was faster somewhere." : "No narrower path was faster anywhere.");
+    std::printf("%s\n", slower ? "Another path was faster than the pick somewhere."
+                               : "No path was faster than the pick anywhere.");
     return 0;
 }

@@ -1,12 +1,14 @@
 // Our two VST 2 bundles beside the third-party compressors and equalisers Debian ships
 // (zam-plugins, lsp-plugins-vst), each loaded through its real VST 2 entry point by the
 // repository's own host and run at 48 kHz in 512-frame blocks on the same stereo program
-// material (the equalisers also in 128-frame blocks). Each figure is thread CPU time per stereo
-// frame, the best of five rounds; a mono
-// plug-in runs one instance per channel. Ours also report the ratio to the fastest peer of the
-// same kind measured in the same run, and a summary table follows the benchmark output. The
-// Mirel Dynamics core runs beside them without a bundle. The summary also sets two of ours
-// against their speed targets and lists the settings every subject ran with.
+// material (the equalisers also in 128-frame blocks). All subjects are loaded first and then run
+// in turn, a short repetition of each (the same number of frames at every block size) per round,
+// so that a machine whose load changes charges them alike; each figure is thread CPU time per
+// stereo frame, the median of a subject's repetitions. A mono plug-in runs one instance per
+// channel. Ours also report the ratio to the fastest peer of the same kind and block size, and a
+// summary table follows the benchmark output. The Mirel Dynamics core runs beside them without a
+// bundle. The summary also sets two of ours against their speed targets (medians from the same
+// rounds) and lists the settings every subject ran with.
 // A plug-in that is not installed is skipped with a message, never a failure.
 #include "BiquadCascade_DSP.h"
 #include "E_Dynamics_DSP.h"
@@ -24,7 +26,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +38,11 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 constexpr int kBlock = 512;
-constexpr int kWarmBlocks = 100;
-constexpr int kRoundBlocks = 200;
-constexpr int kRounds = 5;
+// Frames of one repetition (16 blocks of 512, 64 of 128); rounds before the timed ones; timed
+// rounds, each one repetition of every subject.
+constexpr int kRepFrames = 16 * kBlock;
+constexpr int kWarmRounds = 4;
+constexpr int kRounds = 201;
 constexpr int kMaxPins = 8;
 
 enum class Kind { eCompressor, eEqualiser };
@@ -83,39 +89,10 @@ double threadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Each iteration: warm-up blocks, then the best of kRounds rounds of kRoundBlocks blocks on the
-// thread's clock, given to the benchmark as its time. The last best in ns per stereo frame.
-template <class Block>
-double nsPerFrame(benchmark::State& state, Block& block, int frames = kBlock) {
-    // As many frames per round at every block size.
-    const int roundBlocks = kRoundBlocks * kBlock / frames;
-    double best = 0.0;
-    for (auto _ : state) {
-        for (int b = 0; b < kWarmBlocks; ++b) block();
-        best = 1e30;
-        for (int r = 0; r < kRounds; ++r) {
-            const double t0 = threadSeconds();
-            for (int b = 0; b < roundBlocks; ++b) block();
-            best = std::min(best, threadSeconds() - t0);
-        }
-        state.SetIterationTime(best);
-    }
-    return best * 1e9 / (double(roundBlocks) * frames);
-}
-
-// Reports a result and keeps it for the summary; one of ours is also set against the fastest
-// peer of its kind measured before it.
-void record(benchmark::State& state, const Result& result) {
-    state.counters["ns_per_stereo_frame"] = result.nsPerFrame;
-    if (result.ours) {
-        double fastest = 0.0;
-        for (const Result& r : results())
-            if (!r.ours && r.kind == result.kind && r.block == result.block &&
-                (fastest == 0.0 || r.nsPerFrame < fastest))
-                fastest = r.nsPerFrame;
-        if (fastest > 0.0) state.counters["ratio_to_fastest_peer"] = result.nsPerFrame / fastest;
-    }
-    results().push_back(result);
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // One block of the program material at a time.
@@ -175,104 +152,172 @@ bool applySettings(AEffect* e, const std::vector<Setting>& settings, std::string
     return true;
 }
 
-// Loads the subject, makes as many instances as a stereo signal needs, and times them.
-void runSubject(benchmark::State& state, const Subject& subject) {
+// A subject loaded and set up, ready to run its blocks; its instances are closed with it.
+struct Runner {
+    const Subject* subject = nullptr;
+    std::string error; // not loaded: why
+    std::unique_ptr<PluginHost> host;
+    std::vector<AEffect*> fx, legacy;
+    std::vector<float> store;
+    float* ins[kMaxPins] = {};
+    float* outs[kMaxPins] = {};
+    std::unique_ptr<Program> program;
+    std::function<void()> block;
+    bool resetFloatEnv = false; // the core: the set-up the bundles make for themselves
+    std::string settings;
+    std::vector<double> nsPerFrame; // one per timed repetition
+
+    Runner() = default;
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+    ~Runner() {
+        // Its plug-ins' closing calls go to their own host.
+        if (host) host->makeCurrent();
+        for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
+        for (AEffect* e : legacy) {
+            e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
+            ZT::TOOLS::closeEffect(e);
+        }
+    }
+
+    // One repetition: kRepFrames frames in blocks, on the thread's clock.
+    double repetition() {
+        if (host) host->makeCurrent();
+        ZT::GP::FloatEnvSaver saver;
+        if (resetFloatEnv) ZT::GP::FloatEnvReset();
+        const int frames = subject->block;
+        const double t0 = threadSeconds();
+        for (int b = 0; b < kRepFrames / frames; ++b) block();
+        return (threadSeconds() - t0) * 1e9 / kRepFrames;
+    }
+};
+
+// Loads the subject, makes as many instances as a stereo signal needs, and sets them up.
+void prepare(Runner& run, const Subject& subject) {
+    run.subject = &subject;
     const int frames = subject.block;
-    std::string error;
     PluginHost::Options options;
     options.sampleRate = kRate;
     options.blockSize = frames;
-    PluginHost host(options);
-    if (!host.load(subject.path, error)) {
-        state.SkipWithError(("not loaded: " + error).c_str());
+    run.host = std::make_unique<PluginHost>(options);
+    PluginHost& host = *run.host;
+    if (!host.load(subject.path, run.error)) {
+        run.error = "not loaded: " + run.error;
         return;
     }
     // Through VSTPluginMain, or the older entry named main (which some Linux builds export
-    // alone); instances from the older entry are closed here, the others by the host.
-    std::vector<AEffect*> fx, legacy;
+    // alone); instances from the older entry are closed by the runner, the others by the host.
     auto create = [&]() {
         AEffect* e = host.createInstance();
-        if (!e && (e = ZT::TOOLS::createInstanceFromLegacyEntry(host, kRate, frames))) legacy.push_back(e);
+        if (!e && (e = ZT::TOOLS::createInstanceFromLegacyEntry(host, kRate, frames))) run.legacy.push_back(e);
         return e;
     };
-    struct Closer {
-        std::vector<AEffect*>& list;
-        ~Closer() {
-            for (AEffect* e : list) {
-                e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.f);
-                ZT::TOOLS::closeEffect(e);
-            }
-        }
-    } closer{legacy};
     AEffect* first = create();
     if (!first || !(first->flags & effFlagsCanReplacing) || first->numOutputs < 1 || first->numInputs < 1 ||
         first->numInputs > kMaxPins || first->numOutputs > kMaxPins) {
-        state.SkipWithError("no usable VST 2 effect");
+        run.error = "no usable VST 2 effect";
         return;
     }
-    fx.push_back(first);
+    std::vector<AEffect*> fx{first};
     // A mono plug-in runs once per channel.
     if (first->numInputs == 1 || first->numOutputs == 1) fx.push_back(create());
-    std::string note;
     for (AEffect* e : fx) {
-        if (!e || !applySettings(e, subject.settings, error, e == first ? &note : nullptr)) {
-            state.SkipWithError(error.empty() ? "second instance failed" : error.c_str());
+        if (!e || !applySettings(e, subject.settings, run.error, e == first ? &run.settings : nullptr)) {
+            if (run.error.empty()) run.error = "second instance failed";
             return;
         }
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.f);
         e->dispatcher(e, effStartProcess, 0, 0, nullptr, 0.f);
+        run.fx.push_back(e);
     }
+    if (run.settings.empty()) run.settings = "defaults";
 
-    std::vector<float> store(size_t(kMaxPins) * 2 * frames);
-    float* ins[kMaxPins];
-    float* outs[kMaxPins];
+    run.store.resize(size_t(kMaxPins) * 2 * frames);
     for (int p = 0; p < kMaxPins; ++p) {
-        ins[p] = store.data() + size_t(p) * frames;
-        outs[p] = store.data() + size_t(kMaxPins + p) * frames;
+        run.ins[p] = run.store.data() + size_t(p) * frames;
+        run.outs[p] = run.store.data() + size_t(kMaxPins + p) * frames;
     }
-    Program program(frames);
+    run.program = std::make_unique<Program>(frames);
     const bool mono = fx.size() == 2;
-    auto block = [&]() {
+    run.block = [&run, first, mono, frames]() {
         if (mono) {
-            program.next(ins, 2);
-            for (int c = 0; c < 2; ++c) fx[size_t(c)]->processReplacing(fx[size_t(c)], ins + c, outs + c, frames);
+            run.program->next(run.ins, 2);
+            for (int c = 0; c < 2; ++c) run.fx[size_t(c)]->processReplacing(run.fx[size_t(c)], run.ins + c, run.outs + c, frames);
         } else {
-            program.next(ins, first->numInputs);
-            first->processReplacing(first, ins, outs, frames);
+            run.program->next(run.ins, first->numInputs);
+            first->processReplacing(first, run.ins, run.outs, frames);
         }
-        benchmark::DoNotOptimize(outs[0][frames - 1]);
+        benchmark::DoNotOptimize(run.outs[0][frames - 1]);
     };
-
-    record(state, {subject.label, subject.kind, subject.ours, nsPerFrame(state, block, frames),
-                   note.empty() ? "defaults" : note, frames});
-    for (AEffect* e : fx) e->dispatcher(e, effStopProcess, 0, 0, nullptr, 0.f);
 }
 
 // The Mirel Dynamics core (its bundle is an Audio Unit, which this host does not load) at the
-// product's defaults, timed like the plug-ins: same material, blocks, clock and rounds, with the
+// product's defaults, run like the plug-ins: same material, blocks, clock and rounds, with the
 // audio thread's floating-point set-up that the bundles make for themselves.
-void runDynamicsCore(benchmark::State& state) {
-    ZT::GP::FloatEnvSaver saver;
-    ZT::GP::FloatEnvReset();
-    ZT::DSP::CSL::E_Dynamics core;
+void prepareDynamicsCore(Runner& run, const Subject& subject) {
+    run.subject = &subject;
+    auto core = std::make_shared<ZT::DSP::CSL::E_Dynamics>();
     // Ratio, Knee, Threshold, Rel. mode, Atk mode, Release, Range, Threshold G/E, Mode, Atk G/E,
     // Release G/E, Link, SC mode, Output, Dry, meters, Boost.
     const float v[18] = {0.774f, 0, 0.33333334f, 0, 0, 0, 0, 0.75f, 0, 0, 0.5f, 1, 0, 0.80442f, 0.80442f, 0, 0, 0};
-    for (unsigned int i = 0; i < 18; ++i) core.setParameter(i, v[i]);
-    core.onInit();
-    core.onSetSampleRate(kRate, kBlock);
-    std::vector<float> store(size_t(6) * kBlock);
-    float* ins[4];
-    float* outs[2];
-    for (int p = 0; p < 4; ++p) ins[p] = store.data() + size_t(p) * kBlock;
-    for (int p = 0; p < 2; ++p) outs[p] = store.data() + size_t(4 + p) * kBlock;
-    Program program;
-    auto block = [&]() {
-        program.next(ins, 4);
-        core.processAudio(ins, outs, kBlock, nullptr, 0);
-        benchmark::DoNotOptimize(outs[0][kBlock - 1]);
+    for (unsigned int i = 0; i < 18; ++i) core->setParameter(i, v[i]);
+    core->onInit();
+    core->onSetSampleRate(kRate, kBlock);
+    run.settings = "defaults";
+    run.store.resize(size_t(6) * kBlock);
+    for (int p = 0; p < 4; ++p) run.ins[p] = run.store.data() + size_t(p) * kBlock;
+    for (int p = 0; p < 2; ++p) run.outs[p] = run.store.data() + size_t(4 + p) * kBlock;
+    run.program = std::make_unique<Program>();
+    run.resetFloatEnv = true;
+    run.block = [&run, core]() {
+        run.program->next(run.ins, 4);
+        core->processAudio(run.ins, run.outs, kBlock, nullptr, 0);
+        benchmark::DoNotOptimize(run.outs[0][kBlock - 1]);
     };
-    record(state, {"Mirel Dynamics core (defaults)", Kind::eCompressor, true, nsPerFrame(state, block), "defaults"});
+}
+
+// Runs every loaded subject in turn, round after round.
+void measure(std::vector<std::unique_ptr<Runner>>& runners) {
+    for (int round = 0; round < kWarmRounds + kRounds; ++round)
+        for (auto& run : runners) {
+            if (!run->error.empty()) continue;
+            const double ns = run->repetition();
+            if (round >= kWarmRounds) run->nsPerFrame.push_back(ns);
+        }
+    for (auto& run : runners)
+        if (run->error.empty())
+            results().push_back({run->subject->label, run->subject->kind, run->subject->ours, median(run->nsPerFrame),
+                                 run->settings, run->subject->block});
+}
+
+const Result* find(const std::string& label) {
+    for (const Result& r : results())
+        if (r.label == label) return &r;
+    return nullptr;
+}
+
+// The fastest peer of the result's kind and block size, or null.
+const Result* fastestPeer(const Result& result) {
+    const Result* fastest = nullptr;
+    for (const Result& p : results())
+        if (!p.ours && p.kind == result.kind && p.block == result.block &&
+            (!fastest || p.nsPerFrame < fastest->nsPerFrame))
+            fastest = &p;
+    return fastest;
+}
+
+// Reports a subject's figure as the benchmark's time (the median repetition).
+void report(benchmark::State& state, const Runner& run) {
+    if (!run.error.empty()) {
+        state.SkipWithError(run.error.c_str());
+        return;
+    }
+    const Result* result = find(run.subject->label);
+    for (auto _ : state) state.SetIterationTime(result->nsPerFrame * 1e-9 * kRepFrames);
+    state.counters["ns_per_stereo_frame"] = result->nsPerFrame;
+    if (result->ours)
+        if (const Result* peer = fastestPeer(*result))
+            state.counters["ratio_to_fastest_peer"] = result->nsPerFrame / peer->nsPerFrame;
 }
 
 std::vector<Subject> subjects() {
@@ -345,34 +390,39 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
 
-    static const std::vector<Subject> all = subjects();
-    for (const Subject& s : all)
-        benchmark::RegisterBenchmark(s.label, [&s](benchmark::State& st) { runSubject(st, s); })
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    static const std::vector<Subject> all = [] {
+        std::vector<Subject> v = subjects();
+        v.push_back({"Mirel Dynamics core (defaults)", Kind::eCompressor, true, "", {}}); // no bundle
+        return v;
+    }();
+    std::vector<std::unique_ptr<Runner>> runners;
+    for (const Subject& s : all) {
+        runners.push_back(std::make_unique<Runner>());
+        if (s.path.empty())
+            prepareDynamicsCore(*runners.back(), s);
+        else
+            prepare(*runners.back(), s);
+        if (!runners.back()->error.empty()) std::fprintf(stderr, "%s: %s\n", s.label, runners.back()->error.c_str());
+    }
+    measure(runners);
+    for (auto& run : runners) {
+        const Runner* r = run.get();
+        benchmark::RegisterBenchmark(r->subject->label, [r](benchmark::State& st) { report(st, *r); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Mirel Dynamics core (defaults)", runDynamicsCore)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nns per stereo frame at 48 kHz, 512-frame blocks unless named (thread CPU, best of %d);\n"
-                "the equaliser's section cascade on its %s path:\n",
-                kRounds, ZT::DSP::CSL::BiquadCascade::nameOf(ZT::DSP::CSL::BiquadCascade::path()));
-    auto find = [](const std::string& label) -> const Result* {
-        for (const Result& r : results())
-            if (r.label == label) return &r;
-        return nullptr;
-    };
+    std::printf("\nns per stereo frame at 48 kHz, 512-frame blocks unless named (thread CPU, median of %d rounds of\n"
+                "%d frames, the subjects in turn); the equaliser's section cascade on its %s path:\n",
+                kRounds, kRepFrames, ZT::DSP::CSL::BiquadCascade::nameOf(ZT::DSP::CSL::BiquadCascade::path()));
     for (const Result& r : results()) {
-        const Result* fastest = nullptr;
-        for (const Result& p : results())
-            if (!p.ours && p.kind == r.kind && p.block == r.block && (!fastest || p.nsPerFrame < fastest->nsPerFrame))
-                fastest = &p;
+        const Result* fastest = fastestPeer(r);
         if (r.ours && fastest)
             std::printf("  %-62s %8.1f  (%.2fx the fastest peer, %s)\n", r.label.c_str(), r.nsPerFrame,
                         r.nsPerFrame / fastest->nsPerFrame, fastest->label.c_str());
@@ -388,12 +438,23 @@ int main(int argc, char** argv) {
             std::printf("  %s: not measured (%s or %s missing)\n", s.label, s.label, s.against);
             continue;
         }
+        // And round by round: the two ran next to each other in every round.
+        const Runner* a = nullptr;
+        const Runner* b = nullptr;
+        for (auto& run : runners) {
+            if (run->subject->label == std::string(s.label)) a = run.get();
+            if (run->subject->label == std::string(s.against)) b = run.get();
+        }
+        int metRounds = 0;
+        for (size_t i = 0; i < a->nsPerFrame.size() && i < b->nsPerFrame.size(); ++i)
+            metRounds += a->nsPerFrame[i] <= s.target * b->nsPerFrame[i];
         const double ratio = ours->nsPerFrame / peer->nsPerFrame;
-        std::printf("  %s at most %.2fx %s: %.2fx, %s\n", s.label, s.target, s.against, ratio,
-                    ratio <= s.target ? "met" : "NOT met");
+        std::printf("  %s at most %.2fx %s: %.2fx, %s (in %d of %zu rounds)\n", s.label, s.target, s.against, ratio,
+                    ratio <= s.target ? "met" : "NOT met", metRounds, a->nsPerFrame.size());
     }
     std::printf("\nSettings each ran with (display texts of the parameters set):\n");
     for (const Result& r : results()) std::printf("  %s: %s\n", r.label.c_str(), r.settings.c_str());
+    runners.clear();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

@@ -59,6 +59,10 @@ bool PluginHost::load(const std::string& path, std::string& error) {
     return true;
 }
 
+void PluginHost::makeCurrent() {
+    s_pCurrentHost = this;
+}
+
 void* PluginHost::findSymbol(const char* name) const {
     return m_pModule ? dlsym(m_pModule, name) : nullptr;
 }

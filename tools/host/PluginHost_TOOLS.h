@@ -22,7 +22,8 @@ public:
         VstInt32 blockSize = 512;
     };
 
-    // One host object at a time receives the callbacks of the plug-ins it loaded.
+    // One host object at a time receives the callbacks of the plug-ins it loaded: the last one
+    // made, or that created an instance, or made current.
     explicit PluginHost(Options options);
     PluginHost() : PluginHost(Options()) {}
     ~PluginHost();  // closes open instances, unloads the module
@@ -42,6 +43,9 @@ public:
     // Sends the close opcode; the plug-in deletes the instance.
     void closeInstance(AEffect* effect);
     size_t openInstanceCount() const { return m_instances.size(); }
+
+    // This host receives the callbacks from now on (several hosts running their plug-ins in turn).
+    void makeCurrent();
 
     // Any exported symbol of the loaded module, or null.
     void* findSymbol(const char* name) const;

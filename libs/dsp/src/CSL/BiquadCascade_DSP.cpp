@@ -585,12 +585,6 @@ void iterate(const Kernel& kn, Lanes& lanes, const Run& r, int sections, unsigne
 void run(const Passes& pp, const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
          Biquad* const* right, int count, unsigned int frames) {
     if (frames == 0 || count <= 0 || count > BiquadCascade::kMaxSections) return;
-    // AVX-512 vectors pad five or six sections to eight, nine or ten to twelve: two more edge
-    // iterations at each end than AVX2's. Measured, the former are never faster for it, the latter
-    // only from 48 frames on; otherwise the AVX2 path takes the call.
-    if (&pp == &kPasses[int(BiquadCascade::Path::eAVX512)] &&
-        ((count >= 5 && count <= 6) || (count >= 9 && count <= 10 && frames < 48)))
-        return run(kPasses[int(BiquadCascade::Path::eAVX2)], inL, inR, outL, outR, left, right, count, frames);
     const Kernel& body = count <= pp.fewUpTo ? pp.few : pp.body;
     const int perVector = body.width / 2;
     Sections s;
@@ -645,8 +639,50 @@ BiquadCascade::Path choose() {
     return widest;
 }
 
-// Chosen once, when the library loads; zero (the baseline, correct everywhere) before that.
-const BiquadCascade::Path g_chosen = choose();
+// Calls shorter than this are dispatched by their length, longer ones as one of this length.
+constexpr unsigned int kShortCalls = 64;
+constexpr unsigned char kNever = 0xff;
+
+// By count of sections (padded differently on each path): the shortest call from which the AVX2
+// path is faster than the baseline, and the AVX-512 path faster than both, at every longer call.
+// Short calls are mostly edges, where wider vectors do no more work at once and the pads lengthen
+// the lead (odd counts most). AVX-512 runs up to four sections on the AVX2 code; it pads five or
+// six to eight (never faster), nine or ten to twelve (two more edge iterations at each end: faster
+// from 48 frames). Measured at every length up to 64 frames, each path's own code in turn as in
+// bench/bench_dsp_cascade, on an AVX-512 processor (Zen 5), where the crossings within a few per
+// cent are taken as they fell; AVX2-only processors take the same baseline-AVX2 crossings.
+struct FasterFrom {
+    unsigned char avx2, avx512;
+};
+constexpr FasterFrom kFasterFrom[BiquadCascade::kMaxSections + 1] = {
+    {kNever, kNever}, // no sections
+    {kNever, kNever}, {17, kNever}, {25, kNever}, {3, kNever}, {8, kNever}, {3, kNever},
+    {7, 8}, {3, 7}, {6, 48}, {3, 48}, {4, 5}, {3, 13},
+};
+static_assert(std::size(kFasterFrom) == BiquadCascade::kMaxSections + 1);
+
+// What apply() runs: the chosen path, and by count of sections and length of call (frames, up
+// to kShortCalls) the fastest path no wider than it, one compare and one load per call.
+struct Dispatch {
+    BiquadCascade::Path chosen;
+    unsigned char pick[BiquadCascade::kMaxSections + 1][kShortCalls + 1];
+};
+
+Dispatch dispatchFor(BiquadCascade::Path chosen) {
+    using P = BiquadCascade::Path;
+    Dispatch d{chosen, {}};
+    for (int count = 1; count <= BiquadCascade::kMaxSections; ++count)
+        for (unsigned int n = 1; n <= kShortCalls; ++n) {
+            P p = P::eBaseline;
+            if (chosen >= P::eAVX2 && n >= kFasterFrom[count].avx2) p = P::eAVX2;
+            if (chosen >= P::eAVX512 && n >= kFasterFrom[count].avx512) p = P::eAVX512;
+            d.pick[count][n] = static_cast<unsigned char>(p);
+        }
+    return d;
+}
+
+// Made once, when the library loads; zero (the baseline, correct everywhere) before that.
+const Dispatch g_dispatch = dispatchFor(choose());
 
 } // namespace
 
@@ -659,13 +695,20 @@ const char* BiquadCascade::nameOf(Path p) {
     return "baseline";
 }
 
-BiquadCascade::Path BiquadCascade::path() { return g_chosen; }
+BiquadCascade::Path BiquadCascade::path() { return g_dispatch.chosen; }
+
+BiquadCascade::Path BiquadCascade::pathFor(int count, unsigned int frames) {
+    if (count <= 0 || count > kMaxSections || frames == 0) return g_dispatch.chosen;
+    return static_cast<Path>(g_dispatch.pick[count][std::min(frames, kShortCalls)]);
+}
 
 bool BiquadCascade::runs(Path p) { return processorRuns(p); }
 
 void BiquadCascade::apply(const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
                           Biquad* const* right, int count, unsigned int frames) {
-    run(kPasses[static_cast<int>(g_chosen)], inL, inR, outL, outR, left, right, count, frames);
+    if (count <= 0 || count > kMaxSections) return;
+    run(kPasses[g_dispatch.pick[count][std::min(frames, kShortCalls)]], inL, inR, outL, outR, left, right, count,
+        frames);
 }
 
 void BiquadCascade::applyOn(Path p, const float* inL, const float* inR, float* outL, float* outR,

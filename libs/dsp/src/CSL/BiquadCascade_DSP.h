@@ -22,15 +22,18 @@ struct BiquadCascade {
 
     // The instruction-set paths of the staggered pass, narrowest first: one section per 2-double
     // vector (the x86-64 baseline, or any other processor), two per AVX2 register, four per
-    // AVX-512 register. apply() takes the widest the processor runs, chosen once at load; the
+    // AVX-512 register. path() is the widest the processor runs, chosen once at load; the
     // environment variable ZT_CASCADE_PATH ("baseline", "avx2", "avx512") narrows the choice at
-    // load, so that a narrower path can be measured in a whole plug-in.
+    // load, so that a narrower path can be measured in a whole plug-in. apply() runs each call
+    // on pathFor(count, frames): of path() and the paths narrower than it, the one measured
+    // fastest for that count of sections and length of call.
     enum class Path { eBaseline, eAVX2, eAVX512 };
     static constexpr Path kPaths[] = {Path::eBaseline, Path::eAVX2, Path::eAVX512};
     static const char* nameOf(Path p);
     static Path path();
+    static Path pathFor(int count, unsigned int frames);
     static bool runs(Path p);
-    // apply() on the given path, which the processor must run.
+    // The given path's own code for the whole call, which the processor must run.
     static void applyOn(Path p, const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
                         Biquad* const* right, int count, unsigned int frames);
 };
