@@ -753,12 +753,12 @@ TEST(UretCache, KeptFilesAreNamedOnceAndBoundedTheOldestGoingFirst) {
         const fs::path kept = g.dir / ("UserData.json.kept.7." + std::to_string(n));
         web::json::value e = sessionEvent(-1, n);
         json::setProperty(e, "blob", Value(std::string(24 * 1024, 'x')));
-        uret_test::writeText(kept, "[" + e.serialize() + "]");
+        uret_test::writeText(kept, web::json::value::array({e}).serialize());
         fs::last_write_time(kept, now - std::chrono::seconds(1000 - n));
     }
     web::json::value big = sessionEvent(-1, 1000);
     json::setProperty(big, "blob", Value(std::string(3 << 20, 'x')));
-    uret_test::writeText(g.file, "[" + big.serialize() + "]");
+    uret_test::writeText(g.file, web::json::value::array({big}).serialize());
     EventQueueManager s;
     s.configureCache(g.file, 1500, "Session ID");
     s.restoreCache();
