@@ -15,7 +15,7 @@ int main() {
     using ZT::MACOS::OpenGLVersion;
     // Whatever a driver prints goes to /dev/null: standard output carries the answer alone.
     const int answerFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (answerFd < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(1);
     close(null);
     uint32_t major = 0, minor = 0;

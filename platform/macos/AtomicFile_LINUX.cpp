@@ -38,13 +38,17 @@ bool syncFolderOf(const std::string& path) {
 }  // namespace
 
 // A hard link where the file system has them, else a rename that replaces nothing.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
+bool renameWithoutReplacing(int folderFd, const std::string& from, const std::string& to) {
+    if (::linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
+        ::unlinkat(folderFd, from.c_str(), 0);
         return true;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return false;
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    return ::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    return renameWithoutReplacing(AT_FDCWD, from, to);
 }
 
 uint64_t unpredictableNumber() noexcept {

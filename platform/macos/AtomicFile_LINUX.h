@@ -27,6 +27,8 @@ bool writeFileAtomically(const std::string& path, std::string_view data, unsigne
 // Gives the file `from` the name `to` where no file or link holds it, else fails with EEXIST;
 // on file systems without hard links too.
 bool renameWithoutReplacing(const std::string& from, const std::string& to);
+// The same with both names inside the folder open as `folderFd`.
+bool renameWithoutReplacing(int folderFd, const std::string& from, const std::string& to);
 
 // A number no other program can guess, for the names of files made beside others.
 uint64_t unpredictableNumber() noexcept;

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <utility>
+
+#include "FileStreams_LINUX.h"
 
 namespace ZT::MACOS {
 
@@ -26,7 +27,7 @@ bool s_bRootsSet = false;
 constexpr std::size_t kMaxPciIdsSize = 16u << 20;
 
 std::string readText(const fs::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
+    InputFileStream in(path);
     std::string text;
     char buffer[4096];
     while (in && text.size() < limit && in.read(buffer, sizeof buffer).gcount() > 0)

@@ -7,7 +7,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+
+#include "FileStreams_LINUX.h"
 
 namespace ZT::MACOS {
 
@@ -88,7 +89,7 @@ bool getPackageInfoInDirectory(const std::string& posixPath, std::uint32_t& pack
     if (::stat((posixPath + "/Contents").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     packageType = kUnknownCode;
     packageCreator = kUnknownCode;
-    std::ifstream in(posixPath + "/Contents/PkgInfo", std::ios::binary);
+    InputFileStream in(posixPath + "/Contents/PkgInfo");
     unsigned char codes[8];
     if (in.read(reinterpret_cast<char*>(codes), sizeof codes)) {
         packageType = getBigEndian(codes);

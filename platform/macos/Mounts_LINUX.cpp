@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+
+#include "FileStreams_LINUX.h"
 
 namespace ZT::MACOS {
 
@@ -56,7 +57,7 @@ std::vector<std::string_view> splitFields(std::string_view line)
 
 std::string readFile(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
+    InputFileStream in(path);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

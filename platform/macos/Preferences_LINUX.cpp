@@ -158,7 +158,7 @@ constexpr std::size_t kMaxFileSize = 64u << 20;
 
 eLoad loadFile(const std::string& path, PlistHolder& out) {
     out = PlistHolder(plist_new_dict());
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f) return errno == ENOENT || errno == ENOTDIR ? eLoad::eMissing : eLoad::eUnreadable;
     std::string data;
     char buffer[65536];

@@ -1,12 +1,13 @@
 #include "ResourceManager_LINUX.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <filesystem>
 #include <vector>
+
+#include "FileStreams_LINUX.h"
 
 namespace ZT::MACOS {
 
@@ -89,7 +90,7 @@ Handle Get1Resource(ResType type, ResID id)
     const uintmax_t size = fs::file_size(file, ec);
     if (ec)
         return nullptr;
-    std::ifstream in(file, std::ios::binary);
+    InputFileStream in(file);
     if (!in)
         return nullptr;
     auto h = std::make_unique<HandleRecord>();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "AtomicFile_LINUX.h"
 #include "DiskSyncs.h"
 #include "HardLinks.h"
+#include "PlannedRandom.h"
 
 using namespace ZT::MACOS;
 namespace fs = std::filesystem;
@@ -108,23 +110,49 @@ TEST_F(AtomicFile, WithoutReplacingAnExistingFileStaysAndTheCallSaysSo) {
     }
 }
 
-// Links that another program put at the names a writer's counter would give its temporary files:
-// the write goes to a name of its own, and the links' target outside the folder stays as it was.
+// Links and files that another program put at the names of a writer's temporary files (known
+// here, as they are to nobody else): nothing is written through a link, and the writer tries
+// other names, up to eight.
 TEST_F(AtomicFile, AWriteNeverGoesThroughALinkPlantedAtATemporaryName) {
     const fs::path outside = m_dir.string() + "-outside";
     fs::create_directories(outside);
     const fs::path victim = outside / "victim";
     std::ofstream(victim) << "victim";
     const fs::path file = m_dir / "a.json";
-    for (int n = 0; n < 100; ++n)
-        fs::create_symlink(victim, file.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(n));
+    const auto temporary = [&](uint64_t n) {
+        return fs::path(file.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(n));
+    };
+    const struct {
+        int links, files;  // taken names, the first ones the writer draws
+        bool written;
+    } cases[] = {{1, 0, true}, {4, 3, true}, {0, 7, true}, {8, 0, false}, {4, 4, false}};
     for (const unsigned waits : {unsigned(eNoSync), eNoSync | eNoReplace}) {
-        ASSERT_TRUE(writeFileAtomically(file.string(), "new", waits)) << waits;
-        EXPECT_EQ(read(victim), "victim");
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-        EXPECT_EQ(read(file), "new");
-        EXPECT_EQ(entries(), 101u) << "no temporary file left";
-        fs::remove(file);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.links) + " links, " + std::to_string(c.files) + " files, waits " +
+                         std::to_string(waits));
+            std::deque<uint64_t> numbers;
+            for (uint64_t n = 0; n < 9; ++n) numbers.push_back(1000 + n);
+            for (int n = 0; n < c.links; ++n) fs::create_symlink(victim, temporary(1000 + n));
+            for (int n = c.links; n < c.links + c.files; ++n) std::ofstream(temporary(1000 + n)) << "planted";
+            {
+                planned_random::Plan plan(numbers);
+                errno = 0;
+                EXPECT_EQ(writeFileAtomically(file.string(), "new", waits), c.written);
+                if (!c.written) {
+                    EXPECT_EQ(errno, EEXIST);
+                }
+                EXPECT_EQ(plan.left(), c.written ? 8u - size_t(c.links + c.files) : 1u);
+            }
+            EXPECT_EQ(read(victim), "victim");
+            EXPECT_EQ(fs::exists(file), c.written);
+            if (c.written) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+                EXPECT_EQ(read(file), "new");
+            }
+            for (int n = c.links; n < c.links + c.files; ++n) EXPECT_EQ(read(temporary(1000 + n)), "planted");
+            EXPECT_EQ(entries(), size_t(c.links + c.files) + (c.written ? 1 : 0)) << "no temporary file left";
+            for (const auto& e : fs::directory_iterator(m_dir)) fs::remove(e.path());
+        }
     }
     fs::remove_all(outside);
 }

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
+
+#include "FileStreams_LINUX.h"
 
 namespace ZT::WINSYS {
 
@@ -78,7 +79,7 @@ bool writePNG(const std::string& path, const uint8_t* bgra, int width, int heigh
         return false;
     const std::string temp = path + ".tmp";
     {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        MACOS::OutputFileStream f(temp);
         if (!f)
             return false;
         f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
@@ -130,7 +131,7 @@ bool decodePNG(const std::vector<uint8_t>& data, PngImage& result)
 
 bool readPNGFile(const std::string& path, PngImage& image)
 {
-    std::ifstream f(path, std::ios::binary);
+    MACOS::InputFileStream f(path);
     if (!f)
         return false;
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

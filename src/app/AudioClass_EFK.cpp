@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "EventIds_UIA.h"
 #include "EffectBase_DSP.h"
 #include "Features_EFK.h"
+#include "FileStreams_LINUX.h"
 #include "IStorage_GP.h"
 #include "InterfaceBase_AB.h"
 #include "InterfaceAU_AB.h"
@@ -58,7 +58,7 @@ bool isReadablePresetFile(const std::string& path) {
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (ext != ".ztfx") return false;
-    std::ifstream f(p, std::ios::binary);
+    ZT::MACOS::InputFileStream f(p);
     return f.good();
 }
 

@@ -108,7 +108,7 @@ std::string writeProblemOf(const fs::path& folder)
     if (!fs::is_directory(folder, ec))
         return "the folder does not exist";
     const fs::path probe = folder / ".preset-write-probe";
-    std::FILE* f = std::fopen(probe.c_str(), "wx");
+    std::FILE* f = std::fopen(probe.c_str(), "wxe");
     if (f == nullptr)
         return errno == EEXIST ? std::string() : std::string(std::strerror(errno));
     errno = 0;

@@ -35,7 +35,7 @@ private:
 
 uint32_t seedFromDevice() {
     uint32_t v = 0;
-    if (std::FILE* f = std::fopen("/dev/urandom", "rb")) {
+    if (std::FILE* f = std::fopen("/dev/urandom", "rbe")) {
         if (std::fread(&v, sizeof v, 1, f) != 1) v = 0;
         std::fclose(f);
     }

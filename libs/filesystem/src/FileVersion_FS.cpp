@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
+#include "FileStreams_LINUX.h"
 #include "Filesystem_FS.h"
 
 namespace zt::filesystem {
@@ -18,7 +18,7 @@ constexpr std::streamsize kMaxInfoListSize = 1 << 20;
 
 bool bundle_info_string(const path& bundlePath, const char* key, std::string& value) {
     if (!key) return false;
-    std::ifstream in(bundlePath / "Contents" / "Info.plist", std::ios::binary);
+    ZT::MACOS::InputFileStream in(bundlePath / "Contents" / "Info.plist");
     if (!in) return false;
     std::string data;
     data.resize(static_cast<std::size_t>(kMaxInfoListSize) + 1);

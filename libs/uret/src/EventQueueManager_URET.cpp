@@ -1,8 +1,11 @@
 #include "EventQueueManager_URET.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
+#include "DebugTrace_GP.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
 #include "OfflineCacheFiles_URET.h"
@@ -255,6 +258,10 @@ bool EventQueueManager::store(bool keepAside) {
                 writeJsonTextToFile(path, cacheText(events, limit, group));
                 written = true;
             } catch (const std::exception&) {
+                // At the end of reporting nothing keeps the events after this.
+                if (keepAside)
+                    ZT::GP::DebugTrace::printLine("+ZT.uret", "usage events dropped: " + path.string() +
+                                                                  " cannot be written: " + std::strerror(errno));
             }
         } else if (keepAside) {
             written = writeKeptFile(path, cacheText(ours, limit, group));

@@ -4,6 +4,9 @@
 #include "NameLookup_URET.h"
 #include "Thread_GP.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -167,6 +170,18 @@ bool unreached(const std::error_code& ec) {
     }
 }
 
+// The connection's socket for the address, close-on-exec; left closed when it cannot be made.
+void openClosedOnExec(boost::asio::ip::tcp::socket& socket, const std::string& address) {
+    boost::system::error_code ec;
+    const boost::asio::ip::address a = boost::asio::ip::make_address(address, ec);
+    if (ec || socket.is_open()) return;
+    const boost::asio::ip::tcp protocol = a.is_v6() ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4();
+    const int fd = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return;
+    socket.assign(protocol, fd, ec);
+    if (ec) ::close(fd);
+}
+
 void send(const std::shared_ptr<Transfer>& t) {
     const std::string host = t->uri.host();
     web::uri target = t->uri;
@@ -178,6 +193,13 @@ void send(const std::shared_ptr<Transfer>& t) {
         target = b.to_uri();
     }
     web::http::client::http_client_config config;
+    // The library would open the connection's socket inheritable: a host that starts a program
+    // meanwhile would hand it the connection. It connects through a socket already open instead.
+    std::string address = target.host();
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+    config.set_nativehandle_options([address](web::http::client::native_handle handle) {
+        openClosedOnExec(static_cast<boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>*>(handle)->next_layer(), address);
+    });
     config.set_validate_certificates(true);
     config.set_ssl_context_callback([host](boost::asio::ssl::context& context) { requireAlternativeName(context, host); });
     config.set_timeout(std::chrono::milliseconds(t->timeoutMs));

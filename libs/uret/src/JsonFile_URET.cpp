@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "AtomicFile_LINUX.h"
+#include "DebugTrace_GP.h"
 #include "FileLock_GP.h"
 #include "Json_URET.h"
 
@@ -20,7 +21,18 @@ web::json::value readJsonFromFile(const std::filesystem::path& path) {
     const auto st = std::filesystem::status(path, ec);
     if (ec || st.type() == std::filesystem::file_type::not_found)
         throw std::invalid_argument("file: " + path.string() + " does not exist.");
-    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buffer, size_t(n));
+        }
+        ::close(fd);
+    }
+    std::istringstream in(text);
     return readJson(in);
 }
 
@@ -41,8 +53,13 @@ void writeJsonTextToFile(const std::filesystem::path& path, const std::string& t
 CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile, std::chrono::milliseconds wait) {
     std::filesystem::path lockPath = cacheFile;
     lockPath += ".lock";
-    // Never through a link that another program put at the name: the lock is then not had.
+    // Never through a link that another program put at the name. The folder is the plug-in's
+    // own: the link goes, or no start would ever restore the cache again.
     m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (m_fd < 0 && errno == ELOOP && ::unlink(lockPath.c_str()) == 0) {
+        ZT::GP::DebugTrace::printLine("+ZT.uret", "link at usage cache lock " + lockPath.string() + " removed");
+        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
     if (m_fd < 0 && errno != ELOOP) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (m_fd < 0) return;
     const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -5,7 +5,8 @@
 // left by a run that was killed or crashed. Runs that overlap (two hosts with the product open)
 // therefore never take each other for unfinished. The flag "uret-init" (1 while a run is active,
 // in a preference domain of its own) is still written for earlier builds, and read only until
-// this build has made the runs' folder.
+// this build has made the runs' folder, or while a link stands at the folder's name: the folder is
+// never used through a link (one trace line tells of it).
 #include <string>
 
 namespace zt::uret {
@@ -20,13 +21,16 @@ public:
     bool previousRunUnfinished() const { return m_bPreviousRunUnfinished; }
 
 private:
+    // True when the folder was there before this run; the folder stays open while the run lives.
+    bool openRunsFolder();
     void markThisRun();
     // True when a run's file was left by a run that did not end; those files are removed.
     bool findUnfinishedRuns();
 
     std::string m_registryName;  // of the state domain
     std::string m_runsFolder;    // empty when the preferences folder is unknown
-    std::string m_runFile;
+    int m_runsFd = -1;
+    std::string m_runName;       // in the runs' folder
     int m_runFd = -1;
     bool m_bPreviousRunUnfinished = false;
 };

@@ -1,7 +1,9 @@
 #include "SuperProperties_URET.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -20,8 +22,10 @@ namespace {
 
 uint32_t randomSessionId() {
     uint32_t v = 0;
-    std::ifstream in("/dev/urandom", std::ios::binary);
-    in.read(reinterpret_cast<char*>(&v), sizeof v);
+    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return v;
+    if (::read(fd, &v, sizeof v) != ssize_t(sizeof v)) v = 0;
+    ::close(fd);
     return v;
 }
 

@@ -3,12 +3,14 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "DebugTrace_GP.h"
 #include "EventQueueManager_URET.h"
 #include "HardLinks.h"
+#include "PlannedRandom.h"
 #include "JsonFile_URET.h"
 #include "Json_URET.h"
 #include "UretTestSupport.h"
@@ -183,23 +186,7 @@ TEST(UretCache, StoreAndRestoreMarkWasCachedAndSkipInvalidEvents) {
     }
 }
 
-// Trace lines go to a file while it lives.
-struct TraceCapture {
-    TraceCapture() : path(uret_test::makeTempFolder("zt-uret-trace") / "trace.txt") {
-        ZT::GP::s_fErr = std::fopen(path.c_str(), "w");
-    }
-    ~TraceCapture() {
-        std::fclose(ZT::GP::s_fErr);
-        ZT::GP::s_fErr = nullptr;
-        std::error_code ec;
-        fs::remove_all(path.parent_path(), ec);
-    }
-    std::string text() const {
-        std::fflush(ZT::GP::s_fErr);
-        return uret_test::readText(path);
-    }
-    fs::path path;
-};
+using uret_test::TraceCapture;
 
 TEST(UretCache, ADamagedFileIsKeptAsideOnceWithATraceLine) {
     const std::string big(64 * 1024, 'x');
@@ -314,22 +301,35 @@ TEST(UretCache, FailedStoresKeepTheQueueAndTheOldFile) {
     }
     uret_test::writeText(f.file, R"([{"event":"old","properties":{}}])");
     {
-        // A file system that takes no more bytes (also for the super-user): the child's writes fail.
+        // A file system that takes no more bytes (also for the super-user): the child's writes
+        // fail. At the end of reporting the events are lost then, which the trace tells.
+        int trace[2];
+        ASSERT_EQ(::pipe2(trace, O_CLOEXEC), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_FSIZE, &none);
+            ZT::GP::s_fErr = ::fdopen(trace[1], "w");
             EventQueueManager q;
             q.configureCache(f.file, 1500, "Session ID");
             q.enqueue(named("a"), nullptr, true, {});
             const bool stored = q.storeCache();
-            ::_exit(!stored && q.size() == 1 ? 0 : 1);
+            const bool kept = q.storeCacheOrKeepAside();
+            std::fflush(ZT::GP::s_fErr);
+            ::_exit(!stored && !kept && q.size() == 1 ? 0 : 1);
         }
+        ::close(trace[1]);
+        std::string traced;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(trace[0], buffer, sizeof buffer)) > 0;) traced.append(buffer, size_t(n));
+        ::close(trace[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(uret_test::readText(f.file), R"([{"event":"old","properties":{}}])");
+        EXPECT_EQ(traced, "ZT.uret: usage events dropped: " + f.file.string() + " cannot be written: " +
+                              std::strerror(EFBIG) + "\n");
     }
     ASSERT_EQ(::chmod(f.dir.c_str(), 0555), 0);
     if (::access(f.dir.c_str(), W_OK) == 0) return;  // the super-user writes anyway: the child covered it
@@ -753,12 +753,12 @@ TEST(UretCache, KeptFilesAreNamedOnceAndBoundedTheOldestGoingFirst) {
         const fs::path kept = g.dir / ("UserData.json.kept.7." + std::to_string(n));
         web::json::value e = sessionEvent(-1, n);
         json::setProperty(e, "blob", Value(std::string(24 * 1024, 'x')));
-        uret_test::writeText(kept, "[" + e.serialize() + "]");
+        uret_test::writeText(kept, web::json::value::array({e}).serialize());
         fs::last_write_time(kept, now - std::chrono::seconds(1000 - n));
     }
     web::json::value big = sessionEvent(-1, 1000);
     json::setProperty(big, "blob", Value(std::string(3 << 20, 'x')));
-    uret_test::writeText(g.file, "[" + big.serialize() + "]");
+    uret_test::writeText(g.file, web::json::value::array({big}).serialize());
     EventQueueManager s;
     s.configureCache(g.file, 1500, "Session ID");
     s.restoreCache();
@@ -787,8 +787,10 @@ TEST(UretCache, KeptFilesAreNamedOnceAndBoundedTheOldestGoingFirst) {
     }
 }
 
-// Links that another program put at the names of the lock, of the writer's temporary files, or of
-// the cache itself: no write goes through them, and nothing outside the folder changes.
+// Links that another program put at the names of the lock, of the writer's temporary files (known
+// here, as they are to nobody else), or of the cache itself: no write goes through them, and
+// nothing outside the folder changes. The link at the lock goes, with a trace line: the folder
+// is the plug-in's own, and no start could restore the cache while it stood.
 TEST(UretCache, NoWriteGoesThroughALinkPlantedBesideTheCache) {
     CacheFolder f, outside;
     const fs::path victim = outside.dir / "victim", lockVictim = outside.dir / "lock";
@@ -799,14 +801,33 @@ TEST(UretCache, NoWriteGoesThroughALinkPlantedBesideTheCache) {
     EventQueueManager q;
     q.configureCache(f.file, 1500, "Session ID");
     q.enqueue(named("a"), nullptr, true, {});
-    EXPECT_FALSE(q.storeCache());  // the lock is not had through a link
-    EXPECT_EQ(q.size(), 1u);
+    {
+        TraceCapture trace;
+        ASSERT_TRUE(q.storeCache());
+        EXPECT_EQ(trace.text(), "ZT.uret: link at usage cache lock " + lock.string() + " removed\n");
+    }
     EXPECT_FALSE(fs::exists(lockVictim));
-    fs::remove(lock);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    fs::remove(f.file);
 
-    for (int n = 0; n < 100; ++n)
-        fs::create_symlink(victim, f.dir / ("UserData.json.tmp." + std::to_string(::getpid()) + "." + std::to_string(n)));
-    ASSERT_TRUE(q.storeCache());
+    const std::string temporary = f.file.string() + ".tmp." + std::to_string(::getpid()) + ".";
+    for (int n = 0; n < 3; ++n) fs::create_symlink(victim, temporary + std::to_string(1000 + n));
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, f.dir.c_str(), IN_CREATE), 0);
+    q.enqueue(named("a"), nullptr, true, {});
+    {
+        planned_random::Plan plan({1000, 1001, 1002, 1003});
+        ASSERT_TRUE(q.storeCache());
+    }
+    std::set<std::string> made;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            if (reinterpret_cast<inotify_event*>(p)->len > 0) made.insert(reinterpret_cast<inotify_event*>(p)->name);
+    ::close(watch);
+    // The temporary file took the first free name of those drawn, not one anybody could foresee.
+    EXPECT_EQ(made, std::set<std::string>{fs::path(temporary + "1003").filename().string()});
     EXPECT_EQ(uret_test::readText(victim), eventsText({"victim"}));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.file)));
     EXPECT_EQ(readJsonFromFile(f.file).size(), 1u);

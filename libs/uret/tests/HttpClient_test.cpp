@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <future>
+#include <set>
+#include <sstream>
 
 #include "HttpClient_URET.h"
 #include "UretTestSupport.h"
@@ -184,4 +191,59 @@ TEST_F(HttpFixture, AStalledServerTimesOut) {
     const Outcome o = runRequest(client, true, server.url());
     EXPECT_FALSE(o.ok);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+namespace {
+
+// What the descriptors of a program started now lead to ("socket:[...]", paths), its standard
+// output (the pipe it answers through) and its own listing's folder left out.
+std::multiset<std::string> heldByAChild() {
+    std::multiset<std::string> held;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return held;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execl("/bin/sh", "sh", "-c", "exec find /proc/self/fd -mindepth 1 -printf '%f %l\\n'", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("1 ", 0) != 0 && line.find(" /proc/") == std::string::npos) held.insert(line);
+    return held;
+}
+
+std::multiset<std::string> socketsHere() {
+    std::multiset<std::string> sockets;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (target.rfind("socket:", 0) == 0) sockets.insert(target);
+    }
+    return sockets;
+}
+
+}  // namespace
+
+// A host that starts a program while a request is open hands it none of the client's
+// descriptors, the connection least of all.
+TEST_F(HttpFixture, AProgramStartedDuringARequestHoldsNoneOfItsDescriptors) {
+    uret_test::LoopbackServer server;
+    server.setMode("stall");
+    const std::multiset<std::string> before = heldByAChild(), socketsBefore = socketsHere();
+    ASSERT_FALSE(before.empty());  // its standard streams at least
+    HttpClient client;
+    std::promise<Outcome> promise;
+    client.post(server.url(), "x", [&](bool ok, std::string text) { promise.set_value({ok, text}); });
+    ASSERT_TRUE(server.waitForPosts(1));
+    EXPECT_GT(socketsHere().size(), socketsBefore.size()) << "the connection is open";
+    EXPECT_EQ(heldByAChild(), before);
+    client.cancelAndReset(Clock::now() + std::chrono::milliseconds(50));
+    EXPECT_EQ(promise.get_future().get().text, HttpClient::kCancelled);
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <set>
 
 #include "EndpointConfiguration_URET.h"
 #include "Hash_GP.h"
@@ -185,4 +190,138 @@ TEST_F(IdentityFixture, OverlappingRunsAreNeverTakenForUnfinishedOnes) {
     ProductRun after;
     ASSERT_TRUE(after.reported());
     EXPECT_FALSE(after.foundUnfinished());
+}
+
+namespace {
+
+std::filesystem::path runsFolder(const uret_test::TempHome& home) {
+    return home.prefsFile(cfg::stateRegistryName("UretTestApp")).replace_extension(".runs");
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+void makeOld(const std::filesystem::path& file) {
+    uret_test::writeText(file, "");
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+}
+
+// Runs of the application started at once, each in a process of its own, that live until end().
+class RunsAtOnce {
+public:
+    explicit RunsAtOnce(int count) {
+        int start[2], report[2], go[2];
+        if (::pipe2(start, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) return;
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(start[1]);
+                ::close(go[1]);
+                char c = 0;
+                if (::read(start[0], &c, 1) != 0) ::_exit(1);  // all go at the end of the pipe
+                {
+                    Sentry sentry("UretTestApp");
+                    if (::write(report[1], "1", 1) != 1 || ::read(go[0], &c, 1) != 0) ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            if (pid > 0) m_pids.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(report[1]);
+        ::close(go[0]);
+        ::close(start[1]);
+        char c = 0;
+        for (int i = 0; i < count && ::read(report[0], &c, 1) == 1; ++i) ++m_reported;
+        ::close(report[0]);
+        m_go = go[1];
+    }
+    ~RunsAtOnce() { end(); }
+    int reported() const { return m_reported; }
+    void end() {
+        if (m_go >= 0) ::close(m_go);
+        m_go = -1;
+        for (const pid_t pid : m_pids) ::waitpid(pid, nullptr, 0);
+        m_pids.clear();
+    }
+
+private:
+    std::vector<pid_t> m_pids;
+    int m_go = -1;
+    int m_reported = 0;
+};
+
+}  // namespace
+
+// A link that another program put at the runs' folder: nothing is made, locked or removed where
+// it leads, one trace line tells of it, and the runs fall back on the flag, which still tells of
+// a killed run.
+TEST_F(IdentityFixture, ALinkAtTheRunsFolderIsNeitherFollowedNorUsed) {
+    const std::filesystem::path outside = home.root() / "outside";
+    std::filesystem::create_directories(outside);
+    makeOld(outside / "run.0123456789abcdef");
+    makeOld(outside / "new.0123456789abcdef");
+    std::filesystem::create_directories(runsFolder(home).parent_path());
+    std::filesystem::create_symlink(outside, runsFolder(home));
+    const std::set<std::string> before = namesIn(outside);
+    uret_test::TraceCapture trace;
+    for (int run = 0; run < 2; ++run) EXPECT_FALSE(Sentry("UretTestApp").previousRunUnfinished()) << run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Sentry killed("UretTestApp");
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(Sentry("UretTestApp").previousRunUnfinished());
+    EXPECT_EQ(namesIn(outside), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(runsFolder(home)));
+    EXPECT_EQ(trace.text(), "ZT.uret: runs folder " + runsFolder(home).string() + " is a link: not used\n");
+}
+
+// A start looks at no other run's fresh file (that run may not have locked it yet), removes the
+// stale ones of killed starts, and reports a killed run's file.
+TEST_F(IdentityFixture, AStartLeavesOtherRunsFreshFilesUnopened) {
+    { Sentry made("UretTestApp"); }
+    const std::filesystem::path runs = runsFolder(home);
+    uret_test::writeText(runs / "new.fresh", "");
+    makeOld(runs / "new.stale");
+    makeOld(runs / "run.killed");
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, runs.c_str(), IN_OPEN), 0);
+    std::set<std::string> opened;
+    {
+        Sentry sentry("UretTestApp");
+        EXPECT_TRUE(sentry.previousRunUnfinished());
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                if (reinterpret_cast<inotify_event*>(p)->len > 0) opened.insert(reinterpret_cast<inotify_event*>(p)->name);
+    }
+    ::close(watch);
+    EXPECT_EQ(opened.count("new.fresh"), 0u);
+    EXPECT_EQ(opened.count("run.killed"), 1u);
+    EXPECT_EQ(namesIn(runs), std::set<std::string>{"new.fresh"});
+}
+
+// Many starts at once: every live run holds its own file locked, whatever the others' scans.
+TEST_F(IdentityFixture, RunsStartedAtOnceEachHoldTheirFile) {
+    { Sentry made("UretTestApp"); }
+    for (int round = 0; round < 4; ++round) {
+        RunsAtOnce runs(48);
+        ASSERT_EQ(runs.reported(), 48);
+        int held = 0;
+        for (const std::string& name : namesIn(runsFolder(home))) {
+            ASSERT_EQ(name.rfind("run.", 0), 0u) << name;
+            const int fd = ::open((runsFolder(home) / name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) ++held;
+            if (fd >= 0) ::close(fd);
+        }
+        EXPECT_EQ(held, 48) << round;
+        runs.end();
+        EXPECT_TRUE(namesIn(runsFolder(home)).empty());
+    }
 }

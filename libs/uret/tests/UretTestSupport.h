@@ -22,6 +22,8 @@
 
 #include <cpprest/json.h>
 
+#include "DebugTrace_GP.h"
+
 namespace uret_test {
 
 namespace fs = std::filesystem;
@@ -74,6 +76,22 @@ private:
     }
     fs::path m_root;
     std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+// Trace lines go to a file while it lives.
+struct TraceCapture {
+    TraceCapture() : path(makeTempFolder("zt-uret-trace") / "trace.txt") { ZT::GP::s_fErr = std::fopen(path.c_str(), "w"); }
+    ~TraceCapture() {
+        std::fclose(ZT::GP::s_fErr);
+        ZT::GP::s_fErr = nullptr;
+        std::error_code ec;
+        fs::remove_all(path.parent_path(), ec);
+    }
+    std::string text() const {
+        std::fflush(ZT::GP::s_fErr);
+        return readText(path);
+    }
+    fs::path path;
 };
 
 inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

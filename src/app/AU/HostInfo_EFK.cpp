@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -10,6 +9,7 @@
 #include "CFDictionary_LINUX.h"
 #include "CFPropertyList_LINUX.h"
 #include "CFString_LINUX.h"
+#include "FileStreams_LINUX.h"
 #include "Filesystem_FS.h"
 
 namespace ZT::AU {
@@ -65,7 +65,7 @@ void HostInfo::init() {
 void HostInfo::initFromBundle(const std::string& bundlePath) {
     *this = HostInfo();
     if (bundlePath.empty()) return;
-    std::ifstream f(bundlePath + "/Contents/Info.plist", std::ios::binary);
+    ZT::MACOS::InputFileStream f(bundlePath + "/Contents/Info.plist");
     const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     ZT::MACOS::CFTypeRef plist = bytes.empty() ? nullptr : ZT::MACOS::createFromPropertyListBytes(bytes);
     auto* info = ZT::MACOS::cfCast<ZT::MACOS::CFDictionaryObject>(plist);

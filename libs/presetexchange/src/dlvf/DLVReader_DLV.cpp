@@ -1,10 +1,10 @@
 #include "DLVReader_DLV.h"
 
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "DLVFormat_DLV.h"
+#include "FileStreams_LINUX.h"
 #include "Riff_DLV.h"
 #include "VSTMagic_DLV.h"
 
@@ -30,7 +30,7 @@ uint32_t read(const std::filesystem::path& path, DLVFile& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return riff::eNotRiff;
-    std::ifstream in(path, std::ios::binary);
+    ZT::MACOS::InputFileStream in(path);
     if (!in.is_open())
         return riff::eNotRiff;
     return read(in, file);

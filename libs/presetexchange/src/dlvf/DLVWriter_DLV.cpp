@@ -5,12 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <system_error>
 
 #include "DLVFormat_DLV.h"
+#include "FileStreams_LINUX.h"
 #include "Riff_DLV.h"
 #include "VSTMagic_DLV.h"
 
@@ -82,7 +82,7 @@ bool write(const DLVFile& file, const std::filesystem::path& path) {
         return false;
     bool ok = false;
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        ZT::MACOS::OutputFileStream out(temp);
         ok = out.is_open() && write(file, out);
         out.close();
         ok = ok && !out.fail();

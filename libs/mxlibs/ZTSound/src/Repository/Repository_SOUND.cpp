@@ -55,7 +55,7 @@ ResultType replaceFile(const std::filesystem::path& target, const uint8_t* data,
     const std::string name = target.filename().string().substr(0, kMaxNamePart);
     const std::filesystem::path temp =
         target.parent_path() / fmt::format(".{}.{:08x}.tmp", name, std::hash<std::string>{}(random) & 0xFFFFFFFFu);
-    std::FILE* file = std::fopen(temp.c_str(), "wbx");  // never an existing file
+    std::FILE* file = std::fopen(temp.c_str(), "wbxe");  // never an existing file
     if (file == nullptr)
         return ResultType::eCannotOpen;
     bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;

@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "DebugTrace_GP.h"
+#include "FileStreams_LINUX.h"
 #include "Message_GP.h"
 
 namespace ZT::GP {
@@ -32,7 +32,7 @@ const char* sanitise(const char* text) {
 }
 
 bool debuggerAttached() {
-    std::ifstream status("/proc/self/status");
+    MACOS::InputFileStream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;

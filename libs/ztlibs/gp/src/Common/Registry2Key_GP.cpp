@@ -209,7 +209,7 @@ bool Registry2KeyCF::open(const std::string& domain, uint32_t flags) {
     if (!(e & Key::eCreate) && !isReadableFile(path)) return false;
     if (e & (Key::eWrite | Key::eCreate)) {
         if (path.empty() || !Prefs::ensurePreferencesFolder(scope())) return false;
-        std::FILE* f = std::fopen(path.c_str(), "ab");
+        std::FILE* f = std::fopen(path.c_str(), "abe");
         if (!f) return false;
         std::fclose(f);
     }

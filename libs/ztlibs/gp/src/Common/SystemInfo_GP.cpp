@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -16,6 +15,7 @@
 #endif
 
 #include "DisplayDevices_LINUX.h"
+#include "FileStreams_LINUX.h"
 #include "GetTextLoader_GP.h"
 #include "OpenGLVersionProbe_LINUX.h"
 
@@ -24,7 +24,7 @@ namespace ZT::GP {
 namespace {
 
 std::string readSmallFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
+    MACOS::InputFileStream in(path);
     if (!in) return std::string();
     std::string text;
     char buffer[4096];

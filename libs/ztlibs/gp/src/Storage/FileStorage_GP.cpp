@@ -14,9 +14,10 @@ namespace {
 
 const char* openMode(IStorage::eAccessMode access) {
     switch (access) {
-        case IStorage::eRead: return "rb";
-        case IStorage::eWrite: return "wb";
-        case IStorage::eReadWrite: return "r+b";
+        // "e": close-on-exec, so a program the host starts holds no file of ours.
+        case IStorage::eRead: return "rbe";
+        case IStorage::eWrite: return "wbe";
+        case IStorage::eReadWrite: return "r+be";
         default: return nullptr;
     }
 }

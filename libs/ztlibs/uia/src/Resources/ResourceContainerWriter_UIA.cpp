@@ -1,8 +1,8 @@
 #include "ResourceContainerWriter_UIA.h"
 
-#include <fstream>
 #include <system_error>
 
+#include "FileStreams_LINUX.h"
 #include "MemoryStream_GP.h"
 #include "ResourceContainer_UIA.h"
 #include "ResourceMap_UIA.h"
@@ -67,7 +67,7 @@ bool ResourceContainerWriter::writeFile(const std::filesystem::path& path, GP::E
     std::filesystem::path temp = path;
     temp += ".tmp";
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        MACOS::OutputFileStream out(temp);
         if (!out)
             return false;
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
