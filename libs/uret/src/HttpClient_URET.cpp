@@ -4,8 +4,7 @@
 #include "NameLookup_URET.h"
 #include "Thread_GP.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <thread>
@@ -170,16 +169,30 @@ bool unreached(const std::error_code& ec) {
     }
 }
 
-// The connection's socket for the address, close-on-exec; left closed when it cannot be made.
-void openClosedOnExec(boost::asio::ip::tcp::socket& socket, const std::string& address) {
-    boost::system::error_code ec;
-    const boost::asio::ip::address a = boost::asio::ip::make_address(address, ec);
-    if (ec || socket.is_open()) return;
-    const boost::asio::ip::tcp protocol = a.is_v6() ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4();
-    const int fd = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) return;
-    socket.assign(protocol, fd, ec);
-    if (ec) ::close(fd);
+// The HTTP library opens the connection's socket inheritable, and its socket may be touched only
+// by the library's own code: a socket our code opened and handed to it would run our copy of the
+// library's reactor on its threads. The first moment our code meets the open socket is the start
+// of the TLS handshake, right after the connect: from then on a program the host starts holds
+// none of it. The socket is found from the handshake's SSL object, where the handle's hook left it.
+int socketIndex() {
+    static const int s_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return s_index;
+}
+
+void closeOnExecAtHandshake(const SSL* ssl, int where, int) {
+    if (!(where & SSL_CB_HANDSHAKE_START)) return;
+    const auto* socket = static_cast<const boost::asio::ip::tcp::socket*>(SSL_get_ex_data(ssl, socketIndex()));
+    if (!socket) return;
+    const int fd = const_cast<boost::asio::ip::tcp::socket*>(socket)->native_handle();
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFD) : -1;
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+void closeOnExecOnceOpen(web::http::client::native_handle handle) {
+    auto* stream = static_cast<boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>*>(handle);
+    SSL* ssl = stream->native_handle();
+    if (socketIndex() < 0 || SSL_set_ex_data(ssl, socketIndex(), &stream->next_layer()) != 1) return;
+    SSL_set_info_callback(ssl, &closeOnExecAtHandshake);
 }
 
 void send(const std::shared_ptr<Transfer>& t) {
@@ -193,13 +206,8 @@ void send(const std::shared_ptr<Transfer>& t) {
         target = b.to_uri();
     }
     web::http::client::http_client_config config;
-    // The library would open the connection's socket inheritable: a host that starts a program
-    // meanwhile would hand it the connection. It connects through a socket already open instead.
-    std::string address = target.host();
-    if (address.size() > 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
-    config.set_nativehandle_options([address](web::http::client::native_handle handle) {
-        openClosedOnExec(static_cast<boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>*>(handle)->next_layer(), address);
-    });
+    // The handle is the TLS stream only for https (the service's only scheme).
+    if (target.scheme() == "https") config.set_nativehandle_options(&closeOnExecOnceOpen);
     config.set_validate_certificates(true);
     config.set_ssl_context_callback([host](boost::asio::ssl::context& context) { requireAlternativeName(context, host); });
     config.set_timeout(std::chrono::milliseconds(t->timeoutMs));

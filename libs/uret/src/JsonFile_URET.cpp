@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "AtomicFile_LINUX.h"
 #include "DebugTrace_GP.h"
 #include "FileLock_GP.h"
+#include "FileStreams_LINUX.h"
 #include "Json_URET.h"
 
 namespace zt::uret {
@@ -21,18 +21,7 @@ web::json::value readJsonFromFile(const std::filesystem::path& path) {
     const auto st = std::filesystem::status(path, ec);
     if (ec || st.type() == std::filesystem::file_type::not_found)
         throw std::invalid_argument("file: " + path.string() + " does not exist.");
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            text.append(buffer, size_t(n));
-        }
-        ::close(fd);
-    }
-    std::istringstream in(text);
+    ZT::MACOS::InputFileStream in(path);
     return readJson(in);
 }
 
