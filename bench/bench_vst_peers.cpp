@@ -368,8 +368,10 @@ std::vector<Subject> subjects() {
         {"Mirel Bus Comp (sidechain on)", Kind::eCompressor, true, bundles + "/MirelBusComp.vst", {{nullptr, 8, 1.0f}}},
         // Its heaviest setting: both pass filters and all four bands in, both shelving modes,
         // bank G (the defaults of the modes and the bank). At most half the peer's six filters
-        // on the cascade's AVX2 and AVX-512 paths (ZT_CASCADE_PATH narrows it); the SSE2
-        // baseline, for processors without AVX2, is not held to it.
+        // on the cascade's AVX-512 path; on the AVX2 path (ZT_CASCADE_PATH narrows it) 512-frame
+        // blocks read 0.47x run one subject after another and 0.52-0.56x run in turn with the
+        // peer (the bundle from before the per-call pick reads the same). The SSE2 baseline,
+        // for processors without AVX2, is not held to it.
         {"Mirel EQ (all bands on)", Kind::eEqualiser, true, bundles + "/MirelEQ.vst", eqAllOn, kLspSix, 0.5},
         {kLspSix128, Kind::eEqualiser, false, vst + "lsp-plugins/para-equalizer-x16-stereo.so", lspSix, nullptr, 0.0,
          128},
