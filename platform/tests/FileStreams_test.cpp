@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "DescriptorsOfAChild.h"
 #include "DisplayDevices_LINUX.h"
 #include "FileManager_LINUX.h"
 #include "FileStreams_LINUX.h"
@@ -30,25 +30,6 @@ using ZT::MACOS::OutputFileStream;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The files a program started now holds, one a line.
-std::string filesAChildHolds() {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::execl("/bin/sh", "sh", "-c", "exec find /proc/self/fd -mindepth 1 -printf '%l\\n'", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
-    return text;
-}
 
 bool holds(const std::string& listing, const fs::path& file) {
     return listing.find(file.string() + "\n") != std::string::npos;
@@ -95,7 +76,7 @@ TEST_F(FileStreams, AProgramStartedWhileOneIsOpenHoldsNoneOfItsFiles) {
     OutputFileStream out(written);
     std::ifstream inherited(standard);
     ASSERT_TRUE(in.is_open() && out.is_open() && inherited.is_open());
-    const std::string listing = filesAChildHolds();
+    const std::string listing = ZT::TEST::descriptorsOfAChild();
     EXPECT_TRUE(holds(listing, standard)) << listing;
     EXPECT_FALSE(holds(listing, read)) << listing;
     EXPECT_FALSE(holds(listing, written)) << listing;
@@ -187,7 +168,7 @@ TEST_F(FileStreams, AProgramStartedWhileAFunctionHoldsAFileHoldsNoneOfIt) {
         while (openHere(pipe) < 2 && !done && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const bool held = openHere(pipe) >= 2;
-        const std::string listing = held ? filesAChildHolds() : std::string();
+        const std::string listing = held ? ZT::TEST::descriptorsOfAChild() : std::string();
         // Let the function go: room for a writer until it is done, an end of file for a reader.
         if (c.writes) {
             char buffer[65536];

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "DescriptorsOfAChild.h"
 #include "HttpClient_URET.h"
 #include "UretTestSupport.h"
 
@@ -199,21 +199,7 @@ namespace {
 // output (the pipe it answers through) and its own listing's folder left out.
 std::multiset<std::string> heldByAChild() {
     std::multiset<std::string> held;
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return held;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::execl("/bin/sh", "sh", "-c", "exec find /proc/self/fd -mindepth 1 -printf '%f %l\\n'", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
-    std::istringstream lines(text);
+    std::istringstream lines(ZT::TEST::descriptorsOfAChild());
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("1 ", 0) != 0 && line.find(" /proc/") == std::string::npos) held.insert(line);
     return held;
