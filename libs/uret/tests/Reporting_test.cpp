@@ -115,10 +115,12 @@ TEST_F(ReportingFixture, OptedInSendsTheAliasThenBatchesOfFiftyWithTokenAndSuper
     r.optInBeforehand();
     const FixtureDisplayDevices displays;
     addSuperProperty("Host name", std::string("TestHost"));
-    // The configuration answers slowly, so that all events are queued before the worker sends.
-    r.server.setConfigDelay(500);
+    // The configuration is held until all events are queued, so that the worker sends them in
+    // whole batches however slowly this machine queues them.
+    r.server.holdConfig();
     r.start();
     for (long long i = 0; i < 120; ++i) enqueue(Reporting::event("Test event", i), nullptr);
+    r.server.releaseConfig();
     ASSERT_TRUE(r.server.waitForPosts(4));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto requests = r.server.requests();

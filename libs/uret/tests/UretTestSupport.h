@@ -184,7 +184,13 @@ public:
     }
     void setMode(const std::string& mode) { writeText(m_dir / "mode", mode); }
     void setConfig(const std::string& text) { writeText(m_dir / "tracking.cfg", text); }
-    void setConfigDelay(unsigned ms) { writeText(m_dir / "cfgdelay", std::to_string(ms)); }
+    // While held, the configuration is not answered: the worker, which starts after the first
+    // download, sends nothing.
+    void holdConfig() { writeText(m_dir / "cfghold", ""); }
+    void releaseConfig() {
+        std::error_code ec;
+        fs::remove(m_dir / "cfghold", ec);
+    }
     std::vector<Request> requests() const {
         std::vector<Request> out;
         std::istringstream in(readText(m_dir / "requests.log"));

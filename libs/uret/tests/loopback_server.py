@@ -4,7 +4,8 @@
 Listens on 127.0.0.1 at a free port (written to <dir>/port) with the given certificate. Every
 request is appended to <dir>/requests.log as one JSON line {"method", "path", "body", "at"}, "at"
 being when it was received on the monotonic clock, in nanoseconds (the clock of C++'s steady_clock).
-GET /tracking.cfg answers <dir>/tracking.cfg (404 when missing) after <dir>/cfgdelay milliseconds.
+GET /tracking.cfg answers <dir>/tracking.cfg (404 when missing), once <dir>/cfghold is gone (at most
+a minute).
 A POST of a batch (a JSON array) answers by <dir>/mode: "ok" (200, default), "<status>" or
 "<status>:<delay ms>", or "stall" (logs, then never answers); other POSTs are answered 200.
 """
@@ -67,8 +68,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         log("GET", self.path, "")
-        delay = (read_file("cfgdelay") or "0").strip()
-        time.sleep(int(delay) / 1000.0)
+        deadline = time.monotonic() + 60
+        while os.path.exists(os.path.join(args.dir, "cfghold")) and time.monotonic() < deadline:
+            time.sleep(0.005)
         text = read_file("tracking.cfg") if self.path == "/tracking.cfg" else None
         if text is None:
             self.answer(404, b"missing")
