@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cfenv>
+#include <chrono>
+#include <thread>
 
 #include "TestInstrument.h"
 
@@ -163,4 +168,45 @@ TEST(InterfaceBase, LatencyIsReportedInHostFrames) {
     inst.instrument->m_rates = {44100};
     inst.dispatch(effSetSampleRate, 0, 0, nullptr, 88200.f);
     EXPECT_EQ(inst.effect()->initialDelay, 200);
+}
+
+// A host thread whose calls on the state follow one another, and the event loop's work of another
+// host call trying the state lock: plain tries find it busy, patient ones in the same run get it
+// every time, the host thread waiting for each. Both threads share one processor, as on a loaded
+// machine, where the host thread would otherwise take the lock back before the trier runs.
+TEST(InterfaceBase, APatientTryGetsTheStateFromAThreadTakingItAgainAndAgain) {
+    Instance inst;
+    ASSERT_TRUE(inst.ok);
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> holds{0};
+    std::thread host([&] {  // on the same processor: a thread inherits the mask
+        while (!stop) {
+            InterfaceBase::StateLock lock(inst.fx);
+            ++holds;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+    });
+    while (holds == 0) std::this_thread::yield();
+    constexpr int kTries = 40;
+    int plain = 0, patient = 0;
+    for (int i = 0; i < kTries; ++i) {
+        std::this_thread::yield();
+        plain += InterfaceBase::StateLock(inst.fx, std::try_to_lock).isHeld();
+    }
+    {
+        InterfaceBase::PatientTries patience;
+        for (int i = 0; i < kTries; ++i) patient += InterfaceBase::StateLock(inst.fx, std::try_to_lock).isHeld();
+    }
+    stop = true;
+    host.join();
+    sched_setaffinity(0, sizeof all, &all);
+    EXPECT_LT(plain, kTries / 2);
+    EXPECT_EQ(patient, kTries);
 }

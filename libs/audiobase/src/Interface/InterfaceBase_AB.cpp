@@ -513,6 +513,11 @@ InterfaceBase::PatientTries::PatientTries() { ++t_iPatientTries; }
 InterfaceBase::PatientTries::~PatientTries() { --t_iPatientTries; }
 
 void InterfaceBase::lockState() {
+    // A patient trier goes first: a thread whose calls follow one another takes the lock back the
+    // moment it lets go, and on a busy machine the trier would hardly ever find it free. Its try
+    // is bounded; a nested hold never waits for it (the trier cannot have the lock before then).
+    if (!holdsState())
+        for (uint32_t n = m_iPatientTriers.load(); n != 0; n = m_iPatientTriers.load()) m_iPatientTriers.wait(n);
     m_stateLock.lock();
     if (m_iStateDepth++ == 0) m_stateOwner.store(std::this_thread::get_id());
 }
@@ -540,10 +545,14 @@ InterfaceBase::StateLock::StateLock(InterfaceBase* iface, bool wait) : m_pInterf
     } else if (!iface->tryLockState()) {
         if (t_iPatientTries == 0) return;
         const auto until = std::chrono::steady_clock::now() + PatientTries::kPatientTry;
+        iface->m_iPatientTriers.fetch_add(1);
+        bool held = false;
         do {
             std::this_thread::yield();
-            if (std::chrono::steady_clock::now() >= until) return;
-        } while (!iface->tryLockState());
+            held = iface->tryLockState();
+        } while (!held && std::chrono::steady_clock::now() < until);
+        if (iface->m_iPatientTriers.fetch_sub(1) == 1) iface->m_iPatientTriers.notify_all();
+        if (!held) return;
     }
     m_bHeld = true;
 }

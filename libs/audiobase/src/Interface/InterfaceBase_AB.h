@@ -157,7 +157,8 @@ public:
     // While one lives on a thread that holds no instance's state (a host call about to run the
     // event loop before it takes its instance's lock), the loop's work on this thread tries the
     // state lock for a short while (kPatientTry) before it leaves its turn out, so that another
-    // host thread's calls, one after another, do not starve it. No lock is held while it tries.
+    // host thread's calls, one after another, do not starve it: while it tries, a thread about to
+    // wait for the lock waits for it first. No lock is held while it tries.
     class PatientTries {
     public:
         static constexpr std::chrono::milliseconds kPatientTry{20};
@@ -261,6 +262,8 @@ protected:
     std::recursive_mutex m_stateLock;
     std::atomic<std::thread::id> m_stateOwner{};
     uint32_t m_iStateDepth = 0;  // the owner's nested holds
+    // Threads trying the state lock patiently just now; waiting takers let them go first.
+    std::atomic<uint32_t> m_iPatientTriers{0};
     std::atomic<bool> m_bAudioRunning{false};
     uint32_t m_iOverloadCount = 0;
     IInstrument* m_pInstrument = nullptr;
