@@ -89,12 +89,20 @@ private:
     std::atomic<bool> m_bAny{false};
 };
 
-// The client: the next keyword as soon as the last one is answered, until the end or a fault;
-// with a gate, only while it is open (and `inFlight` set while a keyword waits for its answer).
+// Loads a session needs answered to have run beside the other threads at all.
+constexpr int kMinLoads = 8;
+
+// The client: the next keyword as soon as the last one is answered, until the end (and
+// kMinLoads answered, for at most 30 s more on a busy machine) or a fault; with a gate, only
+// while it is open (and `inFlight` set while a keyword waits for its answer).
 void loadWithoutPause(int port, const std::vector<std::string>& factory, std::chrono::steady_clock::time_point end,
                       Faults& faults, std::atomic<int>& loads, const std::atomic<bool>* gate = nullptr,
                       std::atomic<bool>* inFlight = nullptr) {
-    for (size_t i = 0; std::chrono::steady_clock::now() < end && !faults.any(); ++i) {
+    const auto running = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < end || (loads < kMinLoads && now < end + std::chrono::seconds(30));
+    };
+    for (size_t i = 0; running() && !faults.any(); ++i) {
         if (gate && !*gate) {
             ::usleep(1000);
             continue;
@@ -226,7 +234,7 @@ int readWhileRemoteLoads(const Host& host, std::chrono::milliseconds length) {
         if (faults.any()) return faults.first();
         u.method<AudioUnitRemovePropertyListenerWithUserDataProc>(kAudioUnitRemovePropertyListenerWithUserDataSelect)(
             u.pi, kAudioUnitProperty_PresentPreset, &Listener::proc, &listener);
-        if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        if (loads < kMinLoads) return "only " + std::to_string(loads) + " loads answered";
         if (listener.heard == 0) return "no load was announced";
         if ((host.secondThreadReadsState || host.secondThreadReadsCurrentPreset) && stateReads == 0)
             return "the state was never read";
@@ -313,7 +321,7 @@ std::string askBetweenRenders(Unit& u, int port, const std::vector<std::string>&
             << busy99 << " us, 99.9% " << highest(busy.us, 999) << " us, longest " << highest(busy.us, 1000) << " us"
             << (faults.any() ? ", " + faults.first() : "") << "\n";
     if (faults.any()) return faults.first();
-    if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+    if (loads < kMinLoads) return "only " + std::to_string(loads) + " loads answered";
     if (quiet.us.size() < 100 || busy.us.size() < 100) return "too few questions asked";
     if (quiet.refused != 0 || busy.refused != 0)
         return std::to_string(quiet.refused + busy.refused) + " questions for the latency refused";
@@ -378,7 +386,7 @@ int renderOnTheMainThread(std::chrono::milliseconds length) {
                                                << (faults.any() ? ", " + faults.first() : "") << "\n";
         if (faults.any()) return faults.first();
         if (refused != 0) return std::to_string(refused) + " questions for the latency refused";
-        if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        if (loads < kMinLoads) return "only " + std::to_string(loads) + " loads answered";
         return "";
     });
 }
@@ -450,7 +458,7 @@ int bouncedThenLive(std::chrono::milliseconds length) {
         if (refused != 0 || savesRefused != 0)
             return std::to_string(refused) + " of the main thread's restores and selections and " +
                    std::to_string(savesRefused.load()) + " saves refused";
-        if (loads < 8) return "only " + std::to_string(loads) + " loads answered";
+        if (loads < kMinLoads) return "only " + std::to_string(loads) + " loads answered";
         if (restores == 0 || selections == 0 || saves == 0) return "the state was never restored, selected or saved";
         return askBetweenRenders(u, port, factory, length);
     });
