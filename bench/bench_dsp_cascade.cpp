@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
         std::printf("  %2d sections, %3d frames:", key.first, key.second);
         for (auto& [p, ns] : f.ns) std::printf("  %s %.2f (%.2fx)", BiquadCascade::nameOf(p), ns, ns / f.reference);
         std::printf("  direct %.2f;  picked %s: %.2f\n", f.reference, BiquadCascade::nameOf(f.picked), f.apply);
+        // Against the picked path's own code apply() runs the same code twice: not judged.
         for (auto& [p, ns] : f.ns)
-            if (p <= chosen && f.applyTo[p].first > 1.05 && f.applyTo[p].second > 1.0) {
+            if (p != f.picked && p <= chosen && f.applyTo[p].first > 1.05 && f.applyTo[p].second > 1.0) {
                 std::printf("    the picked path is more than 5 %% slower than %s here (%.2fx)\n",
                             BiquadCascade::nameOf(p), f.applyTo[p].first);
                 slower = true;
