@@ -181,9 +181,9 @@ int socketIndex() {
 
 void closeOnExecAtHandshake(const SSL* ssl, int where, int) {
     if (!(where & SSL_CB_HANDSHAKE_START)) return;
-    const auto* socket = static_cast<const boost::asio::ip::tcp::socket*>(SSL_get_ex_data(ssl, socketIndex()));
+    auto* socket = static_cast<boost::asio::ip::tcp::socket*>(SSL_get_ex_data(ssl, socketIndex()));
     if (!socket) return;
-    const int fd = const_cast<boost::asio::ip::tcp::socket*>(socket)->native_handle();
+    const int fd = socket->native_handle();
     const int flags = fd >= 0 ? ::fcntl(fd, F_GETFD) : -1;
     if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
