@@ -44,6 +44,15 @@ StateMap mapOf(const Biquad::Coefficients& c) {
 
 constexpr double kTiny = 1e-12;
 
+// The old state-variable states are read back through `from`; its condition number (bounded
+// above by the squared Frobenius norm over |det|) says how much it blows rounding up. A
+// first-order old section has no second state: only the first column's scale counts.
+bool illConditioned(double m00, double m01, double m10, double m11, double det, const Biquad::Coefficients& before) {
+    if (before.a2 == 0.0 && before.b2 == 0.0) return false;
+    const double norm2 = m00 * m00 + m01 * m01 + m10 * m10 + m11 * m11;
+    return !(norm2 <= BiquadHandoff::kMaxCondition * std::fabs(det));
+}
+
 } // namespace
 
 BiquadHandoff::BiquadHandoff(const Biquad::Coefficients& before, const Biquad::Coefficients& after)
@@ -67,6 +76,7 @@ BiquadHandoff::BiquadHandoff(const Biquad::Coefficients& before, const Biquad::C
     m_k[1][0] = to.m[1][0] * i00 + to.m[1][1] * i10;
     m_k[1][1] = to.m[1][0] * i01 + to.m[1][1] * i11;
     m_ok = std::isfinite(m_k[0][0]) && std::isfinite(m_k[0][1]) && std::isfinite(m_k[1][0]) && std::isfinite(m_k[1][1]);
+    m_restart = m_ok && illConditioned(from.m[0][0], from.m[0][1], from.m[1][0], from.m[1][1], det, before);
 }
 
 namespace {
@@ -132,8 +142,10 @@ ZT_LANE_LOOP void BiquadHandoff::makeMany(const Biquad::Coefficients* before, co
     const L::vd k11 = to.m10 * i01 + to.m11 * i11;
     const L::vi ok = feedback & (plainGain ^ L::splatInt(-1)) & from.ok & to.ok & (L::abs(det) > 0.0) & finite(k00) &
                      finite(k01) & finite(k10) & finite(k11);
-    double k[4][L::kLanes];
+    double k[4][L::kLanes], fm[4][L::kLanes], dets[L::kLanes];
     long long okBits[L::kLanes];
+    L::store(from.m00, fm[0]), L::store(from.m01, fm[1]), L::store(from.m10, fm[2]), L::store(from.m11, fm[3]);
+    L::store(det, dets);
     L::store(k00, k[0]), L::store(k01, k[1]), L::store(k10, k[2]), L::store(k11, k[3]);
     L::store(ok, okBits);
     for (int l = 0; l < n; ++l) {
@@ -145,11 +157,16 @@ ZT_LANE_LOOP void BiquadHandoff::makeMany(const Biquad::Coefficients* before, co
         h.m_k[0][1] = h.m_ok ? k[1][l] : 0.0;
         h.m_k[1][0] = h.m_ok ? k[2][l] : 0.0;
         h.m_k[1][1] = h.m_ok ? k[3][l] : 0.0;
+        h.m_restart = h.m_ok && illConditioned(fm[0][l], fm[1][l], fm[2][l], fm[3][l], dets[l], before[l]);
     }
 }
 
 void BiquadHandoff::apply(Biquad& bq) const {
     if (!m_ok) return;
+    if (m_restart) {
+        bq.clearState();
+        return;
+    }
     const Biquad::Coefficients& before = m_before;
     const Biquad::Coefficients& after = m_after;
     // The old transposed state from the history.

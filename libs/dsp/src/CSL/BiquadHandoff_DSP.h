@@ -16,7 +16,11 @@ class BiquadHandoff {
 public:
     // The hand-off from `before` to `after`, made once for any number of channels' sections. A
     // section without feedback needs no hand-off. Where the old response is a plain gain, or the
-    // arithmetic would not be finite, the history stays as it is.
+    // arithmetic would not be finite, the history stays as it is. Where the old section's
+    // state-variable states are ill-conditioned to read back (its modes nearly coincide, as in a
+    // shelf with a double pole, or the response nearly hides one), the map would blow its
+    // rounding up by as much, and hand-offs in a row would compound it: the section starts from
+    // rest instead.
     BiquadHandoff(const Biquad::Coefficients& before, const Biquad::Coefficients& after);
     // bq holds `after` and the history left by `before`; rewrites y1 and y2.
     void apply(Biquad& bq) const;
@@ -25,6 +29,8 @@ public:
     // The hand-offs of up to kBatch sections at once, in vector lanes: out[i] is, bit for bit,
     // BiquadHandoff(before[i], after[i]).
     static constexpr int kBatch = 16;
+    // Largest condition number of the old state's read-back that is handed over.
+    static constexpr double kMaxCondition = 1e6;
     static void makeMany(const Biquad::Coefficients* before, const Biquad::Coefficients* after, int n,
                          BiquadHandoff* out);
     BiquadHandoff() = default;
@@ -33,6 +39,7 @@ private:
     Biquad::Coefficients m_before{}, m_after{};
     double m_k[2][2]{}; // old transposed state to new
     bool m_ok = false;
+    bool m_restart = false;
 };
 
 } // namespace ZT::DSP::CSL

@@ -182,9 +182,9 @@ void G_EQ::flushDesigns() {
 void G_EQ::setStageState0(int firstStage, int lastStage) {
     for (int s = firstStage; s <= lastStage; ++s) {
         for (Biquad& bq : m_biquads[s]) bq.clearState();
-        // Before the new filters join a fade, their histories come from the old ones: but not
-        // for a stage emptied here.
-        if (m_uFadeLeft != 0 && !m_bFadeJoined) m_uClearedStages |= 1u << s;
+        // When the new filters join a fade, their histories come from the old ones: but not for
+        // a stage emptied here (during a fade's hold, or for the next fade once they joined).
+        if (m_uFadeLeft != 0) m_uClearedStages |= 1u << s;
     }
 }
 

@@ -328,28 +328,51 @@ void G_EQ::handOver(unsigned int mode, unsigned int channels) {
         for (unsigned int c = 0; c < channels; ++c) handoff[i].apply(m_biquads[stage[i]][c]);
 }
 
-void G_EQ::joinFade(unsigned int channels) {
-    m_bFadeJoined = 1;
-    // The new filters start from where the old ones are now: their histories, but for stages
-    // a switch emptied since, then the hand-off to the new coefficients.
-    const Chain ran = chainOf(m_uFadeMode);
+void G_EQ::carryStates(const Biquad (*from)[kMaxChannels], unsigned int mode, unsigned int channels) {
+    const Chain ran = chainOf(mode);
     for (int k = 0; k < ran.count; ++k) {
         const int s = ran.stages[k];
         if (m_uClearedStages & (1u << s)) continue;
         for (unsigned int c = 0; c < channels; ++c) {
             Biquad& to = m_biquads[s][c];
-            const Biquad& from = m_fadeFrom[s][c];
-            to.x1 = from.x1, to.x2 = from.x2, to.y1 = from.y1, to.y2 = from.y2;
+            const Biquad& b = from[s][c];
+            to.x1 = b.x1, to.x2 = b.x2, to.y1 = b.y1, to.y2 = b.y2;
         }
     }
     m_uClearedStages = 0;
     if (m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
 }
 
+void G_EQ::joinFade(unsigned int channels) {
+    m_bFadeJoined = 1;
+    // The new filters start from where the old ones are now, then run apart until the fade ends.
+    carryStates(m_fadeFrom, m_uFadeMode, channels);
+    m_uFadeToMode = currentMode() & (kNumModes / 2 - 1);
+    for (int s = 0; s < kNumStages; ++s)
+        for (unsigned int c = 0; c < channels; ++c) m_fadeTo[s][c] = m_biquads[s][c];
+}
+
+void G_EQ::finishFade(unsigned int channels) {
+    m_bFadeJoined = 0;
+    if (m_bHandPending) {
+        // Changes came once the new filters had joined: the filters just faded in are the old
+        // ones of the next fade.
+        for (int s = 0; s < kNumStages; ++s)
+            for (unsigned int c = 0; c < channels; ++c) m_fadeFrom[s][c] = m_fadeTo[s][c];
+        m_uFadeMode = m_uFadeToMode;
+        m_uFadeLeft = m_uHoldLen + m_uFadeLen;
+        return;
+    }
+    carryStates(m_fadeTo, m_uFadeToMode, channels);
+}
+
 void G_EQ::endFade() {
-    if (m_uFadeLeft != 0 && !m_bFadeJoined) {
+    if (m_uFadeLeft != 0) {
         flushDesigns();
-        joinFade(channelsInUse());
+        if (m_bFadeJoined)
+            carryStates(m_fadeTo, m_uFadeToMode, channelsInUse());
+        else
+            carryStates(m_fadeFrom, m_uFadeMode, channelsInUse());
     }
     m_uFadeLeft = 0;
     m_bFadeJoined = 0;
@@ -359,8 +382,6 @@ void G_EQ::endFade() {
 
 void G_EQ::processFading(const float* const* in, float* const* out, unsigned int frames, unsigned int channels,
                           ChainFn newChain) {
-    if (m_bFadeJoined && m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
-    const ChainFn oldChain = s_aChainLoops[m_uFadeMode];
     const double len = static_cast<double>(m_uFadeLen);
     for (unsigned int i0 = 0; i0 < frames;) {
         const float* src[kMaxChannels];
@@ -369,10 +390,10 @@ void G_EQ::processFading(const float* const* in, float* const* out, unsigned int
         for (unsigned int c = 0; c < channels; ++c) src[c] = in[c] + i0, dst[c] = out[c] + i0, old[c] = m_fadeOut[c];
         if (m_uFadeLeft == 0) {
             // The fade ended inside the block.
-            m_bFadeJoined = 0;
             newChain(m_biquads, src, dst, frames - i0, channels);
             return;
         }
+        const ChainFn oldChain = s_aChainLoops[m_uFadeMode];
         if (!m_bFadeJoined) {
             // The hold: the old filters alone, heard as they are; the new ones join at its end.
             const unsigned int h = std::min(frames - i0, m_uFadeLeft - m_uJoinLen);
@@ -385,7 +406,7 @@ void G_EQ::processFading(const float* const* in, float* const* out, unsigned int
         const unsigned int n = std::min({frames - i0, kFadeChunk, m_uFadeLeft});
         // The old chain first: in and out may be the same buffers.
         oldChain(m_fadeFrom, src, old, n, channels);
-        newChain(m_biquads, src, dst, n, channels);
+        s_aChainLoops[m_uFadeToMode](m_fadeTo, src, dst, n, channels);
         // The old chain heard alone until the fade, then a smoothstep to the new one; the fade's
         // last frame has the new chain's weight 1 exactly.
         for (unsigned int j = 0; j < n; ++j) {
@@ -400,8 +421,8 @@ void G_EQ::processFading(const float* const* in, float* const* out, unsigned int
         }
         m_uFadeLeft -= n;
         i0 += n;
+        if (m_uFadeLeft == 0) finishFade(channels);
     }
-    if (m_uFadeLeft == 0) m_bFadeJoined = 0;
 }
 
 namespace {

@@ -177,8 +177,11 @@ public:
     // while what is left of the step dies away, then through the fade. They join at the change
     // when it redesigns one band; a batch's designs take the first block, so they join at the
     // top of the block that holds kJoinSeconds after the change (inside the first block when that
-    // is longer). Changes during the hold or the fade join it (the new filters take them in
-    // place) without moving its end.
+    // is longer). Changes during the hold join the fade (the new filters take them in place);
+    // once the new filters have joined they keep their coefficients, heard or not, and later
+    // changes wait for the fade's end, where the next fade starts from the filters just faded
+    // in. So no coefficients change under a filter that is heard, however often a host moves
+    // the parameters.
     void setChangeCrossfade(bool on);
     bool isCrossfading() const { return m_uFadeLeft != 0; }
     static constexpr double kJoinSeconds = 0.0029;
@@ -235,8 +238,7 @@ private:
     // Before a change is stored: starts the hold and fade when the change alters anything.
     void beginChange(unsigned int index, float value);
     // A block during the hold and fade: the old chain alone, then the old chain and the new one,
-    // mixed (audio thread). Once the new chain runs, first hands the states of the sections that
-    // the changes since the last block retuned over to their new coefficients.
+    // mixed (audio thread); `newChain` runs m_biquads once no fade is left.
     void processFading(const float* const* in, float* const* out, unsigned int frames, unsigned int channels,
                        ChainFn newChain);
     unsigned int channelsInUse() const;
@@ -372,6 +374,10 @@ private:
     Biquad m_fadeFrom[kNumStages][kMaxChannels];
     float m_fadeOut[kMaxChannels][kFadeChunk];
     unsigned int m_uFadeMode = 0;
+    // The new filters from their join to the fade's end, apart from m_biquads, which take the
+    // changes that wait for the next fade; and their mode.
+    Biquad m_fadeTo[kNumStages][kMaxChannels];
+    unsigned int m_uFadeToMode = 0;
     unsigned int m_uHoldLen = 0;  // frames of the longest hold and of the fade at the present rate
     unsigned int m_uFadeLen = 0;
     unsigned int m_uJoinLen = 0;  // frames of the fade and of the new filters' run-in before it
@@ -383,11 +389,17 @@ private:
     void handOver(unsigned int mode, unsigned int channels);
     // The hold's end: the new filters take the old ones' histories and the hand-off.
     void joinFade(unsigned int channels);
+    // m_biquads take the histories of `from`, which ran in `mode`, but for stages a switch
+    // emptied since; then the changes since m_handFrom are handed over.
+    void carryStates(const Biquad (*from)[kMaxChannels], unsigned int mode, unsigned int channels);
+    // The fade's last frame has run: the next fade starts when changes wait, else the filters
+    // faded in go on as m_biquads.
+    void finishFade(unsigned int channels);
     // Ends a fade at once (a reset, a new rate, the fade or smoothing switched): the new filters
     // go on from where the old ones are.
     void endFade();
     unsigned char m_bFadeJoined = 0;  // the new filters run (the fade proper)
-    unsigned int m_uClearedStages = 0; // stages a switch emptied during the hold
+    unsigned int m_uClearedStages = 0; // stages a switch emptied since the fade began or the join
     unsigned char m_bCrossfade = 0;
     unsigned char m_bFadeArmed = 0; // audio ran since the last reset
 };
