@@ -127,3 +127,35 @@ TEST(BiquadHandoff, BatchGivesEachSectionsOwnHandoffBitForBit) {
         }
     }
 }
+
+// A shelf near 0 dB whose two poles nearly coincide shows its state-variable states only through
+// a nearly singular read-back: handed over, a step of a ten-thousandth rescales the state by
+// 1e10. Stepped 300 times in a row, 32 frames apart, on noise, it starts from rest instead, and
+// its output stays what the shelf gives (about the input) rather than growing without bound.
+TEST(BiquadHandoff, NearlyCoincidentPolesStartFromRestAndStayBoundedOverStepsInARow) {
+    const Biquad::Coefficients a{0.99421086, -1.89116164, 0.899322307, -1.89086298, 0.893831831};
+    const Biquad::Coefficients b{0.9943861, -1.89130633, 0.899301815, -1.89101661, 0.89397764};
+    const auto at = [&](double t) {
+        return Biquad::Coefficients{a.b0 + (b.b0 - a.b0) * t, a.b1 + (b.b1 - a.b1) * t, a.b2 + (b.b2 - a.b2) * t,
+                                    a.a1 + (b.a1 - a.a1) * t, a.a2 + (b.a2 - a.a2) * t};
+    };
+    Biquad one;
+    one.x1 = 0.1, one.x2 = -0.05, one.y1 = 0.2, one.y2 = -0.1;
+    one.setCoefficients(b);
+    BiquadHandoff::carry(a, one);
+    EXPECT_EQ(one.x1, 0.0);
+    EXPECT_EQ(one.y1, 0.0);
+
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    Biquad bq;
+    bq.setCoefficients(at(0.0));
+    double worst = 0.0;
+    for (int step = 0; step <= 300; ++step) {
+        const Biquad::Coefficients before = bq.coefficients();
+        bq.setCoefficients(at(step % 20 / 19.0));
+        BiquadHandoff::carry(before, bq);
+        for (int i = 0; i < 32; ++i) worst = std::max(worst, std::fabs(bq.tick(u(rng))));
+    }
+    EXPECT_LT(worst, 2.0);
+}
