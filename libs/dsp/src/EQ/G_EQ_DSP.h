@@ -374,10 +374,7 @@ private:
     Biquad m_fadeFrom[kNumStages][kMaxChannels];
     float m_fadeOut[kMaxChannels][kFadeChunk];
     unsigned int m_uFadeMode = 0;
-    // The new filters from their join to the fade's end, apart from m_biquads, which take the
-    // changes that wait for the next fade; and their mode.
-    Biquad m_fadeTo[kNumStages][kMaxChannels];
-    unsigned int m_uFadeToMode = 0;
+    unsigned int m_uFadeToMode = 0; // the mode of m_fadeTo
     unsigned int m_uHoldLen = 0;  // frames of the longest hold and of the fade at the present rate
     unsigned int m_uFadeLen = 0;
     unsigned int m_uJoinLen = 0;  // frames of the fade and of the new filters' run-in before it
@@ -402,6 +399,10 @@ private:
     unsigned int m_uClearedStages = 0; // stages a switch emptied since the fade began or the join
     unsigned char m_bCrossfade = 0;
     unsigned char m_bFadeArmed = 0; // audio ran since the last reset
+    // The new filters from their join to the fade's end, apart from m_biquads, which take the
+    // changes that wait for the next fade. Last, so that the members the settled path reads
+    // stay where they were.
+    Biquad m_fadeTo[kNumStages][kMaxChannels];
 };
 
 } // namespace ZT::DSP::CSL
