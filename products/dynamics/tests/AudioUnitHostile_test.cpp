@@ -419,8 +419,7 @@ TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState)
 // call from inside a render (its input callback asking) runs none of it, since that work may take
 // instances' state; a call between renders runs it, at the audio pace (a host rendering on its
 // main thread, where remote automation is served only so) as after a single render (an offline
-// bounce of one slice). The loop's work once ran inside render callbacks, and later never between
-// renders at a pace.
+// bounce of one slice).
 TEST(AudioUnitHostileHost, MainLoopWorkRunsOnEveryPropertyCallButThoseInsideARender) {
     auto post = reinterpret_cast<uint32_t (*)()>(dlsym(Bundle::get().lib, "ZTTestPostWork"));
     ASSERT_TRUE(post);
