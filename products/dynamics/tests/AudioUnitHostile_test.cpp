@@ -345,7 +345,7 @@ TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHol
 namespace {
 
 // A render whose input callback asks the unit for a property, as some hosts' render callbacks do:
-// one of the unit's state (the maximum slice), or the latency, which the render itself uses.
+// one of the unit's state (the present preset), or the latency, which the render itself uses.
 struct AskingInput {
     const Unit* unit = nullptr;
     std::atomic<bool> ask{false};
@@ -356,9 +356,10 @@ struct AskingInput {
         auto* a = static_cast<AskingInput*>(refCon);
         if (bus == 0 && a->ask) {
             Float64 seconds = -1;
-            UInt32 slice = 0;
+            AUPreset preset{};
             a->status = a->latency ? a->unit->get(kAudioUnitProperty_Latency, seconds)
-                                   : a->unit->get(kAudioUnitProperty_MaximumFramesPerSlice, slice);
+                                   : a->unit->get(kAudioUnitProperty_PresentPreset, preset);
+            if (preset.presetName) preset.presetName->release();
         }
         return tone(nullptr, flags, ts, bus, frames, abl);
     }
