@@ -264,3 +264,25 @@ TEST(InterfaceBase, AWaiterForTheStateYieldsOnlyToTheTriesUnderWayWhenItArrives)
         << std::chrono::duration_cast<std::chrono::milliseconds>(withoutYield).count() << " ms without the yield";
     EXPECT_LT(withYield, kGiveUp / 2) << "the waiter yielded to tries that began after it arrived";
 }
+
+// The turns themselves: a thread arriving while one try is under way waits for that try's end,
+// and not for a try that began after it arrived, however long that one lasts.
+TEST(InterfaceBase, AnArrivalWaitsForTheTriesUnderWayThenAndNoLaterOne) {
+    InterfaceBase::PatientTryTurns turns;
+    turns.letTriesUnderWayGoFirst();  // none under way: returns at once
+    turns.begin();
+    const uint64_t arrival = turns.arrive();
+    turns.begin();  // begins after the arrival, and stays under way
+    std::atomic<bool> through{false};
+    std::thread waiter([&] {
+        turns.letGoFirst(arrival);
+        through = true;
+    });
+    EXPECT_FALSE(through);
+    turns.end();  // the try under way at the arrival ends
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!through && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_TRUE(through) << "the arrival waited for a try that began after it";
+    turns.end();
+    waiter.join();
+}

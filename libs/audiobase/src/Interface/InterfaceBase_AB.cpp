@@ -516,12 +516,11 @@ InterfaceBase::PatientTries::~PatientTries() {
     if (m_bCounted) --t_iPatientTries;
 }
 
-void InterfaceBase::PatientTryTurns::letTriesUnderWayGoFirst() const {
+void InterfaceBase::PatientTryTurns::letGoFirst(uint64_t arrival) const {
     if (!s_bWaitersYield.load()) return;
     // Tries end in about the order they began (each within kPatientTry): once as many have ended
     // as had begun on arrival, those under way then are through, or nearly.
-    const uint64_t underWay = m_iBegun.load();
-    for (uint64_t ended = m_iEnded.load(); ended < underWay; ended = m_iEnded.load()) m_iEnded.wait(ended);
+    for (uint64_t ended = m_iEnded.load(); ended < arrival; ended = m_iEnded.load()) m_iEnded.wait(ended);
 }
 
 void InterfaceBase::lockState() {

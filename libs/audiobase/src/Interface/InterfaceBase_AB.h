@@ -181,7 +181,10 @@ public:
             m_iEnded.fetch_add(1);
             m_iEnded.notify_all();
         }
-        void letTriesUnderWayGoFirst() const;
+        void letTriesUnderWayGoFirst() const { letGoFirst(arrive()); }
+        // The two halves of it: the tries under way as a thread arrives, and the wait for them.
+        uint64_t arrive() const { return m_iBegun.load(); }
+        void letGoFirst(uint64_t arrival) const;
         // Tests: a waiter yields to no try (false), as the control of the yield's cost.
         static void setWaitersYield(bool yield) { s_bWaitersYield.store(yield); }
 
