@@ -133,8 +133,8 @@ std::vector<Read> readsWithoutTheState(const Unit& unit) {
 
 // With another host thread holding the state the whole time (let go only once every read was
 // answered, or after 20 s), a thread reads what the render itself uses right after its render,
-// on one audio thread and on two in turn (where the asking thread is the latest render's, or not
-// yet): every read answered at once, none refused, none waiting for the state.
+// on one audio thread and on two in turn: every read answered at once, none refused, none waiting
+// for the state.
 TEST(AudioUnitRenderingThreads, WhatTheRenderUsesIsReadAtOnceWhileTheStateIsHeld) {
     constexpr int kRenders = 5;
     for (const int threadCount : {1, 2}) {
