@@ -1,14 +1,19 @@
 // The equaliser's section cascade on every instruction-set path this processor runs, each path's
 // own code timed against the others on the same sections and the same noise, beside what apply()
-// runs (the path it picks for that count of sections and length of call) and a plain direct-form
-// cascade in double (each channel through one section after the other). All of them run in turn
-// inside each iteration, starting with a different one each time, so that a busy machine charges
-// them alike; each figure is the median per-block thread CPU time per stereo frame, over enough
-// blocks per reading that the clock's own cost does not count. The summary names the path apply()
-// picks at each count and length and says whether another path no wider than the library's choice
-// was faster than it, reading by reading (the two ran next to each other): by more than the noise
-// of such figures (5 %) in the median of the ratios, and at all in three readings of four. ZT_CASCADE_PATH set narrower changes which
-// path is picked, not which are timed.
+// runs (the path it picks for that count of sections and length of call), the picked path's own
+// code a second time (an A/A reading: the same code against itself, the noise of the figures) and
+// a plain direct-form cascade in double (each channel through one section after the other). All
+// of them run in turn inside each iteration, starting with a different one each time, so that a
+// busy machine charges them alike; each figure is the median per-block thread CPU time per stereo
+// frame, over enough blocks per reading that the clock's own cost does not count.
+//
+// The summary names the path apply() picks at each count and length and says, reading by reading
+// (the two ran next to each other), whether another path no wider than the library's choice was
+// faster than it: by more than 5 % in the median of the ratios, and at all in three readings of
+// four. It also says where apply() cost more than its path's own code (the dispatch) beyond the
+// A/A reading's noise: its median ratio 5 % above the A/A median and its lower quartile above the
+// A/A upper quartile. ZT_CASCADE_PATH set narrower changes which path is picked, not which are
+// timed.
 #include "BiquadCascade_DSP.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +42,8 @@ struct Figures {
     Path picked;
     double apply = 0; // apply(), on the picked path
     double reference = 0;
+    // The picked path's code against itself, reading by reading: the median and the quartiles.
+    double aaMedian = 1, aaLower = 1, aaUpper = 1;
 };
 
 std::map<std::pair<int, int>, Figures>& figures() {
@@ -76,9 +83,11 @@ void BM_Cascade(benchmark::State& state) {
         std::vector<Biquad*> pl, pr;
         std::vector<double> t;
     };
-    // Each path's own code, then apply(), then the direct cascade.
-    const size_t kApply = paths.size(), kDirect = paths.size() + 1;
-    std::vector<Lane> lanes(paths.size() + 2);
+    // Each path's own code, then apply(), then the picked path's own code again, then the direct
+    // cascade.
+    const Path picked = BiquadCascade::pathFor(count, block);
+    const size_t kApply = paths.size(), kTwin = paths.size() + 1, kDirect = paths.size() + 2;
+    std::vector<Lane> lanes(paths.size() + 3);
     for (Lane& ln : lanes) {
         ln.l = sections(count, 48000), ln.r = sections(count, 48000);
         for (int k = 0; k < count; ++k) ln.pl.push_back(&ln.l[size_t(k)]), ln.pr.push_back(&ln.r[size_t(k)]);
@@ -101,6 +110,9 @@ void BM_Cascade(benchmark::State& state) {
                 } else if (p == kApply) {
                     BiquadCascade::apply(inL.data(), inR.data(), L.data(), R.data(), ln.pl.data(), ln.pr.data(),
                                          count, block);
+                } else if (p == kTwin) {
+                    BiquadCascade::applyOn(picked, inL.data(), inR.data(), L.data(), R.data(), ln.pl.data(),
+                                           ln.pr.data(), count, block);
                 } else {
                     L = inL, R = inR;
                     direct(ln.l, L.data(), block);
@@ -116,7 +128,7 @@ void BM_Cascade(benchmark::State& state) {
     }
     Figures& f = figures()[{count, int(block)}];
     f.reference = median(lanes[kDirect].t);
-    f.picked = BiquadCascade::pathFor(count, block);
+    f.picked = picked;
     f.apply = median(lanes[kApply].t);
     state.counters["direct_ns_per_stereo_frame"] = f.reference;
     state.counters["picked_ns_per_stereo_frame"] = f.apply;
@@ -130,16 +142,24 @@ void BM_Cascade(benchmark::State& state) {
         state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ns_per_stereo_frame"] = ns;
         state.counters[std::string(BiquadCascade::nameOf(paths[p])) + "_ratio_to_direct"] =
             f.reference > 0 ? ns / f.reference : 0;
+        if (paths[p] == picked) {
+            std::vector<double> aa;
+            for (size_t i = 0; i < lanes[p].t.size(); ++i) aa.push_back(lanes[kTwin].t[i] / lanes[p].t[i]);
+            std::sort(aa.begin(), aa.end());
+            f.aaMedian = aa[aa.size() / 2], f.aaLower = aa[aa.size() / 4], f.aaUpper = aa[aa.size() * 3 / 4];
+            state.counters["aa_ratio"] = f.aaMedian;
+        }
     }
 }
 
 // The equaliser's chains run four to eleven sections (seven by default), in calls of at most 128
 // frames (the control block) and as short as a host splits them at automation points; twelve is
 // the cascade's most. Every count, since the paths pad differently (to even counts, to multiples
-// of four); calls of one to three frames (all edges), seven, 32 and longer ones as well.
+// of four); calls of one to three frames (all edges), five and seven (edges after a vector), 16,
+// 32 and 64 (whole vectors), 33 and 65 (one frame past them), and longer ones as well.
 BENCHMARK(BM_Cascade)
     ->ArgNames({"sections", "block"})
-    ->ArgsProduct({{4, 5, 6, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 7, 32, 128, 512}});
+    ->ArgsProduct({{4, 5, 6, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 5, 7, 16, 32, 33, 64, 65, 128, 512}});
 
 } // namespace
 
@@ -152,12 +172,19 @@ int main(int argc, char** argv) {
     std::printf("\nThe library's widest path is %s; apply() picks per count and length of call. ns per stereo frame "
                 "(ratio to the direct cascade):\n",
                 BiquadCascade::nameOf(chosen));
-    bool slower = false;
+    bool slower = false, dispatch = false;
     for (auto& [key, f] : figures()) {
         std::printf("  %2d sections, %3d frames:", key.first, key.second);
         for (auto& [p, ns] : f.ns) std::printf("  %s %.2f (%.2fx)", BiquadCascade::nameOf(p), ns, ns / f.reference);
-        std::printf("  direct %.2f;  picked %s: %.2f\n", f.reference, BiquadCascade::nameOf(f.picked), f.apply);
-        // Against the picked path's own code apply() runs the same code twice: not judged.
+        std::printf("  direct %.2f;  picked %s: %.2f;  A/A %.2fx\n", f.reference, BiquadCascade::nameOf(f.picked),
+                    f.apply, f.aaMedian);
+        // Against its own path's code apply() differs by the dispatch only: judged against the noise.
+        const auto own = f.applyTo[f.picked];
+        if (own.first > 1.05 * f.aaMedian && own.second > f.aaUpper) {
+            std::printf("    apply() costs more than its path's own code here (%.2fx, A/A %.2f-%.2fx)\n", own.first,
+                        f.aaLower, f.aaUpper);
+            dispatch = true;
+        }
         for (auto& [p, ns] : f.ns)
             if (p != f.picked && p <= chosen && f.applyTo[p].first > 1.05 && f.applyTo[p].second > 1.0) {
                 std::printf("    the picked path is more than 5 %% slower than %s here (%.2fx)\n",
@@ -167,5 +194,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", slower ? "Another path was faster than the pick somewhere."
                                : "No path was faster than the pick anywhere.");
+    std::printf("%s\n", dispatch ? "apply() cost more than its path's own code beyond the noise somewhere."
+                                 : "apply() cost what its path's own code did, within the noise, everywhere.");
     return 0;
 }

@@ -10,15 +10,23 @@ namespace {
 bool isIOScope(AudioUnitScope scope) { return scope == kAudioUnitScope_Input || scope == kAudioUnitScope_Output; }
 }  // namespace
 
-bool AUBase::readsWithoutState(AudioUnitPropertyID id) {
-    return id == kAudioUnitProperty_Latency || id == kAudioUnitProperty_TailTime;
+bool AUBase::ReadsWithoutState(AudioUnitPropertyID id) const {
+    switch (id) {
+        case kAudioUnitProperty_Latency:
+        case kAudioUnitProperty_TailTime:
+        case kAudioUnitProperty_MaximumFramesPerSlice:
+        case kAudioUnitProperty_StreamFormat:
+        case kAudioUnitProperty_SampleRate:
+        case kAudioUnitProperty_ElementCount: return true;
+        default: return false;
+    }
 }
 
 OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                          UInt32& outDataSize, Boolean& outWritable) {
     outDataSize = 0;
     outWritable = false;
-    if (readsWithoutState(id))
+    if (ReadsWithoutState(id))
         return CallGuarded([&] { return GetPropertyInfo(id, scope, element, outDataSize, outWritable); });
     const HostCall call(*this);
     if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
@@ -28,19 +36,30 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
 OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      void* outData) {
     if (!outData) return kAudio_ParamError;
-    beforePropertyCall();
-    if (readsWithoutState(id)) return CallGuarded([&] { return GetProperty(id, scope, element, outData); });
-    const HostCall call(*this);
-    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
-    return CallGuarded([&] { return GetProperty(id, scope, element, outData); });
+    const bool lendAfter = beforePropertyCall();
+    OSStatus status;
+    if (ReadsWithoutState(id)) {
+        status = CallGuarded([&] { return GetProperty(id, scope, element, outData); });
+    } else {
+        const HostCall call(*this);
+        status = call.refused() ? OSStatus(kAudioUnitErr_CannotDoInCurrentContext)
+                                : CallGuarded([&] { return GetProperty(id, scope, element, outData); });
+    }
+    afterPropertyCall(lendAfter);
+    return status;
 }
 
 OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      const void* inData, UInt32 inDataSize) {
-    beforePropertyCall();
-    const HostCall call(*this);
-    if (call.refused()) return kAudioUnitErr_CannotDoInCurrentContext;
-    return CallGuarded([&] { return SetProperty(id, scope, element, inData, inDataSize); });
+    const bool lendAfter = beforePropertyCall();
+    OSStatus status;
+    {
+        const HostCall call(*this);
+        status = call.refused() ? OSStatus(kAudioUnitErr_CannotDoInCurrentContext)
+                                : CallGuarded([&] { return SetProperty(id, scope, element, inData, inDataSize); });
+    }
+    afterPropertyCall(lendAfter);
+    return status;
 }
 
 OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -66,17 +85,14 @@ OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, A
             outWritable = true;
             return noErr;
         case kAudioUnitProperty_SampleRate:
-            if (!isIOScope(scope)) return kAudioUnitErr_InvalidScope;
-            GetIOElement(scope, element);
-            outDataSize = sizeof(Float64);
+        case kAudioUnitProperty_StreamFormat: {
+            AudioStreamBasicDescription f;
+            const OSStatus s = mPublishedShape.streamFormat(scope, element, f);
+            if (s != noErr) return s;
+            outDataSize = id == kAudioUnitProperty_SampleRate ? sizeof(Float64) : sizeof(AudioStreamBasicDescription);
             outWritable = StreamFormatWritable(scope, element);
             return noErr;
-        case kAudioUnitProperty_StreamFormat:
-            if (!isIOScope(scope)) return kAudioUnitErr_InvalidScope;
-            GetIOElement(scope, element);
-            outDataSize = sizeof(AudioStreamBasicDescription);
-            outWritable = StreamFormatWritable(scope, element);
-            return noErr;
+        }
         case kAudioUnitProperty_ParameterList: {
             UInt32 n = 0;
             const OSStatus s = GetParameterList(scope, nullptr, n);
@@ -87,11 +103,13 @@ OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, A
         case kAudioUnitProperty_ParameterInfo:
             outDataSize = sizeof(AudioUnitParameterInfo);
             return noErr;
-        case kAudioUnitProperty_ElementCount:
-            GetScope(scope);
+        case kAudioUnitProperty_ElementCount: {
+            UInt32 n = 0;
+            if (!mPublishedShape.elementCount(scope, n)) return kAudioUnitErr_InvalidScope;
             outDataSize = sizeof(UInt32);
             outWritable = BusCountWritable(scope);
             return noErr;
+        }
         case kAudioUnitProperty_Latency: outDataSize = sizeof(Float64); return noErr;
         case kAudioUnitProperty_SupportedNumChannels: {
             const UInt32 n = SupportedNumChannels(nullptr);
@@ -152,14 +170,14 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
     if (info != noErr) return info;
     switch (id) {
         case kAudioUnitProperty_ClassInfo: return SaveState(static_cast<CFPropertyListRef*>(outData));
-        case kAudioUnitProperty_SampleRate: {
-            const Float64 rate = GetStreamFormat(scope, element).mSampleRate;
-            std::memcpy(outData, &rate, sizeof rate);
-            return noErr;
-        }
+        // The shape as last published: one publication, read whole, so a format and its rate agree.
+        case kAudioUnitProperty_SampleRate:
         case kAudioUnitProperty_StreamFormat: {
-            const AudioStreamBasicDescription f = GetStreamFormat(scope, element);
-            std::memcpy(outData, &f, sizeof f);
+            AudioStreamBasicDescription f;
+            const OSStatus s = mPublishedShape.streamFormat(scope, element, f);
+            if (s != noErr) return s;
+            if (id == kAudioUnitProperty_SampleRate) std::memcpy(outData, &f.mSampleRate, sizeof f.mSampleRate);
+            else std::memcpy(outData, &f, sizeof f);
             return noErr;
         }
         case kAudioUnitProperty_ParameterList: {
@@ -169,7 +187,8 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
         case kAudioUnitProperty_ParameterInfo:
             return GetParameterInfo(scope, element, *static_cast<AudioUnitParameterInfo*>(outData));
         case kAudioUnitProperty_ElementCount: {
-            const UInt32 n = GetScope(scope).GetNumberOfElements();
+            UInt32 n = 0;
+            mPublishedShape.elementCount(scope, n);
             std::memcpy(outData, &n, sizeof n);
             return noErr;
         }
@@ -184,9 +203,11 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
             if (infos) std::memcpy(outData, infos, n * sizeof(AUChannelInfo));
             return noErr;
         }
-        case kAudioUnitProperty_MaximumFramesPerSlice:
-            std::memcpy(outData, &mMaxFramesPerSlice, sizeof mMaxFramesPerSlice);
+        case kAudioUnitProperty_MaximumFramesPerSlice: {
+            const UInt32 n = mPublishedShape.maxFramesPerSlice();
+            std::memcpy(outData, &n, sizeof n);
             return noErr;
+        }
         case kAudioUnitProperty_AudioChannelLayout:
             GetAudioChannelLayout(scope, element, static_cast<AudioChannelLayout*>(outData), writable);
             return noErr;

@@ -60,7 +60,7 @@ thread_local unsigned t_iHostCalls = 0;  // host calls this thread is inside, of
 bool AUBase::rendersOnThisThread() const { return mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 // Only a call made inside a render must not wait; between renders a thread waits as any host
-// thread, and what the render itself uses is read without the lock (readsWithoutState).
+// thread, and what the render itself uses is read without the lock (ReadsWithoutState).
 AUBase::HostCall::HostCall(AUBase& unit) : m_unit(unit), m_bEntered(unit.EnterHostCall(t_pRendering == nullptr)) {
     ++t_iHostCalls;
 }
@@ -71,16 +71,45 @@ AUBase::HostCall::~HostCall() {
     --t_iHostCalls;
 }
 
-// Main-loop work never runs inside a render: it may take instances' state. Elsewhere it runs, on
-// a thread that renders the unit too (a host rendering on its main thread), without waiting there.
-void AUBase::beforePropertyCall() {
-    if (t_iHostCalls != 0 || t_pRendering != nullptr) return;
-    // Counted as a host call, so that a listener this work tells, calling in, runs none of it.
-    struct Counted {
-        Counted() { ++t_iHostCalls; }
-        ~Counted() { --t_iHostCalls; }
-    } const counted;
-    BeforeOutermostPropertyCall(!rendersOnThisThread());
+namespace {
+// Counted as a host call, so that a listener the loop's work tells, calling in, lends it no turn.
+struct LoopTurnCounted {
+    LoopTurnCounted() { ++t_iHostCalls; }
+    ~LoopTurnCounted() { --t_iHostCalls; }
+};
+}  // namespace
+
+// Main-loop work never runs inside a render: it may take instances' state. On a thread that
+// renders the unit too (a host rendering on its main thread) it runs after the call, one job,
+// without waiting, so that a read there costs at most one job's time.
+bool AUBase::beforePropertyCall() {
+    if (t_iHostCalls != 0 || t_pRendering != nullptr) return false;
+    if (rendersOnThisThread()) return true;
+    const LoopTurnCounted counted;
+    LendMainLoop({/*patientTries=*/true, /*oneJob=*/false});
+    return false;
+}
+
+void AUBase::afterPropertyCall(bool lendAfter) {
+    if (!lendAfter) return;
+    const LoopTurnCounted counted;
+    LendMainLoop({/*patientTries=*/false, /*oneJob=*/true});
+}
+
+void AUBase::ShapeChanged() {
+    AUPublishedShape::Shape shape;
+    shape.maxFramesPerSlice = mMaxFramesPerSlice;
+    shape.globalElements = mGlobal.GetNumberOfElements();
+    shape.groupElements = mGroups.GetNumberOfElements();
+    for (UInt32 i = 0; i < mInputs.GetNumberOfElements(); ++i) {
+        const AUIOElement* io = mInputs.GetElement(i) ? mInputs.GetElement(i)->AsIOElement() : nullptr;
+        shape.inputs.push_back(io ? AudioStreamBasicDescription(io->GetStreamFormat()) : AudioStreamBasicDescription{});
+    }
+    for (UInt32 i = 0; i < mOutputs.GetNumberOfElements(); ++i) {
+        const AUIOElement* io = mOutputs.GetElement(i) ? mOutputs.GetElement(i)->AsIOElement() : nullptr;
+        shape.outputs.push_back(io ? AudioStreamBasicDescription(io->GetStreamFormat()) : AudioStreamBasicDescription{});
+    }
+    mPublishedShape.publish(shape);
 }
 
 AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
@@ -88,7 +117,9 @@ AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 
     : ComponentBase(instance),
       mInitialInputs(numInputElements),
       mInitialOutputs(numOutputElements),
-      mInitialGroups(numGroupElements) {}
+      mInitialGroups(numGroupElements) {
+    ShapeChanged();
+}
 
 AUBase::~AUBase() {
     if (mCurrentPreset.presetName) mCurrentPreset.presetName->release();
@@ -180,6 +211,7 @@ OSStatus AUBase::SetMaxFramesPerSlice(UInt32 frames) {
     if (frames == 0 || frames > kMaxFramesPerSliceLimit) return kAudio_ParamError;
     if (mInitialized) return kAudioUnitErr_Initialized;
     mMaxFramesPerSlice = frames;
+    ShapeChanged();
     return noErr;
 }
 

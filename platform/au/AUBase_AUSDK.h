@@ -6,8 +6,8 @@
 // Threads: DoRender, SetParameter and ScheduleParameter may come on the audio thread; they
 // never allocate here. The other entries the dispatch calls may come on any host thread (a host
 // saves the state on a worker thread); each runs between EnterHostCall and LeaveHostCall, but
-// the listeners' and render notifications' entries and the reads of latency and tail time,
-// which take no lock.
+// the listeners' and render notifications' entries and the reads of what the render itself uses
+// (ReadsWithoutState), which take no lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AUPropertyListeners_AUSDK.h"
+#include "AUPublishedShape_AUSDK.h"
 
 #include "AUInputElement_AUSDK.h"
 #include "AUOutputElement_AUSDK.h"
@@ -70,7 +71,7 @@ public:
 
     // ---- overridable operations ----
     // Around every entry above but DoRender, the listeners' and the render notifications', and
-    // the reads of what the render itself uses (readsWithoutState), nested on one thread when a
+    // the reads of what the render itself uses (ReadsWithoutState), nested on one thread when a
     // call leads to another: a unit whose state host threads share takes its lock here. mayWait
     // is false inside a render of any unit (a host's render callback calling in), and only there:
     // false then refuses the call (kAudioUnitErr_CannotDoInCurrentContext). Any other thread waits
@@ -78,13 +79,19 @@ public:
     // LeaveHostCall follows only an entry that answered true.
     virtual bool EnterHostCall(bool /*mayWait*/) { return true; }
     virtual void LeaveHostCall() {}
-    // Before a property get or set that no host call (of any unit) on this thread encloses and no
-    // render runs around, and before its EnterHostCall: this unit holds nothing of this thread
-    // yet, so work run here that tells another unit's listeners leaves them free to call into this
-    // unit from any thread. A call made from inside this work counts as enclosed. mayWait is false
-    // on a thread that renders the unit (the latest render's): the work then takes no turn it
-    // would have to wait for.
-    virtual void BeforeOutermostPropertyCall(bool /*mayWait*/) {}
+    // How a property get or set lends the main loop its turn, when no host call (of any unit) on
+    // this thread encloses it and no render runs around it: this unit holds nothing of this thread
+    // then, so work run there that tells another unit's listeners leaves them free to call into
+    // this unit from any thread. A call made from inside the work counts as enclosed.
+    struct MainLoopTurn {
+        // The work's tries of instances' state wait a little for them. False on a thread that
+        // renders the unit (the latest render's): the work then takes no turn it would wait for.
+        bool patientTries;
+        // At most one job runs, after the call's answer was read (a thread that renders the unit:
+        // a read costs it one job at most); otherwise all that is ready runs, before the call.
+        bool oneJob;
+    };
+    virtual void LendMainLoop(const MainLoopTurn& /*turn*/) {}
     virtual OSStatus Initialize() { return noErr; }
     virtual void Cleanup() {}
     virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
@@ -133,9 +140,19 @@ public:
     virtual OSStatus SetAudioChannelLayout(AudioUnitScope scope, AudioUnitElement element,
                                            const AudioChannelLayout* inLayout);
 
+    // What the render itself uses, read from any thread without EnterHostCall, so that no thread
+    // rendering the unit is refused it or made to wait for another thread's hold of the state:
+    // here the latency, the tail time, the maximum slice, the stream formats, sample rates and
+    // element counts. The property's info and get run unguarded for these ids; StreamFormatWritable
+    // and BusCountWritable are then asked unguarded too.
+    virtual bool ReadsWithoutState(AudioUnitPropertyID id) const;
+
     // ---- helpers ----
     bool IsInitialized() const { return mInitialized; }
     UInt32 GetMaxFramesPerSlice() const { return mMaxFramesPerSlice; }
+    // The scopes and buses call it after their count or a format changed: the shape read without
+    // the lock is published again.
+    void ShapeChanged();
     // Main thread, while uninitialised.
     OSStatus SetMaxFramesPerSlice(UInt32 frames);
     AUScope& GetScope(AudioUnitScope scope);  // throws kAudioUnitErr_InvalidScope
@@ -173,13 +190,10 @@ protected:
     HostCallbackInfo mHostCallbackInfo{};
 
 private:
-    // Latency and tail time: what the render itself uses, read from any thread without the unit's
-    // lock, so that no thread rendering the unit is refused them or made to wait for another
-    // thread's hold of the state.
-    static bool readsWithoutState(AudioUnitPropertyID id);
-    // Runs BeforeOutermostPropertyCall when no host call encloses this one and no render runs on
-    // this thread.
-    void beforePropertyCall();
+    // Around a property get or set: the main loop's turn (LendMainLoop) before the call, or
+    // after it on a thread that renders the unit (beforePropertyCall then answers true).
+    bool beforePropertyCall();
+    void afterPropertyCall(bool lendAfter);
     // The latest render of the unit ran on this thread.
     bool rendersOnThisThread() const;
     // The legacy current preset's name: the caller does not own it, and it must outlive any
@@ -224,6 +238,8 @@ private:
     // that its main-loop work does not wait.
     std::atomic<std::thread::id> mRenderThread{};
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
+    // Before the scopes, which publish into it as they are made.
+    AUPublishedShape mPublishedShape;
     AUScope mGlobal, mInputs, mOutputs, mGroups;
     std::unique_ptr<float[]> mSilence;
     AUPropertyListeners mPropertyListeners;

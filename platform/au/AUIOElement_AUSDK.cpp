@@ -1,5 +1,7 @@
 #include "AUIOElement_AUSDK.h"
 
+#include "AUBase_AUSDK.h"
+
 AUIOElement::AUIOElement(AUBase* audioUnit)
     : AUElement(audioUnit), mStreamFormat(44100.0, 2, CAStreamBasicDescription::kPCMFormatFloat32, false) {
     mIOBuffer.ReserveHeader(mStreamFormat.NumberChannelStreams());
@@ -8,6 +10,7 @@ AUIOElement::AUIOElement(AUBase* audioUnit)
 OSStatus AUIOElement::SetStreamFormat(const AudioStreamBasicDescription& format) {
     mStreamFormat = format;
     mIOBuffer.ReserveHeader(mStreamFormat.NumberChannelStreams());
+    if (mAudioUnit) mAudioUnit->ShapeChanged();
     return noErr;
 }
 

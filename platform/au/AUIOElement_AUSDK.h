@@ -13,7 +13,7 @@ public:
     AUIOElement* AsIOElement() override { return this; }
 
     const CAStreamBasicDescription& GetStreamFormat() const { return mStreamFormat; }
-    // Main thread. Stores the format (the unit has validated it).
+    // Main thread. Stores the format (the unit has validated it) and has the unit publish it.
     virtual OSStatus SetStreamFormat(const AudioStreamBasicDescription& format);
     UInt32 NumberChannels() const { return mStreamFormat.NumberChannels(); }
 

@@ -12,10 +12,11 @@ void AUScope::Initialize(AUBase* unit, AudioUnitScope scope, UInt32 numElements)
 void AUScope::SetNumberOfElements(UInt32 n) {
     if (n < mElements.size()) {
         mElements.resize(n);
-        return;
+    } else {
+        mElements.reserve(n);
+        while (mElements.size() < n) mElements.emplace_back(mUnit->CreateElement(mScope, UInt32(mElements.size())));
     }
-    mElements.reserve(n);
-    while (mElements.size() < n) mElements.emplace_back(mUnit->CreateElement(mScope, UInt32(mElements.size())));
+    mUnit->ShapeChanged();
 }
 
 AUElement* AUScope::SafeGetElement(UInt32 i) const {

@@ -16,7 +16,7 @@ public:
     void Initialize(AUBase* unit, AudioUnitScope scope, UInt32 numElements);
     AudioUnitScope GetScope() const { return mScope; }
     UInt32 GetNumberOfElements() const { return UInt32(mElements.size()); }
-    // Main thread: creates or deletes elements at the end.
+    // Main thread: creates or deletes elements at the end, and has the unit publish its shape.
     void SetNumberOfElements(UInt32 n);
     // Null when absent.
     AUElement* GetElement(UInt32 i) const { return i < mElements.size() ? mElements[i].get() : nullptr; }

@@ -168,7 +168,7 @@ double threadCpuMilliseconds() {
 
 // A removal that waits 300 ms for a call on another thread sleeps through it instead of spinning
 // (a remover at real-time priority would starve the call it waits for on the same core), and
-// still returns once the call has ended. The spinning remover burned its core the whole wait.
+// still returns once the call has ended: its thread's CPU time stays far below the wait.
 TEST(AUPropertyListeners, ARemovalWaitingForALongCallSleepsAndWakesAtItsEnd) {
     static std::atomic<bool> s_inside{false}, s_leave{false};
     struct Held {

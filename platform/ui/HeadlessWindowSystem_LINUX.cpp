@@ -56,6 +56,49 @@ size_t HeadlessWindowSystem::runReady() {
     return runReadyGuarded(m_bRunningReady, [this] { return runUntilIdle(); });
 }
 
+size_t HeadlessWindowSystem::runOneReady() {
+    return runReadyGuarded(m_bRunningReady, [this] { return runOne(); });
+}
+
+size_t HeadlessWindowSystem::runOne() {
+    const uint64_t now = nowMicros();
+    std::function<void()> fn;
+    TaskId timer = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_posts.empty()) {
+            fn = std::move(m_posts.front());
+            m_posts.pop_front();
+        } else if (!m_delayedOrder.empty() && m_delayedOrder.begin()->first <= now) {
+            const TaskId id = m_delayedOrder.begin()->second;
+            m_delayedOrder.erase(m_delayedOrder.begin());
+            auto it = m_delayed.find(id);
+            fn = std::move(it->second.fn);
+            m_delayed.erase(it);
+        } else {
+            uint64_t earliest = kNever;
+            for (const auto& [id, t] : m_timers) {
+                if (t.due <= now && t.due < earliest) {
+                    earliest = t.due;
+                    timer = id;
+                    fn = t.fn;
+                }
+            }
+        }
+        noteReadyTime();
+    }
+    if (!fn) return 0;
+    fn();
+    if (timer != 0) {
+        const uint64_t after = nowMicros();
+        std::lock_guard lock(m_mutex);
+        auto it = m_timers.find(timer);
+        if (it != m_timers.end()) it->second.due = after + it->second.periodMicros;
+        noteReadyTime();
+    }
+    return 1;
+}
+
 void HeadlessWindowSystem::post(std::function<void()> fn) {
     if (!fn) return;
     {

@@ -113,6 +113,7 @@ public:
     bool isMainThread() const override;
     void adoptCurrentThreadAsMain() override;
     size_t runReady() override;
+    size_t runOneReady() override;
     bool hasReadyWork() const override;
     void requestTerminate() override;
     bool openURL(const std::string& url) override;
@@ -121,6 +122,9 @@ public:
     // Main thread. Runs what is ready now, once: the posts queued before the call, then due
     // delayed tasks, then due timers. Returns the number of functions run.
     size_t pump();
+    // Main thread. Runs one ready function (the oldest post, else the earliest due task, else a
+    // due timer, re-armed from when it ran); 1 when one ran.
+    size_t runOne();
     // Main thread. Pumps until nothing is ready at the current time (posts made by handlers run
     // too). Bounded so that a handler that re-posts itself forever cannot hang a test.
     size_t runUntilIdle(size_t maxRounds = 100000);

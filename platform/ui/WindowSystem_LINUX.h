@@ -94,6 +94,9 @@ public:
     // host that owns the real loop and lends it to the plug-in through its calls. Does nothing
     // on any other thread or inside a call of its own. Returns the number of functions run.
     virtual size_t runReady() { return 0; }
+    // runReady for one function at most: the oldest post, else the earliest due task, else a due
+    // timer. Returns 1 when one ran.
+    virtual size_t runOneReady() { return 0; }
     // Any thread, without a system call: whether posts are queued or a delayed task or timer
     // is due, so that a host's frequent calls can skip runReady when nothing waits. A due time
     // may show a few milliseconds late (a coarse clock); window-system events do not count:

@@ -291,6 +291,10 @@ size_t X11WindowSystem::runReady() {
     return runReadyGuarded(m_bRunningReady, [this] { return pollEventLoop(); });
 }
 
+size_t X11WindowSystem::runOneReady() {
+    return runReadyGuarded(m_bRunningReady, [this] { return m_queue.runOne(); });
+}
+
 size_t X11WindowSystem::waitAndDispatch(std::chrono::milliseconds timeout) {
     int64_t waitMs = timeout.count();
     const uint64_t due = m_queue.nextDueMicros();

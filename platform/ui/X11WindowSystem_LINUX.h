@@ -63,6 +63,8 @@ public:
     bool isMainThread() const override { return m_queue.isMainThread(); }
     void adoptCurrentThreadAsMain() override { m_queue.adoptCurrentThreadAsMain(); }
     size_t runReady() override;
+    // One posted, delayed or timer function; window-system events wait for the editor's idle.
+    size_t runOneReady() override;
     bool hasReadyWork() const override { return m_queue.hasReadyWork(); }
     void requestTerminate() override { m_queue.requestTerminate(); }
     bool openURL(const std::string& url) override { return m_queue.openURL(url); }

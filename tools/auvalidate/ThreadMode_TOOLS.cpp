@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -26,6 +28,7 @@ using namespace ZT::MACOS;
 constexpr double kRate = 44100.0;
 constexpr UInt32 kSlice = 512;
 constexpr UInt32 kChannels = 2;
+constexpr long kSlicesPerRound = 200;  // a hold round after so many slices
 
 // The first fault any thread found.
 class Faults {
@@ -44,13 +47,93 @@ private:
     std::string m_first;
 };
 
-// Every input bus plays a quiet 440 Hz tone.
+// A round in which a host thread holds the unit's state while a third thread reads what must not
+// wait for it. The render's input callback (inside the render, which keeps the unit's instance
+// lock) has the worker reset the unit: the reset takes the state and then waits for the render.
+// Once a call from inside the render is refused (the state is held), the reader reads; the
+// callback lets the render go once the reads were answered, or after kHoldLimit. A read that
+// waits for the state is answered only after that.
+class HoldRound {
+public:
+    static constexpr auto kHoldLimit = std::chrono::seconds(2);
+
+    // Audio thread, inside the render.
+    void holdInsideTheRender(const Unit& unit, Faults& faults) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_eStep = eResetAsked;
+            m_wake.notify_all();
+        }
+        const auto until = std::chrono::steady_clock::now() + kHoldLimit;
+        bool held = false;
+        while (!held && std::chrono::steady_clock::now() < until) {
+            AUPreset p{};
+            UInt32 size = sizeof p;
+            const OSStatus s = unit.get(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &p, size);
+            if (s == noErr && p.presetName) p.presetName->release();
+            if (s == kAudioUnitErr_CannotDoInCurrentContext) {
+                // Held by the worker's reset, not by a call it made before it saw the ask.
+                const std::lock_guard<std::mutex> guard(m_lock);
+                held = m_eStep == eResetting;
+            }
+            if (!held) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!held) {
+            m_eStep = eIdle;
+            return;
+        }
+        m_eStep = eRead;
+        m_wake.notify_all();
+        if (!m_wake.wait_until(lock, until, [this] { return m_eStep == eReadDone; }))
+            faults.add("a read that must not wait for the state waited while another thread held it");
+        else ++m_iHeldRounds;
+        m_eStep = eIdle;
+    }
+    // Worker: resets the unit when a round asks for it.
+    void resetWhenAsked(const Unit& unit, Faults& faults) {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            if (m_eStep != eResetAsked) return;
+            m_eStep = eResetting;
+        }
+        if (unit.reset() != noErr) faults.add("a reset from the worker failed");
+    }
+    // Reader: the reads of one round, when one holds the state; false once done is set.
+    bool readWhenHeld(const std::atomic<bool>& done, const std::function<void()>& reads) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_eStep == eRead; });
+            if (m_eStep != eRead) return !done;
+        }
+        reads();
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_eStep == eRead) m_eStep = eReadDone;
+        m_wake.notify_all();
+        return !done;
+    }
+    long heldRounds() const { return m_iHeldRounds; }
+
+private:
+    enum eStep { eIdle, eResetAsked, eResetting, eRead, eReadDone };
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    eStep m_eStep = eIdle;
+    long m_iHeldRounds = 0;
+};
+
+// Every input bus plays a quiet 440 Hz tone; bus 0's callback holds a round when asked.
 struct Tone {
     double phase = 0;
+    const Unit* unit = nullptr;
+    HoldRound* round = nullptr;
+    Faults* faults = nullptr;
+    std::atomic<bool> holdNext{false};
     static OSStatus proc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                          AudioBufferList* abl) {
         auto* t = static_cast<Tone*>(refCon);
         if (!abl) return kAudio_ParamError;
+        if (t->round && t->holdNext.exchange(false)) t->round->holdInsideTheRender(*t->unit, *t->faults);
         for (UInt32 c = 0; c < abl->mNumberBuffers; ++c)
             if (!abl->mBuffers[c].mData || abl->mBuffers[c].mDataByteSize < frames * sizeof(float)) return kAudio_ParamError;
         for (UInt32 k = 0; k < frames; ++k) {
@@ -84,6 +167,26 @@ struct ViewListener {
     }
 };
 
+// Reads what the render itself uses and a parameter, none of which may wait for the state.
+void readWhatMustNotWait(const Unit& unit, Faults& faults) {
+    const auto read = [&](const char* what, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e) {
+        unsigned char data[64];
+        UInt32 size = sizeof data;
+        const OSStatus s = unit.get(id, scope, e, data, size);
+        if (s == kAudioUnitErr_CannotDoInCurrentContext) faults.add(std::string(what) + " refused while the state was held");
+    };
+    read("the latency", kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
+    read("the tail time", kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0);
+    read("the maximum frames per slice", kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0);
+    read("the output's stream format", kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0);
+    read("the output's sample rate", kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0);
+    read("the input bus count", kAudioUnitProperty_ElementCount, kAudioUnitScope_Input, 0);
+    read("the offline flag", kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0);
+    AudioUnitParameterValue v = 0;
+    if (unit.param(0, v) == kAudioUnitErr_CannotDoInCurrentContext) faults.add("a parameter read refused while the state was held");
+    if (unit.setParam(0, v) == kAudioUnitErr_CannotDoInCurrentContext) faults.add("a parameter write refused while the state was held");
+}
+
 constexpr AudioUnitPropertyID kHeard[] = {kAudioUnitProperty_PresentPreset, kAudioUnitProperty_CurrentPreset};
 
 std::string prepare(const Unit& unit, std::vector<Tone>& tones) {
@@ -111,6 +214,9 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
                 unit.pi->Open(unit.pi, reinterpret_cast<AudioComponentInstance>(&handle)) == noErr;
     if (!check(unit.open, "instance opens")) return;
     std::vector<Tone> tones(unit.busCount(kAudioUnitScope_Input));
+    Faults faults;
+    HoldRound round;
+    if (!tones.empty()) tones[0].unit = &unit, tones[0].round = &round, tones[0].faults = &faults;
     const std::string prepared = prepare(unit, tones);
     const std::vector<std::pair<SInt32, std::string>> presets = factoryPresets(unit);
     CFPropertyListRef state = nullptr;
@@ -133,7 +239,6 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
         const auto add = unit.method<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect);
         const auto remove =
             unit.method<AudioUnitRemovePropertyListenerWithUserDataProc>(kAudioUnitRemovePropertyListenerWithUserDataSelect);
-        Faults faults;
         std::atomic<bool> done{false};
         std::atomic<long> late{0}, calls{0};
         long slices = 0, answered = 0, changes = 0, views = 0, legacyReads = 0;
@@ -162,11 +267,17 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
                 const OSStatus s = unit.get(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &latency, size);
                 if (s == noErr) ++answered;
                 else faults.add("the latency from the audio thread: status " + std::to_string(s));
+                if (slices % kSlicesPerRound == kSlicesPerRound - 1 && !tones.empty()) tones[0].holdNext = true;
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        std::thread reader([&] {
+            while (round.readWhenHeld(done, [&] { readWhatMustNotWait(unit, faults); })) {
             }
         });
         std::thread worker([&] {
             for (size_t i = 0; !done; ++i, ++changes) {
+                round.resetWhenAsked(unit, faults);
                 const bool restore = i % 3 == 2;
                 const OSStatus s = restore ? unit.set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state)
                                            : selectPreset(unit, presets[i % presets.size()].first) ? noErr : -1;
@@ -203,6 +314,7 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
         done = true;
         audio.join();
         worker.join();
+        reader.join();
         const std::string fault = faults.first();
         char length[32];
         std::snprintf(length, sizeof length, "%g", seconds);
@@ -212,6 +324,8 @@ void runThreadMode(AudioComponentFactoryFunction factory, const AudioComponentDe
                                  std::to_string(legacyReads) + " legacy names read",
               fault);
         check(slices > 0 && changes > 0 && views > 0, "every thread made progress");
+        check(round.heldRounds() > 0, std::to_string(round.heldRounds()) +
+                                          " rounds of reads answered at once while the worker held the state");
         // A table that never told anyone would pass the late count alone.
         check(late == 0 && calls > 0, std::to_string(calls.load()) + " listener calls, none after its removal returned",
               calls == 0 ? "no listener was told" : std::to_string(late.load()) + " late");

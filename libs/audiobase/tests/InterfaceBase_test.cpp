@@ -201,7 +201,7 @@ TEST(InterfaceBase, APatientTryGetsTheStateFromAThreadTakingItAgainAndAgain) {
         plain += InterfaceBase::StateLock(inst.fx, std::try_to_lock).isHeld();
     }
     {
-        InterfaceBase::PatientTries patience;
+        const InterfaceBase::PatientTries patience(true);
         for (int i = 0; i < kTries; ++i) patient += InterfaceBase::StateLock(inst.fx, std::try_to_lock).isHeld();
     }
     stop = true;
@@ -209,4 +209,80 @@ TEST(InterfaceBase, APatientTryGetsTheStateFromAThreadTakingItAgainAndAgain) {
     sched_setaffinity(0, sizeof all, &all);
     EXPECT_LT(plain, kTries / 2);
     EXPECT_EQ(patient, kTries);
+}
+
+// A host thread holding the state 30 ms again and again, patient tries following one another on
+// a second thread, and a third thread that arrives to wait for the state: it yields to the try
+// under way when it arrives and no later one, then queues for the lock as it does with waiters
+// yielding to no try (the control, rounds taking turns in the same run). Its worst wait is that
+// of the control, plus the one try and, on a busy machine, a hold or two it lost to the holder by
+// coming later into the queue; it never waits as long as the tries go on.
+TEST(InterfaceBase, AWaiterForTheStateYieldsOnlyToTheTriesUnderWayWhenItArrives) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    Instance inst;
+    ASSERT_TRUE(inst.ok);
+    constexpr auto kGiveUp = 3s;  // the tries and the holds end then, whatever the waiter did
+    constexpr auto kHold = 30ms;
+    const auto worstWait = [&](bool yield) {
+        InterfaceBase::PatientTryTurns::setWaitersYield(yield);
+        std::atomic<bool> holding{false}, got{false};
+        const auto end = Clock::now() + kGiveUp;
+        std::thread holder([&] {
+            while (!got && Clock::now() < end) {
+                {
+                    InterfaceBase::StateLock lock(inst.fx);
+                    holding = true;
+                    std::this_thread::sleep_for(kHold);
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        std::thread trier([&] {
+            const InterfaceBase::PatientTries patience(true);
+            while (!got && Clock::now() < end)
+                if (InterfaceBase::StateLock(inst.fx, std::try_to_lock).isHeld()) std::this_thread::sleep_for(1ms);
+        });
+        while (!holding) std::this_thread::yield();
+        std::this_thread::sleep_for(5ms);  // a try is under way
+        const auto t0 = Clock::now();
+        { InterfaceBase::StateLock lock(inst.fx); }
+        const auto waited = Clock::now() - t0;
+        got = true;
+        holder.join();
+        trier.join();
+        return waited;
+    };
+    auto withYield = Clock::duration::zero(), withoutYield = Clock::duration::zero();
+    for (int round = 0; round < 8; ++round) {
+        withYield = std::max(withYield, worstWait(true));
+        withoutYield = std::max(withoutYield, worstWait(false));
+    }
+    InterfaceBase::PatientTryTurns::setWaitersYield(true);
+    EXPECT_LE(withYield, withoutYield + InterfaceBase::PatientTries::kPatientTry + 2 * kHold)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(withYield).count() << " ms against "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(withoutYield).count() << " ms without the yield";
+    EXPECT_LT(withYield, kGiveUp / 2) << "the waiter yielded to tries that began after it arrived";
+}
+
+// The turns themselves: a thread arriving while one try is under way waits for that try's end,
+// and not for a try that began after it arrived, however long that one lasts.
+TEST(InterfaceBase, AnArrivalWaitsForTheTriesUnderWayThenAndNoLaterOne) {
+    InterfaceBase::PatientTryTurns turns;
+    turns.letTriesUnderWayGoFirst();  // none under way: returns at once
+    turns.begin();
+    const uint64_t arrival = turns.arrive();
+    turns.begin();  // begins after the arrival, and stays under way
+    std::atomic<bool> through{false};
+    std::thread waiter([&] {
+        turns.letGoFirst(arrival);
+        through = true;
+    });
+    EXPECT_FALSE(through);
+    turns.end();  // the try under way at the arrival ends
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!through && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_TRUE(through) << "the arrival waited for a try that began after it";
+    turns.end();
+    waiter.join();
 }

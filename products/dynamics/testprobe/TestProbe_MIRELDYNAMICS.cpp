@@ -1,6 +1,7 @@
 // Built only into the test variant of the bundle: lets tests that load the bundle as a host
 // does look at the process-wide start-up state and post the host's will-terminate notification.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -100,18 +101,26 @@ ZT_TEST_EXPORT uint32_t ZTTestPostWork() {
     return s_iRan;
 }
 
+namespace {
+std::atomic<uint32_t> s_iSelectionsRun{0};
+}  // namespace
+
 // Posts to the bundle's main loop a selection of the factory preset on the unit behind the
 // interface address, made as the unit's own work in the loop makes its loads (a remote keyword's):
 // under its state lock, taken with try-lock, and announced once the lock is let go.
 ZT_TEST_EXPORT void ZTTestPostPresetSelection(void* iface, int32_t number) {
     auto* unit = static_cast<ZT::AB::InterfaceAU*>(iface);
     ZT::WINSYS::windowSystem().post([unit, number] {
+        ++s_iSelectionsRun;
         const ZT::AB::InterfaceBase::StateLock state(unit, std::try_to_lock);
         if (!state.isHeld()) return;
         const AUPreset preset{number, nullptr};
         unit->SetProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &preset, sizeof preset);
     });
 }
+
+// The posted selections that have run, whether or not they found the state free.
+ZT_TEST_EXPORT uint32_t ZTTestPostedSelectionsRun() { return s_iSelectionsRun.load(); }
 
 // ---- usage reporting ----
 

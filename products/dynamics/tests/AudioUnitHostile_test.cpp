@@ -78,7 +78,7 @@ struct Output {
 
 // Four listeners of one property; while it is told, one of them removes a listener (itself, one
 // before it, one after it). Every listener still registered when its turn comes is told once;
-// a removed one is told no more. Removing one once made the walk skip the listener after it.
+// a removed one is told no more, and the walk skips none after a removal.
 TEST(AudioUnitHostileHost, ListenersRemovedWhileThePropertyIsToldLeaveTheOthersTold) {
     struct Listeners {
         const Unit* unit = nullptr;
@@ -129,8 +129,7 @@ TEST(AudioUnitHostileHost, ListenersRemovedWhileThePropertyIsToldLeaveTheOthersT
 }
 
 // A parameter id outside the unit's list is refused on set as on get, and so are its value text
-// and its name; a set once answered success for a change that went nowhere, and the text and
-// the name success with an empty string.
+// and its name: no success for a change that goes nowhere, nor an empty text or name.
 TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
     Unit u;
     ASSERT_EQ(u.openStatus, noErr);
@@ -165,8 +164,8 @@ TEST(AudioUnitHostileHost, ParameterIdsOutsideTheListAreRefusedOnSetAsOnGet) {
 }
 
 // A host asks the text of values beyond 0..1 (an automation curve drawn past its ends): every
-// parameter names the end it takes such a value to. The sidechain gain once read +60 dB for 2
-// and a 40-digit number for 1e30, and the levels -90 dB below 0 where 0 itself reads -Inf dB.
+// parameter names the end it takes such a value to: the text of 0 below the range and of 1 above
+// it, however far beyond.
 TEST(AudioUnitHostileHost, ValueTextsBeyondTheRangeNameTheEndTheParameterTakes) {
     Unit u;
     ASSERT_EQ(u.openStatus, noErr);
@@ -255,7 +254,7 @@ struct HeldInput {
 
 // The host uninitialises the unit on its main thread while its audio thread is inside a
 // render: the clean-up waits for that render, which finishes with the buffers it began with
-// (the clean-up once freed them under it); later renders report the unit uninitialised, and it
+// (none freed under it); later renders report the unit uninitialised, and it
 // initialises and sounds again. Asked from inside its own render, the unit refuses and stays
 // initialised rather than wait for itself.
 TEST(AudioUnitHostileHost, UninitialiseWaitsForARenderInProgressAndIsRefusedFromInsideOne) {
@@ -303,8 +302,8 @@ TEST(AudioUnitHostileHost, UninitialiseWaitsForARenderInProgressAndIsRefusedFrom
 
 // A host stamps a parameter change at or past the end of the slice it renders (an offset meant
 // for a longer slice): the render stays inside the host's buffers, and the change holds from the
-// next render on (heard in full once the level has moved). Such an offset once ran the block on
-// past its end, through the host's output.
+// next render on (heard in full once the level has moved); the block never runs on past the
+// slice's end.
 TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHoldsAfterIt) {
     constexpr AudioUnitParameterID kOutputGain = 6, kDry = 7;
     constexpr float kOutputDefault = 0.80442f;  // about -8 dB
@@ -345,7 +344,7 @@ TEST(AudioUnitHostileHost, ParameterChangeStampedPastTheSliceStaysInsideItAndHol
 namespace {
 
 // A render whose input callback asks the unit for a property, as some hosts' render callbacks do:
-// one of the unit's state (the maximum slice), or the latency, which the render itself uses.
+// one of the unit's state (the present preset), or the latency, which the render itself uses.
 struct AskingInput {
     const Unit* unit = nullptr;
     std::atomic<bool> ask{false};
@@ -356,9 +355,10 @@ struct AskingInput {
         auto* a = static_cast<AskingInput*>(refCon);
         if (bus == 0 && a->ask) {
             Float64 seconds = -1;
-            UInt32 slice = 0;
+            AUPreset preset{};
             a->status = a->latency ? a->unit->get(kAudioUnitProperty_Latency, seconds)
-                                   : a->unit->get(kAudioUnitProperty_MaximumFramesPerSlice, slice);
+                                   : a->unit->get(kAudioUnitProperty_PresentPreset, preset);
+            if (preset.presetName) preset.presetName->release();
         }
         return tone(nullptr, flags, ts, bus, frames, abl);
     }
@@ -419,8 +419,7 @@ TEST(AudioUnitHostileHost, AHostCallFromInsideARenderNeverWaitsForTheUnitsState)
 // call from inside a render (its input callback asking) runs none of it, since that work may take
 // instances' state; a call between renders runs it, at the audio pace (a host rendering on its
 // main thread, where remote automation is served only so) as after a single render (an offline
-// bounce of one slice). The loop's work once ran inside render callbacks, and later never between
-// renders at a pace.
+// bounce of one slice).
 TEST(AudioUnitHostileHost, MainLoopWorkRunsOnEveryPropertyCallButThoseInsideARender) {
     auto post = reinterpret_cast<uint32_t (*)()>(dlsym(Bundle::get().lib, "ZTTestPostWork"));
     ASSERT_TRUE(post);

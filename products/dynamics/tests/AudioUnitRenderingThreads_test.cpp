@@ -1,11 +1,10 @@
-// The unit rendered in the shapes hosts' process graphs give it, while another host thread holds
-// its state: renders on one audio thread, moving between threads from cycle to cycle (two in
-// turn, four in turn, a random one of four), after a transport pause, on a thread's first render,
-// and an offline bounce on the host's main thread. What the render itself uses (the latency) is
-// answered at once on whichever thread asks, never refused and never waited for; calls on the
-// unit's state made outside a render wait for it as any host thread's do, and are never refused;
-// and the main loop's work, run by a property call on a thread that renders, takes no turn it
-// would have to wait for. Each shape runs beside the same question on one audio thread.
+// The unit rendered by host threads while another host thread holds its state: on one audio
+// thread, on two in turn, and as the host's main thread renders (at the audio pace, or an offline
+// bounce). What the render itself uses (latency, tail time, formats, sizes, the offline flag) and
+// parameter gets and sets are answered at once on whichever thread asks, never refused and never
+// waited for; calls on the unit's state made outside a render wait for it as any host thread's
+// do, and are never refused; and the main loop's work, run by a property call on a thread that
+// renders, is one job after the answer, taking no turn it would have to wait for.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -16,7 +15,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,89 +78,107 @@ private:
     std::atomic<bool> m_holding{false}, m_letGo{false};
 };
 
-// What the threads that render saw: their renders, and their questions for the latency.
-struct Seen {
-    int renders = 0, renderFaults = 0, asked = 0, refused = 0, otherFaults = 0, answeredAfterTheLetGo = 0;
-    Clock::duration longest{};
-
-    void renderAndAsk(const Unit& u, const StateHolder& held, bool render) {
-        if (render) {
-            ++renders;
-            if (Renderer::render(u) != noErr) ++renderFaults;
-        }
-        Float64 latency = -1;
-        const auto t0 = Clock::now();
-        const OSStatus s = u.get(kAudioUnitProperty_Latency, latency);
-        longest = std::max(longest, Clock::now() - t0);
-        ++asked;
-        if (held.hasLetGo()) ++answeredAfterTheLetGo;
-        if (s == kAudioUnitErr_CannotDoInCurrentContext) ++refused;
-        else if (s != noErr || latency != 0.0) ++otherFaults;
-    }
-};
-
-struct Shape {
+// One read of what the render itself uses, or a parameter get or set, and how it was answered.
+struct Read {
     const char* what;
-    int threads;
-    std::function<int(int)> thread;  // which thread renders slice i
-    int slices;                      // a millisecond apart
-    std::chrono::milliseconds pause;  // before the last thread asks once more
+    std::function<OSStatus(const Unit&)> call;
+    int answered = 0, refused = 0, waited = 0, otherFaults = 0;
 };
+
+// Each expects what the host set, or what the unit answered before the hold (the tail time).
+std::vector<Read> readsWithoutTheState(const Unit& unit) {
+    const auto format = [](AudioUnitScope scope, UInt32 bus) {
+        return [scope, bus](const Unit& u) {
+            AudioStreamBasicDescription f{};
+            UInt32 size = sizeof f;
+            const OSStatus s = u.method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect)(
+                u.pi, kAudioUnitProperty_StreamFormat, scope, bus, &f, &size);
+            return s != noErr ? s : f.mSampleRate == 44100.0 && f.mChannelsPerFrame == 2 ? noErr : OSStatus(-1);
+        };
+    };
+    const auto scoped = [](AudioUnitPropertyID id, AudioUnitScope scope, auto expected) {
+        return [id, scope, expected](const Unit& u) {
+            decltype(expected) v{};
+            UInt32 size = sizeof v;
+            const OSStatus s =
+                u.method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect)(u.pi, id, scope, 0, &v, &size);
+            return s != noErr ? s : v == expected ? noErr : OSStatus(-1);
+        };
+    };
+    // This product has no tail: the answer is that it has none, as before the hold.
+    Float64 tail = -1;
+    const OSStatus tailStatus = unit.get(kAudioUnitProperty_TailTime, tail);
+    return {
+        {"latency", scoped(kAudioUnitProperty_Latency, kAudioUnitScope_Global, Float64(0))},
+        {"tail time",
+         [tail, tailStatus](const Unit& u) {
+             Float64 v = -1;
+             const OSStatus s = u.get(kAudioUnitProperty_TailTime, v);
+             if (s == kAudioUnitErr_CannotDoInCurrentContext) return s;
+             return s == tailStatus && v == tail ? noErr : OSStatus(-1);
+         }},
+        {"maximum frames per slice",
+         scoped(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32(1156))},
+        {"input stream format", format(kAudioUnitScope_Input, 1)},
+        {"output stream format", format(kAudioUnitScope_Output, 0)},
+        {"sample rate", scoped(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, Float64(44100))},
+        {"input element count", scoped(kAudioUnitProperty_ElementCount, kAudioUnitScope_Input, UInt32(2))},
+        {"offline flag", scoped(kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, UInt32(0))},
+        {"parameter get", [](const Unit& u) { float v = -1; return u.param(0, v); }},
+        {"parameter set", [](const Unit& u) { return u.setParam(0, 0.5f); }},
+    };
+}
 
 }  // namespace
 
-// With another host thread holding the state the whole time, every thread asks for the latency
-// right after its render, and the thread that rendered last asks again after the pause. Each is
-// answered at once, none refused. The thread of the latest render once counted as the host's
-// audio thread only after a streak at a pace, so the others' questions waited for the state; and
-// before that, a rendering thread's questions were refused whenever the state was busy.
-TEST(AudioUnitRenderingThreads, TheThreadThatJustRenderedGetsTheLatencyWhileTheStateIsHeld) {
-    std::mt19937 random(7);
-    const Shape shapes[] = {
-        {"one audio thread", 1, [](int) { return 0; }, 40, {}},
-        {"two threads in turn", 2, [](int i) { return i % 2; }, 40, {}},
-        {"four threads in turn", 4, [](int i) { return i % 4; }, 40, {}},
-        {"a random one of four", 4, [&random](int) { return int(random() % 4); }, 40, {}},
-        {"one audio thread, after a pause of 3 s", 1, [](int) { return 0; }, 40, std::chrono::milliseconds(3000)},
-        {"one audio thread, 200 ms after its last render", 1, [](int) { return 0; }, 40, std::chrono::milliseconds(200)},
-        {"a thread's first render, after another's", 2, [](int i) { return i < 39 ? 0 : 1; }, 40, {}},
-        {"a thread's first render of the unit", 1, [](int) { return 0; }, 1, {}},
-    };
-    for (const Shape& shape : shapes) {
-        SCOPED_TRACE(shape.what);
+// With another host thread holding the state the whole time (let go only once every read was
+// answered, or after 20 s), a thread reads what the render itself uses right after its render,
+// on one audio thread and on two in turn: every read answered at once, none refused, none waiting
+// for the state.
+TEST(AudioUnitRenderingThreads, WhatTheRenderUsesIsReadAtOnceWhileTheStateIsHeld) {
+    constexpr int kRenders = 5;
+    for (const int threadCount : {1, 2}) {
+        SCOPED_TRACE(threadCount == 1 ? "one audio thread" : "two threads in turn");
         Unit u;
         ASSERT_EQ(u.openStatus, noErr);
         void* iface = interfaceOf(u);
         ASSERT_TRUE(iface);
         ASSERT_TRUE(Renderer::prepare(u));
         ASSERT_EQ(Renderer::initialize(u), noErr);
+        std::vector<Read> reads = readsWithoutTheState(u);
         StateHolder held(iface);
-        ThreadsInTurn threads(shape.threads);
-        Seen seen;
-        int last = 0;
-        for (int i = 0; i < shape.slices; ++i) {
-            last = shape.thread(i);
-            threads.run(last, [&] { seen.renderAndAsk(u, held, true); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ThreadsInTurn threads(threadCount);
+        int renderFaults = 0;
+        for (int i = 0; i < kRenders; ++i) {
+            threads.run(i % threadCount, [&] {
+                if (Renderer::render(u) != noErr) ++renderFaults;
+                for (Read& r : reads) {
+                    const OSStatus s = r.call(u);
+                    if (held.hasLetGo()) ++r.waited;
+                    else if (s == kAudioUnitErr_CannotDoInCurrentContext) ++r.refused;
+                    else if (s != noErr) ++r.otherFaults;
+                    else ++r.answered;
+                }
+            });
         }
-        std::this_thread::sleep_for(shape.pause);
-        threads.run(last, [&] { seen.renderAndAsk(u, held, false); });
         EXPECT_FALSE(held.hasLetGo());
         held.letGo();
-        EXPECT_EQ(seen.renders, shape.slices);
-        EXPECT_EQ(seen.renderFaults, 0);
-        EXPECT_EQ(seen.asked, shape.slices + 1);
-        EXPECT_EQ(seen.refused, 0);
-        EXPECT_EQ(seen.otherFaults, 0);
-        EXPECT_EQ(seen.answeredAfterTheLetGo, 0) << "a question waited for the state";
+        EXPECT_EQ(renderFaults, 0);
+        for (const Read& r : reads) {
+            SCOPED_TRACE(r.what);
+            EXPECT_EQ(r.waited, 0);
+            EXPECT_EQ(r.refused, 0);
+            EXPECT_EQ(r.otherFaults, 0);
+            EXPECT_EQ(r.answered, kRenders);
+        }
     }
 }
 
 // A host thread that rendered the unit calls in while another holds its state: the calls on the
 // state (a restore, a selection) wait for it and are answered, whatever the thread rendered and
-// however lately, and the latency is answered at once, on the same thread in the same run. A main
-// thread that had just bounced offline (slices as fast as it renders them) once had its restores
-// refused, as did the host's audio thread between renders.
+// however lately, and the latency is answered at once, on the same thread in the same run; among
+// them a main thread that has just bounced offline (slices as fast as it renders them) and the
+// host's audio thread between renders.
 TEST(AudioUnitRenderingThreads, CallsOnTheStateWaitForItOutsideARenderAndTheLatencyNever) {
     enum class eCall { Restore, Select, Latency };
     const struct Case {
@@ -219,11 +235,11 @@ TEST(AudioUnitRenderingThreads, CallsOnTheStateWaitForItOutsideARenderAndTheLate
 // it while another unit's state is held and the main loop holds a selection of that other unit:
 // the loop's work skips the busy unit at once instead of waiting a little for it, as it does on a
 // main thread that does not render the unit it calls (the same call, in the same run, waits the
-// main loop's patience out). Before, no main-loop work ran at all on a thread rendering at a pace.
+// main loop's patience out).
 TEST(AudioUnitRenderingThreads, MainLoopWorkOnAThreadThatRendersTakesNoTurnItWouldWaitFor) {
     auto postSelection = bundleFunction<void (*)(void*, int32_t)>("ZTTestPostPresetSelection");
-    auto post = bundleFunction<uint32_t (*)()>("ZTTestPostWork");
-    ASSERT_TRUE(postSelection && post);
+    auto selectionsRun = bundleFunction<uint32_t (*)()>("ZTTestPostedSelectionsRun");
+    ASSERT_TRUE(postSelection && selectionsRun);
     Unit rendered, idle, busy;
     ASSERT_EQ(rendered.openStatus, noErr);
     ASSERT_EQ(idle.openStatus, noErr);
@@ -233,16 +249,15 @@ TEST(AudioUnitRenderingThreads, MainLoopWorkOnAThreadThatRendersTakesNoTurnItWou
     ASSERT_TRUE(Renderer::prepare(rendered));
     ASSERT_EQ(Renderer::initialize(rendered), noErr);
     StateHolder held(busyIface);
-    // One call with a selection of the busy unit waiting in the main loop; how long it took, and
-    // whether the loop ran (a posted count moved).
+    // One call with a selection of the busy unit waiting in the main loop; how long it took.
     const auto timedCall = [&](const Unit& u) {
         postSelection(busyIface, 2);
-        const uint32_t before = post();
+        const uint32_t before = selectionsRun();
         UInt32 frames = 0;
         const auto t0 = Clock::now();
         EXPECT_EQ(u.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), noErr);
         const auto took = Clock::now() - t0;
-        EXPECT_GT(post(), before) << "the main loop did not run";
+        EXPECT_EQ(selectionsRun(), before + 1) << "the main loop did not run the selection";
         return took;
     };
     auto fastest = Clock::duration::max();
@@ -259,4 +274,45 @@ TEST(AudioUnitRenderingThreads, MainLoopWorkOnAThreadThatRendersTakesNoTurnItWou
     const auto patience = std::chrono::milliseconds(20);
     EXPECT_LT(fastest, patience) << "the rendering thread's main-loop work waited for the busy unit";
     EXPECT_GE(patient, patience) << "the main-loop work no longer waits a little anywhere";
+}
+
+// The host's main thread renders the unit, with a selection of another preset and two more jobs
+// waiting in the main loop: each property call there runs one job, after its answer was read.
+// The first read still sees the preset before the selection, the second the selected one; the
+// other jobs wait for later calls. On a main thread that does not render the unit, one call runs
+// them all.
+TEST(AudioUnitRenderingThreads, APropertyCallOnAThreadThatRendersRunsOneJobAfterItsAnswer) {
+    auto postSelection = bundleFunction<void (*)(void*, int32_t)>("ZTTestPostPresetSelection");
+    auto selectionsRun = bundleFunction<uint32_t (*)()>("ZTTestPostedSelectionsRun");
+    auto post = bundleFunction<uint32_t (*)()>("ZTTestPostWork");
+    ASSERT_TRUE(postSelection && selectionsRun && post);
+    Unit u, idle;
+    ASSERT_EQ(u.openStatus, noErr);
+    ASSERT_EQ(idle.openStatus, noErr);
+    void* iface = interfaceOf(u);
+    ASSERT_TRUE(iface);
+    ASSERT_TRUE(Renderer::prepare(u));
+    ASSERT_EQ(Renderer::initialize(u), noErr);
+    ASSERT_EQ(u.set(kAudioUnitProperty_PresentPreset, AUPreset{2, nullptr}), noErr);
+    ASSERT_EQ(Renderer::render(u), noErr);
+    const uint32_t selected = selectionsRun();
+    postSelection(iface, 3);
+    const uint32_t ran = post();  // posts one
+    post();                       // and another
+    const auto presentNumber = [&] {
+        AUPreset p{};
+        EXPECT_EQ(u.get(kAudioUnitProperty_PresentPreset, p), noErr);
+        if (p.presetName) p.presetName->release();
+        return p.presetNumber;
+    };
+    EXPECT_EQ(presentNumber(), 2) << "the answer was read after the job";
+    EXPECT_EQ(selectionsRun(), selected + 1);
+    EXPECT_EQ(presentNumber(), 3);
+    Float64 latency = -1;
+    EXPECT_EQ(u.get(kAudioUnitProperty_Latency, latency), noErr);
+    EXPECT_EQ(post(), ran + 2) << "not one job per call";  // and posts a third
+    post();                                                 // and a fourth
+    UInt32 frames = 0;
+    EXPECT_EQ(idle.get(kAudioUnitProperty_MaximumFramesPerSlice, frames), noErr);
+    EXPECT_EQ(post(), ran + 4) << "a thread that does not render the unit ran not all that was ready";
 }

@@ -1,7 +1,5 @@
 #include "PlugInAU_EFK.h"
 
-#include <optional>
-
 #include "Application_UIA.h"
 #include "CursorStatics_EFK.h"
 #include "HostInfo_EFK.h"
@@ -40,14 +38,14 @@ PlugIn::PlugIn(const ZT::AB::ConfigAU& config) : ZT::AB::InterfaceAU(productConf
 
 // Hosts ask for properties often: the loop is run only when work waits in it, a check without a
 // system call. No render runs it.
-void PlugIn::BeforeOutermostPropertyCall(bool mayWait) {
+void PlugIn::LendMainLoop(const MainLoopTurn& turn) {
     ZT::WINSYS::IWindowSystem& ws = ZT::WINSYS::windowSystem();
     if (!ws.isMainThread() || !ws.hasReadyWork()) return;
-    // Nothing is held here: where it may wait, the instances' timers wait a little for their
+    // Nothing is held here: with patientTries, the instances' timers wait a little for their
     // state, which another host thread's calls may keep taking.
-    std::optional<ZT::AB::InterfaceBase::PatientTries> patient;
-    if (mayWait) patient.emplace();
-    if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
+    const ZT::AB::InterfaceBase::PatientTries patience(turn.patientTries);
+    if (turn.oneJob) ws.runOneReady();
+    else if (ZT::UIA::Application* app = ZT::UIA::Application::getApplication()) app->pollEventLoop();
 }
 
 bool PlugIn::getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) {

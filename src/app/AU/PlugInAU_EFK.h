@@ -18,15 +18,15 @@ public:
     // counts are replaced by the product's.
     explicit PlugIn(const ZT::AB::ConfigAU& config);
 
-    // A host lends the main thread only through its calls: before each property call made there
-    // is answered, whatever the application has ready (the instruments' timers, posted work, a
-    // remote keyword's load) runs, before the call takes this unit's state lock: the work may
-    // tell another unit's listeners, which may hand the change to a thread that calls into this
-    // unit. The answer is read after it, so nothing the call hands out is freed by the work it
-    // ran; a call made from inside another (a listener told as the outer call ends, or by this
-    // work) runs none. Without mayWait (a thread that renders the unit) the timers skip a turn the
-    // state is busy for instead of waiting a little for it.
-    void BeforeOutermostPropertyCall(bool mayWait) override;
+    // A host lends the main thread only through its calls: around each property call made there,
+    // what the application has ready (the instruments' timers, posted work, a remote keyword's
+    // load) runs. On a thread that does not render the unit it all runs before the call takes
+    // this unit's state lock (the work may tell another unit's listeners, which may hand the
+    // change to a thread that calls into this unit), and the timers wait a little for a busy
+    // state (patientTries). On a thread that renders the unit one job at most runs, after the
+    // answer was read, and skips a turn the state is busy for. A call made from inside another
+    // (a listener told as the outer call ends, or by this work) runs none.
+    void LendMainLoop(const MainLoopTurn& turn) override;
 
     bool getVendorSpecificPropertyInfo(uint32_t id, uint64_t& size, bool& writable) override;
     bool getVendorSpecificProperty(uint32_t id, void* data) override;

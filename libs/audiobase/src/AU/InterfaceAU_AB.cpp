@@ -59,6 +59,10 @@ bool InterfaceAU::EnterHostCall(bool mayWait) {
     return true;
 }
 
+bool InterfaceAU::ReadsWithoutState(AudioUnitPropertyID id) const {
+    return id == kAudioUnitProperty_OfflineRender || MusicDeviceBase::ReadsWithoutState(id);
+}
+
 bool InterfaceAU::init() {
     if (!InterfaceBase::init()) return false;
     updatePresetInfo(false);

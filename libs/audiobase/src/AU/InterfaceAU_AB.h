@@ -8,8 +8,10 @@
 // Threads: Render, SetParameter and the MIDI calls may come on the audio thread; render never
 // waits (try-lock), allocates nothing and writes no trace. The other host calls may come on
 // more than one host thread (a host saves the state on a worker thread while its main thread
-// calls in); each but the listeners' additions and removals and the latency and tail-time reads
-// (answered from any thread without it) holds the audio base's state lock, as the instance's own
+// calls in); each but the listeners' additions and removals and the reads of what the render
+// itself uses (ReadsWithoutState: latency, tail time, maximum slice, stream formats, sample
+// rates, element counts and the offline flag, answered from any thread without it) holds the
+// audio base's state lock, as the instance's own
 // work in the event loop (timers, remote automation, the editor) does, so the state, the present
 // preset and the loads take turns; a call inside a render only tries it, and any other waits for
 // it, whichever thread renders the unit. Property-changed listeners are called on
@@ -84,6 +86,8 @@ public:
     bool EnterHostCall(bool mayWait) override;
     void LeaveHostCall() override { unlockState(); }
     bool DefersPropertyChanges() const override { return holdsState(); }
+    // The SDK's reads without the state lock, and the offline-render flag.
+    bool ReadsWithoutState(AudioUnitPropertyID id) const override;
     OSStatus Version() override { return OSStatus(s_uVersion); }
     // Matches the main input's and the main output's channel counts against the configurations
     // (-N: 1 to N channels); further input buses (a sidechain) are not matched.

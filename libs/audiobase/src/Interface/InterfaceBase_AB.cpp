@@ -508,16 +508,27 @@ namespace {
 thread_local unsigned t_iPatientTries = 0;
 }  // namespace
 
-InterfaceBase::PatientTries::PatientTries() { ++t_iPatientTries; }
+InterfaceBase::PatientTries::PatientTries(bool patientTries) : m_bCounted(patientTries) {
+    if (m_bCounted) ++t_iPatientTries;
+}
 
-InterfaceBase::PatientTries::~PatientTries() { --t_iPatientTries; }
+InterfaceBase::PatientTries::~PatientTries() {
+    if (m_bCounted) --t_iPatientTries;
+}
+
+void InterfaceBase::PatientTryTurns::letGoFirst(uint64_t arrival) const {
+    if (!s_bWaitersYield.load()) return;
+    // Tries end in about the order they began (each within kPatientTry): once as many have ended
+    // as had begun on arrival, those under way then are through, or nearly.
+    for (uint64_t ended = m_iEnded.load(); ended < arrival; ended = m_iEnded.load()) m_iEnded.wait(ended);
+}
 
 void InterfaceBase::lockState() {
-    // A patient trier goes first: a thread whose calls follow one another takes the lock back the
-    // moment it lets go, and on a busy machine the trier would hardly ever find it free. Its try
-    // is bounded; a nested hold never waits for it (the trier cannot have the lock before then).
-    if (!holdsState())
-        for (uint32_t n = m_iPatientTriers.load(); n != 0; n = m_iPatientTriers.load()) m_iPatientTriers.wait(n);
+    // A patient try under way goes first: a thread whose calls follow one another takes the lock
+    // back the moment it lets go, and on a busy machine the trier would hardly ever find it free.
+    // Tries that begin later do not: the wait stays bounded. A nested hold never waits for them
+    // (no trier can have the lock before then).
+    if (!holdsState()) m_patientTryTurns.letTriesUnderWayGoFirst();
     m_stateLock.lock();
     if (m_iStateDepth++ == 0) m_stateOwner.store(std::this_thread::get_id());
 }
@@ -545,13 +556,13 @@ InterfaceBase::StateLock::StateLock(InterfaceBase* iface, bool wait) : m_pInterf
     } else if (!iface->tryLockState()) {
         if (t_iPatientTries == 0) return;
         const auto until = std::chrono::steady_clock::now() + PatientTries::kPatientTry;
-        iface->m_iPatientTriers.fetch_add(1);
+        iface->m_patientTryTurns.begin();
         bool held = false;
         do {
             std::this_thread::yield();
             held = iface->tryLockState();
         } while (!held && std::chrono::steady_clock::now() < until);
-        if (iface->m_iPatientTriers.fetch_sub(1) == 1) iface->m_iPatientTriers.notify_all();
+        iface->m_patientTryTurns.end();
         if (!held) return;
     }
     m_bHeld = true;

@@ -154,18 +154,44 @@ public:
         InterfaceBase* m_pInterface;
         bool m_bHeld = false;
     };
-    // While one lives on a thread that holds no instance's state (a host call about to run the
-    // event loop before it takes its instance's lock), the loop's work on this thread tries the
-    // state lock for a short while (kPatientTry) before it leaves its turn out, so that another
-    // host thread's calls, one after another, do not starve it: while it tries, a thread about to
-    // wait for the lock waits for it first. No lock is held while it tries.
+    // While one made with patientTries true lives on a thread that holds no instance's state (a
+    // host call about to run the event loop before it takes its instance's lock), the loop's work
+    // on this thread tries the state lock for a short while (kPatientTry) before it leaves its
+    // turn out, so that another host thread's calls, one after another, do not starve it. No lock
+    // is held while it tries. Made with false it changes nothing.
     class PatientTries {
     public:
         static constexpr std::chrono::milliseconds kPatientTry{20};
-        PatientTries();
+        explicit PatientTries(bool patientTries);
         ~PatientTries();
         PatientTries(const PatientTries&) = delete;
         PatientTries& operator=(const PatientTries&) = delete;
+
+    private:
+        bool m_bCounted;
+    };
+    // The turns of an instance's state lock between patient tries and the threads about to wait
+    // for it: a try takes a ticket as it begins and hands one back as it ends; a thread about to
+    // wait lets the tries go first whose tickets were out when it arrived, and only those, so its
+    // yield lasts one try at most (kPatientTry), however many tries follow one another.
+    class PatientTryTurns {
+    public:
+        void begin() { m_iBegun.fetch_add(1); }
+        void end() {
+            m_iEnded.fetch_add(1);
+            m_iEnded.notify_all();
+        }
+        void letTriesUnderWayGoFirst() const { letGoFirst(arrive()); }
+        // The two halves of it: the tries under way as a thread arrives, and the wait for them.
+        uint64_t arrive() const { return m_iBegun.load(); }
+        void letGoFirst(uint64_t arrival) const;
+        // Tests: a waiter yields to no try (false), as the control of the yield's cost.
+        static void setWaitersYield(bool yield) { s_bWaitersYield.store(yield); }
+
+    private:
+        std::atomic<uint64_t> m_iBegun{0};
+        std::atomic<uint64_t> m_iEnded{0};
+        static inline std::atomic<bool> s_bWaitersYield{true};
     };
     // The calling thread holds the state lock.
     bool holdsState() const { return m_stateOwner.load() == std::this_thread::get_id(); }
@@ -188,7 +214,7 @@ public:
     uint32_t getEventFeatureMask() const { return m_iEventFeatureMask; }
     void setEventFeatureMask(uint32_t mask) { m_iEventFeatureMask = mask; }
     uint32_t getMidiPortMask() const { return m_iMidiPortMask; }
-    eProcessMode getProcessMode() const { return eProcessMode(m_iProcessMode); }
+    eProcessMode getProcessMode() const { return eProcessMode(m_iProcessMode.load()); }
     EventBuffer& getInputEventBuffer() { return m_inputEvents; }
     EventBuffer& getAutomationEventBuffer() { return m_automationEvents; }
     AtomicStack<BufferedEvent>& getAutomationStack() { return m_automationStack; }
@@ -238,7 +264,8 @@ protected:
     uint32_t m_iNumInputs;
     uint32_t m_iEventFeatureMask = 7;
     uint32_t m_iMidiPortMask = 0xFFFFFFFFu;
-    uint32_t m_iProcessMode = eProcessRealtime;
+    // Read without the state lock by the Audio Unit's offline-render answer.
+    std::atomic<uint32_t> m_iProcessMode{eProcessRealtime};
     EventPool m_inputPool;
     AtomicStack<BufferedEvent> m_inputStack;
     ParameterChangeSlots m_parameterSlots;
@@ -262,8 +289,7 @@ protected:
     std::recursive_mutex m_stateLock;
     std::atomic<std::thread::id> m_stateOwner{};
     uint32_t m_iStateDepth = 0;  // the owner's nested holds
-    // Threads trying the state lock patiently just now; waiting takers let them go first.
-    std::atomic<uint32_t> m_iPatientTriers{0};
+    PatientTryTurns m_patientTryTurns;
     std::atomic<bool> m_bAudioRunning{false};
     uint32_t m_iOverloadCount = 0;
     IInstrument* m_pInstrument = nullptr;

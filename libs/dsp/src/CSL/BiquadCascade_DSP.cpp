@@ -697,9 +697,14 @@ const char* BiquadCascade::nameOf(Path p) {
 
 BiquadCascade::Path BiquadCascade::path() { return g_dispatch.chosen; }
 
+namespace {
+// The table's pick for a call of count sections (1 to kMaxSections) and frames.
+int pickFor(int count, unsigned int frames) { return g_dispatch.pick[count][std::min(frames, kShortCalls)]; }
+} // namespace
+
 BiquadCascade::Path BiquadCascade::pathFor(int count, unsigned int frames) {
     if (count <= 0 || count > kMaxSections || frames == 0) return g_dispatch.chosen;
-    return static_cast<Path>(g_dispatch.pick[count][std::min(frames, kShortCalls)]);
+    return static_cast<Path>(pickFor(count, frames));
 }
 
 bool BiquadCascade::runs(Path p) { return processorRuns(p); }
@@ -707,8 +712,7 @@ bool BiquadCascade::runs(Path p) { return processorRuns(p); }
 void BiquadCascade::apply(const float* inL, const float* inR, float* outL, float* outR, Biquad* const* left,
                           Biquad* const* right, int count, unsigned int frames) {
     if (count <= 0 || count > kMaxSections) return;
-    run(kPasses[g_dispatch.pick[count][std::min(frames, kShortCalls)]], inL, inR, outL, outR, left, right, count,
-        frames);
+    run(kPasses[pickFor(count, frames)], inL, inR, outL, outR, left, right, count, frames);
 }
 
 void BiquadCascade::applyOn(Path p, const float* inL, const float* inR, float* outL, float* outR,
