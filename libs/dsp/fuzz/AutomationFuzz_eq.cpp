@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t c = 0; c < 2; ++c) used[c].assign(input[c].begin(), input[c].begin() + static_cast<std::ptrdiff_t>(at));
     Options o;
     o.leadSeconds = 0.05;
-    o.maxSettings = 6;
+    o.maxSettings = 0;
     const Verdict v = run(EqCore::maker(rate), used, calls, rate, o);
     if (!v.finite || v.worstRatio > kAllowed) std::abort();
     return 0;

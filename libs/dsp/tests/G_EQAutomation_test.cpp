@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -14,6 +15,13 @@ using namespace ZT::TEST::AUTOMATION;
 using ZT::DSP::CSL::G_EQ;
 
 namespace {
+
+// ZT_AUTOMATION_SCALE=N runs N times the seeds and lengths (a stress run; the test run uses 1).
+std::size_t scale() {
+    const char* s = std::getenv("ZT_AUTOMATION_SCALE");
+    const long n = s ? std::atol(s) : 1;
+    return n > 1 ? static_cast<std::size_t>(n) : 1;
+}
 
 // Filters off, gains at 0 dB, bells centred, bank G.
 Setting defaults() {
@@ -70,7 +78,7 @@ void expectBounded(const Verdict& v, const std::vector<Call>& calls) {
 // shelf's pole pair nearly coincides, and over its whole range.
 TEST(G_EQAutomation, ATriangleOnLfGainStaysBoundedAtEveryHostBufferSize) {
     const double rate = 44100.0;
-    const auto input = noise(2, static_cast<std::size_t>(rate * 0.8), 0.5f, 11);
+    const auto input = noise(2, static_cast<std::size_t>(rate * 0.8) * scale(), 0.5f, 11);
     for (const auto& [lo, hi] : {std::pair{0.4f, 0.6f}, std::pair{0.0f, 1.0f}})
         for (std::size_t block : {32u, 64u, 128u, 256u, 512u}) {
             SCOPED_TRACE(testing::Message() << lo << "-" << hi << " at " << block << " frames");
@@ -118,11 +126,12 @@ TEST(G_EQAutomation, RandomAutomationFromEveryFactoryPresetStaysBounded) {
     const auto presets = factoryPresets();
     ASSERT_GE(presets.size(), 10u) << "the factory presets were not found";
     static constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    for (std::size_t seed = 0; seed < scale(); ++seed)
     for (std::size_t p = 0; p < presets.size(); ++p)
         for (int shape = 0; shape < 3; ++shape) {
-            const double rate = kRates[(p + static_cast<std::size_t>(shape)) % 4];
-            SCOPED_TRACE(testing::Message() << "preset " << p << ", shape " << shape << ", " << rate << " Hz");
-            std::mt19937 rng(static_cast<unsigned int>(100 * p + static_cast<std::size_t>(shape)));
+            const double rate = kRates[(p + static_cast<std::size_t>(shape) + seed) % 4];
+            SCOPED_TRACE(testing::Message() << "preset " << p << ", shape " << shape << ", " << rate << " Hz, seed " << seed);
+            std::mt19937 rng(static_cast<unsigned int>(100 * p + static_cast<std::size_t>(shape) + 7919 * seed));
             const auto input = noise(2, static_cast<std::size_t>(rate * (shape == 0 ? 0.15 : 0.3)), 0.5f,
                                      static_cast<unsigned int>(p));
             Setting cur = presets[p];
@@ -141,7 +150,7 @@ TEST(G_EQAutomation, RandomAutomationFromEveryFactoryPresetStaysBounded) {
                 return cur;
             });
             Options o;
-            o.maxSettings = 8;
+            o.maxSettings = 0;
             o.leadSeconds = 0.05;
             expectBounded(run(EqCore::maker(rate), input, calls, rate, o), calls);
         }
