@@ -72,6 +72,24 @@ void expectBounded(const Verdict& v, const std::vector<Call>& calls) {
                                       << calls[v.worstCall].frames;
 }
 
+// Parameter k of `from` as a triangle between lo and hi at `hz`, set before every call of `block`
+// frames; a triangle moves little within what is heard at once, so its ends and middle bound it.
+void expectTriangleBounded(double rate, const std::vector<std::vector<float>>& input, const Setting& from, unsigned int k,
+                           std::size_t block, double hz, float lo, float hi) {
+    const bool isSwitch = k == G_EQ::HF_Mode || k == G_EQ::LF_Mode || k == EqCore::kBank;
+    const auto calls = plan(input[0].size(), [block] { return block; }, [&](std::size_t at, std::size_t) {
+        Setting s = from;
+        s[k] = triangle(at, rate, hz, lo, hi);
+        if (isSwitch) s[k] = s[k] > 0.5f ? 1.0f : 0.0f;
+        return s;
+    });
+    Options o;
+    o.stride = std::max<std::size_t>(1, 2048 / block);
+    o.maxSettings = 3;
+    o.leadSeconds = 0.05;
+    expectBounded(run(EqCore::maker(rate), input, calls, rate, o), calls);
+}
+
 }  // namespace
 
 // LF Gain as a host's automation lane moves it, set once before each call: near 0 dB, where the
@@ -82,16 +100,7 @@ TEST(G_EQAutomation, ATriangleOnLfGainStaysBoundedAtEveryHostBufferSize) {
     for (const auto& [lo, hi] : {std::pair{0.4f, 0.6f}, std::pair{0.0f, 1.0f}})
         for (std::size_t block : {32u, 64u, 128u, 256u, 512u}) {
             SCOPED_TRACE(testing::Message() << lo << "-" << hi << " at " << block << " frames");
-            const auto calls = plan(input[0].size(), [block] { return block; }, [&](std::size_t at, std::size_t) {
-                Setting s = defaults();
-                s[G_EQ::LF_Gain] = triangle(at, rate, 5.0, lo, hi);
-                return s;
-            });
-            Options o;
-            o.stride = 4096 / block;
-            o.maxSettings = 3;
-            o.leadSeconds = 0.05;
-            expectBounded(run(EqCore::maker(rate), input, calls, rate, o), calls);
+            expectTriangleBounded(rate, input, defaults(), G_EQ::LF_Gain, block, 5.0, lo, hi);
         }
 }
 
@@ -105,18 +114,7 @@ TEST(G_EQAutomation, ATriangleOnEachParameterStaysBounded) {
         const unsigned int k = kAutomated[i];
         const std::size_t block = i % 2 ? 32 : 256;
         SCOPED_TRACE(testing::Message() << "parameter " << k << " at " << block << " frames");
-        const Setting from = presets[i % presets.size()];
-        const auto calls = plan(input[0].size(), [block] { return block; }, [&](std::size_t at, std::size_t) {
-            Setting s = from;
-            s[k] = triangle(at, rate, 8.0, 0.0f, 1.0f);
-            if (k == G_EQ::HF_Mode || k == G_EQ::LF_Mode || k == EqCore::kBank) s[k] = s[k] > 0.5f ? 1.0f : 0.0f;
-            return s;
-        });
-        Options o;
-        o.stride = 2048 / block;
-        o.maxSettings = 3;
-        o.leadSeconds = 0.05;
-        expectBounded(run(EqCore::maker(rate), input, calls, rate, o), calls);
+        expectTriangleBounded(rate, input, presets[i % presets.size()], k, block, 8.0, 0.0f, 1.0f);
     }
 }
 
