@@ -158,6 +158,17 @@ public:
         }
     }
     void setMode(const std::string& mode) { writeText(m_dir / "mode", mode); }
+    // While held, a POST's body is left unread in the connection; reading() tells that one came.
+    void holdReading(bool hold) {
+        std::error_code ec;
+        if (hold) writeText(m_dir / "holdread", "");
+        else fs::remove(m_dir / "holdread", ec);
+    }
+    bool reading() const { return fs::exists(m_dir / "reading"); }
+    void clearReading() {
+        std::error_code ec;
+        fs::remove(m_dir / "reading", ec);
+    }
     void setConfig(const std::string& text) { writeText(m_dir / "tracking.cfg", text); }
     // While held, the configuration is not answered: the worker, which starts after the first
     // download, sends nothing.
