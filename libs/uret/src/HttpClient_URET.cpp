@@ -141,20 +141,30 @@ X509_STORE* makeStore(const StoreSource& source) {
     return store;
 }
 
-// The store every connection shares; made again only when the variables naming it change.
-X509_STORE* sharedStore() {
-    static std::mutex s_mutex;
-    static X509_STORE* s_store = nullptr;
-    static StoreSource s_source;
-    const StoreSource source = currentSource();
-    std::lock_guard<std::mutex> lock(s_mutex);
-    if (!s_store || !(source == s_source)) {
-        if (s_store) X509_STORE_free(s_store);
-        s_store = makeStore(source);
-        s_source = source;
+// The store every connection shares; made again only when the variables naming it change. Each
+// connection holds a reference of its own. The holder is made at the first connection, after
+// the TLS library was started, so it goes before that library's clean-up at exit, and at the
+// module's unloading.
+struct StoreHolder {
+    std::mutex mutex;
+    X509_STORE* store = nullptr;
+    StoreSource source;
+    ~StoreHolder() {
+        if (store) X509_STORE_free(store);
     }
-    if (s_store) X509_STORE_up_ref(s_store);
-    return s_store;
+};
+
+X509_STORE* sharedStore() {
+    static StoreHolder s_holder;
+    const StoreSource source = currentSource();
+    std::lock_guard<std::mutex> lock(s_holder.mutex);
+    if (!s_holder.store || !(source == s_holder.source)) {
+        if (s_holder.store) X509_STORE_free(s_holder.store);
+        s_holder.store = makeStore(source);
+        s_holder.source = source;
+    }
+    if (s_holder.store) X509_STORE_up_ref(s_holder.store);
+    return s_holder.store;
 }
 
 // ---- One request ----
@@ -543,7 +553,15 @@ bool HttpClient::endBy(Clock::time_point deadline) {
     // A completion that ends the client cannot wait for its own thread.
     if (m_state->driver.joinable() && m_state->driverId == std::this_thread::get_id()) return false;
     State& st = *m_state;
-    return st.idle.wait_until(lock, deadline, [&st] { return st.pending == 0 && (!st.driver.joinable() || st.driverEnded); });
+    const bool ended =
+        st.idle.wait_until(lock, deadline, [&st] { return st.pending == 0 && (!st.driver.joinable() || st.driverEnded); });
+    if (!st.driverEnded || !st.driver.joinable()) return ended;
+    // Joined here, so that the thread's own clean-up (the TLS library's state of the thread) is
+    // done before the caller goes on, at the end of the process before that library's.
+    std::thread driver = std::move(st.driver);
+    lock.unlock();
+    driver.join();
+    return ended;
 }
 
 void HttpClient::prepareLibrary() noexcept {
