@@ -425,7 +425,9 @@ void HttpClient::State::drive() {
                 else if (status < 200 || status > 299) done->finish(false, HttpClient::kBadStatus);
                 else done->finish(true, std::move(done->response));
             }
-            if (!active.empty()) curl_multi_wait(multi, nullptr, 0, int(kPoll.count()), nullptr);
+            // Waits the whole time also while the library has no socket to watch (between two
+            // connect attempts), so the loop never spins.
+            if (!active.empty()) curl_multi_poll(multi, nullptr, 0, int(kPoll.count()), nullptr);
         } else if (!looking.empty()) {
             std::unique_lock<std::mutex> lock(mutex);
             work.wait_for(lock, kPoll, [this] { return ended || !incoming.empty(); });
