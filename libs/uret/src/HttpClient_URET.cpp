@@ -331,6 +331,8 @@ struct HttpClient::State {
     bool driverEnded = false;
 
     void drive();
+    void driveWith(CURLM* multi, std::vector<std::shared_ptr<Transfer>>& looking,
+                   std::vector<std::shared_ptr<Transfer>>& active);
 };
 
 void HttpClient::State::drive() {
@@ -340,6 +342,23 @@ void HttpClient::State::drive() {
     }
     CURLM* multi = openMulti();
     std::vector<std::shared_ptr<Transfer>> looking, active;
+    try {
+        driveWith(multi, looking, active);
+    } catch (...) {
+        // Out of memory: the requests under way end without their completions, and the
+        // client's waits for them end at their bounds.
+        for (const std::shared_ptr<Transfer>& t : active) t->release(multi);
+    }
+    active.clear();
+    looking.clear();
+    if (multi) curl_multi_cleanup(multi);
+    std::lock_guard<std::mutex> lock(mutex);
+    driverEnded = true;
+    idle.notify_all();
+}
+
+void HttpClient::State::driveWith(CURLM* multi, std::vector<std::shared_ptr<Transfer>>& looking,
+                                  std::vector<std::shared_ptr<Transfer>>& active) {
     auto cancelled = [](const Transfer& t, bool stop) { return stop || s_closed || *t.cancelled; };
     auto start = [&](const std::shared_ptr<Transfer>& t, const std::vector<std::string>& addresses) {
         std::string why;
@@ -433,10 +452,6 @@ void HttpClient::State::drive() {
             work.wait_for(lock, kPoll, [this] { return ended || !incoming.empty(); });
         }
     }
-    if (multi) curl_multi_cleanup(multi);
-    std::lock_guard<std::mutex> lock(mutex);
-    driverEnded = true;
-    idle.notify_all();
 }
 
 HttpClient::HttpClient() : m_state(std::make_shared<State>()) { prepareLibrary(); }
@@ -492,7 +507,11 @@ void HttpClient::request(bool post, const std::string& url, const std::string& b
             struct Leave {
                 ~Leave() { --s_runningCompletions; }
             } leave;
-            completion(ok, std::move(text));
+            // Nothing a completion throws may end the client's thread (and with it the host).
+            try {
+                completion(ok, std::move(text));
+            } catch (...) {
+            }
         }
         std::lock_guard<std::mutex> lock(st->mutex);
         --st->pending;
