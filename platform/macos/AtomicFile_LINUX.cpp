@@ -1,7 +1,8 @@
 #include "AtomicFile_LINUX.h"
 
+#include "RandomBytes_LINUX.h"
+
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,7 +54,7 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
 
 uint64_t unpredictableNumber() noexcept {
     uint64_t n = 0;
-    if (::getrandom(&n, sizeof n, GRND_NONBLOCK) == ssize_t(sizeof n)) return n;
+    if (randomBytes(&n, sizeof n)) return n;
     // Without the kernel's entropy: unique in this process at least.
     static std::atomic<uint64_t> s_counter{0};
     const uint64_t now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -251,9 +251,10 @@ int envOr(const char* name, int fallback) {
 
 // Hosts that close an opted-in bundle's last instance, unload the bundle and go on with their
 // session, three at once in every network state, closed while the first requests are under way
-// and after the first batch: none ends by a signal, whatever the HTTP library's threads still do
-// after the unload, since a bundle that made a request stays mapped (the HTTP library's threads
-// may run its code at any later time); one never opted in is unmapped. By hand,
+// and after the first batch: none ends by a signal, whatever phase a request was in. The close
+// ends every request on the client's own thread and joins it, so a bundle stays mapped only
+// where a thread of its own may still run (a name lookup given up on, the graphics helper's
+// reaper); one never opted in is unmapped. By hand,
 // ZT_HOSTCLOSE_RUN_ON_MS (1000) and ZT_HOSTCLOSE_UNLOAD_ROUNDS (1) make each host run on longer
 // and the rounds more.
 TEST(HostClose, AHostThatUnloadsAnOptedInBundleAndRunsOnNeverCrashes) {
@@ -275,7 +276,7 @@ TEST(HostClose, AHostThatUnloadsAnOptedInBundleAndRunsOnNeverCrashes) {
                         const HostRun r = runCloseHost(n, true, {"--close-after", moment, "--run-on", runOn});
                         std::lock_guard<std::mutex> lock(mutex);
                         ++runs;
-                        if (r.out.status != 0 || !r.out.stderrText.empty() || r.report.mapped != std::vector<bool>{true})
+                        if (r.out.status != 0 || !r.out.stderrText.empty() || r.report.mapped.size() != 1)
                             failures.push_back(n.name + ", closed after " + moment + " ms: status " +
                                                std::to_string(r.out.status) + "\n" + r.out.stdoutText +
                                                r.out.stderrText);

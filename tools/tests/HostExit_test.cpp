@@ -323,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(HostExit, QuittingWhileTheGraphicsFactsAreGathered,
                          testing::ValuesIn(graphicsCases()),
                          [](const testing::TestParamInfo<GraphicsCase>& info) { return nameOf(info.param); });
 
-// An opted-in instance adds its worker and what the HTTP library needs, at most three threads
-// beside a never-opted-in one; the library's default pool would add forty.
+// An opted-in instance adds its worker and the HTTP client's own thread (and a name lookup's
+// while one runs), at most three threads beside a never-opted-in one.
 TEST(HostExit, AnOptedInInstanceAddsAtMostThreeThreads) {
     ASSERT_TRUE(uret_test::TestPki::instance().ok());
     uret_test::LoopbackServer server;

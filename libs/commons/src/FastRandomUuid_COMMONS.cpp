@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 
 #include <boost/uuid/random_generator.hpp>
+
+#include "RandomBytes_LINUX.h"
 
 namespace zt::commons {
 
@@ -35,11 +36,7 @@ private:
 
 uint32_t seedFromDevice() {
     uint32_t v = 0;
-    if (std::FILE* f = std::fopen("/dev/urandom", "rbe")) {
-        if (std::fread(&v, sizeof v, 1, f) != 1) v = 0;
-        std::fclose(f);
-    }
-    if (v == 0) v = std::random_device{}();
+    if (!ZT::MACOS::randomBytes(&v, sizeof v) || v == 0) v = std::random_device{}();
     return v;
 }
 

@@ -1,8 +1,6 @@
 #include "EventQueueManager_URET.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "DebugTrace_GP.h"
@@ -257,11 +255,11 @@ bool EventQueueManager::store(bool keepAside) {
             try {
                 writeJsonTextToFile(path, cacheText(events, limit, group));
                 written = true;
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 // At the end of reporting nothing keeps the events after this.
                 if (keepAside)
                     ZT::GP::DebugTrace::printLine("+ZT.uret", "usage events dropped: " + path.string() +
-                                                                  " cannot be written: " + std::strerror(errno));
+                                                                  " cannot be written: " + e.what());
             }
         } else if (keepAside) {
             written = writeKeptFile(path, cacheText(ours, limit, group));

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP layer of usage reporting: GET and POST over https only, with the peer's certificate
 // and host name always verified, and the outcome of one transfer that a thread can wait for.
-// The HTTP library stays inside HttpClient_URET.cpp.
+// The HTTP library (libcurl) stays inside HttpClient_URET.cpp, where one thread of the client's
+// own runs all of it.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -41,9 +42,9 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Any thread. The completion runs once, on an HTTP thread or (for a URL that is not https,
-    // or after cancel) on the caller's: true with the body for a 2xx answer, else false with
-    // the error's text.
+    // Any thread. The completion runs once, on the client's thread or (for a URL that is not
+    // https, or after cancel) on the caller's: true with the body for a 2xx answer, else false
+    // with the error's text.
     void get(const std::string& url, HttpCompletion completion);
     void post(const std::string& url, const std::string& body, HttpCompletion completion);
 
@@ -57,18 +58,17 @@ public:
     bool waitIdle(unsigned timeoutMs);
     bool waitIdleUntil(std::chrono::steady_clock::time_point deadline);
     // The end of this client's use: cancels what is under way and every later request, and waits
-    // for it until the deadline at most; the destructor then waits no more. False when a
-    // completion is still to run. Whatever it answers, the HTTP library's threads may still run
-    // this module's code later: the first request keeps the module loaded for the process's life.
+    // until the deadline at most for it and for the client's thread to end; the destructor then
+    // waits no more. False when a completion is still to run or the thread still runs (the
+    // destructor then leaves it to end on its own and keeps this module loaded).
     bool endBy(std::chrono::steady_clock::time_point deadline);
 
     // Time-out of each request, in milliseconds.
     void setRequestTimeout(unsigned ms);
 
-    // The HTTP library's thread pool is process-wide and made once: with kPoolThreads threads
-    // when this comes first (every request calls it), else as its first user made it.
-    static constexpr size_t kPoolThreads = 1;
-    static void preparePool() noexcept;
+    // Starts the HTTP library (and the TLS library under it) once per process; every client
+    // calls it.
+    static void prepareLibrary() noexcept;
     // For the end of the process: from here on no completion is called, and those already
     // running are waited for at most `waitMs`. Calls nothing of the HTTP library.
     static void closeForExit(unsigned waitMs) noexcept;

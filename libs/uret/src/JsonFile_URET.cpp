@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "AtomicFile_LINUX.h"
@@ -36,7 +37,7 @@ void writeJsonTextToFile(const std::filesystem::path& path, const std::string& t
     // quits, which a busy disk must not hold up, and a write lost with the machine loses no
     // user's data.
     if (!ZT::MACOS::writeFileAtomically(path.string(), text, ZT::MACOS::eNoSync))
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
 }
 
 CacheFileLock::CacheFileLock(const std::filesystem::path& cacheFile, std::chrono::milliseconds wait) {

@@ -30,8 +30,9 @@ const std::string kNewPrefix = "new.";
 // there within those microseconds is removed after a minute. Younger ones are not even opened:
 // a start that locked another's fresh file for a moment would keep that run from marking itself.
 constexpr time_t kStaleNewSeconds = 60;
-// Only a scan of an earlier build locks a fresh file, for microseconds.
-constexpr int kLockTries = 50;
+// Only a scan of an earlier build locks a fresh file, for microseconds; tries 1 ms apart leave
+// a loaded machine's scheduler ample room (at least 200 ms).
+constexpr int kLockTries = 200;
 
 const char* const kTraceGroup = "+ZT.uret";
 
@@ -57,6 +58,8 @@ int openFolderAt(int parent, const char* name) {
 
 }  // namespace
 
+void (*Sentry::s_beforeLockingForTest)(int, const char*) = nullptr;
+
 Sentry::Sentry(const std::string& applicationName)
     : m_registryName(cfg::stateRegistryName(applicationName)), m_runsFolder(runsFolderOf(m_registryName)) {
     // The flag is read before the folder is looked for: a run of this build makes the folder
@@ -67,7 +70,7 @@ Sentry::Sentry(const std::string& applicationName)
     // since that file is not rewritten for it.
     bool legacyRunning = false;
     if (!flagged) reg::getRegistryFlag(applicationName, "uret-init", legacyRunning);
-    const bool runsKnown = openRunsFolder();
+    const bool runsKnown = openRunsFolderExisted();
     markThisRun();
     m_bPreviousRunUnfinished = runsKnown ? findUnfinishedRuns() : flagged ? running : legacyRunning;
     if (!(flagged && running)) reg::setRegistryFlag(m_registryName, "uret-init", true, reg::eNoDiskWait);
@@ -86,7 +89,7 @@ Sentry::~Sentry() {
 
 // The folder is worked in by its descriptor, never through a link at its name: whatever another
 // program links there is left alone, and the run falls back on the flag.
-bool Sentry::openRunsFolder() {
+bool Sentry::openRunsFolderExisted() {
     const size_t slash = m_runsFolder.find_last_of('/');
     if (slash == std::string::npos || !ZT::MACOS::Preferences::ensurePreferencesFolder(ZT::MACOS::Preferences::eCurrentUserAnyHost))
         return false;
@@ -116,6 +119,7 @@ void Sentry::markThisRun() {
     const std::string fresh = kNewPrefix + name;
     const int fd = ::openat(m_runsFd, fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
+    if (s_beforeLockingForTest) s_beforeLockingForTest(m_runsFd, fresh.c_str());
     bool locked = false;
     for (int attempt = 0; attempt < kLockTries && !locked; ++attempt) {
         locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;

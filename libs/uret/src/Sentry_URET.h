@@ -20,9 +20,14 @@ public:
 
     bool previousRunUnfinished() const { return m_bPreviousRunUnfinished; }
 
+    // For tests: called between the making of this run's fresh file (in the runs' folder) and
+    // its locking.
+    static void (*s_beforeLockingForTest)(int folderFd, const char* name);
+
 private:
-    // True when the folder was there before this run; the folder stays open while the run lives.
-    bool openRunsFolder();
+    // Opens (and makes) the runs' folder, which stays open while the run lives; answers whether
+    // the folder existed before this run.
+    bool openRunsFolderExisted();
     void markThisRun();
     // True when a run's file was left by a run that did not end; those files are removed.
     bool findUnfinishedRuns();

@@ -1,8 +1,5 @@
 #include "SuperProperties_URET.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -12,6 +9,7 @@
 #include "EndpointConfiguration_URET.h"
 #include "EventQueueManager_URET.h"
 #include "Identity_URET.h"
+#include "RandomBytes_LINUX.h"
 #include "SystemInfo_GP.h"
 #include "VersionNumber_COMMONS.h"
 #include "VolumeManager_GP.h"
@@ -22,11 +20,7 @@ namespace {
 
 uint32_t randomSessionId() {
     uint32_t v = 0;
-    const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return v;
-    if (::read(fd, &v, sizeof v) != ssize_t(sizeof v)) v = 0;
-    ::close(fd);
-    return v;
+    return ZT::MACOS::randomBytes(&v, sizeof v) ? v : 0;
 }
 
 const std::string& flavourText(ApplicationFlavour flavour) {

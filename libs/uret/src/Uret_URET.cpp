@@ -57,10 +57,10 @@ std::shared_ptr<SingletonWorker> instance() {
 }
 
 // Among the exit handlers (or at the module's unloading) when a host ends with reporting
-// running: it was registered after the HTTP library's thread pool was made, so it runs while
-// that pool and the module's static objects still exist. It never throws and waits only for
+// running: it was registered after the HTTP and TLS libraries were started, so it runs while
+// they and the module's static objects still exist. It never throws and waits only for
 // bounded times: no completion is called any more, the worker ends without waiting for the
-// service, the requests under way are cancelled while the pool can still end them, the events
+// service, the requests under way are cancelled while those libraries can still end them, the events
 // not sent stay in the offline cache for the next start, and the run counts as ended.
 void endAtExit() noexcept {
     try {
@@ -75,8 +75,8 @@ void endAtExit() noexcept {
         }
         if (s) {
             const bool workerEnded = s->worker.stopAtExit(msLeft(until));
-            s->client.cancel();
-            const bool requestsEnded = s->client.waitIdleUntil(until);
+            // The client's own thread ends its requests and itself within the bound.
+            const bool requestsEnded = s->client.endBy(until);
             s->queue.storeCacheOrKeepAside();
             if (!workerEnded || !requestsEnded) s_leftRunning = new std::shared_ptr<SingletonWorker>(s);
         }
@@ -97,8 +97,9 @@ bool admit(SingletonWorker& s, Event event, void* context, EventQueueManager::Ca
 // was stopped or shut down meanwhile.
 void startReporting(const std::shared_ptr<SingletonWorker>& s) {
     if (s_exited) return;
-    // The pool first, then the exit handler: handlers run in the reverse order of their making.
-    HttpClient::preparePool();
+    // The HTTP and TLS libraries first, then the exit handler: handlers run in the reverse order
+    // of their making, so it runs while those libraries are still whole.
+    HttpClient::prepareLibrary();
     if (!s_exitHandlerRegistered.exchange(true)) std::atexit(endAtExit);
     {
         // Marked only once the user has opted in: before that nothing is written.

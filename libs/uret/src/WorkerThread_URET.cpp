@@ -134,7 +134,7 @@ bool WorkerThread::stopAtExit(unsigned waitMs) noexcept {
             current = m_shared->current;
             m_shared->notifyAll();
         }
-        // The request itself is left to the HTTP library: its completion is no longer called.
+        // The request itself is ended by the client's own thread: its completion is no longer called.
         cancelWaiter(current);
         // The graphics facts are asked in a helper process: it is killed, and the worker's wait
         // for it ends at once.

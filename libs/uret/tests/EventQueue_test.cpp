@@ -328,8 +328,8 @@ TEST(UretCache, FailedStoresKeepTheQueueAndTheOldFile) {
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(uret_test::readText(f.file), R"([{"event":"old","properties":{}}])");
-        EXPECT_EQ(traced, "ZT.uret: usage events dropped: " + f.file.string() + " cannot be written: " +
-                              std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(traced, "ZT.uret: usage events dropped: " + f.file.string() + " cannot be written: cannot write " +
+                              f.file.string() + ": " + std::strerror(EFBIG) + "\n");
     }
     ASSERT_EQ(::chmod(f.dir.c_str(), 0555), 0);
     if (::access(f.dir.c_str(), W_OK) == 0) return;  // the super-user writes anyway: the child covered it

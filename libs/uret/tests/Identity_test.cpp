@@ -325,3 +325,59 @@ TEST_F(IdentityFixture, RunsStartedAtOnceEachHoldTheirFile) {
         EXPECT_TRUE(namesIn(runsFolder(home)).empty());
     }
 }
+
+namespace {
+
+// Another process that locks a run's fresh file before the run does, and lets go after the
+// hold time: the run's hook waits until it holds the lock.
+long s_holdMicroseconds = 0;
+pid_t s_holder = -1;
+
+void lockedByAnotherProcess(int folderFd, const char* name) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    s_holder = ::fork();
+    if (s_holder == 0) {
+        const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (::write(ready[1], held ? "1" : "0", 1) != 1) ::_exit(1);
+        const timespec hold{s_holdMicroseconds / 1000000, (s_holdMicroseconds % 1000000) * 1000};
+        ::nanosleep(&hold, nullptr);
+        ::_exit(held ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    if (s_holder < 0 || ::read(ready[0], &c, 1) != 1 || c != '1') s_holder = -1;
+    ::close(ready[0]);
+}
+
+}  // namespace
+
+// A start whose fresh file another process holds locked for a moment (a scan of an earlier
+// build) tries again, and its run ends up holding its file.
+TEST_F(IdentityFixture, AStartWhoseFreshFileIsLockedForAMomentStillHoldsItsRunFile) {
+    { Sentry made("UretTestApp"); }
+    Sentry::s_beforeLockingForTest = &lockedByAnotherProcess;
+    struct Unhook {
+        ~Unhook() { Sentry::s_beforeLockingForTest = nullptr; }
+    } unhook;
+    for (const long holdUs : {100L, 1000L, 10000L, 40000L}) {
+        s_holdMicroseconds = holdUs;
+        s_holder = -1;
+        {
+            Sentry sentry("UretTestApp");
+            ASSERT_GT(s_holder, 0) << holdUs << " us: the other process did not hold the lock first";
+            int status = 0;
+            ::waitpid(s_holder, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << holdUs;
+            const std::set<std::string> names = namesIn(runsFolder(home));
+            ASSERT_EQ(names.size(), 1u) << holdUs << " us";
+            EXPECT_EQ(names.begin()->rfind("run.", 0), 0u) << *names.begin();
+            const int fd = ::open((runsFolder(home) / *names.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << holdUs << " us: the run does not hold its file";
+            ::close(fd);
+        }
+        EXPECT_TRUE(namesIn(runsFolder(home)).empty()) << holdUs;
+    }
+}

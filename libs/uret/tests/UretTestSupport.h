@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the usage-reporting tests: a temporary HOME with its preference and data folders,
-// a throw-away certificate authority made with the openssl command line and trusted through
-// SSL_CERT_FILE, and the loopback HTTPS server (python3) with its request log.
+// the throw-away certificate authority made once per build and trusted through SSL_CERT_FILE,
+// and the loopback HTTPS server (python3) with its request log.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -107,11 +107,9 @@ bool waitUntil(Done done, std::chrono::milliseconds timeout = std::chrono::secon
     return true;
 }
 
-// Two authorities (A trusted, B not) and server certificates: "good" (A, 127.0.0.1), "otherca"
-// (B, 127.0.0.1), "otherhost" (A, wrong.example), and two whose common name is 127.0.0.1 but
-// whose alternative names do not hold it: "cnonly" (A, none) and "cnbeside" (A, wrong.example);
-// and "named" (A, the names localhost and usage.test only).
-// Made once per process.
+// The certificates made once per build (tests/make_test_pki.sh): two authorities (caA trusted
+// through SSL_CERT_FILE, caB not) and the server certificates "good", "otherca", "otherhost",
+// "cnonly", "cnbeside" and "named".
 class TestPki {
 public:
     static TestPki& instance() {
@@ -123,35 +121,12 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    TestPki() : m_dir(makeTempFolder("zt-uret-pki")) {
-        const std::string o = ZT_OPENSSL;
-        const std::string d = m_dir.string();
-        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-        auto ca = [&](const std::string& n) {
-            return run(o + " req -x509" + ec + "-keyout " + d + "/" + n + ".key -out " + d + "/" + n +
-                       ".pem -days 2 -subj /CN=Test-" + n +
-                       " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
-        };
-        auto leaf = [&](const std::string& n, const std::string& ca, const std::string& san,
-                        const std::string& cn = {}) {
-            writeText(m_dir / (n + ".ext"), (san.empty() ? std::string() : "subjectAltName=" + san + "\n") +
-                                                 "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
-                                                 "extendedKeyUsage=serverAuth\n");
-            return run(o + " req" + ec + "-keyout " + d + "/" + n + ".key -out " + d + "/" + n + ".csr -subj /CN=" +
-                       (cn.empty() ? n : cn)) &&
-                   run(o + " x509 -req -in " + d + "/" + n + ".csr -CA " + d + "/" + ca + ".pem -CAkey " + d + "/" +
-                       ca + ".key -CAcreateserial -out " + d + "/" + n + ".pem -days 2 -extfile " + d + "/" + n +
-                       ".ext");
-        };
-        m_ok = ca("caA") && ca("caB") && leaf("good", "caA", "IP:127.0.0.1") && leaf("otherca", "caB", "IP:127.0.0.1") &&
-               leaf("otherhost", "caA", "DNS:wrong.example") && leaf("cnonly", "caA", "", "127.0.0.1") &&
-               leaf("cnbeside", "caA", "DNS:wrong.example", "127.0.0.1") && leaf("named", "caA", "DNS:localhost,DNS:usage.test");
+    TestPki() : m_dir(ZT_TEST_PKI) {
+        m_ok = true;
+        for (const char* name : {"caA", "caB", "good", "otherca", "otherhost", "cnonly", "cnbeside", "named"})
+            m_ok = m_ok && fs::exists(cert(name)) && (std::string(name).rfind("ca", 0) == 0 || fs::exists(key(name)));
         ::setenv("SSL_CERT_FILE", cert("caA").c_str(), 1);
         ::unsetenv("SSL_CERT_DIR");
-    }
-    ~TestPki() {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
     fs::path m_dir;
     bool m_ok = false;
@@ -183,6 +158,17 @@ public:
         }
     }
     void setMode(const std::string& mode) { writeText(m_dir / "mode", mode); }
+    // While held, a POST's body is left unread in the connection; reading() tells that one came.
+    void holdReading(bool hold) {
+        std::error_code ec;
+        if (hold) writeText(m_dir / "holdread", "");
+        else fs::remove(m_dir / "holdread", ec);
+    }
+    bool reading() const { return fs::exists(m_dir / "reading"); }
+    void clearReading() {
+        std::error_code ec;
+        fs::remove(m_dir / "reading", ec);
+    }
     void setConfig(const std::string& text) { writeText(m_dir / "tracking.cfg", text); }
     // While held, the configuration is not answered: the worker, which starts after the first
     // download, sends nothing.
@@ -193,7 +179,10 @@ public:
     }
     std::vector<Request> requests() const {
         std::vector<Request> out;
-        std::istringstream in(readText(m_dir / "requests.log"));
+        // The service may be writing its last line: only lines it has ended count.
+        std::string text = readText(m_dir / "requests.log");
+        text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+        std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
             if (line.empty()) continue;
             const web::json::value v = web::json::value::parse(line);

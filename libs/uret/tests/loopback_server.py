@@ -8,6 +8,8 @@ GET /tracking.cfg answers <dir>/tracking.cfg (404 when missing), once <dir>/cfgh
 a minute).
 A POST of a batch (a JSON array) answers by <dir>/mode: "ok" (200, default), "<status>" or
 "<status>:<delay ms>", or "stall" (logs, then never answers); other POSTs are answered 200.
+While <dir>/holdread exists (at most a minute), a POST's body is not read: <dir>/reading is made
+once its headers have come, and the sender's body waits in the connection.
 """
 import argparse
 import base64
@@ -78,6 +80,13 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, text.encode())
 
     def do_POST(self):
+        hold = os.path.join(args.dir, "holdread")
+        if os.path.exists(hold):
+            with open(os.path.join(args.dir, "reading"), "a"):
+                pass
+            deadline = time.monotonic() + 60
+            while os.path.exists(hold) and time.monotonic() < deadline:
+                time.sleep(0.005)
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length).decode()
         log("POST", self.path, body)
