@@ -27,7 +27,10 @@ set(zt_fuzz_programs
   "libs/ztlibs/tgk/fuzz/zt_tgk_pane_fuzz=libs/ztlibs/tgk/tests/corpus_pane"
   "libs/ztlibs/tgk/fuzz/zt_tgk_list_fuzz=libs/ztlibs/tgk/tests/corpus_list"
   "libs/ztlibs/tgk/fuzz/zt_tgk_menu_fuzz=libs/ztlibs/tgk/tests/corpus_menu"
-  "libs/ztlibs/tgk/fuzz/zt_tgk_textedit_fuzz=libs/ztlibs/tgk/tests/corpus_textedit")
+  "libs/ztlibs/tgk/fuzz/zt_tgk_textedit_fuzz=libs/ztlibs/tgk/tests/corpus_textedit"
+  "libs/dsp/fuzz/zt_eq_automation_fuzz=libs/dsp/tests/corpus_eq_automation"
+  "libs/dsp/fuzz/zt_buscomp_automation_fuzz=libs/dsp/tests/corpus_buscomp_automation"
+  "libs/dsp/fuzz/zt_dynamics_automation_fuzz=libs/dsp/tests/corpus_dynamics_automation")
 set(zt_fuzz_targets "")
 foreach(entry IN LISTS zt_fuzz_programs)
   string(REPLACE "=" ";" pair "${entry}")
@@ -52,4 +55,15 @@ foreach(entry IN LISTS zt_fuzz_programs)
       -P ${CMAKE_SOURCE_DIR}/cmake/ZtFuzzRun.cmake)
   set_tests_properties(fuzz_${name} PROPERTIES FIXTURES_REQUIRED zt_fuzz TIMEOUT 600
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endforeach()
+
+# The equaliser's automation on the narrower cascade paths too.
+foreach(path IN ITEMS baseline avx2)
+  add_test(NAME fuzz_zt_eq_automation_fuzz_${path}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${ZT_FUZZ_DIR}/libs/dsp/fuzz/zt_eq_automation_fuzz
+      -DCORPUS=${CMAKE_SOURCE_DIR}/libs/dsp/tests/corpus_eq_automation
+      -DSCRATCH=${ZT_FUZZ_DIR}/scratch/zt_eq_automation_fuzz_${path} -DRUNS=${ZT_FUZZ_RUNS}
+      -P ${CMAKE_SOURCE_DIR}/cmake/ZtFuzzRun.cmake)
+  set_tests_properties(fuzz_zt_eq_automation_fuzz_${path} PROPERTIES FIXTURES_REQUIRED zt_fuzz TIMEOUT 600
+    ENVIRONMENT "ZT_CASCADE_PATH=${path};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endforeach()

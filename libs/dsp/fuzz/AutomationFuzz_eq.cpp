@@ -9,7 +9,7 @@ using namespace ZT::TEST::AUTOMATION;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
-    static constexpr std::size_t kMaxFrames = 8192;
+    static constexpr std::size_t kMaxFrames = 4096;
     if (size < 2) return 0;
     const double rate = kRates[data[0] % 4];
     const auto input = noise(2, kMaxFrames, 0.5f, data[1]);

@@ -1,0 +1,72 @@
+// Mirel Dynamics' core automated from the fuzzer's bytes: a rate and the sidechain's signal,
+// then calls, each a length and the control changes made before it (gate and expander modes and
+// the sidechain switch among them). Every output finite and within the bound of settled peaks.
+//   byte 0: rate (bits 0-1), a kick on the sidechain instead of noise (bit 2); byte 1: noise seed
+//   per call: length (2 bytes, 1 + value % 4096), changes (1 byte, % 4), each (control, value)
+#include "DynamicsAutomationCore.h"
+#include "E_Dynamics_DSP.h"
+#include "FloatEnv_GP.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+using namespace ZT::TEST::AUTOMATION;
+using ZT::DSP::CSL::E_Dynamics;
+
+using namespace ZT::TEST::AUTOMATION::DYNAMICS;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    // Each input stays cheap under the sanitizers (the core costs a few microseconds a frame
+    // there): at most 2048 frames (46 ms at 44.1 kHz) in at most 64 calls, at most 8 of them
+    // changing something, and at most 2 calls bounded.
+    static constexpr std::size_t kMaxFrames = 2048, kMaxCalls = 64, kMaxChanging = 8, kBounded = 2;
+    if (size < 2) return 0;
+    ZT::GP::FloatEnvReset();
+    const double rate = kRates[data[0] % 4];
+    const bool kick = data[0] & 4;
+    Setting s(kCount);
+    for (unsigned int c = 0; c < kCount; ++c) s[c] = kControls[c].init;
+    std::vector<Call> calls;
+    std::size_t pos = 2, at = 0, changing = 0;
+    while (at < kMaxFrames && calls.size() < kMaxCalls && pos + 3 <= size) {
+        const std::size_t frames = std::min<std::size_t>(kMaxFrames - at, 1 + ((data[pos] | data[pos + 1] << 8) & 4095));
+        std::size_t changes = data[pos + 2] % 4;
+        pos += 3;
+        const Setting before = s;
+        for (; changes > 0 && pos + 2 <= size; --changes, pos += 2) {
+            const unsigned int c = data[pos] % kCount;
+            const float x = static_cast<float>(data[pos + 1]) / 255.0f;
+            if (changing < kMaxChanging) s[c] = hostValue(c, x);
+        }
+        if (s != before) ++changing;
+        calls.push_back({at, frames, s});
+        at += frames;
+    }
+    if (calls.empty()) return 0;
+
+    auto input = noise(4, at, 0.5f, data[1]);
+    if (kick) {
+        // A kick drum on both sidechain channels: a falling 90 -> 45 Hz tone, 8 hits a second.
+        double phase = 0;
+        for (std::size_t i = 0; i < at; ++i) {
+            const double t = std::fmod(static_cast<double>(i) / rate, 0.125);
+            phase += 6.283185307179586 * (45.0 + 45.0 * std::exp(-t * 40.0)) / rate;
+            input[2][i] = input[3][i] = static_cast<float>(0.9 * std::exp(-t * 25.0) * std::sin(phase));
+        }
+    }
+    Options o;
+    // As in the tests' jumps of several controls: a setting stays heard for 50 ms, over the slow
+    // attack, and the references start fresh at their peaks (no reduction, the gate open), so that
+    // the attack's overshoot after a jump to harder compression with more gain is bounded.
+    o.heardSeconds = 0.05;
+    o.leadSeconds = 0.0;
+    o.peakSeconds = 0.01;
+    o.stride = (calls.size() + kBounded - 1) / kBounded;
+    const auto maker = [rate](const Setting& st, bool) { return std::make_unique<DynamicsCore>(st, rate); };
+    const Verdict v = run(maker, input, calls, rate, o);
+    if (!v.finite || v.worstRatio > kAllowed) std::abort();
+    return 0;
+}
