@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
@@ -137,6 +138,88 @@ inline std::vector<Call> plan(std::size_t frames, const std::function<std::size_
         const std::size_t n = std::min(frames - at, std::max<std::size_t>(1, nextLength()));
         calls.push_back({at, n, settingAt(at, calls.size())});
         at += n;
+    }
+    return calls;
+}
+
+// Each call the preset, or (one call in two) the preset with one of its controls jumped anywhere,
+// as a user on the knobs; calls of 1 to maxLength frames.
+inline std::vector<Call> randomJumps(const Setting& preset, std::size_t frames, std::size_t maxLength,
+                                     const std::function<float(unsigned int, float)>& hostValue, unsigned int seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> len(1, maxLength);
+    std::uniform_int_distribution<unsigned int> control(0, static_cast<unsigned int>(preset.size()) - 1);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    return plan(frames, [&] { return len(rng); }, [&](std::size_t, std::size_t) {
+        Setting s = preset;
+        if (rng() % 2) {
+            const unsigned int c = control(rng);
+            s[c] = hostValue(c, value(rng));
+        }
+        return s;
+    });
+}
+
+// Every one of `controls` at random before every call, the call lengths spread evenly in octaves
+// over 1 to 4096 frames.
+inline std::vector<Call> everyControlRandom(std::size_t controls, std::size_t frames,
+                                            const std::function<float(unsigned int, float)>& hostValue, unsigned int seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> octaves(0.0, 12.0);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    return plan(frames, [&] { return static_cast<std::size_t>(std::exp2(octaves(rng))); }, [&](std::size_t, std::size_t) {
+        Setting s(controls);
+        for (unsigned int c = 0; c < controls; ++c) s[c] = hostValue(c, value(rng));
+        return s;
+    });
+}
+
+// A kick drum: a falling 90 -> 45 Hz tone, 8 hits a second.
+inline std::vector<float> kick(std::size_t frames, double rate) {
+    std::vector<float> x(frames);
+    double phase = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = std::fmod(static_cast<double>(i) / rate, 0.125);
+        phase += 6.283185307179586 * (45.0 + 45.0 * std::exp(-t * 40.0)) / rate;
+        x[i] = static_cast<float>(0.9 * std::exp(-t * 25.0) * std::sin(phase));
+    }
+    return x;
+}
+
+// A main pair of noise at -6 dBFS peak, and a sidechain pair of other noise or a kick.
+inline std::vector<std::vector<float>> withSidechain(std::size_t frames, double rate, unsigned int seed, bool kickOnSidechain) {
+    auto x = noise(4, frames, 0.5f, seed);
+    if (kickOnSidechain) x[2] = x[3] = kick(frames, rate);
+    return x;
+}
+
+// A fuzzer's calls, read from data[pos..size): per call its length (2 bytes, 1 + value % 4096)
+// and its count of changes (1 byte, % 4), then each change (control % s.size(), value / 255),
+// which reaches the setting as a host sends it. At most maxFrames in maxCalls, and at most
+// maxChanging calls that change something.
+struct ByteLimits {
+    std::size_t maxFrames;
+    std::size_t maxCalls = SIZE_MAX;
+    std::size_t maxChanging = SIZE_MAX;
+};
+inline std::vector<Call> callsFromBytes(const uint8_t* data, std::size_t size, std::size_t pos, Setting s,
+                                        const ByteLimits& limits,
+                                        const std::function<float(unsigned int, float)>& hostValue) {
+    std::vector<Call> calls;
+    std::size_t at = 0, changing = 0;
+    while (at < limits.maxFrames && calls.size() < limits.maxCalls && pos + 3 <= size) {
+        const std::size_t frames =
+            std::min<std::size_t>(limits.maxFrames - at, 1 + ((data[pos] | data[pos + 1] << 8) & 4095));
+        std::size_t changes = data[pos + 2] % 4;
+        pos += 3;
+        const Setting before = s;
+        for (; changes > 0 && pos + 2 <= size; --changes, pos += 2) {
+            const auto c = static_cast<unsigned int>(data[pos] % s.size());
+            if (changing < limits.maxChanging) s[c] = hostValue(c, static_cast<float>(data[pos + 1]) / 255.0f);
+        }
+        if (s != before) ++changing;
+        calls.push_back({at, frames, s});
+        at += frames;
     }
     return calls;
 }

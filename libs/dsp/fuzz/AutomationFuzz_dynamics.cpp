@@ -27,36 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZT::GP::FloatEnvReset();
     const double rate = kRates[data[0] % 4];
     const bool kick = data[0] & 4;
-    Setting s(kCount);
-    for (unsigned int c = 0; c < kCount; ++c) s[c] = kControls[c].init;
-    std::vector<Call> calls;
-    std::size_t pos = 2, at = 0, changing = 0;
-    while (at < kMaxFrames && calls.size() < kMaxCalls && pos + 3 <= size) {
-        const std::size_t frames = std::min<std::size_t>(kMaxFrames - at, 1 + ((data[pos] | data[pos + 1] << 8) & 4095));
-        std::size_t changes = data[pos + 2] % 4;
-        pos += 3;
-        const Setting before = s;
-        for (; changes > 0 && pos + 2 <= size; --changes, pos += 2) {
-            const unsigned int c = data[pos] % kCount;
-            const float x = static_cast<float>(data[pos + 1]) / 255.0f;
-            if (changing < kMaxChanging) s[c] = hostValue(c, x);
-        }
-        if (s != before) ++changing;
-        calls.push_back({at, frames, s});
-        at += frames;
-    }
-    if (calls.empty()) return 0;
-
-    auto input = noise(4, at, 0.5f, data[1]);
-    if (kick) {
-        // A kick drum on both sidechain channels: a falling 90 -> 45 Hz tone, 8 hits a second.
-        double phase = 0;
-        for (std::size_t i = 0; i < at; ++i) {
-            const double t = std::fmod(static_cast<double>(i) / rate, 0.125);
-            phase += 6.283185307179586 * (45.0 + 45.0 * std::exp(-t * 40.0)) / rate;
-            input[2][i] = input[3][i] = static_cast<float>(0.9 * std::exp(-t * 25.0) * std::sin(phase));
-        }
-    }
+    const Setting s = defaults();
+    const auto calls = callsFromBytes(data, size, 2, s, {kMaxFrames, kMaxCalls, kMaxChanging}, hostValue);
+    const std::size_t at = calls.empty() ? 0 : calls.back().at + calls.back().frames;
+    if (at == 0) return 0;
+    const auto input = withSidechain(at, rate, data[1], kick);
     Options o;
     // As in the tests' jumps of several controls: a setting stays heard for 50 ms, over the slow
     // attack, and the references start fresh at their peaks (no reduction, the gate open), so that

@@ -43,24 +43,6 @@ std::vector<std::pair<std::string, A::Setting>> factoryPresets() {
     return out;
 }
 
-// A kick drum on the sidechain pair: a falling 90 -> 45 Hz tone, 8 hits a second.
-std::vector<float> kick(std::size_t frames, double rate) {
-    std::vector<float> x(frames);
-    double phase = 0;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = std::fmod(static_cast<double>(i) / rate, 0.125);
-        phase += 2.0 * dyntest::kPi * (45.0 + 45.0 * std::exp(-t * 40.0)) / rate;
-        x[i] = static_cast<float>(0.9 * std::exp(-t * 25.0) * std::sin(phase));
-    }
-    return x;
-}
-
-// Main pair: noise at -6 dBFS peak; sidechain pair: other noise, or a kick.
-std::vector<std::vector<float>> input(std::size_t frames, double rate, unsigned int seed, bool kickOnSidechain) {
-    auto x = A::noise(4, frames, 0.5f, seed);
-    if (kickOnSidechain) x[2] = x[3] = kick(frames, rate);
-    return x;
-}
 
 // A setting stays heard for 50 ms, over the longest attack (30 ms). A triangle on one control, or
 // a preset with one control jumped, is bounded by settled references: each runs 0.2 s before its
@@ -94,7 +76,7 @@ struct Case {
 void expectBounded(const Case& c) {
     SCOPED_TRACE(c.name);
     const std::size_t frames = c.calls.back().at + c.calls.back().frames;
-    const A::Verdict v = A::run(maker(c.rate), input(frames, c.rate, c.seed, c.kick), c.calls, c.rate, c.options);
+    const A::Verdict v = A::run(maker(c.rate), A::withSidechain(frames, c.rate, c.seed, c.kick), c.calls, c.rate, c.options);
     if (std::getenv("ZT_PRINT_RATIO")) std::printf("%-48s worst %.3f at call %zu\n", c.name.c_str(), v.worstRatio, v.worstCall);
     EXPECT_TRUE(v.finite) << "call " << v.worstCall;
     EXPECT_LE(v.worstRatio, A::kAllowed) << "call " << v.worstCall << " at frame " << c.calls[v.worstCall].at;
@@ -128,23 +110,8 @@ TEST_F(BusCompAutomation, RandomJumpsFromEveryFactoryPresetStayBounded) {
     constexpr double kRate = 48000.0;
     unsigned int seed = 0;
     for (const auto& [name, setting] : presets) {
-        const A::Setting& preset = setting;  // a lambda may not capture a structured binding
         ++seed;
-        std::mt19937 rng(seed);
-        std::uniform_int_distribution<std::size_t> len(1, 2048);
-        std::uniform_int_distribution<unsigned int> control(0, kControls - 1);
-        std::uniform_real_distribution<float> value(0.0f, 1.0f);
-        // Each call the preset, or the preset with one control jumped anywhere.
-        const auto calls = A::plan(
-            static_cast<std::size_t>(kRate * 0.3), [&] { return len(rng); },
-            [&](std::size_t, std::size_t) {
-                A::Setting s = preset;
-                if (rng() % 2) {
-                    const unsigned int c = control(rng);
-                    s[c] = hostValue(c, value(rng));
-                }
-                return s;
-            });
+        const auto calls = A::randomJumps(setting, static_cast<std::size_t>(kRate * 0.3), 2048, hostValue, seed);
         expectBounded({"preset " + name, kRate, calls, seed % 2 == 0, seed});
     }
 }
@@ -152,17 +119,7 @@ TEST_F(BusCompAutomation, RandomJumpsFromEveryFactoryPresetStayBounded) {
 TEST_F(BusCompAutomation, EveryControlRandomEveryCallStaysBounded) {
     for (unsigned int seed = 1; seed <= 6; ++seed) {
         const double rate = seed % 3 == 0 ? 96000.0 : 44100.0;
-        std::mt19937 rng(seed * 7919u);
-        // Call lengths spread evenly in octaves over 1 .. 4096 frames.
-        std::uniform_real_distribution<double> octaves(0.0, 12.0);
-        std::uniform_real_distribution<float> value(0.0f, 1.0f);
-        const auto calls = A::plan(
-            static_cast<std::size_t>(rate * 0.3), [&] { return static_cast<std::size_t>(std::exp2(octaves(rng))); },
-            [&](std::size_t, std::size_t) {
-                A::Setting s(kControls);
-                for (unsigned int c = 0; c < kControls; ++c) s[c] = hostValue(c, value(rng));
-                return s;
-            });
+        const auto calls = A::everyControlRandom(kControls, static_cast<std::size_t>(rate * 0.3), hostValue, seed * 7919u);
         expectBounded({"random every call, seed " + std::to_string(seed), rate, calls, seed % 2 == 1, seed, fresh()});
     }
 }
