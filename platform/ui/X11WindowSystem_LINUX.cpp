@@ -255,7 +255,9 @@ TaskId X11WindowSystem::startTimer(uint32_t periodMs, std::function<void()> fn) 
     return id;
 }
 
-size_t X11WindowSystem::pollEventLoop() {
+size_t X11WindowSystem::pollEventLoop() { return pollEvents(false); }
+
+size_t X11WindowSystem::pollEvents(bool oneJob) {
     struct Depth {
         X11WindowSystem& ws;
         explicit Depth(X11WindowSystem& w) : ws(w) { ++ws.m_iDispatchDepth; }
@@ -281,7 +283,7 @@ size_t X11WindowSystem::pollEventLoop() {
             ++handled;
         }
     }
-    handled += m_queue.runUntilIdle(1000);
+    handled += oneJob ? m_queue.runOne() : m_queue.runUntilIdle(1000);
     paintWindows();
     if (m_pConnection) xcb_flush(m_pConnection);
     return handled;
@@ -292,7 +294,8 @@ size_t X11WindowSystem::runReady() {
 }
 
 size_t X11WindowSystem::runOneReady() {
-    return runReadyGuarded(m_bRunningReady, [this] { return m_queue.runOne(); });
+    // The windows' own events and painting are no job of the loop: they are served as ever.
+    return runReadyGuarded(m_bRunningReady, [this] { return pollEvents(true); });
 }
 
 size_t X11WindowSystem::waitAndDispatch(std::chrono::milliseconds timeout) {

@@ -74,6 +74,9 @@ public:
     uint32_t terminateRequests() const { return m_queue.terminateRequests(); }
 
     size_t pollEventLoop() override;
+    // The window-system events, then one job of the queue (oneJob) or all that are ready, then
+    // painting.
+    size_t pollEvents(bool oneJob);
     int32_t runModal(NativeWindow& window) override;
     void stopModal() override;
     void abortModal() override;
