@@ -142,9 +142,9 @@ X509_STORE* makeStore(const StoreSource& source) {
 }
 
 // The store every connection shares; made again only when the variables naming it change. Each
-// connection holds a reference of its own. The holder is made at the first connection, after
-// the TLS library was started, so it goes before that library's clean-up at exit, and at the
-// module's unloading.
+// connection holds a reference of its own. The holder is made as the library is started, before
+// reporting registers its exit handler: at exit it goes after that handler has ended the client
+// threads, and before the TLS library's own clean-up.
 struct StoreHolder {
     std::mutex mutex;
     X509_STORE* store = nullptr;
@@ -154,17 +154,22 @@ struct StoreHolder {
     }
 };
 
-X509_STORE* sharedStore() {
+StoreHolder& storeHolder() {
     static StoreHolder s_holder;
+    return s_holder;
+}
+
+X509_STORE* sharedStore() {
+    StoreHolder& h = storeHolder();
     const StoreSource source = currentSource();
-    std::lock_guard<std::mutex> lock(s_holder.mutex);
-    if (!s_holder.store || !(source == s_holder.source)) {
-        if (s_holder.store) X509_STORE_free(s_holder.store);
-        s_holder.store = makeStore(source);
-        s_holder.source = source;
+    std::lock_guard<std::mutex> lock(h.mutex);
+    if (!h.store || !(source == h.source)) {
+        if (h.store) X509_STORE_free(h.store);
+        h.store = makeStore(source);
+        h.source = source;
     }
-    if (s_holder.store) X509_STORE_up_ref(s_holder.store);
-    return s_holder.store;
+    if (h.store) X509_STORE_up_ref(h.store);
+    return h.store;
 }
 
 // ---- One request ----
@@ -588,7 +593,10 @@ bool HttpClient::endBy(Clock::time_point deadline) {
 void HttpClient::prepareLibrary() noexcept {
     static std::once_flag once;
     try {
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        std::call_once(once, [] {
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            storeHolder();
+        });
     } catch (...) {
     }
 }
