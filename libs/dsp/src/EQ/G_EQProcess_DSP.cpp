@@ -343,13 +343,17 @@ void G_EQ::carryStates(const Biquad (*from)[kMaxChannels], unsigned int mode, un
     if (m_bHandPending) handOver(currentMode() & (kNumModes / 2 - 1), channels);
 }
 
+void G_EQ::copyChain(Biquad (*to)[kMaxChannels], const Biquad (*from)[kMaxChannels], unsigned int channels) {
+    for (int s = 0; s < kNumStages; ++s)
+        for (unsigned int c = 0; c < channels; ++c) to[s][c] = from[s][c];
+}
+
 void G_EQ::joinFade(unsigned int channels) {
     m_bFadeJoined = 1;
     // The new filters start from where the old ones are now, then run apart until the fade ends.
     carryStates(m_fadeFrom, m_uFadeMode, channels);
     m_uFadeToMode = currentMode() & (kNumModes / 2 - 1);
-    for (int s = 0; s < kNumStages; ++s)
-        for (unsigned int c = 0; c < channels; ++c) m_fadeTo[s][c] = m_biquads[s][c];
+    copyChain(m_fadeTo, m_biquads, channels);
 }
 
 void G_EQ::finishFade(unsigned int channels) {
@@ -357,8 +361,7 @@ void G_EQ::finishFade(unsigned int channels) {
     if (m_bHandPending) {
         // Changes came once the new filters had joined: the filters just faded in are the old
         // ones of the next fade.
-        for (int s = 0; s < kNumStages; ++s)
-            for (unsigned int c = 0; c < channels; ++c) m_fadeFrom[s][c] = m_fadeTo[s][c];
+        copyChain(m_fadeFrom, m_fadeTo, channels);
         m_uFadeMode = m_uFadeToMode;
         m_uFadeLeft = m_uHoldLen + m_uFadeLen;
         return;

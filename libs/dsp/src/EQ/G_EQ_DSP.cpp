@@ -289,8 +289,7 @@ void G_EQ::beginChange(unsigned int index, float value) {
     if (m_uFadeLeft != 0) return;
     m_uFadeMode = currentMode() & (kNumModes / 2 - 1);
     const unsigned int channels = channelsInUse();
-    for (int s = 0; s < kNumStages; ++s)
-        for (unsigned int c = 0; c < channels; ++c) m_fadeFrom[s][c] = m_biquads[s][c];
+    copyChain(m_fadeFrom, m_biquads, channels);
     m_uFadeLeft = m_uHoldLen + m_uFadeLen;
     m_bFadeJoined = 0;
     m_uClearedStages = 0;

@@ -384,6 +384,8 @@ private:
     unsigned int m_uHandMode = 0;
     unsigned char m_bHandPending = 0;
     void handOver(unsigned int mode, unsigned int channels);
+    // Every stage of the channels in use, coefficients and histories.
+    static void copyChain(Biquad (*to)[kMaxChannels], const Biquad (*from)[kMaxChannels], unsigned int channels);
     // The hold's end: the new filters take the old ones' histories and the hand-off.
     void joinFade(unsigned int channels);
     // m_biquads take the histories of `from`, which ran in `mode`, but for stages a switch
